@@ -1,0 +1,17 @@
+# Folders are added only once they exist, so a layer can grow without touching this file.
+function(wm_add_optional_subdirectory dir)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+  endif()
+endfunction()
+
+# wm_add_gtest(NAME sources... LIBS libs...): one GoogleTest binary, its cases registered with CTest.
+function(wm_add_gtest name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       ENVIRONMENT "WAYMARK_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};WAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+// Limits of the network layer. A request that runs past them ends as a connection error with
+// curl's text, so nothing that waits on the network can wait forever.
+namespace platform::web {
+
+struct WebSettings {
+  long connectTimeoutMs = 15000;
+  long totalTimeoutMs = 60000;
+  bool verifyTls = true;
+};
+
+// Applies to requests sent afterwards.
+void SetWebSettings(const WebSettings& settings);
+WebSettings GetWebSettings();
+
+}  // namespace platform::web
