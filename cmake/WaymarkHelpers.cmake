@@ -15,3 +15,20 @@ function(wm_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                        ENVIRONMENT "WAYMARK_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};WAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
+
+# wm_glob_library(NAME [LIBS libs...]): a static library of every .cpp in the calling folder,
+# with the project root as include path, linking LIBS publicly. A folder whose sources have
+# not arrived yet gets an interface library, so configuring never fails on a layer in progress.
+function(wm_glob_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_LIBS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_LIBS})
+  endif()
+endfunction()

@@ -1,0 +1,393 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/engine/Debug.h"
+
+namespace platform {
+namespace {
+Engine* g_current = nullptr;
+
+void ForEachInTree(GameObject& root, const auto& f) {
+  f(root);
+  // Copy: a callback may add children.
+  const auto children = root.transform().children();
+  for (Transform* child : children) ForEachInTree(child->gameObject(), f);
+}
+}  // namespace
+
+Engine::Engine() : previousCurrent_(g_current) {
+  g_current = this;
+  scenes_.push_back(std::make_unique<Scene>("DontDestroyOnLoad"));
+  kept_ = scenes_.back().get();
+}
+
+Engine::~Engine() {
+  // Tear down as a scene unload would: every live object is destroyed and freed.
+  for (GameObject* root : RootObjects()) Destroy(root);
+  FlushDead();
+  for (auto& r : routines_)
+    if (r->handle) r->handle.destroy();
+  routines_.clear();
+  objects_.clear();
+  if (g_current == this) g_current = previousCurrent_;
+}
+
+Engine& Engine::Current() { return *g_current; }
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+// ---- objects ------------------------------------------------------------------------------
+
+GameObject* Engine::CreateGameObject(std::string name, Transform* parent) {
+  objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+  GameObject* o = objects_.back().get();
+  if (parent) {
+    o->transform_.parent_ = parent;
+    parent->children_.push_back(&o->transform_);
+  } else {
+    o->scene_ = active_ ? active_ : kept_;
+  }
+  return o;
+}
+
+GameObject* Engine::Instantiate(const Template& t, Transform* parent) {
+  ConstructionScope scope(*this);
+  return t ? t(parent) : nullptr;
+}
+
+void Engine::OnComponentAdded(Component* c) {
+  components_.push_back(c);
+  if (constructionDepth_ > 0) {
+    pendingWake_.emplace_back(c);
+    return;
+  }
+  WakeAndEnable(c);
+}
+
+void Engine::WakeAndEnable(Component* c) {
+  if (!c->IsAlive() || !c->gameObject().IsAlive() || !c->gameObject().activeInHierarchy()) return;
+  if (!c->awoken_) {
+    c->awoken_ = true;
+    c->Awake();
+    // Awake may have destroyed its own object (a duplicate singleton does): then no enable.
+    if (!c->IsAlive() || !c->gameObject().IsAlive() || !c->gameObject().activeInHierarchy()) return;
+  }
+  if (c->enabled_ && !c->enableCalled_) {
+    c->enableCalled_ = true;
+    c->OnEnable();
+  }
+}
+
+Engine::ConstructionScope::ConstructionScope(Engine& e) : engine_(e) { ++engine_.constructionDepth_; }
+
+Engine::ConstructionScope::~ConstructionScope() {
+  if (--engine_.constructionDepth_ > 0) return;
+  // Waking may add components (and so more pending ones): drain by index.
+  for (std::size_t i = 0; i < engine_.pendingWake_.size(); ++i) {
+    if (Component* c = engine_.pendingWake_[i].Get()) engine_.WakeAndEnable(c);
+  }
+  engine_.pendingWake_.clear();
+}
+
+void Engine::Activate(GameObject& object) {
+  ForEachInTree(object, [&](GameObject& o) {
+    if (!o.activeInHierarchy() || !o.IsAlive()) return;
+    const auto count = o.components_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      Component* c = o.components_[i].get();
+      if (constructionDepth_ > 0 && !c->awoken_) continue;  // wakes when the scope closes
+      WakeAndEnable(c);
+    }
+  });
+}
+
+void Engine::CallOnDisable(Component* c) {
+  if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    c->OnDisable();
+  }
+}
+
+void Engine::Deactivate(GameObject& object) {
+  ForEachInTree(object, [&](GameObject& o) {
+    for (auto& c : o.components_) {
+      CallOnDisable(c.get());
+      // An inactive object runs no routines; they do not come back when it is re-activated.
+      StopRoutines(c.get(), nullptr);
+    }
+  });
+}
+
+void Engine::Destroy(GameObject* object) {
+  if (!object || !object->IsAlive()) return;
+  ForEachInTree(*object, [&](GameObject& o) { MarkDead(o); });
+}
+
+void Engine::MarkDead(GameObject& o) {
+  if (!o.IsAlive()) return;
+  o.token_->alive = false;
+  for (auto& c : o.components_) {
+    if (c->IsAlive()) deadComponents_.push_back(c.get());
+    c->token_->alive = false;
+  }
+  dead_.push_back(&o);
+}
+
+void Engine::Destroy(Component* component) {
+  if (!component || !component->IsAlive()) return;
+  component->token_->alive = false;
+  deadComponents_.push_back(component);
+}
+
+void Engine::DontDestroyOnLoad(GameObject* root) {
+  if (!root || !root->IsAlive()) return;
+  if (root->transform().parent()) {
+    Debug::LogError("DontDestroyOnLoad only works for root objects; detach it first: " + root->Path());
+    return;
+  }
+  root->scene_ = kept_;
+}
+
+void Engine::FlushDead() {
+  // Callbacks below may destroy more: loop until nothing new was marked.
+  while (!deadComponents_.empty() || !dead_.empty()) {
+    auto comps = std::move(deadComponents_);
+    deadComponents_.clear();
+    for (Component* c : comps) {
+      if (c->destroyCalled_) continue;
+      c->destroyCalled_ = true;
+      CallOnDisable(c);
+      if (c->awoken_) c->OnDestroy();
+    }
+    for (Component* c : comps) StopRoutines(c, nullptr);
+    auto objs = std::move(dead_);
+    dead_.clear();
+    // Free components removed on their own (object still alive).
+    for (Component* c : comps) {
+      GameObject& owner = *c->gameObject_;
+      if (!owner.IsAlive()) continue;
+      auto& list = owner.components_;
+      list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
+    }
+    components_.erase(std::remove_if(components_.begin(), components_.end(),
+                                     [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); }),
+                      components_.end());
+    if (objs.empty()) continue;
+    for (GameObject* o : objs) {
+      Transform& t = o->transform_;
+      if (t.parent_ && t.parent_->gameObject().IsAlive()) {
+        auto& sib = t.parent_->children_;
+        sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
+      }
+    }
+    auto isDead = [&](const std::unique_ptr<GameObject>& p) {
+      return std::find(objs.begin(), objs.end(), p.get()) != objs.end();
+    };
+    std::vector<std::unique_ptr<GameObject>> freed;
+    for (auto& p : objects_)
+      if (isDead(p)) freed.push_back(std::move(p));
+    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    freed.clear();  // destructors run here, after every OnDestroy of this round
+  }
+  ReapRoutines();
+}
+
+std::vector<GameObject*> Engine::RootObjects() const {
+  std::vector<GameObject*> roots;
+  for (const auto& o : objects_)
+    if (o->IsAlive() && !o->transform().parent()) roots.push_back(o.get());
+  return roots;
+}
+
+GameObject* Engine::Find(const std::string& path) const {
+  if (path.empty()) return nullptr;
+  const auto slash = path.find('/');
+  const std::string head = path.substr(0, slash);
+  for (GameObject* root : RootObjects()) {
+    if (root->name() != head) continue;
+    if (slash == std::string::npos) return root;
+    if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+// ---- scenes -------------------------------------------------------------------------------
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+  sceneBuilders_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::HasScene(const std::string& name) const { return sceneBuilders_.count(name) > 0; }
+
+void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
+
+bool Engine::LoadSceneNow(const std::string& name) {
+  auto it = sceneBuilders_.find(name);
+  if (it == sceneBuilders_.end()) {
+    Debug::LogError("Scene '" + name + "' is not registered");
+    return false;
+  }
+  for (GameObject* root : RootObjects())
+    if (root->scene_ != kept_) Destroy(root);
+  FlushDead();
+  std::erase_if(scenes_, [&](const auto& s) { return s.get() != kept_; });
+  scenes_.push_back(std::make_unique<Scene>(name));
+  active_ = scenes_.back().get();
+  ConstructionScope scope(*this);
+  it->second(*this);
+  return true;
+}
+
+// ---- the frame ----------------------------------------------------------------------------
+
+template <class F>
+void Engine::ForEachRunning(F&& f) {
+  // Components added during the walk join next frame; removals wait for FlushDead.
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (c->started_ && c->IsActiveAndEnabled()) f(c);
+  }
+}
+
+void Engine::RunStarts() {
+  const std::size_t count = components_.size();
+  for (std::size_t i = 0; i < count && i < components_.size(); ++i) {
+    Component* c = components_[i];
+    if (!c->started_ && c->IsActiveAndEnabled()) {
+      c->started_ = true;
+      c->Start();
+    }
+  }
+}
+
+void Engine::Tick(double dt) {
+  clock_.BeginFrame(dt);
+  RunStarts();
+  fixedAccumulator_ += clock_.DeltaTime();
+  const double step = clock_.FixedDeltaTime();
+  int steps = 0;
+  while (fixedAccumulator_ >= step && steps < 8) {  // a long frame does not spiral
+    fixedAccumulator_ -= step;
+    ++steps;
+    ForEachRunning([](Component* c) { c->FixedUpdate(); });
+  }
+  if (steps == 8) fixedAccumulator_ = 0;
+  ForEachRunning([](Component* c) { c->Update(); });
+  RunRoutines(false);
+  ForEachRunning([](Component* c) { c->LateUpdate(); });
+  RunRoutines(true);
+  FlushDead();
+  if (!pendingLoad_.empty()) {
+    const std::string name = std::exchange(pendingLoad_, {});
+    LoadSceneNow(name);
+  }
+}
+
+// ---- routines -----------------------------------------------------------------------------
+
+RoutineHandle Engine::StartRoutine(Component* owner, Routine routine, std::string name) {
+  if (!routine || !owner->IsAlive() || !owner->gameObject().activeInHierarchy()) return {};
+  auto rec = std::make_unique<RoutineRecord>();
+  rec->id = nextRoutineId_++;
+  rec->name = std::move(name);
+  rec->owner = owner;
+  rec->ownerHandle = owner;
+  rec->handle = routine.Release();
+  RoutineRecord& r = *rec;
+  routines_.push_back(std::move(rec));
+  const RoutineHandle h{r.id};
+  Resume(r);  // runs to its first wait, like a plain call
+  return h;
+}
+
+void Engine::Resume(RoutineRecord& r) {
+  r.running = true;
+  r.handle.resume();
+  r.running = false;
+  auto& promise = r.handle.promise();
+  if (promise.error) {
+    try {
+      std::rethrow_exception(promise.error);
+    } catch (const std::exception& e) {
+      Debug::LogError(std::string("Routine ended by an exception: ") + e.what());
+    } catch (...) {
+      Debug::LogError("Routine ended by an exception");
+    }
+    promise.error = nullptr;
+    r.stopped = true;
+  }
+  if (r.handle.done()) r.stopped = true;
+  if (!r.stopped) ScheduleWait(r);
+}
+
+void Engine::ScheduleWait(RoutineRecord& r) {
+  WaitState& w = r.handle.promise().wait;
+  if (w.setInFrame >= 0) return;  // already scheduled
+  w.setInFrame = clock_.FrameCount();
+  if (w.kind == WaitKind::ScaledSeconds) w.until = clock_.Time() + w.seconds;
+  if (w.kind == WaitKind::RealSeconds) w.until = clock_.UnscaledTime() + w.seconds;
+}
+
+bool Engine::WaitHolds(const RoutineRecord& r, bool endOfFrame) const {
+  const WaitState& w = r.handle.promise().wait;
+  if (endOfFrame) return w.kind == WaitKind::EndOfFrame;
+  if (w.kind == WaitKind::EndOfFrame || w.setInFrame >= clock_.FrameCount()) return false;
+  switch (w.kind) {
+    case WaitKind::None:
+    case WaitKind::NextFrame:
+      return true;
+    case WaitKind::ScaledSeconds:
+      return clock_.Time() >= w.until;
+    case WaitKind::RealSeconds:
+      return clock_.UnscaledTime() >= w.until;
+    case WaitKind::Predicate:
+      return !w.predicate || w.predicate();
+    case WaitKind::EndOfFrame:
+      return false;
+  }
+  return false;
+}
+
+void Engine::RunRoutines(bool endOfFrame) {
+  // Routines started while this runs are appended; they already ran up to their first wait.
+  const std::size_t count = routines_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    RoutineRecord& r = *routines_[i];
+    if (r.stopped || !r.ownerHandle.Get()) {
+      r.stopped = true;
+      continue;
+    }
+    if (!WaitHolds(r, endOfFrame)) continue;
+    r.handle.promise().wait = WaitState{};
+    Resume(r);
+  }
+  ReapRoutines();
+}
+
+void Engine::ReapRoutines() {
+  std::erase_if(routines_, [](const std::unique_ptr<RoutineRecord>& r) {
+    if (!r->ownerHandle.Get()) r->stopped = true;
+    if (!r->stopped || r->running) return false;
+    r->handle.destroy();
+    return true;
+  });
+}
+
+void Engine::StopRoutine(Component* owner, RoutineHandle h) {
+  for (auto& r : routines_)
+    if (r->owner == owner && r->id == h.id) r->stopped = true;
+}
+
+void Engine::StopRoutines(Component* owner, const std::string* name) {
+  for (auto& r : routines_)
+    if (r->owner == owner && (!name || r->name == *name)) r->stopped = true;
+}
+
+std::size_t Engine::RunningRoutineCount() const {
+  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
+                                                [](const auto& r) { return !r->stopped && r->ownerHandle.Get(); }));
+}
+
+}  // namespace platform
