@@ -1,0 +1,89 @@
+#include "platform/map/LatLonText.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace platform::map {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// A plain decimal number: optional sign, digits with at most one ".", optional exponent.
+// from_chars alone would also take "nan", "inf" and "infinity".
+bool ParseNumber(std::string_view s, double& out) {
+  s = Trim(s);
+  bool plus = false;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+    plus = true;
+  }
+  if (s.empty()) return false;
+  const std::size_t start = (s.front() == '-') ? 1 : 0;
+  if (plus && start == 1) return false;  // a sign after a sign
+  if (start >= s.size()) return false;
+  const char first = s[start];
+  if (!(first >= '0' && first <= '9') && first != '.') return false;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value,
+                                         std::chars_format::general);
+  if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+void AppendFixed(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) {
+    out += "NaN";
+    return;
+  }
+  if (value == 0.0) value = 0.0;  // no "-0.00000" for negative zero
+  std::array<char, 400> buffer{};
+  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                       std::chars_format::fixed, decimals);
+  if (ec != std::errc{}) {
+    out += "NaN";
+    return;
+  }
+  out.append(buffer.data(), end);
+}
+
+}  // namespace
+
+LatLonParse ParseLatLon(std::string_view text) {
+  if (Trim(text).empty()) return {{}, LatLonTextError::Empty};
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
+    return {{}, LatLonTextError::MissingComma};
+  }
+  double latitude = 0.0;
+  double longitude = 0.0;
+  if (!ParseNumber(text.substr(0, comma), latitude)) return {{}, LatLonTextError::BadLatitude};
+  if (!ParseNumber(text.substr(comma + 1), longitude)) {
+    return {{}, LatLonTextError::BadLongitude};
+  }
+  if (latitude < -90.0 || latitude > 90.0) return {{}, LatLonTextError::LatitudeOutOfRange};
+  if (longitude < -180.0 || longitude > 180.0) {
+    return {{}, LatLonTextError::LongitudeOutOfRange};
+  }
+  return {{latitude, longitude}, LatLonTextError::None};
+}
+
+std::string FormatLatLon(LatLon position, int decimals) {
+  decimals = std::clamp(decimals, 0, 15);
+  std::string out;
+  out.reserve(32);
+  AppendFixed(out, position.latitude, decimals);
+  out += ',';
+  AppendFixed(out, position.longitude, decimals);
+  return out;
+}
+
+}  // namespace platform::map

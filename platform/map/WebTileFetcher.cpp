@@ -1,0 +1,27 @@
+#include "platform/map/WebTileFetcher.h"
+
+#if defined(WAYMARK_MAP_HAS_WEB)
+#include <memory>
+
+#include "platform/web/WebRequest.h"
+
+namespace platform::map {
+
+TileFetcher WebTileFetcher() {
+  return [](const std::string& url) -> TileFetchPoll {
+    std::shared_ptr<web::WebRequest> request = web::WebRequest::GetTexture(url);
+    request->Send();
+    return [request]() -> std::optional<TileFetchOutcome> {
+      if (!request->IsDone()) return std::nullopt;
+      if (request->GetResult() != web::Result::Success) {
+        return TileFetchOutcome{nullptr, request->Error()};
+      }
+      TexturePtr texture = request->Texture();
+      if (!texture) return TileFetchOutcome{nullptr, "tile is no PNG or JPEG picture"};
+      return TileFetchOutcome{std::move(texture), {}};
+    };
+  };
+}
+
+}  // namespace platform::map
+#endif

@@ -1,0 +1,11 @@
+#pragma once
+// The tile fetch through the web layer: a texture GET per tile, decoded off the main thread.
+#include "platform/map/TileFetch.h"
+
+namespace platform::map {
+
+#if defined(WAYMARK_MAP_HAS_WEB)
+TileFetcher WebTileFetcher();
+#endif
+
+}  // namespace platform::map
