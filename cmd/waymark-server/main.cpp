@@ -1,0 +1,51 @@
+// waymark-server: the reference backend on SQLite, or `waymark-server qr` to print QR codes.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "server/CommandLine.h"
+#include "server/QrExporter.h"
+#include "server/WaymarkServer.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  server::CommandLine cl = server::CommandLine::Parse(args, [](const char* name) { return std::getenv(name); });
+  if (!cl.error.empty()) {
+    std::cerr << "waymark-server: " << cl.error << "\n" << server::CommandLine::Usage();
+    return 2;
+  }
+  if (cl.mode == server::CommandLine::Mode::kHelp) {
+    std::cout << server::CommandLine::Usage();
+    return 0;
+  }
+  if (cl.mode == server::CommandLine::Mode::kQr) {
+    std::string error;
+    if (!server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout, error)) {
+      std::cerr << "waymark-server qr: " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+
+  // Block the stop signals before any thread starts, so only the wait below receives them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  server::WaymarkServer app(cl.options);
+  if (!app.Start()) {
+    std::cerr << "waymark-server: " << app.Error() << "\n";
+    return 1;
+  }
+  std::cout << "waymark-server listening on " << app.BaseUrl() << std::endl;
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  app.Stop();
+  return 0;
+}

@@ -1,0 +1,296 @@
+#include "server/AccountService.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "server/ApiReply.h"
+#include "server/CivilTime.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/MediaStore.h"
+#include "server/PngCodec.h"
+#include "server/Records.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kMaxEmail = 254;
+constexpr size_t kMaxPassword = 1024;
+constexpr size_t kMaxProfileText = 256;
+constexpr uint64_t kMaxPhotoPixels = 4096ull * 4096ull;
+constexpr int64_t kResetLifetimeMinutes = 60;
+
+constexpr std::array<const char*, 9> kProfileFields = {"firstname", "surname",   "birthdate",
+                                                       "gender",    "phone_number", "address",
+                                                       "profession", "relationship_status", "email"};
+
+const char* kBadLogin = "Invalid e-mail address or password";
+const char* kEmailTaken = "This e-mail address is already registered";
+const char* kForgotAnswer = "If this e-mail address belongs to an account, password reset instructions have been sent to it";
+
+bool LooksLikeEmail(const std::string& email) {
+  if (email.empty() || email.size() > kMaxEmail) return false;
+  size_t at = email.find('@');
+  if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos) {
+    return false;
+  }
+  for (char c : email) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
+
+// Checks the lengths of the profile texts; returns the name of a field that is too long.
+std::optional<std::string> TooLongField(const FormInput& form) {
+  for (const char* name : kProfileFields) {
+    auto value = form.Get(name);
+    size_t limit = std::string(name) == "email" ? kMaxEmail : kMaxProfileText;
+    if (value && value->size() > limit) return std::string(name);
+  }
+  return std::nullopt;
+}
+
+struct PhotoCheck {
+  bool ok = true;
+  std::string bytes;  // empty: no picture sent
+};
+
+PhotoCheck ReadPhoto(const FormInput& form) {
+  const FormInput::FilePart* part = form.File("profile_photo");
+  if (part == nullptr || part->content.empty()) return {};
+  if (!PngCodec::IsValidPng(part->content, kMaxPhotoPixels)) return PhotoCheck{false, {}};
+  return PhotoCheck{true, part->content};
+}
+
+nlohmann::json LoginAnswer(const RequestContext& ctx, const std::string& userId, const std::string& message) {
+  auto datum = Records::UserDatum(ctx, userId);
+  if (!datum) return ApiReply::Refuse("The account could not be read, please try again");
+  UserTotals totals = Records::Totals(ctx.db, userId);
+  nlohmann::json reply = ApiReply::Accept(message);
+  reply["total_rewardpoint"] = totals.rewardPoints;
+  reply["total_checkin"] = std::to_string(totals.checkins);
+  reply["total_category"] = totals.totalCategories;
+  reply["used_category"] = totals.usedCategories;
+  reply["total_collectable"] = totals.totalCollectables;
+  reply["used_collectable"] = totals.usedCollectables;
+  reply["data"] = nlohmann::json::array({*datum});
+  return reply;
+}
+
+}  // namespace
+
+nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form) {
+  std::string email = form.Trimmed("email");
+  std::string password = form.Get("password").value_or("");
+  if (email.empty() || password.empty()) return ApiReply::Refuse("Please enter your e-mail address and password");
+  if (email.size() > kMaxEmail || password.size() > kMaxPassword) return ApiReply::Refuse(kBadLogin);
+  std::string userId;
+  std::string hash;
+  {
+    Statement st = ctx.db.Prepare("SELECT id, password_hash FROM users WHERE email = ?1");
+    st.Bind(1, email);
+    if (st.Step()) {
+      userId = st.Text(0);
+      hash = st.Text(1);
+    }
+  }
+  if (userId.empty()) {
+    Crypto::VerifyAgainstDummy(password);
+    return ApiReply::Refuse(kBadLogin);
+  }
+  if (!Crypto::VerifyPassword(hash, password)) return ApiReply::Refuse(kBadLogin);
+  return LoginAnswer(ctx, userId, "Login successful");
+}
+
+nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form) {
+  std::string email = form.Trimmed("email");
+  std::string password = form.Get("password").value_or("");
+  if (email.empty()) return ApiReply::Refuse("Please enter your e-mail address");
+  if (!LooksLikeEmail(email)) return ApiReply::Refuse("Please enter a valid e-mail address");
+  if (password.empty()) return ApiReply::Refuse("Please enter a password");
+  if (password.size() > kMaxPassword) return ApiReply::Refuse("The password is too long");
+  if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
+  PhotoCheck photo = ReadPhoto(form);
+  if (!photo.ok) return ApiReply::Refuse("The profile photo must be a PNG picture");
+
+  {
+    Statement st = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1");
+    st.Bind(1, email);
+    if (st.Step()) return ApiReply::Refuse(kEmailTaken);
+  }
+  auto hash = Crypto::HashPassword(password);
+  if (!hash) return ApiReply::Refuse("The account could not be created, please try again");
+
+  std::string photoName;
+  if (!photo.bytes.empty()) {
+    auto stored = ctx.media.StoreNew("profile", photo.bytes);
+    if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
+    photoName = *stored;
+  }
+  std::string userId = Crypto::RandomHex(16);
+  std::string now = FormatDateTime(ToLocal(ctx.now));
+  Transaction tx(ctx.db);
+  Statement insert = ctx.db.Prepare(
+      "INSERT INTO users (id, email, password_hash, firstname, surname, birthdate, gender, phone_number, "
+      "profile_photo, address, profession, relationship_status, created_at, updated_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)");
+  insert.Bind(1, userId).Bind(2, email).Bind(3, *hash);
+  insert.Bind(4, form.Trimmed("firstname")).Bind(5, form.Trimmed("surname")).Bind(6, form.Trimmed("birthdate"));
+  insert.Bind(7, form.Trimmed("gender")).Bind(8, form.Trimmed("phone_number")).Bind(9, photoName);
+  insert.Bind(10, form.Trimmed("address")).Bind(11, form.Trimmed("profession"));
+  insert.Bind(12, form.Trimmed("relationship_status")).Bind(13, now);
+  bool inserted = tx.Ok() && insert.Run() && tx.Commit();
+  if (!inserted) {
+    if (!photoName.empty()) ctx.media.Remove(photoName);
+    if (insert.ConstraintViolated()) return ApiReply::Refuse(kEmailTaken);
+    return ApiReply::Refuse("The account could not be created, please try again");
+  }
+  auto datum = Records::UserDatum(ctx, userId);
+  nlohmann::json reply = ApiReply::Accept("Registration successful");
+  reply["data"] = nlohmann::json::array();
+  if (datum) reply["data"].push_back(*datum);
+  return reply;
+}
+
+nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("id");
+  if (userId.empty()) return ApiReply::Refuse("Missing user id");
+  if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
+  std::string email = form.Trimmed("email");
+  if (!email.empty() && !LooksLikeEmail(email)) return ApiReply::Refuse("Please enter a valid e-mail address");
+  PhotoCheck photo = ReadPhoto(form);
+  if (!photo.ok) return ApiReply::Refuse("The profile photo must be a PNG picture");
+
+  std::string oldPhoto;
+  {
+    Statement st = ctx.db.Prepare("SELECT profile_photo FROM users WHERE id = ?1");
+    st.Bind(1, userId);
+    if (!st.Step()) return ApiReply::Refuse("Unknown user");
+    oldPhoto = st.Text(0);
+  }
+  std::string newPhoto;
+  if (!photo.bytes.empty()) {
+    auto stored = ctx.media.StoreNew("profile", photo.bytes);
+    if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
+    newPhoto = *stored;
+  }
+
+  Transaction tx(ctx.db);
+  bool ok = tx.Ok();
+  if (ok && !email.empty()) {
+    Statement taken = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1 AND id <> ?2");
+    taken.Bind(1, email).Bind(2, userId);
+    if (taken.Step()) {
+      if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
+      return ApiReply::Refuse(kEmailTaken);
+    }
+  }
+  // A field that the form does not carry keeps its stored value (a NULL parameter).
+  Statement update = ctx.db.Prepare(
+      "UPDATE users SET firstname = COALESCE(?1, firstname), surname = COALESCE(?2, surname), "
+      "birthdate = COALESCE(?3, birthdate), gender = COALESCE(?4, gender), "
+      "phone_number = COALESCE(?5, phone_number), address = COALESCE(?6, address), "
+      "profession = COALESCE(?7, profession), relationship_status = COALESCE(?8, relationship_status), "
+      "email = COALESCE(?9, email), profile_photo = COALESCE(?10, profile_photo), updated_at = ?11 "
+      "WHERE id = ?12");
+  for (size_t i = 0; i < 8; ++i) {
+    const char* name = kProfileFields[i];
+    int index = static_cast<int>(i) + 1;
+    if (form.Has(name)) {
+      update.Bind(index, form.Trimmed(name));
+    } else {
+      update.BindNull(index);
+    }
+  }
+  if (email.empty()) {
+    update.BindNull(9);
+  } else {
+    update.Bind(9, email);
+  }
+  if (newPhoto.empty()) {
+    update.BindNull(10);
+  } else {
+    update.Bind(10, newPhoto);
+  }
+  update.Bind(11, FormatDateTime(ToLocal(ctx.now))).Bind(12, userId);
+  ok = ok && update.Run();
+  if (!ok && update.ConstraintViolated()) {
+    if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
+    return ApiReply::Refuse(kEmailTaken);
+  }
+  if (!ok || !tx.Commit()) {
+    if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
+    return ApiReply::Refuse("The profile could not be updated, please try again");
+  }
+  if (!newPhoto.empty() && !oldPhoto.empty()) ctx.media.Remove(oldPhoto);
+  return ApiReply::Accept("Profile updated successfully");
+}
+
+nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("id");
+  std::string oldPassword = form.Get("old_password").value_or("");
+  std::string newPassword = form.Get("password").value_or("");
+  if (userId.empty()) return ApiReply::Refuse("Missing user id");
+  if (oldPassword.empty() || newPassword.empty()) return ApiReply::Refuse("Please enter the old and the new password");
+  if (oldPassword.size() > kMaxPassword || newPassword.size() > kMaxPassword) {
+    return ApiReply::Refuse("The password is too long");
+  }
+  std::string hash;
+  {
+    Statement st = ctx.db.Prepare("SELECT password_hash FROM users WHERE id = ?1");
+    st.Bind(1, userId);
+    if (!st.Step()) return ApiReply::Refuse("Unknown user");
+    hash = st.Text(0);
+  }
+  if (!Crypto::VerifyPassword(hash, oldPassword)) return ApiReply::Refuse("The old password is not correct");
+  auto newHash = Crypto::HashPassword(newPassword);
+  if (!newHash) return ApiReply::Refuse("The password could not be changed, please try again");
+  Transaction tx(ctx.db);
+  Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
+  update.Bind(1, *newHash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, userId);
+  if (!tx.Ok() || !update.Run() || !tx.Commit()) {
+    return ApiReply::Refuse("The password could not be changed, please try again");
+  }
+  return ApiReply::Accept("Password changed successfully");
+}
+
+nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInput& form) {
+  auto answer = [](const char* status, const std::string& message) {
+    return nlohmann::json{{"status", status}, {"status_code", status}, {"message", message}};
+  };
+  std::string email = form.Trimmed("email");
+  if (email.empty()) return answer("0", "Please enter your e-mail address");
+  if (!LooksLikeEmail(email)) return answer("0", "Please enter a valid e-mail address");
+
+  std::optional<std::string> userId;
+  {
+    Statement st = ctx.db.Prepare("SELECT id FROM users WHERE email = ?1");
+    st.Bind(1, email);
+    if (st.Step()) userId = st.Text(0);
+  }
+  // Only a digest of the one-time token is kept; the token itself goes to the mailer.
+  std::string token = Crypto::RandomHex(32);
+  int64_t nowMinutes = MinutesSinceEpoch(ToLocal(ctx.now));
+  Transaction tx(ctx.db);
+  Statement insert = ctx.db.Prepare(
+      "INSERT INTO password_resets (email, user_id, token_hash, requested_at, expires_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  insert.Bind(1, email);
+  if (userId) {
+    insert.Bind(2, *userId);
+  } else {
+    insert.BindNull(2);
+  }
+  insert.Bind(3, Crypto::Digest(token)).Bind(4, FormatDateTime(ToLocal(ctx.now)));
+  CivilDateTime expiry = CivilFromMinutes(nowMinutes + kResetLifetimeMinutes);
+  insert.Bind(5, FormatDateTime(expiry));
+  if (!tx.Ok() || !insert.Run() || !tx.Commit()) {
+    return answer("0", "The request could not be recorded, please try again");
+  }
+  return answer("1", kForgotAnswer);
+}
+
+}  // namespace server

@@ -1,0 +1,21 @@
+#pragma once
+// Accounts: sign-up, login, profile update, password change and forgotten-password requests.
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+class FormInput;
+struct RequestContext;
+
+class AccountService {
+ public:
+  static nlohmann::json Login(RequestContext& ctx, const FormInput& form);
+  static nlohmann::json Signup(RequestContext& ctx, const FormInput& form);
+  static nlohmann::json UpdateProfile(RequestContext& ctx, const FormInput& form);
+  static nlohmann::json ChangePassword(RequestContext& ctx, const FormInput& form);
+  // Answers with "status" (the key the forgot-password form reads) and the same text
+  // whether or not the address belongs to an account.
+  static nlohmann::json ForgotPassword(RequestContext& ctx, const FormInput& form);
+};
+
+}  // namespace server

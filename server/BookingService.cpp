@@ -1,0 +1,181 @@
+#include "server/BookingService.h"
+
+#include <cstdio>
+#include <optional>
+#include <variant>
+
+#include "server/ApiReply.h"
+#include "server/CivilTime.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/Records.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+constexpr int64_t kSlotMinutes = 60;
+
+struct Slot {
+  std::string userId;
+  int64_t placeId = 0;
+  std::string placeName;
+  std::string placeType;
+  int64_t start = 0;  // minutes since 1970-01-01 00:00 local
+};
+
+std::string HourText(int64_t minutes) {
+  CivilDateTime t = CivilFromMinutes(minutes);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%d:%02d", t.hour == 0 ? 24 : t.hour, t.minute);
+  return buf;
+}
+
+int64_t Bookings(Database& db, int64_t placeId, int64_t start) {
+  Statement st = db.Prepare(
+      "SELECT COUNT(*) FROM orders WHERE place_id = ?1 AND slot_start < ?3 AND slot_end > ?2");
+  st.Bind(1, placeId).Bind(2, start).Bind(3, start + kSlotMinutes);
+  return st.Step() ? st.Int(0) : 0;
+}
+
+bool UserHolds(Database& db, const Slot& slot) {
+  Statement st = db.Prepare(
+      "SELECT 1 FROM orders WHERE user_id = ?1 AND place_id = ?2 AND slot_start < ?4 AND slot_end > ?3");
+  st.Bind(1, slot.userId).Bind(2, slot.placeId).Bind(3, slot.start).Bind(4, slot.start + kSlotMinutes);
+  return st.Step();
+}
+
+std::variant<Slot, nlohmann::json> ReadSlot(RequestContext& ctx, const FormInput& form) {
+  Slot slot;
+  slot.userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, slot.userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  auto placeId = FormInput::ParseInteger(form.Get("place_id").value_or(""));
+  if (!placeId) return ApiReply::Refuse("Unknown place");
+  {
+    Statement st = ctx.db.Prepare("SELECT id, name, place_type FROM places WHERE id = ?1");
+    st.Bind(1, *placeId);
+    if (!st.Step()) return ApiReply::Refuse("Unknown place");
+    slot.placeId = st.Int(0);
+    slot.placeName = st.Text(1);
+    slot.placeType = st.Text(2);
+  }
+  auto date = ParseDate(form.Trimmed("date"));
+  if (!date) return ApiReply::Refuse("Please choose a valid date");
+  auto start = ParseClockMinutes(form.Trimmed("start_time"));
+  if (!start) return ApiReply::Refuse("Please choose a valid start time");
+  if (!ParseClockMinutes(form.Trimmed("end_time"))) return ApiReply::Refuse("Please choose a valid end time");
+  // A slot is always one hour from its start; the end time only confirms the form.
+  slot.start = DaysFromCivil(date->year, date->month, date->day) * 1440 + *start;
+  int64_t now = MinutesSinceEpoch(ToLocal(ctx.now));
+  if (slot.start < now - BookingService::kPastGraceMinutes) {
+    return ApiReply::Refuse("This time slot has already passed, please choose a later one");
+  }
+  return slot;
+}
+
+}  // namespace
+
+std::string BookingService::BusySign(int64_t bookings) {
+  if (bookings < kBusyMedium) return "green";
+  if (bookings < kBusyHigh) return "blue";
+  return "red";
+}
+
+std::string BookingService::SlotText(int64_t startMinutes) {
+  return HourText(startMinutes) + "-" + HourText(startMinutes + kSlotMinutes);
+}
+
+nlohmann::json BookingService::SlotAvailable(RequestContext& ctx, const FormInput& form) {
+  auto read = ReadSlot(ctx, form);
+  if (auto* refusal = std::get_if<nlohmann::json>(&read)) return *refusal;
+  const Slot& slot = std::get<Slot>(read);
+  if (UserHolds(ctx.db, slot)) return ApiReply::Refuse("You have already booked this time slot");
+  nlohmann::json reply = ApiReply::Accept("This time slot is available");
+  struct Row {
+    const char* key;
+    int64_t offset;
+  };
+  static constexpr Row kRows[] = {{"first_slot", -60}, {"second_slot", 60}, {"current_slot", 0},
+                                  {"third_slot", 120}, {"fourth_slot", 180}};
+  for (const Row& row : kRows) {
+    int64_t start = slot.start + row.offset;
+    reply[row.key] = SlotText(start);
+    reply[std::string(row.key) + "_sign"] = BusySign(Bookings(ctx.db, slot.placeId, start));
+  }
+  return reply;
+}
+
+nlohmann::json BookingService::PlaceOrder(RequestContext& ctx, const FormInput& form) {
+  std::string type = form.Trimmed("type");
+  if (type != "category" && type != "google_place") {
+    return ApiReply::Refuse("Unknown order type, expected category or google_place");
+  }
+  auto read = ReadSlot(ctx, form);
+  if (auto* refusal = std::get_if<nlohmann::json>(&read)) return *refusal;
+  const Slot& slot = std::get<Slot>(read);
+  CivilDateTime begin = CivilFromMinutes(slot.start);
+  CivilDateTime finish = CivilFromMinutes(slot.start + kSlotMinutes);
+
+  // The check and the insert share the write lock, so two taps cannot book the slot twice.
+  Transaction tx(ctx.db);
+  if (!tx.Ok()) return ApiReply::Refuse("The order could not be placed, please try again");
+  if (UserHolds(ctx.db, slot)) return ApiReply::Refuse("You have already booked this time slot");
+  Statement insert = ctx.db.Prepare(
+      "INSERT INTO orders (user_id, place_id, order_type, slot_start, slot_end, date, start_time, end_time, "
+      "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+  insert.Bind(1, slot.userId).Bind(2, slot.placeId);
+  insert.Bind(3, slot.placeType == "google" ? "google_place" : "category");
+  insert.Bind(4, slot.start).Bind(5, slot.start + kSlotMinutes).Bind(6, FormatDate(begin));
+  insert.Bind(7, FormatClock(begin)).Bind(8, FormatClock(finish)).Bind(9, FormatDateTime(ToLocal(ctx.now)));
+  if (!insert.Run() || !tx.Commit()) return ApiReply::Refuse("The order could not be placed, please try again");
+  return ApiReply::Accept("Your visit to " + slot.placeName + " on " + FormatDate(begin) + " from " +
+                          HourText(slot.start) + " to " + HourText(slot.start + kSlotMinutes) + " is booked");
+}
+
+nlohmann::json BookingService::NextCheckins(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  auto month = FormInput::ParseInteger(form.Get("month").value_or(""));
+  auto year = FormInput::ParseInteger(form.Get("year").value_or(""));
+  if (!month || *month < 1 || *month > 12) return ApiReply::Refuse("Please choose a month from 1 to 12");
+  if (!year || *year < 1 || *year > 9998) return ApiReply::Refuse("Please choose a valid year");
+  std::string placeType = form.Trimmed("place_type");
+  if (placeType.empty()) placeType = "all";
+  if (placeType != "all" && placeType != "category" && placeType != "google_place") {
+    return ApiReply::Refuse("Unknown place type, expected all, category or google_place");
+  }
+  int y = static_cast<int>(*year);
+  int m = static_cast<int>(*month);
+  int64_t from = DaysFromCivil(y, m, 1) * 1440;
+  int64_t to = (m == 12 ? DaysFromCivil(y + 1, 1, 1) : DaysFromCivil(y, m + 1, 1)) * 1440;
+
+  // Newest first: the calendar turns the list round before laying it out by day.
+  Statement st = ctx.db.Prepare(
+      "SELECT o.id, p.name, o.place_id, p.dark_image, p.light_image, o.date, o.start_time, o.end_time, o.status,"
+      " COALESCE(c.name, ''), COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), o.slot_start"
+      " FROM orders o JOIN places p ON p.id = o.place_id LEFT JOIN categories c ON c.id = p.category_id"
+      " WHERE o.user_id = ?1 AND o.slot_start >= ?2 AND o.slot_start < ?3 AND (?4 = 'all' OR o.order_type = ?4)"
+      " ORDER BY o.slot_start DESC, o.id DESC");
+  st.Bind(1, userId).Bind(2, from).Bind(3, to).Bind(4, placeType);
+  nlohmann::json entries = nlohmann::json::array();
+  while (st.Step()) {
+    entries.push_back({{"id", std::to_string(st.Int(0))},
+                       {"name", st.Text(1)},
+                       {"place_id", std::to_string(st.Int(2))},
+                       {"dark_image", ctx.PictureUrl(st.Text(3))},
+                       {"light_image", ctx.PictureUrl(st.Text(4))},
+                       {"date", st.Text(5)},
+                       {"start_time", st.Text(6)},
+                       {"end_time", st.Text(7)},
+                       {"day", WeekdayName(CivilFromMinutes(st.Int(12)))},
+                       {"status", st.Text(8)},
+                       {"category", Records::Category(ctx, st.Text(9), st.Text(10), st.Text(11))}});
+  }
+  if (st.Failed()) return ApiReply::Refuse("The calendar could not be read, please try again");
+  nlohmann::json reply = ApiReply::Accept(entries.empty() ? "No visits planned this month"
+                                                          : std::to_string(entries.size()) + " visits planned");
+  reply["checkin_data"] = std::move(entries);
+  return reply;
+}
+
+}  // namespace server

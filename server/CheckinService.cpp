@@ -1,0 +1,195 @@
+#include "server/CheckinService.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "server/ApiReply.h"
+#include "server/CivilTime.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/GeoMath.h"
+#include "server/Records.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kMaxClientText = 32;
+
+enum class Kind { kQr, kCollectable, kCalendar };
+
+struct Target {
+  Kind kind;
+  int64_t id = 0;
+  std::string name;
+  double lat = 0;
+  double lng = 0;
+  int64_t reward = 0;
+};
+
+std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key) {
+  std::optional<int64_t> numericId;
+  if (kind != Kind::kQr) {
+    numericId = FormInput::ParseInteger(key);
+    if (!numericId) return std::nullopt;
+  }
+  const char* sql = kind == Kind::kQr
+                        ? "SELECT p.id, p.name, p.lat, p.lng, p.reward_point FROM qr_codes q JOIN places p"
+                          " ON p.id = q.place_id WHERE q.code = ?1"
+                    : kind == Kind::kCollectable
+                        ? "SELECT id, name, lat, lng, reward_point FROM collectibles WHERE id = ?1"
+                        : "SELECT id, name, lat, lng, reward_point FROM places WHERE id = ?1";
+  Statement st = db.Prepare(sql);
+  if (kind == Kind::kQr) {
+    st.Bind(1, key);
+  } else {
+    st.Bind(1, *numericId);
+  }
+  if (!st.Step()) return std::nullopt;
+  return Target{kind, st.Int(0), st.Text(1), st.Real(2), st.Real(3), st.Int(4)};
+}
+
+std::string ClientText(const FormInput& form, const char* name) {
+  std::string text = form.Trimmed(name);
+  if (text.size() > kMaxClientText) text.resize(kMaxClientText);
+  return FormInput::IsValidUtf8(text) ? text : std::string();
+}
+
+}  // namespace
+
+nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  std::string qr = form.Trimmed("qr");
+  std::string collectibleId = form.Trimmed("place_id");
+  std::string calendarPlaceId = form.Trimmed("google_place_id");
+  int given = (qr.empty() ? 0 : 1) + (collectibleId.empty() ? 0 : 1) + (calendarPlaceId.empty() ? 0 : 1);
+  if (given == 0) return ApiReply::Refuse("Nothing to check in at: no QR code, collectable or place was sent");
+  if (given > 1) return ApiReply::Refuse("Send only one of qr, place_id or google_place_id");
+
+  auto lat = FormInput::ParseDecimal(form.Get("lattitude").value_or(""));
+  auto lng = FormInput::ParseDecimal(form.Get("longitude").value_or(""));
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
+    return ApiReply::Refuse("Your position is not known yet, please try again in a moment");
+  }
+  auto radius = FormInput::ParseDecimal(form.Get("radius").value_or(""));
+  if (!radius || *radius <= 0) return ApiReply::Refuse("Please give a radius in metres");
+  double allowed = std::min(*radius, kMaxCheckinRadiusMetres);
+
+  Kind kind = !qr.empty() ? Kind::kQr : !collectibleId.empty() ? Kind::kCollectable : Kind::kCalendar;
+  const std::string& key = kind == Kind::kQr ? qr : kind == Kind::kCollectable ? collectibleId : calendarPlaceId;
+  auto target = FindTarget(ctx.db, kind, key);
+  if (!target) {
+    return ApiReply::Refuse(kind == Kind::kQr            ? "This QR code does not belong to any place"
+                            : kind == Kind::kCollectable ? "Unknown collectable"
+                                                         : "Unknown place");
+  }
+  double distance = HaversineMetres(*lat, *lng, target->lat, target->lng);
+  if (distance > allowed) {
+    return ApiReply::Refuse("You are too far from " + target->name + " to check in (" +
+                            std::to_string(static_cast<long long>(std::lround(distance))) + " m away, at most " +
+                            std::to_string(static_cast<long long>(std::lround(allowed))) + " m)");
+  }
+
+  CivilDateTime local = ToLocal(ctx.now);
+  std::string day = FormatDate(local);
+  std::string stamp = FormatDateTime(local);
+  const char* kindText = kind == Kind::kQr ? "qr" : kind == Kind::kCollectable ? "collectable" : "calendar";
+
+  Transaction tx(ctx.db);
+  if (!tx.Ok()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
+  Statement insert = ctx.db.Prepare(
+      "INSERT INTO checkins (user_id, place_id, collectible_id, kind, day, checked_at, lat, lng, reward_point, "
+      "client_date, client_time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+  insert.Bind(1, userId);
+  if (kind == Kind::kCollectable) {
+    insert.BindNull(2).Bind(3, target->id);
+  } else {
+    insert.Bind(2, target->id).BindNull(3);
+  }
+  insert.Bind(4, kindText).Bind(5, day).Bind(6, stamp).Bind(7, *lat).Bind(8, *lng).Bind(9, target->reward);
+  insert.Bind(10, ClientText(form, "current_date")).Bind(11, ClientText(form, "current_time"));
+  if (!insert.Run()) {
+    if (insert.ConstraintViolated()) {
+      return ApiReply::Refuse(kind == Kind::kCollectable ? "You have already collected " + target->name + " today"
+                                                         : "You have already checked in at " + target->name + " today");
+    }
+    return ApiReply::Refuse("The check-in could not be recorded, please try again");
+  }
+  bool ok = true;
+  if (kind == Kind::kCollectable) {
+    Statement collect = ctx.db.Prepare(
+        "INSERT INTO collected (user_id, collectible_id, times, first_at, last_at) VALUES (?1, ?2, 1, ?3, ?3) "
+        "ON CONFLICT (user_id, collectible_id) DO UPDATE SET times = times + 1, last_at = excluded.last_at");
+    collect.Bind(1, userId).Bind(2, target->id).Bind(3, stamp);
+    ok = collect.Run();
+  } else {
+    Statement visit = ctx.db.Prepare(
+        "UPDATE orders SET status = 'visited' WHERE user_id = ?1 AND place_id = ?2 AND date = ?3");
+    visit.Bind(1, userId).Bind(2, target->id).Bind(3, day);
+    ok = visit.Run();
+  }
+  if (!ok || !tx.Commit()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
+  std::string points = std::to_string(target->reward) + " reward points";
+  if (kind == Kind::kCollectable) return ApiReply::Accept("You collected " + target->name + ": " + points);
+  return ApiReply::Accept("Checked in at " + target->name + ": " + points);
+}
+
+nlohmann::json CheckinService::History(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  auto start = FormInput::ParseInteger(form.Get("start").value_or(""));
+  auto end = FormInput::ParseInteger(form.Get("end").value_or(""));
+  if (!start || !end || *start < 0 || *end < *start) {
+    return ApiReply::Refuse("Please give the range as start and end positions, start not after end");
+  }
+  int64_t count = std::min(*end - *start + 1, kMaxHistoryPage);
+
+  Statement st = ctx.db.Prepare(
+      "SELECT c.id, COALESCE(p.name, k.name, ''), COALESCE(p.dark_image, k.dark_image, ''),"
+      " COALESCE(p.light_image, k.light_image, ''), c.reward_point, c.checked_at, c.kind,"
+      " COALESCE(p.lat, k.lat), COALESCE(p.lng, k.lng), COALESCE(cat.name, ''), COALESCE(cat.dark_image, ''),"
+      " COALESCE(cat.light_image, '')"
+      " FROM checkins c"
+      " LEFT JOIN places p ON p.id = c.place_id"
+      " LEFT JOIN collectibles k ON k.id = c.collectible_id"
+      " LEFT JOIN places kp ON kp.id = k.place_id"
+      " LEFT JOIN categories cat ON cat.id = COALESCE(p.category_id, kp.category_id)"
+      " WHERE c.user_id = ?1 ORDER BY c.checked_at DESC, c.id DESC LIMIT ?2 OFFSET ?3");
+  st.Bind(1, userId).Bind(2, count).Bind(3, *start);
+  nlohmann::json mapData = nlohmann::json::array();
+  nlohmann::json checkinData = nlohmann::json::array();
+  while (st.Step()) {
+    std::string id = std::to_string(st.Int(0));
+    mapData.push_back({{"id", id},
+                       {"name", st.Text(1)},
+                       {"lattitude", st.IsNull(7) ? std::string() : ApiReply::Coordinate(st.Real(7))},
+                       {"longitude", st.IsNull(8) ? std::string() : ApiReply::Coordinate(st.Real(8))}});
+    checkinData.push_back({{"id", id},
+                           {"name", st.Text(1)},
+                           {"dark_image", ctx.PictureUrl(st.Text(2))},
+                           {"light_image", ctx.PictureUrl(st.Text(3))},
+                           {"reward", std::to_string(st.Int(4))},
+                           {"date", st.Text(5)},
+                           {"type", st.Text(6)},
+                           {"category", Records::Category(ctx, st.Text(9), st.Text(10), st.Text(11))}});
+  }
+  if (st.Failed()) return ApiReply::Refuse("The check-ins could not be read, please try again");
+  UserTotals totals = Records::Totals(ctx.db, userId);
+  nlohmann::json reply = ApiReply::Accept(checkinData.empty() ? "No more check-ins"
+                                                              : std::to_string(checkinData.size()) + " check-ins");
+  reply["total_rewardpoint"] = std::to_string(totals.rewardPoints);
+  reply["total_checkin"] = totals.checkins;
+  reply["total_fav_place"] = std::to_string(totals.favouritePlaces);
+  reply["total_category"] = totals.totalCategories;
+  reply["used_category"] = totals.usedCategories;
+  reply["total_collectable"] = totals.totalCollectables;
+  reply["used_collectable"] = totals.usedCollectables;
+  reply["map_data"] = std::move(mapData);
+  reply["checkin_data"] = std::move(checkinData);
+  return reply;
+}
+
+}  // namespace server

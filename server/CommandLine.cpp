@@ -1,0 +1,122 @@
+#include "server/CommandLine.h"
+
+#include <charconv>
+#include <functional>
+
+namespace server {
+namespace {
+
+bool ParsePort(const std::string& text, int& port) {
+  int value = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
+  port = value;
+  return true;
+}
+
+bool ParseThreads(const std::string& text, int& threads) {
+  int value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 4096) return false;
+  threads = value;
+  return true;
+}
+
+}  // namespace
+
+std::string CommandLine::Usage() {
+  return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
+         "                      [--seed demo] [--public-url URL] [--threads N]\n"
+         "       waymark-server qr --db PATH --out DIR\n"
+         "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
+         "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS. Flags win over the environment.\n";
+}
+
+CommandLine CommandLine::Parse(const std::vector<std::string>& args,
+                               const std::function<const char*(const char*)>& getenv) {
+  CommandLine cl;
+  // name, environment variable, how a value is applied
+  struct Setting {
+    const char* flag;
+    const char* env;
+    std::function<bool(CommandLine&, const std::string&)> apply;
+  };
+  const std::vector<Setting> settings = {
+      {"--host", "WAYMARK_SERVER_HOST", [](CommandLine& c, const std::string& v) { c.options.host = v; return !v.empty(); }},
+      {"--port", "WAYMARK_SERVER_PORT", [](CommandLine& c, const std::string& v) { return ParsePort(v, c.options.port); }},
+      {"--db", "WAYMARK_SERVER_DB", [](CommandLine& c, const std::string& v) { c.options.dbPath = v; return !v.empty(); }},
+      {"--data", "WAYMARK_SERVER_DATA", [](CommandLine& c, const std::string& v) { c.options.dataDir = v; return !v.empty(); }},
+      {"--token", "WAYMARK_SERVER_TOKEN", [](CommandLine& c, const std::string& v) { c.options.token = v; return !v.empty(); }},
+      {"--seed", "WAYMARK_SERVER_SEED", [](CommandLine& c, const std::string& v) {
+         if (v == "demo") c.options.seedDemo = true;
+         else if (v == "none" || v.empty()) c.options.seedDemo = false;
+         else return false;
+         return true;
+       }},
+      {"--public-url", "WAYMARK_SERVER_PUBLIC_URL", [](CommandLine& c, const std::string& v) { c.options.publicUrl = v; return true; }},
+      {"--threads", "WAYMARK_SERVER_THREADS", [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
+  };
+
+  size_t first = 0;
+  if (!args.empty() && args[0] == "qr") {
+    cl.mode = Mode::kQr;
+    first = 1;
+  }
+  for (const Setting& s : settings) {
+    const char* value = getenv ? getenv(s.env) : nullptr;
+    if (value != nullptr && *value != '\0' && !s.apply(cl, value)) {
+      cl.error = std::string("invalid value of ") + s.env;
+      return cl;
+    }
+  }
+  for (size_t i = first; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--help" || arg == "-h") {
+      cl.mode = Mode::kHelp;
+      return cl;
+    }
+    std::string name = arg;
+    std::string value;
+    bool hasValue = false;
+    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    if (cl.mode == Mode::kQr && name == "--out") {
+      if (!hasValue) {
+        if (i + 1 >= args.size()) {
+          cl.error = "--out needs a value";
+          return cl;
+        }
+        value = args[++i];
+      }
+      cl.qrOutDir = value;
+      continue;
+    }
+    const Setting* setting = nullptr;
+    for (const Setting& s : settings) {
+      if (name == s.flag) setting = &s;
+    }
+    if (setting == nullptr) {
+      cl.error = "unknown argument " + arg;
+      return cl;
+    }
+    if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        cl.error = name + " needs a value";
+        return cl;
+      }
+      value = args[++i];
+    }
+    if (!setting->apply(cl, value)) {
+      cl.error = "invalid value for " + name;
+      return cl;
+    }
+  }
+  if (cl.mode == Mode::kQr && cl.qrOutDir.empty()) cl.error = "qr needs --out DIR";
+  return cl;
+}
+
+}  // namespace server

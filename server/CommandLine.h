@@ -1,0 +1,23 @@
+#pragma once
+// The `waymark-server` command line: serve (flags, or WAYMARK_SERVER_* environment variables
+// of the same meaning; flags win) or `qr --db PATH --out DIR`.
+#include <string>
+#include <vector>
+
+#include "server/ServerOptions.h"
+
+namespace server {
+
+struct CommandLine {
+  enum class Mode { kServe, kQr, kHelp };
+  Mode mode = Mode::kServe;
+  ServerOptions options;
+  std::string qrOutDir;
+  std::string error;  // non-empty: the arguments were refused
+
+  // `args` excludes the program name. `getenv` is the environment lookup (tests pass their own).
+  static CommandLine Parse(const std::vector<std::string>& args, const std::function<const char*(const char*)>& getenv);
+  static std::string Usage();
+};
+
+}  // namespace server

@@ -1,0 +1,84 @@
+#include "server/Crypto.h"
+
+#include <sodium.h>
+
+#include <mutex>
+#include <semaphore>
+#include <vector>
+
+namespace server {
+namespace {
+
+std::counting_semaphore<64>& HashSlots() {
+  static std::counting_semaphore<64> slots(4);
+  return slots;
+}
+
+class SlotGuard {
+ public:
+  SlotGuard() { HashSlots().acquire(); }
+  ~SlotGuard() { HashSlots().release(); }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+};
+
+std::string ToHex(const unsigned char* data, size_t size) {
+  std::string out(size * 2 + 1, '\0');
+  sodium_bin2hex(out.data(), out.size(), data, size);
+  out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+bool Crypto::Init() {
+  static const bool ok = sodium_init() >= 0;
+  return ok;
+}
+
+std::optional<std::string> Crypto::HashPassword(std::string_view password) {
+  if (!Init()) return std::nullopt;
+  char out[crypto_pwhash_STRBYTES];
+  SlotGuard slot;
+  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+    return std::nullopt;
+  }
+  return std::string(out);
+}
+
+bool Crypto::VerifyPassword(const std::string& hash, std::string_view password) {
+  if (!Init() || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
+  SlotGuard slot;
+  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
+void Crypto::VerifyAgainstDummy(std::string_view password) {
+  static const std::string dummy = [] {
+    auto hash = HashPassword(RandomHex(16));
+    return hash ? *hash : std::string();
+  }();
+  (void)VerifyPassword(dummy, password);
+}
+
+std::string Crypto::RandomHex(size_t bytes) {
+  Init();
+  std::vector<unsigned char> buf(bytes);
+  randombytes_buf(buf.data(), buf.size());
+  return ToHex(buf.data(), buf.size());
+}
+
+bool Crypto::ConstantTimeEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string Crypto::Digest(std::string_view data) {
+  Init();
+  unsigned char out[crypto_generichash_BYTES];
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+  return ToHex(out, sizeof out);
+}
+
+}  // namespace server

@@ -1,0 +1,24 @@
+#pragma once
+// Secrets done with libsodium: argon2id password hashes, random ids, token comparison.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+class Crypto {
+ public:
+  static bool Init();
+  // argon2id with libsodium's interactive limits; at most a few hashes run at once so that a
+  // burst of logins cannot take the machine's memory (64 MiB each).
+  static std::optional<std::string> HashPassword(std::string_view password);
+  static bool VerifyPassword(const std::string& hash, std::string_view password);
+  // Spends the same work as a real verification, so unknown accounts answer as slowly.
+  static void VerifyAgainstDummy(std::string_view password);
+  static std::string RandomHex(size_t bytes);
+  static bool ConstantTimeEquals(std::string_view a, std::string_view b);
+  // Keyless BLAKE2b digest in hex, for storing one-time tokens without their value.
+  static std::string Digest(std::string_view data);
+};
+
+}  // namespace server

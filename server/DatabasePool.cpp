@@ -1,0 +1,40 @@
+#include "server/DatabasePool.h"
+
+namespace server {
+
+DatabasePool::Lease::~Lease() {
+  if (pool_ != nullptr && db_ != nullptr) pool_->Release(std::move(db_));
+}
+
+DatabasePool::DatabasePool(std::string path, size_t maxConnections)
+    : path_(std::move(path)), maxConnections_(maxConnections == 0 ? 1 : maxConnections) {}
+
+DatabasePool::Lease DatabasePool::Acquire() {
+  std::unique_lock lock(mutex_);
+  available_.wait(lock, [this] { return !idle_.empty() || opened_ < maxConnections_; });
+  if (!idle_.empty()) {
+    std::unique_ptr<Database> db = std::move(idle_.back());
+    idle_.pop_back();
+    return Lease(this, std::move(db));
+  }
+  ++opened_;
+  lock.unlock();
+  auto db = std::make_unique<Database>();
+  if (!db->Open(path_, /*migrate=*/false)) {
+    lock.lock();
+    --opened_;
+    available_.notify_one();
+    return Lease(this, nullptr);
+  }
+  return Lease(this, std::move(db));
+}
+
+void DatabasePool::Release(std::unique_ptr<Database> db) {
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(db));
+  }
+  available_.notify_one();
+}
+
+}  // namespace server

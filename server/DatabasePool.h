@@ -1,0 +1,49 @@
+#pragma once
+// Connections to one database file shared by the request threads: each request borrows one
+// and gives it back, so no connection is ever used by two threads at once.
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/Database.h"
+
+namespace server {
+
+class DatabasePool {
+ public:
+  class Lease {
+   public:
+    Lease(DatabasePool* pool, std::unique_ptr<Database> db) : pool_(pool), db_(std::move(db)) {}
+    ~Lease();
+    Lease(Lease&& other) noexcept = default;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    Lease& operator=(Lease&&) = delete;
+    Database* get() const { return db_.get(); }
+    Database* operator->() const { return db_.get(); }
+    Database& operator*() const { return *db_; }
+    explicit operator bool() const { return db_ != nullptr; }
+
+   private:
+    DatabasePool* pool_;
+    std::unique_ptr<Database> db_;
+  };
+
+  DatabasePool(std::string path, size_t maxConnections);
+  // Borrows a connection, opening a new one while fewer than the maximum exist; empty on error.
+  Lease Acquire();
+
+ private:
+  void Release(std::unique_ptr<Database> db);
+
+  std::string path_;
+  size_t maxConnections_;
+  size_t opened_ = 0;
+  std::vector<std::unique_ptr<Database>> idle_;
+  std::mutex mutex_;
+  std::condition_variable available_;
+};
+
+}  // namespace server

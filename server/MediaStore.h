@@ -1,0 +1,34 @@
+#pragma once
+// The picture files under the data folder: names are always made here, never taken from a
+// request, and only such names are ever read back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server {
+
+class MediaStore {
+ public:
+  static constexpr std::string_view kUrlPath = "/media/";
+
+  bool Open(const std::string& dataDir, std::string& error);
+  const std::string& Folder() const { return folder_; }
+
+  // Writes a new file named `<prefix>_<random>.png` and returns its name.
+  std::optional<std::string> StoreNew(std::string_view prefix, std::string_view bytes);
+  // Writes a file under a name chosen by the server's own code (demo pictures).
+  bool WriteNamed(const std::string& name, const std::vector<uint8_t>& bytes);
+  bool Exists(const std::string& name) const;
+  std::optional<std::string> Read(const std::string& name) const;
+  void Remove(const std::string& name);
+
+  static bool IsStoredName(std::string_view name);
+
+ private:
+  bool WriteAtomically(const std::string& name, std::string_view bytes);
+  std::string folder_;
+};
+
+}  // namespace server

@@ -1,0 +1,269 @@
+#include "server/PlaceService.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+#include "server/ApiReply.h"
+#include "server/CivilTime.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/GeoMath.h"
+#include "server/Records.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kMaxSearchText = 100;
+constexpr int kMaxSearchResults = 50;
+constexpr double kMaxAroundRadiusMetres = 50000.0;
+constexpr int kMaxAroundResults = 500;
+constexpr size_t kMaxPlaceName = 256;
+constexpr int64_t kGeocoderPlaceReward = 10;
+
+// Columns of a place answer, in the order PlaceJson reads them.
+constexpr const char* kPlaceColumns =
+    "p.id, p.name, p.dark_image, p.light_image, p.lat, p.lng, p.address, p.description, p.reward_point, "
+    "p.status, p.place_type, p.created_at, p.updated_at, COALESCE(c.name, ''), COALESCE(c.dark_image, ''), "
+    "COALESCE(c.light_image, ''), "
+    "COALESCE((SELECT ar_image FROM collectibles WHERE place_id = p.id ORDER BY id LIMIT 1), '')";
+
+// The place's QR text is proof of presence and is never part of an answer.
+nlohmann::json PlaceJson(const RequestContext& ctx, const Statement& st) {
+  return nlohmann::json{
+      {"id", std::to_string(st.Int(0))},
+      {"name", st.Text(1)},
+      {"dark_image", ctx.PictureUrl(st.Text(2))},
+      {"light_image", ctx.PictureUrl(st.Text(3))},
+      {"lattitude", ApiReply::Coordinate(st.Real(4))},
+      {"longitude", ApiReply::Coordinate(st.Real(5))},
+      {"address", st.Text(6)},
+      {"description", st.Text(7)},
+      {"qr", ""},
+      {"ar", ctx.PictureUrl(st.Text(16))},
+      {"reward_point", std::to_string(st.Int(8))},
+      {"status", st.Text(9)},
+      {"place_type", st.Text(10)},
+      {"created_at", st.Text(11)},
+      {"updated_at", st.Text(12)},
+      {"category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15))},
+  };
+}
+
+std::string EscapeLike(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
+  std::string name = form.Trimmed("name");
+  if (name.empty()) return ApiReply::Refuse("Please enter a place name to search for");
+  if (name.size() > kMaxSearchText) return ApiReply::Refuse("The search text is too long");
+  Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
+                                " FROM places p JOIN categories c ON c.id = p.category_id"
+                                " WHERE p.name LIKE ?1 ESCAPE '\\' ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?2");
+  st.Bind(1, "%" + EscapeLike(name) + "%").Bind(2, kMaxSearchResults);
+  nlohmann::json data = nlohmann::json::array();
+  while (st.Step()) data.push_back(PlaceJson(ctx, st));
+  if (st.Failed()) return ApiReply::Refuse("The search could not be run, please try again");
+  if (data.empty()) return ApiReply::Refuse("No place found for \"" + name + "\"");
+  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " places found");
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+std::string IdList(const std::vector<std::pair<int64_t, double>>& found) {
+  nlohmann::json ids = nlohmann::json::array();
+  for (const auto& [id, distance] : found) ids.push_back(id);
+  return ids.dump();
+}
+
+nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
+  auto found = PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kRTree);
+  std::map<int64_t, nlohmann::json> byId;
+  if (!found.empty()) {
+    Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
+                                  " FROM places p LEFT JOIN categories c ON c.id = p.category_id"
+                                  " WHERE p.id IN (SELECT value FROM json_each(?1))");
+    st.Bind(1, IdList(found));
+    while (st.Step()) byId.emplace(st.Int(0), PlaceJson(ctx, st));
+  }
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& [id, distance] : found) {
+    auto it = byId.find(id);
+    if (it != byId.end()) data.push_back(std::move(it->second));
+  }
+  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " QR places around you");
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radius) {
+  auto found = PlaceService::CollectiblesAround(ctx.db, lat, lng, radius, kMaxAroundResults);
+  std::map<int64_t, nlohmann::json> byId;
+  if (!found.empty()) {
+    Statement st = ctx.db.Prepare(
+        "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+        "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+        "COALESCE(c.dark_image, ''), COALESCE(c.light_image, '') "
+        "FROM collectibles k LEFT JOIN places p ON p.id = k.place_id LEFT JOIN categories c ON c.id = p.category_id "
+        "WHERE k.id IN (SELECT value FROM json_each(?1))");
+    st.Bind(1, IdList(found));
+    while (st.Step()) {
+      std::string near = st.Text(7);
+      byId.emplace(st.Int(0), nlohmann::json{
+                                  {"id", std::to_string(st.Int(0))},
+                                  {"name", st.Text(1)},
+                                  {"dark_image", ctx.PictureUrl(st.Text(2))},
+                                  {"light_image", ctx.PictureUrl(st.Text(3))},
+                                  {"lattitude", ApiReply::Coordinate(st.Real(4))},
+                                  {"longitude", ApiReply::Coordinate(st.Real(5))},
+                                  {"address", st.Text(6)},
+                                  {"description", near.empty() ? std::string() : "Collectible near " + near},
+                                  {"qr", ""},
+                                  {"ar", ctx.PictureUrl(st.Text(9))},
+                                  {"reward_point", std::to_string(st.Int(8))},
+                                  {"status", "1"},
+                                  {"place_type", "AR"},
+                                  {"created_at", st.Text(10)},
+                                  {"updated_at", st.Text(10)},
+                                  {"category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13))},
+                              });
+    }
+  }
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& [id, distance] : found) {
+    auto it = byId.find(id);
+    if (it != byId.end()) data.push_back(std::move(it->second));
+  }
+  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " collectables around you");
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+nlohmann::json Around(RequestContext& ctx, const FormInput& form) {
+  // The phone sends its longitude in "lattitude" and its latitude in "longitude" here.
+  auto lng = FormInput::ParseDecimal(form.Get("lattitude").value_or(""));
+  auto lat = FormInput::ParseDecimal(form.Get("longitude").value_or(""));
+  auto radius = FormInput::ParseDecimal(form.Get("radius").value_or(""));
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
+    return ApiReply::Refuse("Your position is not known yet");
+  }
+  if (!radius || *radius <= 0) return ApiReply::Refuse("Please give a radius in metres");
+  double effective = std::min(*radius, kMaxAroundRadiusMetres);
+  std::string type = form.Trimmed("collectable_Type");
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (type == "QR") return QrAround(ctx, *lat, *lng, effective);
+  if (type == "AR") return ArAround(ctx, *lat, *lng, effective);
+  return ApiReply::Refuse("Unknown collectable type, expected QR or AR");
+}
+
+std::vector<std::pair<int64_t, double>> Nearby(Database& db, const std::string& sql, double lat, double lng,
+                                               double radius, int limit, bool boxed) {
+  std::vector<std::pair<int64_t, double>> found;
+  std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
+  for (const GeoBox& box : boxes) {
+    Statement st = db.Prepare(sql);
+    st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
+    if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
+    while (st.Step()) found.emplace_back(st.Int(0), st.Real(1));
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second < b.second : a.first < b.first;
+  });
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
+  return found;
+}
+
+}  // namespace
+
+std::vector<std::pair<int64_t, double>> PlaceService::QrPlacesAround(Database& db, double lat, double lng,
+                                                                     double radiusMetres, int limit, Lookup lookup) {
+  if (lookup == Lookup::kFullScan) {
+    return Nearby(db,
+                  "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
+                  " WHERE place_type = 'QR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                  lat, lng, radiusMetres, limit, false);
+  }
+  return Nearby(db,
+                "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
+                " FROM places_geo g JOIN places p ON p.id = g.id"
+                " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
+                " AND p.place_type = 'QR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                lat, lng, radiusMetres, limit, true);
+}
+
+std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Database& db, double lat, double lng,
+                                                                         double radiusMetres, int limit) {
+  return Nearby(db,
+                "SELECT id, d FROM (SELECT k.id AS id, wm_distance(k.lat, k.lng, ?1, ?2) AS d"
+                " FROM collectibles_geo g JOIN collectibles k ON k.id = g.id"
+                " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
+                " AND k.collectable_type = 'AR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                lat, lng, radiusMetres, limit, true);
+}
+
+nlohmann::json PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {
+  std::string sortby = form.Trimmed("sortby");
+  if (sortby == "category") return Search(ctx, form);
+  if (sortby == "collectable") return Around(ctx, form);
+  return ApiReply::Refuse("Unknown sortby, expected category or collectable");
+}
+
+nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  std::string name = form.Trimmed("place_name");
+  if (name.empty()) return ApiReply::Refuse("Missing place name");
+  if (name.size() > kMaxPlaceName) return ApiReply::Refuse("The place name is too long");
+  auto lat = FormInput::ParseDecimal(form.Get("lat").value_or(""));
+  auto lng = FormInput::ParseDecimal(form.Get("lng").value_or(""));
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
+    return ApiReply::Refuse("The place's position is not valid");
+  }
+  // The geocoder's own id does not reach the server, so a place is known by its name and its
+  // position to about a metre: asking twice for the same place gives the same id.
+  std::string key = name;
+  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  char position[64];
+  std::snprintf(position, sizeof position, "|%.5f|%.5f", *lat, *lng);
+  std::string gPlaceId = "g" + Crypto::Digest(key + position).substr(0, 24);
+  std::string now = FormatDateTime(ToLocal(ctx.now));
+
+  Transaction tx(ctx.db);
+  Statement insert = ctx.db.Prepare(
+      "INSERT INTO places (name, lat, lng, reward_point, place_type, g_place_id, dark_image, light_image, "
+      "created_by, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'google', ?5, ?6, ?7, ?8, ?9, ?9) "
+      "ON CONFLICT (g_place_id) DO NOTHING");
+  insert.Bind(1, name).Bind(2, *lat).Bind(3, *lng).Bind(4, kGeocoderPlaceReward).Bind(5, gPlaceId);
+  insert.Bind(6, kGeocoderDarkPicture).Bind(7, kGeocoderLightPicture).Bind(8, userId).Bind(9, now);
+  if (!tx.Ok() || !insert.Run()) return ApiReply::Refuse("The place could not be registered, please try again");
+  nlohmann::json data;
+  {
+    Statement st = ctx.db.Prepare(
+        "SELECT id, name, dark_image, light_image, reward_point FROM places WHERE g_place_id = ?1");
+    st.Bind(1, gPlaceId);
+    if (!st.Step()) return ApiReply::Refuse("The place could not be registered, please try again");
+    data = nlohmann::json{{"place_id", std::to_string(st.Int(0))},
+                          {"user_id", userId},
+                          {"name", st.Text(1)},
+                          {"g_place_id", gPlaceId},
+                          {"dark_image", ctx.PictureUrl(st.Text(2))},
+                          {"light_image", ctx.PictureUrl(st.Text(3))},
+                          {"reward_point", std::to_string(st.Int(4))}};
+  }
+  if (!tx.Commit()) return ApiReply::Refuse("The place could not be registered, please try again");
+  nlohmann::json reply = ApiReply::Accept("Place registered");
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+}  // namespace server

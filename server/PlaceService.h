@@ -1,0 +1,35 @@
+#pragma once
+// Places: search by name, what lies around a position, and places registered from the
+// phone's geocoder.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace server {
+
+class Database;
+class FormInput;
+struct RequestContext;
+
+class PlaceService {
+ public:
+  // The search endpoint serves both the name search ("sortby" "category") and the
+  // check-around ("sortby" "collectable").
+  static nlohmann::json SearchOrAround(RequestContext& ctx, const FormInput& form);
+  static nlohmann::json RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form);
+
+  enum class Lookup { kRTree, kFullScan };
+  // Ids and distances (metres) of QR places within the radius, nearest first.
+  static std::vector<std::pair<int64_t, double>> QrPlacesAround(Database& db, double lat, double lng,
+                                                                double radiusMetres, int limit, Lookup lookup);
+  static std::vector<std::pair<int64_t, double>> CollectiblesAround(Database& db, double lat, double lng,
+                                                                    double radiusMetres, int limit);
+
+  static constexpr const char* kGeocoderDarkPicture = "place_default_dark.png";
+  static constexpr const char* kGeocoderLightPicture = "place_default_light.png";
+};
+
+}  // namespace server

@@ -1,0 +1,117 @@
+#include "server/ProgressService.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/ApiReply.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/Records.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+constexpr int64_t kMaxPage = 1001;
+
+struct Page {
+  bool descending = false;
+  int64_t offset = 0;
+  int64_t count = 0;
+};
+
+std::optional<Page> ReadPage(const FormInput& form, std::string& refusal) {
+  std::string sort = form.Trimmed("sort");
+  Page page;
+  if (sort.empty() || sort == "A" || sort == "a") {
+    page.descending = false;
+  } else if (sort == "D" || sort == "d") {
+    page.descending = true;
+  } else {
+    refusal = "Unknown sort order, expected A or D";
+    return std::nullopt;
+  }
+  auto start = FormInput::ParseInteger(form.Get("start").value_or(""));
+  auto end = FormInput::ParseInteger(form.Get("end").value_or(""));
+  if (!start || !end || *start < 0 || *end < *start) {
+    refusal = "Please give the range as start and end positions, start not after end";
+    return std::nullopt;
+  }
+  page.offset = *start;
+  page.count = std::min(*end - *start + 1, kMaxPage);
+  return page;
+}
+
+}  // namespace
+
+nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  std::string refusal;
+  auto page = ReadPage(form, refusal);
+  if (!page) return ApiReply::Refuse(refusal);
+  const char* ascending =
+      "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
+      " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
+      " FROM categories c ORDER BY c.name COLLATE NOCASE ASC, c.id ASC LIMIT ?2 OFFSET ?3";
+  const char* descending =
+      "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
+      " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
+      " FROM categories c ORDER BY c.name COLLATE NOCASE DESC, c.id DESC LIMIT ?2 OFFSET ?3";
+  Statement st = ctx.db.Prepare(page->descending ? descending : ascending);
+  st.Bind(1, userId).Bind(2, page->count).Bind(3, page->offset);
+  nlohmann::json data = nlohmann::json::array();
+  while (st.Step()) {
+    data.push_back({{"id", std::to_string(st.Int(0))},
+                    {"name", st.Text(1)},
+                    {"count", std::to_string(st.Int(4))},
+                    {"dark_image", ctx.PictureUrl(st.Text(2))},
+                    {"light_image", ctx.PictureUrl(st.Text(3))}});
+  }
+  if (st.Failed()) return ApiReply::Refuse("The progress could not be read, please try again");
+  UserTotals totals = Records::Totals(ctx.db, userId);
+  nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCategories) + " of " +
+                                          std::to_string(totals.totalCategories) + " categories visited");
+  reply["total_category"] = totals.totalCategories;
+  reply["used_category"] = totals.usedCategories;
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const FormInput& form) {
+  std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  std::string refusal;
+  auto page = ReadPage(form, refusal);
+  if (!page) return ApiReply::Refuse(refusal);
+  const char* ascending =
+      "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
+      " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
+      " ORDER BY k.name COLLATE NOCASE ASC, k.id ASC LIMIT ?2 OFFSET ?3";
+  const char* descending =
+      "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
+      " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
+      " ORDER BY k.name COLLATE NOCASE DESC, k.id DESC LIMIT ?2 OFFSET ?3";
+  Statement st = ctx.db.Prepare(page->descending ? descending : ascending);
+  st.Bind(1, userId).Bind(2, page->count).Bind(3, page->offset);
+  nlohmann::json data = nlohmann::json::array();
+  while (st.Step()) {
+    data.push_back({{"name", st.Text(1)},
+                    {"id", std::to_string(st.Int(0))},
+                    {"count", std::to_string(st.Int(4))},
+                    {"dark_image", ctx.PictureUrl(st.Text(2))},
+                    {"light_image", ctx.PictureUrl(st.Text(3))}});
+  }
+  if (st.Failed()) return ApiReply::Refuse("The progress could not be read, please try again");
+  UserTotals totals = Records::Totals(ctx.db, userId);
+  nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCollectables) + " of " +
+                                          std::to_string(totals.totalCollectables) + " collectables gathered");
+  reply["total_collectable"] = totals.totalCollectables;
+  reply["used_collectable"] = totals.usedCollectables;
+  reply["data"] = std::move(data);
+  return reply;
+}
+
+}  // namespace server

@@ -1,0 +1,86 @@
+#include "server/QrExporter.h"
+
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <vector>
+
+#include "server/Database.h"
+#include "server/PngCodec.h"
+
+namespace server {
+namespace {
+
+constexpr int kQrPixels = 360;
+
+std::optional<std::vector<uint8_t>> EncodeQr(const std::string& text) {
+  // ZXing reports unencodable content by throwing; it stops here.
+  try {
+    ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+    writer.setMargin(4);
+    ZXing::BitMatrix matrix = writer.encode(text, kQrPixels, kQrPixels);
+    int width = matrix.width();
+    int height = matrix.height();
+    std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          matrix.get(x, y) ? 0 : 255;
+    }
+    return PngCodec::Encode(width, height, 1, grey);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+bool QrExporter::Export(const std::string& dbPath, const std::string& outDir, std::ostream& out, std::string& error) {
+  if (!std::filesystem::exists(dbPath)) {
+    error = "no database at " + dbPath;
+    return false;
+  }
+  Database db;
+  if (!db.Open(dbPath)) {
+    error = db.Error();
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    error = "cannot create " + outDir + ": " + ec.message();
+    return false;
+  }
+  Statement st = db.Prepare(
+      "SELECT p.id, p.name, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id "
+      "WHERE q.id = (SELECT MIN(id) FROM qr_codes WHERE place_id = p.id) ORDER BY p.id");
+  while (st.Step()) {
+    int64_t id = st.Int(0);
+    std::string code = st.Text(2);
+    auto png = EncodeQr(code);
+    if (!png) {
+      error = "cannot encode the QR code of place " + std::to_string(id);
+      return false;
+    }
+    auto path = std::filesystem::path(outDir) / ("place_" + std::to_string(id) + ".png");
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    if (!file.good()) {
+      error = "cannot write " + path.string();
+      return false;
+    }
+    out << id << '\t' << st.Text(1) << '\t' << code << '\n';
+  }
+  if (st.Failed()) {
+    error = st.Error();
+    return false;
+  }
+  out.flush();
+  return true;
+}
+
+}  // namespace server

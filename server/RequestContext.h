@@ -1,0 +1,22 @@
+#pragma once
+// What one endpoint call may use: a borrowed database connection, the picture store, the
+// public address for picture URLs and the moment the request is served.
+#include <chrono>
+#include <string>
+
+namespace server {
+
+class Database;
+class MediaStore;
+
+struct RequestContext {
+  Database& db;
+  MediaStore& media;
+  std::string publicUrl;  // scheme, host and port, without a trailing "/"
+  std::chrono::system_clock::time_point now;
+
+  // Absolute URL of a stored picture; empty for no picture.
+  std::string PictureUrl(const std::string& fileName) const;
+};
+
+}  // namespace server

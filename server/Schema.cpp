@@ -1,0 +1,180 @@
+#include "server/Schema.h"
+
+#include <array>
+#include <string_view>
+
+#include "server/Database.h"
+
+namespace server {
+namespace {
+
+// Migration N brings a file from version N-1 to N. Never edit a published one: add the next.
+constexpr std::array<std::string_view, Schema::kVersion> kMigrations = {
+    R"sql(
+CREATE TABLE users (
+  id TEXT PRIMARY KEY,
+  email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+  password_hash TEXT NOT NULL,
+  firstname TEXT NOT NULL DEFAULT '',
+  surname TEXT NOT NULL DEFAULT '',
+  birthdate TEXT NOT NULL DEFAULT '',
+  gender TEXT NOT NULL DEFAULT '',
+  phone_number TEXT NOT NULL DEFAULT '',
+  profile_photo TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '',
+  profession TEXT NOT NULL DEFAULT '',
+  relationship_status TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE categories (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  dark_image TEXT NOT NULL DEFAULT '',
+  light_image TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE places (
+  id INTEGER PRIMARY KEY,
+  category_id INTEGER REFERENCES categories(id) ON DELETE SET NULL,
+  name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  description TEXT NOT NULL DEFAULT '',
+  lat REAL NOT NULL,
+  lng REAL NOT NULL,
+  reward_point INTEGER NOT NULL DEFAULT 0,
+  place_type TEXT NOT NULL CHECK (place_type IN ('QR', 'google')),
+  g_place_id TEXT UNIQUE,
+  dark_image TEXT NOT NULL DEFAULT '',
+  light_image TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT '1',
+  created_by TEXT REFERENCES users(id) ON DELETE SET NULL,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE INDEX places_category ON places(category_id);
+CREATE TABLE qr_codes (
+  id INTEGER PRIMARY KEY,
+  place_id INTEGER NOT NULL REFERENCES places(id) ON DELETE CASCADE,
+  code TEXT NOT NULL UNIQUE,
+  created_at TEXT NOT NULL
+);
+CREATE INDEX qr_codes_place ON qr_codes(place_id);
+CREATE TABLE collectibles (
+  id INTEGER PRIMARY KEY,
+  place_id INTEGER REFERENCES places(id) ON DELETE SET NULL,
+  name TEXT NOT NULL,
+  collectable_type TEXT NOT NULL DEFAULT 'AR',
+  lat REAL NOT NULL,
+  lng REAL NOT NULL,
+  reward_point INTEGER NOT NULL DEFAULT 0,
+  ar_image TEXT NOT NULL DEFAULT '',
+  dark_image TEXT NOT NULL DEFAULT '',
+  light_image TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE TABLE checkins (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  place_id INTEGER REFERENCES places(id) ON DELETE CASCADE,
+  collectible_id INTEGER REFERENCES collectibles(id) ON DELETE CASCADE,
+  kind TEXT NOT NULL CHECK (kind IN ('qr', 'collectable', 'calendar')),
+  day TEXT NOT NULL,
+  checked_at TEXT NOT NULL,
+  lat REAL NOT NULL,
+  lng REAL NOT NULL,
+  reward_point INTEGER NOT NULL,
+  client_date TEXT NOT NULL DEFAULT '',
+  client_time TEXT NOT NULL DEFAULT '',
+  CHECK ((place_id IS NULL) <> (collectible_id IS NULL))
+);
+CREATE UNIQUE INDEX checkins_place_day ON checkins(user_id, place_id, day) WHERE place_id IS NOT NULL;
+CREATE UNIQUE INDEX checkins_collectible_day ON checkins(user_id, collectible_id, day)
+  WHERE collectible_id IS NOT NULL;
+CREATE INDEX checkins_user_time ON checkins(user_id, checked_at, id);
+CREATE TABLE collected (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  collectible_id INTEGER NOT NULL REFERENCES collectibles(id) ON DELETE CASCADE,
+  times INTEGER NOT NULL DEFAULT 1,
+  first_at TEXT NOT NULL,
+  last_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, collectible_id)
+);
+CREATE TABLE orders (
+  id INTEGER PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  place_id INTEGER NOT NULL REFERENCES places(id) ON DELETE CASCADE,
+  order_type TEXT NOT NULL CHECK (order_type IN ('category', 'google_place')),
+  slot_start INTEGER NOT NULL,
+  slot_end INTEGER NOT NULL,
+  date TEXT NOT NULL,
+  start_time TEXT NOT NULL,
+  end_time TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'booked',
+  created_at TEXT NOT NULL
+);
+CREATE INDEX orders_place_slot ON orders(place_id, slot_start);
+CREATE INDEX orders_user_slot ON orders(user_id, slot_start);
+CREATE TABLE password_resets (
+  id INTEGER PRIMARY KEY,
+  email TEXT NOT NULL,
+  user_id TEXT REFERENCES users(id) ON DELETE CASCADE,
+  token_hash TEXT NOT NULL,
+  requested_at TEXT NOT NULL,
+  expires_at TEXT NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0
+);
+CREATE VIRTUAL TABLE places_geo USING rtree(id, min_lat, max_lat, min_lng, max_lng);
+CREATE VIRTUAL TABLE collectibles_geo USING rtree(id, min_lat, max_lat, min_lng, max_lng);
+CREATE TRIGGER places_geo_insert AFTER INSERT ON places BEGIN
+  INSERT INTO places_geo VALUES (new.id, new.lat, new.lat, new.lng, new.lng);
+END;
+CREATE TRIGGER places_geo_update AFTER UPDATE OF lat, lng ON places BEGIN
+  UPDATE places_geo SET min_lat = new.lat, max_lat = new.lat, min_lng = new.lng, max_lng = new.lng
+    WHERE id = new.id;
+END;
+CREATE TRIGGER places_geo_delete AFTER DELETE ON places BEGIN
+  DELETE FROM places_geo WHERE id = old.id;
+END;
+CREATE TRIGGER collectibles_geo_insert AFTER INSERT ON collectibles BEGIN
+  INSERT INTO collectibles_geo VALUES (new.id, new.lat, new.lat, new.lng, new.lng);
+END;
+CREATE TRIGGER collectibles_geo_update AFTER UPDATE OF lat, lng ON collectibles BEGIN
+  UPDATE collectibles_geo SET min_lat = new.lat, max_lat = new.lat, min_lng = new.lng, max_lng = new.lng
+    WHERE id = new.id;
+END;
+CREATE TRIGGER collectibles_geo_delete AFTER DELETE ON collectibles BEGIN
+  DELETE FROM collectibles_geo WHERE id = old.id;
+END;
+)sql",
+};
+
+}  // namespace
+
+bool Schema::Migrate(Database& db, std::string& error) {
+  int version = db.SchemaVersion();
+  if (version < 0) {
+    error = db.Error();
+    return false;
+  }
+  if (version > kVersion) {
+    error = "database file is newer (version " + std::to_string(version) + ") than this server";
+    return false;
+  }
+  for (int next = version + 1; next <= kVersion; ++next) {
+    Transaction tx(db);
+    if (!tx.Ok()) {
+      error = db.Error();
+      return false;
+    }
+    // Another connection may have migrated while this one waited for the write lock.
+    if (db.SchemaVersion() >= next) continue;
+    if (!db.ExecScript(kMigrations[static_cast<size_t>(next - 1)]) ||
+        !db.ExecScript("PRAGMA user_version = " + std::to_string(next)) || !tx.Commit()) {
+      error = db.Error();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace server

@@ -1,0 +1,80 @@
+#include "server/Statement.h"
+
+#include <sqlite3.h>
+
+namespace server {
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
+    error_ = sqlite3_errmsg(db);
+    failed_ = true;
+    stmt_ = nullptr;
+  }
+}
+
+Statement::~Statement() {
+  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(other.db_), stmt_(other.stmt_), error_(std::move(other.error_)), failed_(other.failed_),
+      resultCode_(other.resultCode_) {
+  other.stmt_ = nullptr;
+}
+
+Statement& Statement::Bind(int index, std::string_view text) {
+  if (stmt_ != nullptr) sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, int64_t value) {
+  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, double value) {
+  if (stmt_ != nullptr) sqlite3_bind_double(stmt_, index, value);
+  return *this;
+}
+
+Statement& Statement::BindNull(int index) {
+  if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+
+Statement& Statement::Bind(int index, const std::optional<int64_t>& value) {
+  return value ? Bind(index, *value) : BindNull(index);
+}
+
+bool Statement::Step() {
+  if (stmt_ == nullptr) return false;
+  resultCode_ = sqlite3_step(stmt_);
+  if (resultCode_ == SQLITE_ROW) return true;
+  if (resultCode_ != SQLITE_DONE) {
+    failed_ = true;
+    error_ = sqlite3_errmsg(db_);
+  }
+  return false;
+}
+
+bool Statement::Run() {
+  while (Step()) {
+  }
+  return !failed_;
+}
+
+bool Statement::ConstraintViolated() const { return (resultCode_ & 0xff) == SQLITE_CONSTRAINT; }
+
+bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+std::string Statement::Text(int column) const {
+  const unsigned char* text = sqlite3_column_text(stmt_, column);
+  if (text == nullptr) return {};
+  return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt_, column)));
+}
+
+int64_t Statement::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Statement::Real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+}  // namespace server

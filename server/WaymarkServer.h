@@ -1,0 +1,48 @@
+#pragma once
+// The reference backend: serves the app's POST endpoints under "/api/", the pictures that
+// the answers name, and the connectivity probe page, on its own threads.
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/ServerOptions.h"
+
+namespace server {
+
+class DatabasePool;
+class MediaStore;
+class HttpServer;
+
+class WaymarkServer {
+ public:
+  explicit WaymarkServer(ServerOptions options);
+  ~WaymarkServer();
+  WaymarkServer(const WaymarkServer&) = delete;
+  WaymarkServer& operator=(const WaymarkServer&) = delete;
+
+  // Opens the database and the picture folder, binds and starts serving; false with Error().
+  bool Start();
+  void Stop();
+  const std::string& Error() const { return error_; }
+
+  int Port() const { return port_; }
+  std::string BaseUrl() const;   // http://127.0.0.1:PORT/api/
+  std::string ProbeUrl() const;  // http://127.0.0.1:PORT/ping
+  std::string PublicUrl() const { return publicUrl_; }
+  const ServerOptions& Options() const { return options_; }
+
+ private:
+  void RegisterRoutes();
+  std::string ClientHost() const;
+
+  ServerOptions options_;
+  std::string error_;
+  int port_ = 0;
+  std::string publicUrl_;
+  std::unique_ptr<MediaStore> media_;
+  std::unique_ptr<DatabasePool> pool_;
+  std::unique_ptr<HttpServer> http_;
+  std::thread thread_;
+};
+
+}  // namespace server
