@@ -1,0 +1,45 @@
+#pragma once
+// What a request and the network thread share. The network thread writes the outcome
+// fields, then releases `done`; the main thread reads them only after acquiring it.
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/web/WebRequest.h"
+#include "platform/web/WebSettings.h"
+
+namespace platform::web {
+
+enum class RequestKind { Get, GetTexture, Post };
+
+struct WebRequest::State {
+  // Fixed before Send().
+  RequestKind kind = RequestKind::Get;
+  std::string url;
+  WebForm form;
+  WebSettings settings;
+
+  // Outcome: written by the network thread before `done` is released.
+  Result result = Result::InProgress;
+  long responseCode = 0;
+  std::string error;
+  std::string text;
+  std::vector<std::uint8_t> bytes;
+  TexturePtr texture;
+
+  std::atomic<bool> done{false};
+  std::atomic<bool> cancelled{false};
+  bool sent = false;  // main thread only
+
+  // Network thread only, while the transfer runs.
+  CURL* easy = nullptr;
+  curl_mime* mime = nullptr;
+  curl_slist* headers = nullptr;
+  std::string statusLine;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace platform::web
