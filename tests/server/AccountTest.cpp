@@ -1,0 +1,170 @@
+// Sign-up, login, profile, password change and forgotten password over real HTTP.
+#include <filesystem>
+
+#include "server/DemoAccount.h"
+#include "server/PictureMaker.h"
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+using AccountTest = ServerFixture;
+
+std::string PngBytes(const std::string& seed) {
+  auto bytes = PictureMaker::Make(seed, PictureMaker::Shade::kDark, 32);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(AccountTest, SignupThenLoginAnswersTheUserWithAnEmptyPassword) {
+  std::string id = Register("ana@example.com", "pa55-word");
+  ASSERT_FALSE(id.empty());
+  nlohmann::json login = Post("login.php", {{"email", "ana@example.com"}, {"password", "pa55-word"}});
+  ASSERT_EQ(login["status_code"], "1") << login.dump();
+  const nlohmann::json& user = login["data"][0];
+  EXPECT_EQ(user["id"], id);
+  EXPECT_EQ(user["firstname"], "Ana");
+  EXPECT_EQ(user["birthdate"], "12-03-1990");
+  EXPECT_EQ(user["password"], "");
+  EXPECT_EQ(user["profile_photo"], "");  // the empty file part leaves no picture
+  // The two totals whose JSON kinds differ from the history answer.
+  EXPECT_TRUE(login["total_rewardpoint"].is_number_integer());
+  EXPECT_EQ(login["total_checkin"], "0");
+  EXPECT_EQ(login["total_category"], 6);
+}
+
+TEST_F(AccountTest, DemoUserLogsIn) {
+  nlohmann::json login = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
+  EXPECT_EQ(login["status_code"], "1") << login.dump();
+}
+
+TEST_F(AccountTest, SignupRefusesATakenAddressWhateverItsCase) {
+  Register("taken@example.com");
+  httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                           {"email", "Taken@Example.com", "", ""},
+                                           {"password", "other", "", ""},
+                                           {"profile_photo", "", "Profilephot.png", "image/png"}};
+  nlohmann::json answer = PostMultipart("signup.php", items);
+  EXPECT_EQ(answer["status_code"], "0");
+  EXPECT_EQ(answer["message"], "This e-mail address is already registered");
+}
+
+TEST_F(AccountTest, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
+  Register("bob@example.com", "right");
+  nlohmann::json wrong = Post("login.php", {{"email", "bob@example.com"}, {"password", "wrong"}});
+  nlohmann::json unknown = Post("login.php", {{"email", "nobody@example.com"}, {"password", "right"}});
+  EXPECT_EQ(wrong["status_code"], "0");
+  EXPECT_EQ(unknown["status_code"], "0");
+  EXPECT_EQ(wrong["message"], unknown["message"]);
+  EXPECT_FALSE(wrong.contains("data"));
+}
+
+TEST_F(AccountTest, PasswordIsStoredAsAnArgon2idHashOnly) {
+  std::string id = Register("hash@example.com", "plain-text-secret");
+  Statement st = Db().Prepare("SELECT * FROM users WHERE id = ?1");
+  st.Bind(1, id);
+  ASSERT_TRUE(st.Step());
+  bool sawHash = false;
+  for (int column = 0; column < 14; ++column) {
+    std::string value = st.Text(column);
+    EXPECT_EQ(value.find("plain-text-secret"), std::string::npos) << "column " << column;
+    if (value.rfind("$argon2id$", 0) == 0) sawHash = true;
+  }
+  EXPECT_TRUE(sawHash);
+}
+
+TEST_F(AccountTest, ChangePasswordChecksTheOldOne) {
+  std::string id = Register("carl@example.com", "first");
+  nlohmann::json refused = Post("change_password.php", {{"id", id}, {"old_password", "nope"}, {"password", "second"}});
+  EXPECT_EQ(refused["status_code"], "0");
+  nlohmann::json changed =
+      Post("change_password.php", {{"id", id}, {"old_password", "first"}, {"password", "second"}});
+  ASSERT_EQ(changed["status_code"], "1") << changed.dump();
+  EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "first"}})["status_code"], "0");
+  EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "second"}})["status_code"], "1");
+}
+
+TEST_F(AccountTest, ForgotPasswordDoesNotTellWhetherTheAddressExists) {
+  Register("dana@example.com");
+  nlohmann::json known = Post("forgotpassword.php", {{"email", "dana@example.com"}});
+  nlohmann::json unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+  EXPECT_EQ(known["status"], "1");
+  EXPECT_EQ(known, unknown);
+  Statement st = Db().Prepare("SELECT email, user_id IS NOT NULL, length(token_hash) FROM password_resets ORDER BY id");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.Text(0), "dana@example.com");
+  EXPECT_EQ(st.Int(1), 1);
+  EXPECT_EQ(st.Int(2), 64);
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.Int(1), 0);
+  // Refusals of this endpoint carry "status" too, the key its form reads.
+  nlohmann::json empty = Post("forgotpassword.php", {{"email", ""}});
+  EXPECT_EQ(empty["status"], "0");
+}
+
+TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
+  std::string photo = PngBytes("me");
+  httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                           {"email", "pic@example.com", "", ""},
+                                           {"password", "pw", "", ""},
+                                           {"profile_photo", photo, "../../evil name.png", "image/png"}};
+  nlohmann::json answer = PostMultipart("signup.php", items);
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  std::string url = answer["data"][0]["profile_photo"];
+  std::string prefix = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/media/profile_";
+  ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+  EXPECT_EQ(url.find("evil"), std::string::npos);
+
+  auto res = client_->Get(url.substr(url.find("/media/")).c_str());
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->body, photo);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/evil name.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/evil name.png"));
+
+  // A new picture replaces the old file; an empty part keeps the current one.
+  std::string id = answer["data"][0]["id"];
+  std::string oldFile = dir_ + "/data/media/" + url.substr(url.rfind('/') + 1);
+  httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
+                                            {"id", id, "", ""},
+                                            {"firstname", "Pia", "", ""},
+                                            {"email", "pic@example.com", "", ""},
+                                            {"profile_photo", PngBytes("new"), "Profilephot.png", "image/png"}};
+  ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
+  EXPECT_FALSE(std::filesystem::exists(oldFile));
+  nlohmann::json after = Post("login.php", {{"email", "pic@example.com"}, {"password", "pw"}});
+  std::string newUrl = after["data"][0]["profile_photo"];
+  EXPECT_NE(newUrl, url);
+  EXPECT_EQ(after["data"][0]["firstname"], "Pia");
+
+  update[4].content.clear();
+  ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
+  after = Post("login.php", {{"email", "pic@example.com"}, {"password", "pw"}});
+  EXPECT_EQ(after["data"][0]["profile_photo"], newUrl);
+}
+
+TEST_F(AccountTest, PhotoThatIsNotAPngIsRefused) {
+  httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                           {"email", "gif@example.com", "", ""},
+                                           {"password", "pw", "", ""},
+                                           {"profile_photo", "GIF89a not a png", "Profilephot.png", "image/png"}};
+  nlohmann::json answer = PostMultipart("signup.php", items);
+  EXPECT_EQ(answer["status_code"], "0");
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/data/media") == false);  // demo pictures only
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/data/media")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("profile_", 0), std::string::npos);
+  }
+}
+
+TEST_F(AccountTest, ProfileUpdateRefusesAnAddressOfAnotherAccount) {
+  Register("first@example.com");
+  std::string second = Register("second@example.com");
+  httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
+                                            {"id", second, "", ""},
+                                            {"email", "FIRST@example.com", "", ""},
+                                            {"profile_photo", "", "Profilephot.png", "image/png"}};
+  EXPECT_EQ(PostMultipart("update_profile.php", update)["status_code"], "0");
+  EXPECT_EQ(Post("login.php", {{"email", "second@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
+}
+
+}  // namespace
+}  // namespace server::testing

@@ -1,0 +1,128 @@
+// Slot availability with busy signs, orders, and the calendar of planned visits.
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+class BookingTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();  // the clock stands at Saturday 2030-06-15 10:20
+    user_ = Register("booker@example.com");
+    karnak_ = Place("Karnak Temple");
+  }
+  Fields Slot(const std::string& user, const std::string& date, const std::string& start, const std::string& end) {
+    return Fields{{"user_id", user}, {"place_id", karnak_.id}, {"date", date}, {"start_time", start},
+                  {"end_time", end}};
+  }
+  nlohmann::json Order(const std::string& user, const std::string& date, const std::string& start,
+                       const std::string& end, const std::string& type = "category") {
+    Fields fields = Slot(user, date, start, end);
+    fields.emplace_back("type", type);
+    return Post("placeorder.php", fields);
+  }
+  std::string user_;
+  PlaceInfo karnak_;
+};
+
+TEST_F(BookingTest, AvailabilityListsTheHourBeforeAndThreeAfterWithBusySigns) {
+  // Bookings by others overlapping 13:00-14:00: two at 13:00 and one at 12:30.
+  for (int i = 0; i < 3; ++i) {
+    std::string other = Register("other" + std::to_string(i) + "@example.com");
+    ASSERT_EQ(Order(other, "2030-6-15", i == 2 ? "12:30" : "13:00", i == 2 ? "13:30" : "14:00")["status_code"], "1");
+  }
+  for (int i = 3; i < 9; ++i) {
+    std::string other = Register("other" + std::to_string(i) + "@example.com");
+    ASSERT_EQ(Order(other, "2030-6-15", "15:00", "16:00")["status_code"], "1");
+  }
+  nlohmann::json answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "12:00", "13:00"));
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  EXPECT_EQ(answer["first_slot"], "11:00-12:00");
+  EXPECT_EQ(answer["current_slot"], "12:00-13:00");
+  EXPECT_EQ(answer["second_slot"], "13:00-14:00");
+  EXPECT_EQ(answer["third_slot"], "14:00-15:00");
+  EXPECT_EQ(answer["fourth_slot"], "15:00-16:00");
+  EXPECT_EQ(answer["first_slot_sign"], "green");
+  EXPECT_EQ(answer["current_slot_sign"], "green");  // the 12:30 booking alone
+  EXPECT_EQ(answer["second_slot_sign"], "blue");    // three overlapping bookings
+  EXPECT_EQ(answer["third_slot_sign"], "green");
+  EXPECT_EQ(answer["fourth_slot_sign"], "red");     // six
+}
+
+TEST_F(BookingTest, SlotTextsFollowThePhonesOneToTwentyFourHours) {
+  nlohmann::json answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "24:30", "1:30"));
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  EXPECT_EQ(answer["current_slot"], "24:30-1:30");
+  EXPECT_EQ(answer["first_slot"], "23:30-24:30");
+}
+
+TEST_F(BookingTest, OrderRefusesPastSlotsAndSlotsAlreadyHeld) {
+  EXPECT_EQ(Order(user_, "2030-6-14", "18:00", "19:00")["status_code"], "0");
+  EXPECT_EQ(Order(user_, "2030-6-15", "9:00", "10:00")["status_code"], "0");
+  EXPECT_EQ(Post("slotavailable.php", Slot(user_, "2030-6-15", "10:00", "11:00"))["status_code"], "0");
+  ASSERT_EQ(Order(user_, "2030-6-15", "11:00", "12:00")["status_code"], "1");
+  nlohmann::json again = Order(user_, "2030-6-15", "11:00", "12:00");
+  EXPECT_EQ(again["status_code"], "0");
+  EXPECT_EQ(again["message"], "You have already booked this time slot");
+  EXPECT_EQ(Order(user_, "2030-6-15", "11:30", "12:30")["status_code"], "0");  // overlaps the held hour
+  EXPECT_EQ(Post("slotavailable.php", Slot(user_, "2030-6-15", "11:00", "12:00"))["status_code"], "0");
+  EXPECT_EQ(Order(user_, "2030-6-15", "12:00", "13:00")["status_code"], "1");
+  EXPECT_EQ(Order(user_, "2030-2-30", "12:00", "13:00")["status_code"], "0");  // no such day
+}
+
+TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
+  ASSERT_EQ(Order(user_, "2030-6-20", "9:30", "10:30")["status_code"], "1");
+  ASSERT_EQ(Order(user_, "2030-6-15", "24:00", "1:00")["status_code"], "1");  // midnight: the 16th
+  ASSERT_EQ(Order(user_, "2030-7-1", "9:00", "10:00")["status_code"], "1");
+  nlohmann::json june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
+                                                   {"place_type", "all"}});
+  ASSERT_EQ(june["status_code"], "1") << june.dump();
+  ASSERT_EQ(june["checkin_data"].size(), 2u);
+  // Newest first: the calendar turns the list round.
+  const nlohmann::json& later = june["checkin_data"][0];
+  EXPECT_EQ(later["date"], "2030-06-20");
+  EXPECT_EQ(later["start_time"], "09:30");
+  EXPECT_EQ(later["end_time"], "10:30");
+  EXPECT_EQ(later["day"], "Thursday");
+  EXPECT_EQ(later["name"], "Karnak Temple");
+  EXPECT_EQ(later["place_id"], karnak_.id);
+  EXPECT_EQ(later["category"]["category_name"], "Temples");
+  const nlohmann::json& midnight = june["checkin_data"][1];
+  EXPECT_EQ(midnight["date"], "2030-06-16");
+  EXPECT_EQ(midnight["start_time"], "00:00");
+  EXPECT_EQ(midnight["end_time"], "01:00");
+
+  nlohmann::json july = Post("next_checkins.php", {{"user_id", user_}, {"month", "7"}, {"year", "2030"},
+                                                   {"place_type", "all"}});
+  EXPECT_EQ(july["checkin_data"].size(), 1u);
+  nlohmann::json empty = Post("next_checkins.php", {{"user_id", user_}, {"month", "8"}, {"year", "2030"},
+                                                    {"place_type", "all"}});
+  EXPECT_EQ(empty["status_code"], "1");
+  EXPECT_TRUE(empty["checkin_data"].empty());
+}
+
+TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
+  nlohmann::json place = Post("google_place.php", {{"user_id", user_}, {"place_name", "Felfela Restaurant"},
+                                                   {"lat", "30.0459"}, {"lng", "31.2373"}});
+  ASSERT_EQ(place["status_code"], "1");
+  std::string placeId = place["data"]["place_id"];
+  Fields order{{"user_id", user_},  {"place_id", placeId}, {"date", "2030-6-15"},
+               {"start_time", "11:00"}, {"end_time", "12:00"}, {"type", "google_place"}};
+  ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
+  nlohmann::json june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
+                                                   {"place_type", "all"}});
+  ASSERT_EQ(june["checkin_data"].size(), 1u);
+  EXPECT_EQ(june["checkin_data"][0]["category"]["category_name"], "");
+  EXPECT_EQ(june["checkin_data"][0]["status"], "booked");
+
+  nlohmann::json checkin = Post("checkin.php", CheckinAt(user_, 30.0459, 31.2373, "", "", placeId));
+  ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
+  june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
+  EXPECT_EQ(june["checkin_data"][0]["status"], "visited");
+  nlohmann::json filtered = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
+                                                       {"place_type", "category"}});
+  EXPECT_TRUE(filtered["checkin_data"].empty());
+}
+
+}  // namespace
+}  // namespace server::testing

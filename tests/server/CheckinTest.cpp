@@ -1,0 +1,159 @@
+// Check-ins by QR code, collectible and calendar entry, and the check-in history.
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+constexpr double kMetresPerDegreeLat = 111195.0;
+
+class CheckinTest : public ServerFixture {
+ protected:
+  void SetUp() override {
+    ServerFixture::SetUp();
+    user_ = Register("walker@example.com");
+    pyramid_ = Place("Great Pyramid of Giza");
+  }
+  nlohmann::json Checkin(double lat, double lng, const std::string& qr, const std::string& placeId = "",
+                         const std::string& googlePlaceId = "") {
+    return Post("checkin.php", CheckinAt(user_, lat, lng, qr, placeId, googlePlaceId));
+  }
+  int64_t StoredCheckins() {
+    Statement st = Db().Prepare("SELECT COUNT(*) FROM checkins WHERE user_id = ?1");
+    st.Bind(1, user_);
+    return st.Step() ? st.Int(0) : -1;
+  }
+  std::string user_;
+  PlaceInfo pyramid_;
+};
+
+TEST_F(CheckinTest, QrCheckinInsideTheRadiusCreditsThePlacesPoints) {
+  nlohmann::json answer = Checkin(pyramid_.lat + 60 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  nlohmann::json login = Post("login.php", {{"email", "walker@example.com"}, {"password", "secret-pass"}});
+  EXPECT_EQ(login["total_rewardpoint"], pyramid_.reward);
+  EXPECT_EQ(login["total_checkin"], "1");
+  EXPECT_EQ(login["used_category"], 1);
+  EXPECT_EQ(StoredCheckins(), 1);
+}
+
+TEST_F(CheckinTest, QrCheckinOutsideTheRadiusIsRefused) {
+  nlohmann::json answer = Checkin(pyramid_.lat + 150 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
+  EXPECT_EQ(answer["status_code"], "0");
+  EXPECT_NE(answer["message"].get<std::string>().find("too far"), std::string::npos);
+  EXPECT_EQ(StoredCheckins(), 0);
+}
+
+TEST_F(CheckinTest, ThePhonesRadiusCannotWidenTheProofOfPresence) {
+  Fields fields = CheckinAt(user_, pyramid_.lat + 1000 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
+  for (auto& [name, value] : fields) {
+    if (name == "radius") value = "100000";
+  }
+  EXPECT_EQ(Post("checkin.php", fields)["status_code"], "0");
+}
+
+TEST_F(CheckinTest, OneCheckinPerPlaceAndDay) {
+  ASSERT_EQ(Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr)["status_code"], "1");
+  nlohmann::json twice = Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr);
+  EXPECT_EQ(twice["status_code"], "0");
+  EXPECT_NE(twice["message"].get<std::string>().find("already"), std::string::npos);
+  // The calendar road to the same place counts as the same day's visit.
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "", "", pyramid_.id)["status_code"], "0");
+  AdvanceDays(1);
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr)["status_code"], "1");
+  EXPECT_EQ(StoredCheckins(), 2);
+}
+
+TEST_F(CheckinTest, UnknownQrAndAmbiguousRequestsAreRefused) {
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "WAYMARK-great-pyramid-000000")["status_code"], "0");
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "")["status_code"], "0");
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr, "1")["status_code"], "0");
+  EXPECT_EQ(StoredCheckins(), 0);
+}
+
+TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
+  std::string id, name;
+  double lat = 0, lng = 0;
+  {
+    // Scoped: an unfinished statement would keep this connection on its old snapshot.
+    Statement st = Db().Prepare("SELECT id, lat, lng, name FROM collectibles ORDER BY id LIMIT 1");
+    ASSERT_TRUE(st.Step());
+    id = std::to_string(st.Int(0));
+    lat = st.Real(1);
+    lng = st.Real(2);
+    name = st.Text(3);
+  }
+  nlohmann::json answer = Checkin(lat, lng, "", id);
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  Statement collected = Db().Prepare("SELECT times FROM collected WHERE user_id = ?1 AND collectible_id = ?2");
+  collected.Bind(1, user_).Bind(2, static_cast<int64_t>(std::stoll(id)));
+  ASSERT_TRUE(collected.Step());
+  EXPECT_EQ(collected.Int(0), 1);
+
+  nlohmann::json progress = Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"},
+                                                             {"end", "100"}});
+  ASSERT_EQ(progress["status_code"], "1");
+  EXPECT_EQ(progress["used_collectable"], 1);
+  EXPECT_EQ(progress["total_collectable"], 64);
+  int withCount = 0;
+  for (const auto& entry : progress["data"]) {
+    if (entry["count"] != "0") {
+      ++withCount;
+      EXPECT_EQ(entry["name"], name);
+      EXPECT_EQ(entry["count"], "1");
+    }
+  }
+  EXPECT_EQ(withCount, 1);
+}
+
+TEST_F(CheckinTest, HistoryIsNewestFirstWithInclusiveRanges) {
+  const char* names[] = {"Great Pyramid of Giza", "Great Sphinx of Giza", "Egyptian Museum", "Cairo Tower",
+                         "Khan el-Khalili", "Al-Azhar Mosque"};
+  for (const char* name : names) {
+    PlaceInfo place = Place(name);
+    ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1") << name;
+    now_->fetch_add(600);
+  }
+  nlohmann::json page = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "4"}});
+  ASSERT_EQ(page["status_code"], "1") << page.dump();
+  ASSERT_EQ(page["checkin_data"].size(), 5u);
+  ASSERT_EQ(page["map_data"].size(), 5u);
+  EXPECT_EQ(page["checkin_data"][0]["name"], "Al-Azhar Mosque");
+  EXPECT_EQ(page["checkin_data"][4]["name"], "Great Sphinx of Giza");
+  EXPECT_EQ(page["checkin_data"][0]["date"].get<std::string>().substr(0, 11), "2030-06-15 ");
+  EXPECT_EQ(page["checkin_data"][0]["type"], "qr");
+  EXPECT_EQ(page["map_data"][4]["lattitude"], "29.975268");
+  EXPECT_EQ(page["total_checkin"], 6);
+  EXPECT_TRUE(page["total_rewardpoint"].is_string());
+  EXPECT_EQ(page["used_category"], 4);
+
+  nlohmann::json next = Post("checkin_list.php", {{"user_id", user_}, {"start", "5"}, {"end", "8"}});
+  ASSERT_EQ(next["checkin_data"].size(), 1u);
+  EXPECT_EQ(next["checkin_data"][0]["name"], "Great Pyramid of Giza");
+  nlohmann::json end = Post("checkin_list.php", {{"user_id", user_}, {"start", "9"}, {"end", "12"}});
+  EXPECT_EQ(end["status_code"], "1");
+  EXPECT_TRUE(end["checkin_data"].empty());
+}
+
+TEST_F(CheckinTest, CategoryProgressCountsCheckinsPerCategory) {
+  for (const char* name : {"Great Pyramid of Giza", "Red Pyramid", "Karnak Temple"}) {
+    PlaceInfo place = Place(name);
+    ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1");
+  }
+  nlohmann::json progress =
+      Post("category_progress.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
+  ASSERT_EQ(progress["status_code"], "1") << progress.dump();
+  EXPECT_EQ(progress["total_category"], 6);
+  EXPECT_EQ(progress["used_category"], 2);
+  std::map<std::string, std::string> counts;
+  for (const auto& entry : progress["data"]) {
+    counts[entry["name"]] = entry["count"];
+    EXPECT_NE(entry["dark_image"], entry["light_image"]);
+  }
+  EXPECT_EQ(counts["Pyramids and Tombs"], "2");
+  EXPECT_EQ(counts["Temples"], "1");
+  EXPECT_EQ(counts["Museums"], "0");
+  EXPECT_EQ(progress["data"][0]["name"], "Cities and Markets");  // A to Z
+}
+
+}  // namespace
+}  // namespace server::testing

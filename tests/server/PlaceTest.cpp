@@ -1,0 +1,138 @@
+// Search by name, check-around with the phone's swapped coordinates, geocoder places.
+#include <set>
+
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+using PlaceTest = ServerFixture;
+
+std::set<std::string> Names(const nlohmann::json& answer) {
+  std::set<std::string> names;
+  for (const auto& entry : answer.value("data", nlohmann::json::array())) names.insert(entry.value("name", ""));
+  return names;
+}
+
+std::string Text(double value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5f", value);
+  return buf;
+}
+
+TEST_F(PlaceTest, SearchMatchesPartOfTheNameWhateverItsCase) {
+  nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "PYRAMID"}});
+  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  EXPECT_EQ(Names(answer), (std::set<std::string>{"Great Pyramid of Giza", "Red Pyramid", "Step Pyramid of Djoser"}));
+  const nlohmann::json& first = answer["data"][0];
+  EXPECT_EQ(first["category"]["category_name"], "Pyramids and Tombs");
+  EXPECT_EQ(first["dark_image"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+}
+
+TEST_F(PlaceTest, SearchThatFindsNothingRefusesWithAMessage) {
+  for (const char* text : {"Eiffel Tower", "%", "_"}) {
+    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", text}});
+    EXPECT_EQ(answer["status_code"], "0") << text;
+    EXPECT_FALSE(answer.value("message", "").empty());
+  }
+}
+
+TEST_F(PlaceTest, AnswersNeverRevealAQrText) {
+  std::vector<std::string> codes = AllQrCodes();
+  ASSERT_EQ(codes.size(), 32u);
+  PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  std::vector<httplib::Result> answers;
+  answers.push_back(PostRaw("getplacebyname.php", {{"user_id", ""}, {"token", kDefaultToken}, {"sortby", "category"},
+                                                   {"name", "a"}}));
+  for (const char* type : {"QR", "AR"}) {
+    answers.push_back(PostRaw("getplacebyname.php", {{"user_id", ""}, {"token", kDefaultToken},
+                                                     {"sortby", "collectable"}, {"lattitude", Text(pyramid.lng)},
+                                                     {"longitude", Text(pyramid.lat)}, {"radius", "50000"},
+                                                     {"collectable_Type", type}}));
+  }
+  for (const auto& res : answers) {
+    ASSERT_TRUE(res);
+    auto json = nlohmann::json::parse(res->body);
+    ASSERT_EQ(json["status_code"], "1");
+    ASSERT_FALSE(json["data"].empty());
+    for (const auto& entry : json["data"]) EXPECT_EQ(entry["qr"], "");
+    for (const std::string& code : codes) EXPECT_EQ(res->body.find(code), std::string::npos) << code;
+  }
+}
+
+TEST_F(PlaceTest, CheckAroundReadsTheLongitudeFromLattitude) {
+  PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  auto around = [&](const std::string& lattitude, const std::string& longitude, const char* type) {
+    return Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "collectable"}, {"lattitude", lattitude},
+                                       {"longitude", longitude}, {"radius", "100"}, {"collectable_Type", type}});
+  };
+  nlohmann::json qr = around(Text(pyramid.lng), Text(pyramid.lat), "QR");
+  ASSERT_EQ(qr["status_code"], "1") << qr.dump();
+  EXPECT_EQ(Names(qr), std::set<std::string>{"Great Pyramid of Giza"});  // the Sphinx is 470 m away
+  EXPECT_EQ(qr["data"][0]["lattitude"], "29.979235");
+  EXPECT_EQ(qr["data"][0]["longitude"], "31.134202");
+
+  nlohmann::json ar = around(Text(pyramid.lng), Text(pyramid.lat), "AR");
+  ASSERT_EQ(ar["status_code"], "1");
+  ASSERT_EQ(ar["data"].size(), 2u);
+  for (const auto& entry : ar["data"]) {
+    EXPECT_EQ(entry["place_type"], "AR");
+    EXPECT_NE(entry["ar"], "");
+    EXPECT_NE(entry["reward_point"], "");
+  }
+
+  // Sent the ordinary way round, the position lies in Sudan, far from any place: an empty
+  // list, not a refusal, so the camera view does not show a popup every minute.
+  nlohmann::json unswapped = around(Text(pyramid.lat), Text(pyramid.lng), "QR");
+  EXPECT_EQ(unswapped["status_code"], "1");
+  EXPECT_TRUE(unswapped["data"].empty());
+}
+
+TEST_F(PlaceTest, CheckAroundRadiusIsExact) {
+  PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  PlaceInfo sphinx = Place("Great Sphinx of Giza");
+  double distance = 0;
+  {
+    Statement st = Db().Prepare("SELECT wm_distance(?1, ?2, ?3, ?4)");
+    st.Bind(1, pyramid.lat).Bind(2, pyramid.lng).Bind(3, sphinx.lat).Bind(4, sphinx.lng);
+    ASSERT_TRUE(st.Step());
+    distance = st.Real(0);
+  }
+  auto count = [&](double radius) {
+    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "collectable"},
+                                                        {"lattitude", std::to_string(pyramid.lng)},
+                                                        {"longitude", std::to_string(pyramid.lat)},
+                                                        {"radius", std::to_string(radius)},
+                                                        {"collectable_Type", "QR"}});
+    return answer["data"].size();
+  };
+  EXPECT_EQ(count(distance - 1.0), 1u);
+  EXPECT_EQ(count(distance + 1.0), 2u);
+}
+
+TEST_F(PlaceTest, GeocoderPlaceGetsTheSameIdWhenAskedTwice) {
+  std::string user = Register("geo@example.com");
+  auto add = [&](const std::string& name, const std::string& lat, const std::string& lng) {
+    return Post("google_place.php", {{"user_id", user}, {"place_name", name}, {"lat", lat}, {"lng", lng}});
+  };
+  nlohmann::json first = add("Cafe Riche", "30.0483", "31.2400");
+  ASSERT_EQ(first["status_code"], "1") << first.dump();
+  nlohmann::json again = add("Cafe Riche", "30.0483", "31.24");
+  nlohmann::json other = add("Cafe Riche", "30.0600", "31.2400");
+  EXPECT_EQ(first["data"]["place_id"], again["data"]["place_id"]);
+  EXPECT_NE(first["data"]["place_id"], other["data"]["place_id"]);
+  EXPECT_EQ(first["data"]["user_id"], user);
+  EXPECT_NE(first["data"]["dark_image"], "");
+  auto picture = client_->Get(first["data"]["dark_image"].get<std::string>().substr(
+                                  first["data"]["dark_image"].get<std::string>().find("/media/"))
+                                  .c_str());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+  // Registered places are not category places: the name search does not list them.
+  EXPECT_EQ(Post("getplacebyname.php", {{"user_id", user}, {"sortby", "category"}, {"name", "Riche"}})["status_code"],
+            "0");
+  EXPECT_EQ(add("Cafe Riche", "91", "31")["status_code"], "0");
+}
+
+}  // namespace
+}  // namespace server::testing

@@ -1,0 +1,111 @@
+// `waymark-server qr` writes a readable PNG QR code per place and prints id, name and text.
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "server/Database.h"
+#include "server/DemoSeed.h"
+#include "server/MediaStore.h"
+#include "server/QrExporter.h"
+
+namespace server::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string DecodeQrPng(const fs::path& path) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return "(unreadable png)";
+  image.format = PNG_FORMAT_GRAY;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "(undecodable png)";
+  ZXing::ImageView view(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                        ZXing::ImageFormat::Lum);
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  ZXing::Result result = ZXing::ReadBarcode(view, hints);
+  return result.isValid() ? result.text() : std::string("(no code)");
+}
+
+class QrCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "wm-qr-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    Database db;
+    ASSERT_TRUE(db.Open(dir_ + "/waymark.db")) << db.Error();
+    MediaStore media;
+    std::string error;
+    ASSERT_TRUE(media.Open(dir_ + "/data", error)) << error;
+    ASSERT_TRUE(DemoSeed::SeedIfEmpty(db, media, std::chrono::system_clock::now(), error)) << error;
+    Statement st = db.Prepare("SELECT p.id, p.name, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
+    while (st.Step()) expected_[std::to_string(st.Int(0))] = {st.Text(1), st.Text(2)};
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  void CheckOutput(const std::string& output, const fs::path& outDir) {
+    std::istringstream lines(output);
+    std::string line;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      size_t tab1 = line.find('\t');
+      size_t tab2 = line.find('\t', tab1 + 1);
+      ASSERT_NE(tab2, std::string::npos) << line;
+      std::string id = line.substr(0, tab1);
+      ASSERT_EQ(expected_.count(id), 1u) << line;
+      EXPECT_EQ(line.substr(tab1 + 1, tab2 - tab1 - 1), expected_[id].first);
+      EXPECT_EQ(line.substr(tab2 + 1), expected_[id].second);
+      EXPECT_EQ(DecodeQrPng(outDir / ("place_" + id + ".png")), expected_[id].second);
+    }
+    EXPECT_EQ(count, expected_.size());
+    EXPECT_EQ(count, 32u);
+  }
+  std::string dir_;
+  std::map<std::string, std::pair<std::string, std::string>> expected_;
+};
+
+TEST_F(QrCommandTest, ExportWritesADecodablePngPerPlace) {
+  std::ostringstream out;
+  std::string error;
+  ASSERT_TRUE(QrExporter::Export(dir_ + "/waymark.db", dir_ + "/qr", out, error)) << error;
+  CheckOutput(out.str(), dir_ + "/qr");
+}
+
+TEST_F(QrCommandTest, TheBinarysSubcommandPrintsOneLinePerPlace) {
+  const char* binDir = std::getenv("WAYMARK_BIN_DIR");
+  if (binDir == nullptr) GTEST_SKIP() << "WAYMARK_BIN_DIR is not set";
+  fs::path binary = fs::path(binDir) / "waymark-server";
+  if (!fs::exists(binary)) GTEST_SKIP() << binary << " is not built";
+  std::string command = binary.string() + " qr --db '" + dir_ + "/waymark.db' --out '" + dir_ + "/cli'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0);
+  CheckOutput(output, dir_ + "/cli");
+}
+
+TEST_F(QrCommandTest, MissingDatabaseIsAnError) {
+  std::ostringstream out;
+  std::string error;
+  EXPECT_FALSE(QrExporter::Export(dir_ + "/absent.db", dir_ + "/qr", out, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(dir_ + "/absent.db"));
+}
+
+}  // namespace
+}  // namespace server::testing

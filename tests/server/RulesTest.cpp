@@ -1,0 +1,170 @@
+// The server's small rules without HTTP: dates, distances, number and text reading, busy
+// signs, picture names and the command line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "server/BookingService.h"
+#include "server/CivilTime.h"
+#include "server/CommandLine.h"
+#include "server/FormInput.h"
+#include "server/GeoMath.h"
+#include "server/MediaStore.h"
+
+namespace server::testing {
+namespace {
+
+TEST(CivilTimeTest, DaysAndDatesRoundTrip) {
+  EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+  EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017);
+  EXPECT_EQ(DaysFromCivil(1969, 12, 31), -1);
+  for (int64_t minutes : {int64_t{0}, int64_t{-1}, int64_t{15'000'000}, int64_t{29'000'000}}) {
+    CivilDateTime t = CivilFromMinutes(minutes);
+    EXPECT_EQ(MinutesSinceEpoch(t), minutes);
+  }
+  EXPECT_EQ(WeekdayName(CivilDateTime{2030, 6, 15}), "Saturday");
+  EXPECT_EQ(WeekdayName(CivilDateTime{1969, 12, 31}), "Wednesday");
+}
+
+TEST(CivilTimeTest, DatesAndClockTextsAsThePhoneWritesThem) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  for (const Case& c : {Case{"2020-5-7", true}, Case{"2020-05-07", true}, Case{"2024-2-29", true},
+                        Case{"2023-2-29", false}, Case{"2020-13-1", false}, Case{"2020-4-31", false},
+                        Case{"2020-5", false}, Case{"2020-5-7x", false}, Case{"-2020-5-7", false},
+                        Case{"2020-+5-7", false}, Case{"", false}}) {
+    EXPECT_EQ(ParseDate(c.text).has_value(), c.valid) << c.text;
+  }
+  EXPECT_EQ(ParseClockMinutes("9:30"), 570);
+  EXPECT_EQ(ParseClockMinutes("24:00"), 1440);
+  EXPECT_EQ(ParseClockMinutes("0:05"), 5);
+  EXPECT_FALSE(ParseClockMinutes("25:00"));
+  EXPECT_FALSE(ParseClockMinutes("9:60"));
+  EXPECT_FALSE(ParseClockMinutes("930"));
+  EXPECT_FALSE(ParseClockMinutes("9:3 0"));
+}
+
+TEST(GeoMathTest, HaversineAgainstKnownDistances) {
+  // One degree of latitude on the mean sphere, to 1 m.
+  EXPECT_NEAR(HaversineMetres(0, 0, 1, 0), 111195.08, 1.0);
+  // Half the circumference between antipodes, and a degree of longitude at 60° is half a degree at the equator.
+  EXPECT_NEAR(HaversineMetres(0, 0, 0, 180), M_PI * kEarthRadiusMetres, 0.01);
+  EXPECT_NEAR(HaversineMetres(60, 10, 60, 10.001), HaversineMetres(0, 10, 0, 10.001) / 2, 0.01);
+  EXPECT_NEAR(HaversineMetres(10, 179.9999, 10, -179.9999), 21.9, 0.5);  // across the antimeridian
+}
+
+TEST(GeoMathTest, BoxesHoldTheWholeCircle) {
+  struct Case {
+    double lat, lng, radius;
+    size_t boxes;
+  };
+  for (const Case& c : {Case{29.97, 31.13, 100, 1}, Case{10, 179.9995, 1000, 2}, Case{10, -179.9995, 1000, 2},
+                        Case{89.9999, 0, 1000, 1}, Case{-60, 20, 200000, 1}}) {
+    std::vector<GeoBox> boxes = BoxesAround(c.lat, c.lng, c.radius);
+    EXPECT_EQ(boxes.size(), c.boxes) << c.lat << "," << c.lng;
+    // Points on the circle in 72 directions lie in some box.
+    for (int i = 0; i < 72; ++i) {
+      double bearing = i * 5.0 * M_PI / 180.0;
+      double d = c.radius * 0.999 / kEarthRadiusMetres;
+      double lat1 = c.lat * M_PI / 180.0;
+      double lng1 = c.lng * M_PI / 180.0;
+      double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(bearing));
+      double lng2 = lng1 + std::atan2(std::sin(bearing) * std::sin(d) * std::cos(lat1),
+                                      std::cos(d) - std::sin(lat1) * std::sin(lat2));
+      double plat = lat2 * 180.0 / M_PI;
+      double plng = std::remainder(lng2 * 180.0 / M_PI, 360.0);
+      bool inside = false;
+      for (const GeoBox& b : boxes) {
+        inside = inside || (plat >= b.minLat && plat <= b.maxLat && plng >= b.minLng && plng <= b.maxLng);
+      }
+      EXPECT_TRUE(inside) << c.lat << "," << c.lng << " bearing " << i * 5;
+    }
+  }
+}
+
+TEST(FormInputTest, DecimalsAsPhonesInAnyLocaleSendThem) {
+  std::map<std::string, std::optional<double>> cases = {
+      {"22.2930551", 22.2930551}, {"70", 70.0},        {"-0.5", -0.5},      {" 31.1 ", 31.1},
+      {"22,5", 22.5},             {"+3", 3.0},          {"1,000.5", std::nullopt}, {"1,2,3", std::nullopt},
+      {"abc", std::nullopt},      {"", std::nullopt},   {"nan", std::nullopt}, {"inf", std::nullopt},
+      {"1e999", std::nullopt},    {"0x10", std::nullopt}, {"12abc", std::nullopt}};
+  for (const auto& [text, expected] : cases) {
+    auto value = FormInput::ParseDecimal(text);
+    ASSERT_EQ(value.has_value(), expected.has_value()) << text;
+    if (expected) {
+      EXPECT_DOUBLE_EQ(*value, *expected) << text;
+    }
+  }
+  EXPECT_EQ(FormInput::ParseInteger("1000"), 1000);
+  EXPECT_FALSE(FormInput::ParseInteger("10.5"));
+  EXPECT_FALSE(FormInput::ParseInteger("99999999999999999999"));
+}
+
+TEST(FormInputTest, Utf8Check) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  for (const Case& c : {Case{"plain", true}, Case{"Caf\xc3\xa9", true}, Case{"\xd9\x85\xd8\xb5\xd8\xb1", true},
+                        Case{"\xf0\x9f\x90\xab", true}, Case{"\xff", false}, Case{"\xc3", false},
+                        Case{"\xc0\xaf", false}, Case{"\xed\xa0\x80", false}, Case{"\xf4\x90\x80\x80", false}}) {
+    EXPECT_EQ(FormInput::IsValidUtf8(c.text), c.valid) << c.text;
+  }
+}
+
+TEST(BookingRulesTest, BusySignsAndSlotTexts) {
+  std::map<int64_t, std::string> signs = {{0, "green"}, {2, "green"}, {3, "blue"}, {5, "blue"}, {6, "red"},
+                                          {100, "red"}};
+  for (const auto& [bookings, sign] : signs) EXPECT_EQ(BookingService::BusySign(bookings), sign) << bookings;
+  int64_t day = DaysFromCivil(2030, 6, 15) * 1440;
+  EXPECT_EQ(BookingService::SlotText(day + 9 * 60 + 30), "9:30-10:30");
+  EXPECT_EQ(BookingService::SlotText(day + 23 * 60), "23:00-24:00");
+  EXPECT_EQ(BookingService::SlotText(day + 24 * 60 + 30), "24:30-1:30");
+}
+
+TEST(MediaStoreTest, OnlyServerMadeNamesAreAccepted) {
+  for (const char* good : {"profile_0a1b.png", "place_great-pyramid_dark.png"}) {
+    EXPECT_TRUE(MediaStore::IsStoredName(good)) << good;
+  }
+  for (const char* bad : {"../waymark.db", "a/b.png", "Profile.png", ".png", "x.PNG", "_x.png", "-x.png",
+                          "x.png.exe", "x y.png", "..png"}) {
+    EXPECT_FALSE(MediaStore::IsStoredName(bad)) << bad;
+  }
+}
+
+TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
+  std::map<std::string, std::string> env = {{"WAYMARK_SERVER_PORT", "9000"}, {"WAYMARK_SERVER_TOKEN", "envtoken"},
+                                            {"WAYMARK_SERVER_SEED", "demo"}};
+  auto lookup = [&](const char* name) -> const char* {
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+  };
+  CommandLine cl = CommandLine::Parse({"--port", "0", "--db=/tmp/x.db", "--public-url", "http://example.test"}, lookup);
+  ASSERT_TRUE(cl.error.empty()) << cl.error;
+  EXPECT_EQ(cl.mode, CommandLine::Mode::kServe);
+  EXPECT_EQ(cl.options.port, 0);
+  EXPECT_EQ(cl.options.token, "envtoken");
+  EXPECT_TRUE(cl.options.seedDemo);
+  EXPECT_EQ(cl.options.dbPath, "/tmp/x.db");
+  EXPECT_EQ(cl.options.publicUrl, "http://example.test");
+  EXPECT_EQ(cl.options.host, "127.0.0.1");
+
+  CommandLine defaults = CommandLine::Parse({}, nullptr);
+  EXPECT_EQ(defaults.options.port, 8080);
+  EXPECT_EQ(defaults.options.token, "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF");
+
+  CommandLine qr = CommandLine::Parse({"qr", "--db", "a.db", "--out", "codes"}, nullptr);
+  EXPECT_EQ(qr.mode, CommandLine::Mode::kQr);
+  EXPECT_EQ(qr.qrOutDir, "codes");
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+           {"--port", "70000"}, {"--port"}, {"--seed", "lots"}, {"--verbose"}, {"qr", "--db", "a.db"},
+           {"--token", ""}}) {
+    EXPECT_FALSE(CommandLine::Parse(bad, nullptr).error.empty()) << bad[0];
+  }
+}
+
+}  // namespace
+}  // namespace server::testing

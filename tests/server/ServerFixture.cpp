@@ -1,0 +1,143 @@
+#include "tests/server/ServerFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace server::testing {
+
+void ServerFixture::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wm-server-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  SetNow(2030, 6, 15, 10, 20);
+  ServerOptions options;
+  options.port = 0;
+  options.dbPath = dir_ + "/waymark.db";
+  options.dataDir = dir_ + "/data";
+  options.seedDemo = true;
+  options.threads = 16;
+  auto now = now_;
+  options.clock = [now] { return std::chrono::system_clock::from_time_t(now->load()); };
+  server_ = std::make_unique<WaymarkServer>(options);
+  ASSERT_TRUE(server_->Start()) << server_->Error();
+  client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+  client_->set_connection_timeout(5);
+  client_->set_read_timeout(20);
+}
+
+void ServerFixture::TearDown() {
+  client_.reset();
+  db_.reset();
+  if (server_) server_->Stop();
+  server_.reset();
+  std::error_code ec;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+}
+
+void ServerFixture::SetNow(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  now_->store(std::mktime(&tm));
+}
+
+httplib::Result ServerFixture::PostRaw(const std::string& file, const Fields& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += "&";
+    body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+  }
+  return client_->Post(("/api/" + file).c_str(), body, "application/x-www-form-urlencoded");
+}
+
+nlohmann::json ServerFixture::Post(const std::string& file, Fields fields, bool addToken) {
+  if (addToken) fields.insert(fields.begin(), {"token", kDefaultToken});
+  auto res = PostRaw(file, fields);
+  if (!res) {
+    ADD_FAILURE() << "no answer from " << file;
+    return {};
+  }
+  auto json = nlohmann::json::parse(res->body, nullptr, false);
+  EXPECT_FALSE(json.is_discarded()) << res->body;
+  return json;
+}
+
+nlohmann::json ServerFixture::PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items) {
+  auto res = client_->Post(("/api/" + file).c_str(), items);
+  if (!res) {
+    ADD_FAILURE() << "no answer from " << file;
+    return {};
+  }
+  auto json = nlohmann::json::parse(res->body, nullptr, false);
+  EXPECT_FALSE(json.is_discarded()) << res->body;
+  return json;
+}
+
+std::string ServerFixture::Register(const std::string& email, const std::string& password) {
+  httplib::MultipartFormDataItems items = {
+      {"token", kDefaultToken, "", ""},       {"firstname", "Ana", "", ""},
+      {"surname", "Lopez", "", ""},           {"birthdate", "12-03-1990", "", ""},
+      {"gender", "Female", "", ""},           {"phone_number", "0100", "", ""},
+      {"email", email, "", ""},               {"password", password, "", ""},
+      {"profile_photo", "", "Profilephot.png", "image/png"},
+      {"address", "Cairo", "", ""},           {"profession", "Guide", "", ""},
+      {"relationship_status", "Single", "", ""},
+  };
+  nlohmann::json answer = PostMultipart("signup.php", items);
+  EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
+  if (!answer.contains("data") || answer["data"].empty()) return {};
+  return answer["data"][0].value("id", "");
+}
+
+PlaceInfo ServerFixture::Place(const std::string& name) {
+  Statement st = Db().Prepare(
+      "SELECT p.id, p.name, p.lat, p.lng, COALESCE(q.code, ''), p.reward_point FROM places p "
+      "LEFT JOIN qr_codes q ON q.place_id = p.id WHERE p.name = ?1");
+  st.Bind(1, name);
+  PlaceInfo info;
+  if (!st.Step()) {
+    ADD_FAILURE() << "no demo place " << name;
+    return info;
+  }
+  info = PlaceInfo{std::to_string(st.Int(0)), st.Text(1), st.Real(2), st.Real(3), st.Text(4),
+                   static_cast<int>(st.Int(5))};
+  return info;
+}
+
+std::vector<std::string> ServerFixture::AllQrCodes() {
+  std::vector<std::string> codes;
+  Statement st = Db().Prepare("SELECT code FROM qr_codes");
+  while (st.Step()) codes.push_back(st.Text(0));
+  return codes;
+}
+
+Database& ServerFixture::Db() {
+  if (!db_) {
+    db_ = std::make_unique<Database>();
+    EXPECT_TRUE(db_->Open(server_->Options().dbPath)) << db_->Error();
+  }
+  return *db_;
+}
+
+Fields ServerFixture::CheckinAt(const std::string& userId, double lat, double lng, const std::string& qr,
+                                const std::string& placeId, const std::string& googlePlaceId) {
+  char latText[32];
+  char lngText[32];
+  std::snprintf(latText, sizeof latText, "%.7f", lat);
+  std::snprintf(lngText, sizeof lngText, "%.7f", lng);
+  return Fields{{"qr", qr},
+                {"user_id", userId},
+                {"place_id", placeId},
+                {"lattitude", latText},
+                {"longitude", lngText},
+                {"radius", "100"},
+                {"google_place_id", googlePlaceId},
+                {"current_date", "2030-06-15"},
+                {"current_time", "10:20:00"}};
+}
+
+}  // namespace server::testing

@@ -1,0 +1,61 @@
+#pragma once
+// A real waymark-server on a loopback port with a fresh database in a temp folder, seeded
+// with the demo data, on a clock the test sets; requests go over real HTTP.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Database.h"
+#include "server/WaymarkServer.h"
+
+namespace server::testing {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct PlaceInfo {
+  std::string id;
+  std::string name;
+  double lat = 0;
+  double lng = 0;
+  std::string qr;
+  int reward = 0;
+};
+
+class ServerFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Local time of the server's clock; tests move it with SetNow/AdvanceDays.
+  void SetNow(int year, int month, int day, int hour, int minute);
+  void AdvanceDays(int days) { now_->fetch_add(static_cast<std::time_t>(days) * 86400); }
+
+  // A URL-encoded form, exactly as the app posts it; the token is added first unless given.
+  httplib::Result PostRaw(const std::string& file, const Fields& fields);
+  nlohmann::json Post(const std::string& file, Fields fields, bool addToken = true);
+  nlohmann::json PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items);
+
+  // Registers a user through signup.php and returns its id.
+  std::string Register(const std::string& email, const std::string& password = "secret-pass");
+  PlaceInfo Place(const std::string& name);  // a demo place read from the database
+  std::vector<std::string> AllQrCodes();
+  Database& Db();
+
+  static Fields CheckinAt(const std::string& userId, double lat, double lng, const std::string& qr,
+                          const std::string& placeId = "", const std::string& googlePlaceId = "");
+
+  std::string dir_;
+  std::unique_ptr<WaymarkServer> server_;
+  std::shared_ptr<std::atomic<std::time_t>> now_ = std::make_shared<std::atomic<std::time_t>>(0);
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+}  // namespace server::testing
