@@ -153,7 +153,7 @@ TestPicture MakePng(PngKind kind, int width, int height) {
           // High and low byte differ, so reading the wrong one of the two shows.
           const int count = kind == PngKind::Rgb16 ? 3 : 4;
           for (int c = 0; c < count; ++c) {
-            const unsigned value = src[c] * 257u + 100u;
+            const unsigned value = src[c] * 257u + (src[c] >= 128 ? -100 : 100);
             row[(x * count + c) * 2] = static_cast<png_byte>(value >> 8);
             row[(x * count + c) * 2 + 1] = static_cast<png_byte>(value & 0xFF);
           }
@@ -169,6 +169,20 @@ TestPicture MakePng(PngKind kind, int width, int height) {
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return picture;
+}
+
+std::vector<std::uint8_t> MakePngHeaderOnly(int width, int height) {
+  std::vector<std::uint8_t> bytes;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(png, &bytes, &AppendBytes, &FlushNothing);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
 }
 
 std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g,

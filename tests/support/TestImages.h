@@ -33,6 +33,9 @@ platform::Texture PatternTexture(int width, int height);
 TestPicture MakePng(PngKind kind, int width, int height);
 std::string PngKindName(PngKind kind);
 
+// The signature and header of a PNG claiming the given size, without pixel data.
+std::vector<std::uint8_t> MakePngHeaderOnly(int width, int height);
+
 // A flat-coloured JPEG (decoding is lossy; a flat colour survives within a few steps).
 std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g,
                                    std::uint8_t b, bool grey = false, int quality = 90);
