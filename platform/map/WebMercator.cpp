@@ -39,8 +39,10 @@ MercatorMeters LatLonToMeters(LatLon position) {
   if (!IsFinite(position)) return {kNaN, kNaN};
   const double lat = ClampLatitude(position.latitude) * kDegToRad;
   const double lon = WrapLongitude(position.longitude);
-  // ln(tan(pi/4 + lat/2)) written as asinh(tan(lat)) keeps precision near the equator.
-  return {lon * kDegToRad * kEarthRadius, std::asinh(std::tan(lat)) * kEarthRadius};
+  // ln(tan(pi/4 + lat/2)): one tan and one log, cheaper than asinh(tan(lat)); the absolute
+  // error near the equator stays far below a millimetre.
+  return {lon * kDegToRad * kEarthRadius,
+          std::log(std::tan(std::numbers::pi / 4.0 + lat / 2.0)) * kEarthRadius};
 }
 
 LatLon MetersToLatLon(MercatorMeters meters) {
