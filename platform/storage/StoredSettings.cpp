@@ -1,0 +1,129 @@
+#include "platform/storage/StoredSettings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/engine/Debug.h"
+#include "platform/storage/AtomicFile.h"
+
+namespace platform::storage {
+namespace {
+
+using Json = nlohmann::json;
+constexpr std::string_view kLogPrefix = "Settings: ";
+
+void LogLine(const std::string& text) { Debug::Log(std::string(kLogPrefix) + text); }
+
+}  // namespace
+
+std::filesystem::path StoredSettings::DefaultFolder() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config && *config && std::filesystem::path(config).is_absolute()) {
+    return std::filesystem::path(config) / "waymark";
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".config" / "waymark";
+}
+
+StoredSettings::StoredSettings(std::filesystem::path folder)
+    : folder_(std::move(folder)), path_(folder_ / kFileName) {
+  Load();
+}
+
+void StoredSettings::Load() {
+  std::ifstream in(path_, std::ios::binary);
+  if (!in) {
+    std::error_code error;
+    if (std::filesystem::exists(path_, error)) {
+      LogLine("cannot read " + path_.string() + ", starting empty");
+    } else {
+      LogLine("no settings at " + path_.string() + " yet, starting empty");
+    }
+    return;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  const Json document = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+  if (!document.is_object()) {
+    // Left in place until the next change replaces it, so nothing is destroyed by reading.
+    LogLine("unreadable settings in " + path_.string() + ", starting empty");
+    return;
+  }
+  for (const auto& [key, value] : document.items()) {
+    if (value.is_string()) {
+      values_.emplace(key, value.get<std::string>());
+    } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+               value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+      values_.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+    } else {
+      LogLine("ignoring the stored value of " + key + " in " + path_.string());
+    }
+  }
+}
+
+bool StoredSettings::HasKey(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return values_.find(key) != values_.end();
+}
+
+std::string StoredSettings::GetString(std::string_view key, std::string_view fallback) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return std::string(fallback);
+  if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+  return std::string(fallback);
+}
+
+std::int32_t StoredSettings::GetInt(std::string_view key, std::int32_t fallback) const {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return fallback;
+  if (const auto* number = std::get_if<std::int32_t>(&it->second)) return *number;
+  return fallback;
+}
+
+void StoredSettings::SetString(std::string_view key, std::string_view value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), Value(std::string(value)));
+  SaveAndLog();
+}
+
+void StoredSettings::SetInt(std::string_view key, std::int32_t value) {
+  std::lock_guard lock(mutex_);
+  values_.insert_or_assign(std::string(key), Value(value));
+  SaveAndLog();
+}
+
+void StoredSettings::DeleteKey(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return;
+  values_.erase(it);
+  SaveAndLog();
+}
+
+Result StoredSettings::Save() {
+  std::lock_guard lock(mutex_);
+  return SaveLocked();
+}
+
+void StoredSettings::SaveAndLog() {
+  if (Result saved = SaveLocked(); !saved) LogLine("not saved: " + saved.error);
+}
+
+Result StoredSettings::SaveLocked() {
+  std::error_code error;
+  std::filesystem::create_directories(folder_, error);
+  if (error) return Result::Failure("cannot make " + folder_.string() + ": " + error.message());
+  Json document = Json::object();
+  for (const auto& [key, value] : values_) {
+    std::visit([&, &key = key](const auto& v) { document[key] = v; }, value);
+  }
+  // Invalid UTF-8 in a value is replaced rather than failing the whole save.
+  return AtomicFile::Write(path_, document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+}
+
+}  // namespace platform::storage
