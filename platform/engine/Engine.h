@@ -58,6 +58,9 @@ class Engine {
   std::vector<T*> FindObjectsOfType() const;
   template <class T>
   T* FindObjectOfType() const;
+  // Components of type T on every live object, active or not (popups hidden by name, say).
+  template <class T>
+  std::vector<T*> FindAllObjectsOfType() const;
 
   // Opens a scope in which AddComponent defers Awake/OnEnable until the outermost closes.
   class ConstructionScope {
@@ -132,6 +135,17 @@ std::vector<T*> Engine::FindObjectsOfType() const {
   std::vector<T*> out;
   for (const auto& o : objects_) {
     if (!o->IsAlive() || !o->activeInHierarchy()) continue;
+    for (const auto& c : o->components())
+      if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
+  }
+  return out;
+}
+
+template <class T>
+std::vector<T*> Engine::FindAllObjectsOfType() const {
+  std::vector<T*> out;
+  for (const auto& o : objects_) {
+    if (!o->IsAlive()) continue;
     for (const auto& c : o->components())
       if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
   }

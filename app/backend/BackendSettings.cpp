@@ -1,0 +1,26 @@
+#include "app/backend/BackendSettings.h"
+
+namespace app {
+
+std::vector<platform::ConfigKey> BackendSettings::ConfigKeys() {
+  return {{"base-url", "WAYMARK_BASE_URL", kDefaultBaseUrl},
+          {"token", "WAYMARK_TOKEN", kDefaultToken},
+          {"probe-url", "WAYMARK_PROBE_URL", kDefaultProbeUrl}};
+}
+
+BackendSettings BackendSettings::FromConfig(const platform::Config& config) {
+  BackendSettings s;
+  s.BASEURL = config.Get("base-url");
+  s.USERTOKEN = config.Get("token");
+  s.probeUrl = config.Get("probe-url");
+  // Endpoint addresses are the base followed by a file name: a missing slash would glue them.
+  if (!s.BASEURL.empty() && s.BASEURL.back() != '/') s.BASEURL += '/';
+  return s;
+}
+
+BackendSettings& BackendSettings::Current() {
+  static BackendSettings current;
+  return current;
+}
+
+}  // namespace app

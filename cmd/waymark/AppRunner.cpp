@@ -1,0 +1,96 @@
+#include "AppRunner.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/account/UIManager.h"
+#include "app/backend/APIManager.h"
+#include "app/backend/OperationCatalog.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/nav/Popup.h"
+#include "platform/render/MainLoop.h"
+#include "platform/render/Scenario.h"
+#include "platform/web/WebRequest.h"
+#include "scene/BootScene.h"
+
+namespace waymark {
+
+using platform::Debug;
+using platform::Engine;
+using platform::render::MainLoop;
+using platform::render::MainLoopSettings;
+
+namespace {
+void Boot(Engine& engine, MainLoop& loop) {
+  loop.SetIoBusy([] { return platform::web::RequestsInFlight() > 0; });
+  scene::RegisterScenes(engine);
+  engine.LoadSceneNow(scene::kBootScene);
+}
+}  // namespace
+
+int RunScenario(const RunOptions& options) {
+  const std::string path =
+      options.scenario.empty() ? std::string(WAYMARK_SCENE_DIR) + "/scenarios/demo.scenario" : options.scenario;
+  platform::render::Scenario scenario;
+  std::string error;
+  if (!platform::render::Scenario::Load(path, scenario, error)) {
+    std::cerr << error << "\n";
+    return 2;
+  }
+  Debug::Capture log;
+  Engine engine;
+  MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
+  Boot(engine, loop);
+  const auto result = scenario.Run(loop, log);
+  if (!result.ok) {
+    std::cerr << "scenario failed: " << result.message << "\n";
+    return 1;
+  }
+  std::cout << "scenario passed: " << path << " (" << result.stepsRun << " steps)\n";
+  return 0;
+}
+
+int RunCall(const RunOptions& options) {
+  if (options.callArgs.empty()) {
+    std::cerr << "usage: waymark call OPERATION ARG...\noperations:\n";
+    for (const auto& s : app::OperationSignatures()) {
+      std::cerr << "  " << s.entry;
+      for (const auto& a : s.arguments) std::cerr << " " << a;
+      std::cerr << "\n";
+    }
+    return 2;
+  }
+  Engine engine;
+  MainLoop loop(engine, MainLoopSettings{1.0 / 30, 0});
+  Boot(engine, loop);
+  bool answered = false;
+  std::string body;
+  std::string error;
+  const std::vector<std::string> args(options.callArgs.begin() + 1, options.callArgs.end());
+  if (!app::InvokeOperation(app::APIManager::Instance(), options.callArgs[0], args,
+                            [&](const std::string& b) {
+                              answered = true;
+                              body = b;
+                            },
+                            error)) {
+    std::cerr << error << "\n";
+    return 2;
+  }
+  auto failed = [] {
+    auto* popup = platform::nav::Popup::Find("InternetPopup");
+    return popup && popup->IsShown();
+  };
+  // Network waits are paced in real time, so this bounds the call by the web layer's limits.
+  loop.RunUntil([&] { return answered || failed(); }, 120);
+  if (answered) {
+    std::cout << body << std::flush;
+    if (!body.empty() && body.back() != '\n') std::cout << "\n";
+    return 0;
+  }
+  auto* popup = platform::nav::Popup::Find("InternetPopup");
+  std::cerr << (popup && !popup->labels().empty() ? popup->labels().front() : std::string("no answer")) << "\n";
+  return 1;
+}
+
+}  // namespace waymark

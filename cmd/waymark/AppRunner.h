@@ -1,0 +1,18 @@
+#pragma once
+// The app's executable in library form: builds the engine and the scene, and either runs a
+// scenario headless or calls one backend operation.
+#include <string>
+#include <vector>
+
+namespace waymark {
+
+struct RunOptions {
+  std::string scenario;  // file; empty runs the demo scenario
+  double speed = 20;     // app seconds per real second while idle
+  std::vector<std::string> callArgs;  // "OnLoginClick", "a@b.eg", "secret"
+};
+
+int RunScenario(const RunOptions& options);
+int RunCall(const RunOptions& options);
+
+}  // namespace waymark

@@ -1,0 +1,97 @@
+#include "ServerProcess.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace waymark {
+
+ServerProcess::~ServerProcess() { Stop(); }
+
+bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, std::string& error) {
+  char pattern[] = "/tmp/waymark-demo-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    error = "cannot make a temporary folder for the demo server";
+    return false;
+  }
+  dir_ = pattern;
+  int out[2];
+  if (pipe(out) != 0) {
+    error = "cannot make a pipe";
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string db = dir_ + "/waymark.db";
+  const std::string data = dir_ + "/data";
+  std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db,
+                                   "--data", data, "--seed", "demo"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int rc = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    pid_ = -1;
+    error = "cannot start " + executable;
+    return false;
+  }
+  // Read its first line: "waymark-server listening on http://127.0.0.1:PORT/api/".
+  std::string line;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    char buf[256];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    line.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  const auto at = line.find("http://");
+  if (at == std::string::npos) {
+    error = "the demo server did not start: " + line;
+    Stop();
+    return false;
+  }
+  baseUrl_ = line.substr(at, line.find_first_of(" \r\n", at) - at);
+  return true;
+}
+
+std::string ServerProcess::ProbeUrl() const {
+  const auto api = baseUrl_.rfind("/api/");
+  return (api == std::string::npos ? baseUrl_ : baseUrl_.substr(0, api)) + "/ping";
+}
+
+void ServerProcess::Stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    dir_.clear();
+  }
+}
+
+}  // namespace waymark

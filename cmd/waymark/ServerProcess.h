@@ -1,0 +1,29 @@
+#pragma once
+// Runs the reference server as a child process on a free loopback port, for the app's
+// embedded default. The child is stopped when this object goes.
+#include <string>
+#include <sys/types.h>
+
+namespace waymark {
+
+class ServerProcess {
+ public:
+  ServerProcess() = default;
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Starts `executable` with a fresh demo database in a temporary folder and waits (at most
+  // `timeoutSeconds`) for the line that names its address.
+  bool Start(const std::string& executable, double timeoutSeconds, std::string& error);
+  void Stop();
+  const std::string& BaseUrl() const { return baseUrl_; }  // ".../api/"
+  std::string ProbeUrl() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string dir_;
+  std::string baseUrl_;
+};
+
+}  // namespace waymark

@@ -1,0 +1,89 @@
+// waymark: the app. With no arguments it starts the local reference server with demo data
+// and runs the demo scenario headless against it; `waymark call OPERATION ARG...` runs one
+// backend operation against the configured backend; `--scenario FILE` runs a scenario.
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "AppRunner.h"
+#include "ServerProcess.h"
+#include "app/backend/BackendSettings.h"
+#include "platform/engine/Config.h"
+#include "platform/engine/Debug.h"
+#include "platform/web/WebSettings.h"
+
+namespace {
+
+std::vector<platform::ConfigKey> AllKeys() {
+  auto keys = app::BackendSettings::ConfigKeys();
+  keys.push_back({"server", "WAYMARK_SERVER", "embedded"});  // embedded | none
+  keys.push_back({"scenario", "WAYMARK_SCENARIO", ""});
+  keys.push_back({"speed", "WAYMARK_SPEED", "20"});
+  keys.push_back({"log", "WAYMARK_LOG", ""});
+  keys.push_back({"connect-timeout", "WAYMARK_CONNECT_TIMEOUT", "15"});
+  keys.push_back({"request-timeout", "WAYMARK_REQUEST_TIMEOUT", "60"});
+  return keys;
+}
+
+void Usage() {
+  std::cerr << "usage: waymark [--scenario FILE] [--speed N] [--server embedded|none] [--log FILE]\n"
+               "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
+               "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
+}
+
+double ToSeconds(const std::string& s, double fallback) {
+  try {
+    return std::stod(s);
+  } catch (...) {
+    return fallback;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool call = !args.empty() && args[0] == "call";
+  if (call) args.erase(args.begin());
+
+  platform::Config config(AllKeys());
+  for (const auto& e : config.Load(args, platform::Config::UserConfigPath("waymark.conf"))) std::cerr << e << "\n";
+  app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
+  platform::web::WebSettings web;
+  web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);
+  web.totalTimeoutMs = static_cast<long>(ToSeconds(config.Get("request-timeout"), 60) * 1000);
+  platform::web::SetWebSettings(web);
+  if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
+    std::cerr << "cannot write the log to " << config.Get("log") << "\n";
+
+  waymark::RunOptions options;
+  options.scenario = config.Get("scenario");
+  options.speed = ToSeconds(config.Get("speed"), 20);
+  if (call) {
+    options.callArgs = config.Remaining();
+    return waymark::RunCall(options);
+  }
+  if (!config.Remaining().empty()) {
+    Usage();
+    return 2;
+  }
+
+  // The embedded default: a local reference server with demo data, unless a backend was named.
+  waymark::ServerProcess server;
+  const bool backendNamed = config.Get("base-url") != app::BackendSettings::kDefaultBaseUrl;
+  if (config.Get("server") == "embedded" && !backendNamed) {
+    const auto self = std::filesystem::canonical("/proc/self/exe").parent_path();
+    std::string error;
+    if (!server.Start((self / "waymark-server").string(), 30, error)) {
+      std::cerr << error << "\n";
+      return 2;
+    }
+    app::BackendSettings::Current().BASEURL = server.BaseUrl();
+    app::BackendSettings::Current().probeUrl = server.ProbeUrl();
+    std::cerr << "demo backend at " << server.BaseUrl() << "\n";
+  }
+  return waymark::RunScenario(options);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Drives an engine frame by frame. App time may run faster than the wall clock (a minute of
+// app time need not take a minute), except while the app waits on real I/O: then frames are
+// paced in real time, so a request that takes 50 ms real also takes 50 ms of app time and no
+// time-out of the app fires early.
+#include <functional>
+
+#include "platform/engine/Engine.h"
+
+namespace platform::render {
+
+struct MainLoopSettings {
+  double frameSeconds = 1.0 / 30;  // app time per frame
+  double speed = 1;                // app seconds per real second while idle; 0 = as fast as possible
+};
+
+class MainLoop {
+ public:
+  MainLoop(Engine& engine, MainLoopSettings settings) : engine_(engine), settings_(settings) {}
+
+  // Whether real I/O is pending (web requests in flight); frames are then paced in real time.
+  void SetIoBusy(std::function<bool()> busy) { ioBusy_ = std::move(busy); }
+
+  void Frame();
+  // Runs frames until `seconds` of app time have passed.
+  void Advance(double seconds);
+  // Runs frames until `done()` holds or `timeout` seconds of app time pass; answers done().
+  bool RunUntil(const std::function<bool()>& done, double timeout);
+
+  Engine& engine() { return engine_; }
+
+ private:
+  Engine& engine_;
+  MainLoopSettings settings_;
+  std::function<bool()> ioBusy_;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,229 @@
+#include "platform/render/Scenario.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/nav/Popup.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+
+namespace platform::render {
+namespace {
+
+// Splits a line into words; "double quoted" words may hold blanks, \" and \\.
+bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        char c = line[i++];
+        if (c == '\\' && i < line.size()) {
+          word += line[i++];
+        } else if (c == '"') {
+          closed = true;
+          break;
+        } else {
+          word += c;
+        }
+      }
+      if (!closed) {
+        error = "unclosed quote";
+        return false;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
+    }
+    out.push_back(word);
+  }
+  return true;
+}
+
+bool ParseSeconds(const std::string& s, double& out) {
+  auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size() && out >= 0;
+}
+
+struct VerbShape {
+  const char* verb;
+  std::size_t minArgs, maxArgs;
+};
+constexpr VerbShape kVerbs[] = {
+    {"type", 1, 2},       {"toggle", 2, 2},      {"choose", 2, 2},      {"press", 1, 1},
+    {"advance", 1, 1},    {"wait-popup", 1, 3},  {"wait-label", 2, 3},  {"wait-event", 1, 2},
+    {"expect-log", 1, 2}, {"expect-no-log", 1, 1}, {"hide-popup", 1, 1}, {"expect-hidden", 1, 1},
+};
+
+template <class T>
+T* ComponentAt(const std::string& path, std::string& error) {
+  GameObject* o = Engine::Current().Find(path);
+  if (!o) {
+    error = "no object at " + path;
+    return nullptr;
+  }
+  T* c = o->GetComponent<T>();
+  if (!c) error = path + " has no such control";
+  return c;
+}
+
+double TimeoutArg(const ScenarioStep& s, std::size_t index) {
+  double t = Scenario::kDefaultTimeout;
+  if (s.args.size() > index) ParseSeconds(s.args[index], t);
+  return t;
+}
+
+std::string PopupText(const nav::Popup& p) { return p.labels().empty() ? std::string() : p.labels().front(); }
+
+}  // namespace
+
+bool Scenario::Parse(const std::string& text, const std::string& name, Scenario& out, std::string& error) {
+  out.name_ = name;
+  out.steps_.clear();
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::vector<std::string> words;
+    std::string why;
+    if (!Tokenize(line, words, why)) {
+      error = name + ":" + std::to_string(number) + ": " + why;
+      return false;
+    }
+    ScenarioStep step{number, words.front(), {words.begin() + 1, words.end()}, line.substr(first)};
+    out.steps_.push_back(std::move(step));
+  }
+  return true;
+}
+
+bool Scenario::Load(const std::string& path, Scenario& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read scenario " + path;
+    return false;
+  }
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return Parse(buf.str(), path, out, error);
+}
+
+void Scenario::AddVerb(const std::string& verb, int minArgs, CustomVerb handler) {
+  custom_[verb] = Custom{minArgs, std::move(handler)};
+}
+
+ScenarioResult Scenario::Run(MainLoop& loop, const Debug::Capture& log) const {
+  ScenarioResult result;
+  for (const auto& step : steps_) {
+    const std::string why = RunStep(step, loop, log);
+    if (!why.empty()) {
+      result.ok = false;
+      result.message = name_ + ":" + std::to_string(step.line) + ": " + step.source + ": " + why;
+      return result;
+    }
+    ++result.stepsRun;
+  }
+  return result;
+}
+
+std::string Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debug::Capture& log) const {
+  if (auto it = custom_.find(s.verb); it != custom_.end()) {
+    if (static_cast<int>(s.args.size()) < it->second.minArgs) return "too few arguments";
+    return it->second.handler(s.args);
+  }
+  const VerbShape* shape = nullptr;
+  for (const auto& v : kVerbs)
+    if (s.verb == v.verb) shape = &v;
+  if (!shape) return "unknown step '" + s.verb + "'";
+  if (s.args.size() < shape->minArgs || s.args.size() > shape->maxArgs) return "wrong number of arguments";
+
+  std::string error;
+  if (s.verb == "type") {
+    auto* field = ComponentAt<ui::InputField>(s.args[0], error);
+    if (!field) return error;
+    if (!field->IsActiveAndEnabled()) return "the field is not shown";
+    field->SetText(s.args.size() > 1 ? s.args[1] : "");
+    field->onEndEdit.Invoke(field->text());
+  } else if (s.verb == "toggle") {
+    auto* toggle = ComponentAt<ui::Toggle>(s.args[0], error);
+    if (!toggle) return error;
+    if (s.args[1] != "on" && s.args[1] != "off") return "say on or off";
+    if (!toggle->IsActiveAndEnabled() || !toggle->interactable) return "the toggle cannot be switched now";
+    toggle->SetIsOn(s.args[1] == "on");
+  } else if (s.verb == "choose") {
+    auto* dropdown = ComponentAt<ui::Dropdown>(s.args[0], error);
+    if (!dropdown) return error;
+    if (!dropdown->IsActiveAndEnabled() || !dropdown->interactable) return "the drop-down cannot be used now";
+    int index = dropdown->IndexOf(s.args[1]);
+    if (index < 0) {
+      auto r = std::from_chars(s.args[1].data(), s.args[1].data() + s.args[1].size(), index);
+      if (r.ec != std::errc() || index < 0 || index >= static_cast<int>(dropdown->options.size()))
+        return "no option '" + s.args[1] + "'";
+    }
+    dropdown->SetValue(index);
+  } else if (s.verb == "press") {
+    auto* button = ComponentAt<ui::Button>(s.args[0], error);
+    if (!button) return error;
+    if (!button->Press()) return "the button is not shown or not interactable";
+  } else if (s.verb == "advance") {
+    double seconds = 0;
+    if (!ParseSeconds(s.args[0], seconds)) return "not a number of seconds";
+    loop.Advance(seconds);
+  } else if (s.verb == "wait-popup") {
+    const std::string& name = s.args[0];
+    const std::string want = s.args.size() > 1 ? s.args[1] : "";
+    auto holds = [&] {
+      nav::Popup* p = nav::Popup::Find(name);
+      return p && p->IsShown() && PopupText(*p).find(want) != std::string::npos;
+    };
+    if (!loop.RunUntil(holds, TimeoutArg(s, 2))) {
+      nav::Popup* p = nav::Popup::Find(name);
+      if (!p) return "no popup " + name;
+      return p->IsShown() ? "the popup shows \"" + PopupText(*p) + "\"" : "the popup is not shown";
+    }
+  } else if (s.verb == "hide-popup" || s.verb == "expect-hidden") {
+    nav::Popup* p = nav::Popup::Find(s.args[0]);
+    if (!p) return "no popup " + s.args[0];
+    if (s.verb == "expect-hidden" && p->IsShown()) return "the popup shows \"" + PopupText(*p) + "\"";
+    p->Hide();
+  } else if (s.verb == "wait-label") {
+    auto holds = [&] {
+      std::string ignored;
+      auto* text = ComponentAt<ui::Text>(s.args[0], ignored);
+      return text && text->text.find(s.args[1]) != std::string::npos;
+    };
+    if (!loop.RunUntil(holds, TimeoutArg(s, 2))) {
+      auto* text = ComponentAt<ui::Text>(s.args[0], error);
+      return text ? "the label reads \"" + text->text + "\"" : error;
+    }
+  } else if (s.verb == "wait-event") {
+    auto holds = [&] {
+      auto* navigation = Engine::Current().FindObjectOfType<nav::Navigation>();
+      if (!navigation) return false;
+      for (const auto& e : navigation->history())
+        if (e == s.args[0]) return true;
+      return false;
+    };
+    if (!loop.RunUntil(holds, TimeoutArg(s, 1))) return "the event was not sent";
+  } else if (s.verb == "expect-log") {
+    if (!loop.RunUntil([&] { return log.Contains(s.args[0]); }, TimeoutArg(s, 1)))
+      return "no log line holds \"" + s.args[0] + "\"";
+  } else if (s.verb == "expect-no-log") {
+    if (log.Contains(s.args[0])) return "a log line holds \"" + s.args[0] + "\"";
+  }
+  return {};
+}
+
+}  // namespace platform::render
