@@ -4,6 +4,7 @@
 #include "platform/web/WebRequestState.h"
 
 namespace platform::web {
+
 namespace {
 
 const std::string kNoText;
@@ -43,6 +44,7 @@ void WebRequest::Send() {
   if (state_->sent) return;
   state_->sent = true;
   state_->settings = GetWebSettings();
+  RegisterSent(state_);
   NetworkLoop::Submit(state_);
 }
 

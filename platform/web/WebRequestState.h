@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,8 @@ struct WebRequest::State {
   std::string statusLine;
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
+
+// Counts a sent request for RequestsInFlight(); main thread only.
+void RegisterSent(const std::shared_ptr<WebRequest::State>& state);
 
 }  // namespace platform::web

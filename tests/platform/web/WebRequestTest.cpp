@@ -340,6 +340,27 @@ TEST_F(WebRequestTest, TwoRequestsInFlightCompleteWithTheirOwnBodies) {
   EXPECT_EQ(second->Text(), "second");
 }
 
+TEST_F(WebRequestTest, RequestsInFlightCountsSentUnfinishedRequests) {
+  server_.Get("/held", [&](const RecordedRequest&, httplib::Response& response) {
+    server_.Pause(5s);
+    response.set_content("held", "text/plain");
+  });
+  server_.Get("/quick", TestHttpServer::Reply(200, "quick"));
+  ASSERT_EQ(RequestsInFlight(), 0u);
+  auto unsent = WebRequest::Get(server_.Url("/quick"));
+  EXPECT_EQ(RequestsInFlight(), 0u);
+
+  auto held = WebRequest::Get(server_.Url("/held"));
+  held->Send();
+  auto quick = WebRequest::Get(server_.Url("/quick"));
+  quick->Send();
+  EXPECT_EQ(RequestsInFlight(), 2u);
+  ASSERT_TRUE(WaitDone(*quick));
+  EXPECT_EQ(RequestsInFlight(), 1u);
+  held.reset();  // a dropped request no longer counts
+  EXPECT_EQ(RequestsInFlight(), 0u);
+}
+
 TEST_F(WebRequestTest, SequentialRequestsReuseTheConnection) {
   server_.Get("/a", TestHttpServer::Reply(200, "a"));
   server_.Post("/b", TestHttpServer::Reply(200, "b"));
