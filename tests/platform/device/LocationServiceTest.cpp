@@ -13,10 +13,8 @@
 namespace platform::device {
 namespace {
 
-std::string DataFile(const std::string& name) {
-  const char* root = std::getenv("WAYMARK_SOURCE_DIR");
-  return std::string(root ? root : ".") + "/tests/platform/device/data/" + name;
-}
+// The data folder's path is compiled in, so the tests find it from any working directory.
+std::string DataFile(const std::string& name) { return std::string(WM_TEST_DATA_DIR "/") + name; }
 
 Track WalkTrack() {
   TrackReadResult r = ReadTrackFile(DataFile("walk.gpx"));

@@ -20,8 +20,8 @@ namespace platform::map {
 namespace {
 
 std::string ReadFile(const std::string& name) {
-  const char* root = std::getenv("WAYMARK_SOURCE_DIR");
-  std::ifstream in(std::string(root ? root : ".") + "/tests/platform/map/data/" + name, std::ios::binary);
+  // The data folder's path is compiled in, so the test finds it from any working directory.
+  std::ifstream in(std::string(WM_TEST_DATA_DIR "/") + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
