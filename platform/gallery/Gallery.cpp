@@ -1,0 +1,10 @@
+#include "platform/gallery/Gallery.h"
+
+namespace platform::gallery {
+
+ImagePicker& Gallery::Picker() {
+  static ImagePicker picker;
+  return picker;
+}
+
+}  // namespace platform::gallery
