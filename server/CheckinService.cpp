@@ -98,6 +98,19 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   std::string stamp = FormatDateTime(local);
   const char* kindText = kind == Kind::kQr ? "qr" : kind == Kind::kCollectable ? "collectable" : "calendar";
 
+  auto alreadyToday = [&] {
+    return ApiReply::Refuse(kind == Kind::kCollectable ? "You have already collected " + target->name + " today"
+                                                       : "You have already checked in at " + target->name + " today");
+  };
+  {
+    // Repeats are refused without queueing for the write lock; the unique index still decides
+    // when two arrive at once.
+    Statement seen = ctx.db.Prepare(kind == Kind::kCollectable
+                                        ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2 AND day = ?3"
+                                        : "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2 AND day = ?3");
+    seen.Bind(1, userId).Bind(2, target->id).Bind(3, day);
+    if (seen.Step()) return alreadyToday();
+  }
   Transaction tx(ctx.db);
   if (!tx.Ok()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
   Statement insert = ctx.db.Prepare(
@@ -112,10 +125,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   insert.Bind(4, kindText).Bind(5, day).Bind(6, stamp).Bind(7, *lat).Bind(8, *lng).Bind(9, target->reward);
   insert.Bind(10, ClientText(form, "current_date")).Bind(11, ClientText(form, "current_time"));
   if (!insert.Run()) {
-    if (insert.ConstraintViolated()) {
-      return ApiReply::Refuse(kind == Kind::kCollectable ? "You have already collected " + target->name + " today"
-                                                         : "You have already checked in at " + target->name + " today");
-    }
+    if (insert.ConstraintViolated()) return alreadyToday();
     return ApiReply::Refuse("The check-in could not be recorded, please try again");
   }
   bool ok = true;

@@ -26,6 +26,16 @@ Database::~Database() {
 }
 
 bool Database::Open(const std::string& path, bool migrate) {
+  // SQLite's allocation statistics take a process-wide mutex on every malloc, which request
+  // threads then queue on; it has to be switched off before SQLite initialises itself.
+  static const bool configured = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return sqlite3_initialize() == SQLITE_OK;
+  }();
+  if (!configured) {
+    error_ = "SQLite could not be initialised";
+    return false;
+  }
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
     error_ = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open database";
@@ -72,7 +82,14 @@ int Database::SchemaVersion() {
   return st.Step() ? static_cast<int>(st.Int(0)) : -1;
 }
 
-Transaction::Transaction(Database& db) : db_(db) { ok_ = db_.ExecScript("BEGIN IMMEDIATE"); }
+namespace {
+std::mutex& WriterMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+}  // namespace
+
+Transaction::Transaction(Database& db) : db_(db), writer_(WriterMutex()) { ok_ = db_.ExecScript("BEGIN IMMEDIATE"); }
 
 Transaction::~Transaction() {
   if (ok_ && !done_) db_.ExecScript("ROLLBACK");
@@ -81,6 +98,7 @@ Transaction::~Transaction() {
 bool Transaction::Commit() {
   if (!ok_ || done_) return false;
   done_ = db_.ExecScript("COMMIT");
+  if (done_) writer_.unlock();
   return done_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One SQLite connection to the server's database, in WAL mode with foreign keys on and the
 // distance function registered. Tests open one on the server's file to check what is stored.
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,10 @@ class Database {
   std::string error_;
 };
 
-// A write transaction that takes the write lock at once (BEGIN IMMEDIATE), so concurrent
-// writers queue on the busy timeout instead of failing on a lock upgrade. Rolls back unless
-// committed.
+// A write transaction that takes the write lock at once (BEGIN IMMEDIATE), so it never fails
+// on a lock upgrade. Writers of this process first queue on a mutex: SQLite's busy handler
+// would make them sleep in growing steps and stretch the latency tail to seconds. Rolls back
+// unless committed.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -49,6 +51,7 @@ class Transaction {
 
  private:
   Database& db_;
+  std::unique_lock<std::mutex> writer_;
   bool ok_ = false;
   bool done_ = false;
 };

@@ -63,6 +63,14 @@ bool Statement::Run() {
   return !failed_;
 }
 
+void Statement::Reset() {
+  if (stmt_ == nullptr) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  failed_ = false;
+  resultCode_ = 0;
+}
+
 bool Statement::ConstraintViolated() const { return (resultCode_ & 0xff) == SQLITE_CONSTRAINT; }
 
 bool Statement::IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }

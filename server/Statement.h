@@ -36,6 +36,8 @@ class Statement {
   bool Step();
   // Runs a statement that returns no rows; true when it completed.
   bool Run();
+  // Makes the statement ready to run again with new bindings (bulk inserts).
+  void Reset();
   bool Failed() const { return failed_; }
   int ResultCode() const { return resultCode_; }
   bool ConstraintViolated() const;

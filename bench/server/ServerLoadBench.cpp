@@ -1,0 +1,215 @@
+// Many simulated phones on loopback against an in-process server: check-around (the app's
+// minute rhythm compressed to back-to-back calls), searches and check-ins. Prints requests
+// per second, latency percentiles and errors, then checks that every accepted check-in is in
+// the database. Usage: wm_bench_server_load [phones] [seconds]
+#include <httplib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "server/Crypto.h"
+#include "server/Database.h"
+#include "server/WaymarkServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Spot {
+  std::string id;
+  double lat, lng;
+  std::string qr;
+};
+
+struct PhoneResult {
+  std::vector<double> latencyMicros;
+  long errors = 0;
+  std::vector<std::tuple<std::string, std::string, std::string>> accepted;  // user, kind, id
+  std::string firstError;
+};
+
+std::string Fixed(double value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.5f", value);
+  return buf;
+}
+
+std::string Encode(const std::vector<std::pair<std::string, std::string>>& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += "&";
+    body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+  }
+  return body;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int phones = argc > 1 ? std::atoi(argv[1]) : 200;
+  int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  std::string dir = (std::filesystem::temp_directory_path() / "wm-load-bench").string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  server::ServerOptions options;
+  options.port = 0;
+  options.dbPath = dir + "/waymark.db";
+  options.dataDir = dir + "/data";
+  options.seedDemo = true;
+  options.threads = phones + 32;
+  server::WaymarkServer app(options);
+  if (!app.Start()) {
+    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+    return 1;
+  }
+
+  // Phones' accounts go straight into the database: hashing is not what this measures.
+  std::vector<std::string> users;
+  std::vector<Spot> places, collectibles;
+  {
+    server::Database db;
+    if (!db.Open(options.dbPath)) return 1;
+    auto hash = server::Crypto::HashPassword("phone-password");
+    server::Transaction tx(db);
+    server::Statement insert = db.Prepare(
+        "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES (?1, ?2, ?3, 'now', 'now')");
+    for (int i = 0; i < phones; ++i) {
+      users.push_back(server::Crypto::RandomHex(16));
+      insert.Reset();
+      insert.Bind(1, users.back()).Bind(2, "phone" + std::to_string(i) + "@load.test").Bind(3, *hash);
+      if (!insert.Run()) return 1;
+    }
+    tx.Commit();
+    server::Statement st = db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
+    while (st.Step()) places.push_back({std::to_string(st.Int(0)), st.Real(1), st.Real(2), st.Text(3)});
+    server::Statement ks = db.Prepare("SELECT id, lat, lng FROM collectibles");
+    while (ks.Step()) collectibles.push_back({std::to_string(ks.Int(0)), ks.Real(1), ks.Real(2), ""});
+  }
+
+  const std::vector<std::string> searches = {"Temple", "Pyramid", "Museum", "Mosque", "Khan", "Tower", "Citadel"};
+  const std::string token = server::kDefaultToken;
+  std::vector<PhoneResult> results(static_cast<size_t>(phones));
+  std::atomic<bool> go{false};
+  auto deadline = Clock::now() + std::chrono::seconds(seconds) + std::chrono::milliseconds(500);
+  std::vector<std::thread> threads;
+  for (int p = 0; p < phones; ++p) {
+    threads.emplace_back([&, p] {
+      PhoneResult& r = results[static_cast<size_t>(p)];
+      const std::string& user = users[static_cast<size_t>(p)];
+      std::mt19937 rng(static_cast<unsigned>(p) * 7919u + 1u);
+      httplib::Client client("127.0.0.1", app.Port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_connection_timeout(10);
+      client.set_read_timeout(30);
+      while (!go.load()) std::this_thread::yield();
+      auto call = [&](const char* file, const std::vector<std::pair<std::string, std::string>>& fields,
+                      auto&& check) {
+        auto start = Clock::now();
+        auto res = client.Post((std::string("/api/") + file).c_str(), Encode(fields), "application/x-www-form-urlencoded");
+        r.latencyMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        std::string problem;
+        if (!res) {
+          problem = std::string(file) + ": " + httplib::to_string(res.error());
+        } else if (res->status != 200) {
+          problem = std::string(file) + ": HTTP " + std::to_string(res->status);
+        } else {
+          auto json = nlohmann::json::parse(res->body, nullptr, false);
+          if (json.is_discarded() || !check(json)) problem = std::string(file) + ": " + res->body.substr(0, 200);
+        }
+        if (!problem.empty()) {
+          ++r.errors;
+          if (r.firstError.empty()) r.firstError = problem;
+        }
+      };
+      long cycle = 0;
+      while (Clock::now() < deadline) {
+        const Spot& place = places[rng() % places.size()];
+        // The map screen's and the camera view's check-arounds: longitude in "lattitude".
+        for (const char* type : {"QR", "AR"}) {
+          call("getplacebyname.php",
+               {{"user_id", user}, {"token", token}, {"sortby", "collectable"}, {"lattitude", Fixed(place.lng)},
+                {"longitude", Fixed(place.lat)}, {"radius", "100"}, {"collectable_Type", type}},
+               [](const nlohmann::json& j) { return j.value("status_code", "") == "1" && !j["data"].empty(); });
+        }
+        call("getplacebyname.php",
+             {{"user_id", user}, {"token", token}, {"sortby", "category"}, {"name", searches[rng() % searches.size()]}},
+             [](const nlohmann::json& j) { return j.value("status_code", "") == "1"; });
+        const Spot& target = (cycle % 3 == 2) ? collectibles[rng() % collectibles.size()] : place;
+        bool collectible = cycle % 3 == 2;
+        call("checkin.php",
+             {{"token", token}, {"qr", collectible ? "" : target.qr}, {"user_id", user},
+              {"place_id", collectible ? target.id : ""}, {"lattitude", Fixed(target.lat)},
+              {"longitude", Fixed(target.lng)}, {"radius", "100"}, {"google_place_id", ""},
+              {"current_date", "2030-01-01"}, {"current_time", "10:00:00"}},
+             [&](const nlohmann::json& j) {
+               if (j.value("status_code", "") == "1") {
+                 r.accepted.emplace_back(user, collectible ? "collectable" : "qr", target.id);
+                 return true;
+               }
+               return j.value("message", "").find("already") != std::string::npos;
+             });
+        ++cycle;
+      }
+    });
+  }
+  auto start = Clock::now();
+  go.store(true);
+  for (auto& t : threads) t.join();
+  double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+  std::vector<double> all;
+  long errors = 0;
+  std::set<std::tuple<std::string, std::string, std::string>> accepted;
+  size_t acceptedCount = 0;
+  std::string firstError;
+  for (const PhoneResult& r : results) {
+    all.insert(all.end(), r.latencyMicros.begin(), r.latencyMicros.end());
+    errors += r.errors;
+    acceptedCount += r.accepted.size();
+    accepted.insert(r.accepted.begin(), r.accepted.end());
+    if (firstError.empty()) firstError = r.firstError;
+  }
+  std::sort(all.begin(), all.end());
+  auto pct = [&](double q) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<size_t>(q * all.size()))]; };
+  std::printf("phones %d, %.1f s: %zu requests, %.0f requests/s\n", phones, elapsed, all.size(), all.size() / elapsed);
+  std::printf("latency p50 %.0f us, p99 %.0f us, max %.0f us\n", pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back());
+  std::printf("errors %ld%s%s\n", errors, firstError.empty() ? "" : ", first: ", firstError.c_str());
+
+  // Every accepted check-in must be stored, and nothing else.
+  server::Database db;
+  db.Open(options.dbPath);
+  long stored = 0, missing = 0;
+  {
+    server::Statement st = db.Prepare("SELECT COUNT(*) FROM checkins");
+    if (st.Step()) stored = st.Int(0);
+  }
+  for (const auto& [user, kind, id] : accepted) {
+    server::Statement st = db.Prepare(
+        kind == "qr" ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2"
+                     : "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2");
+    st.Bind(1, user).Bind(2, static_cast<int64_t>(std::stoll(id)));
+    if (!st.Step()) ++missing;
+  }
+  std::printf("accepted check-ins %zu (distinct %zu), stored %ld, accepted but missing %ld\n", acceptedCount,
+              accepted.size(), stored, missing);
+  app.Stop();
+  std::filesystem::remove_all(dir);
+  bool ok = errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
+  std::printf("%s\n", ok ? "OK" : "FAILED");
+  return ok ? 0 : 1;
+}
