@@ -107,11 +107,15 @@ void NetworkLoop::Cancel(const StatePtr& state) {
 }
 
 void NetworkLoop::Enqueue(StatePtr state, bool cancel) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
+    // The worker takes both queues whole after each wake-up, so only the first entry
+    // since then needs to wake it; a burst of sends in one frame costs one wake-up.
+    wake = submitted_.empty() && cancelled_.empty();
     (cancel ? cancelled_ : submitted_).push_back(std::move(state));
   }
-  curl_multi_wakeup(multi_);
+  if (wake) curl_multi_wakeup(multi_);
 }
 
 void NetworkLoop::Run() {

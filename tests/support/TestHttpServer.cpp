@@ -265,6 +265,12 @@ TestHttpServer::TestHttpServer(TestHttpServerOptions options)
   }
   server_->Relisten(options.backlog);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // cpp-httplib's stop() does nothing before the accept loop runs, which would leave a
+  // quickly stopped server blocked in accept() forever.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
 }
 
 TestHttpServer::~TestHttpServer() { Stop(); }
