@@ -227,19 +227,12 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
 void NetworkLoop::Finish(CURL* easy, CURLcode code) {
   const auto found = running_.find(easy);
   if (found == running_.end()) return;
-  StatePtr statePtr = std::move(found->second);
-  running_.erase(found);
+  const StatePtr statePtr = found->second;
   WebRequest::State& state = *statePtr;
 
   long responseCode = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
-  curl_multi_remove_handle(multi_, easy);
-  curl_easy_cleanup(easy);
-  state.easy = nullptr;
-  curl_mime_free(state.mime);
-  state.mime = nullptr;
-  curl_slist_free_all(state.headers);
-  state.headers = nullptr;
+  Drop(statePtr);
 
   // A dropped request gets nothing; its state dies with the last reference.
   if (state.cancelled.load(std::memory_order_acquire)) return;
@@ -265,6 +258,7 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
   SetEnded(state, Result::Success, std::string());
 }
 
+// Removing the easy handle closes its connection if the transfer was still running.
 void NetworkLoop::Drop(const StatePtr& statePtr) {
   WebRequest::State& state = *statePtr;
   running_.erase(state.easy);
