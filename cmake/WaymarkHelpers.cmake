@@ -23,8 +23,10 @@ function(wm_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
-                       ENVIRONMENT "WAYMARK_BIN_DIR=${CMAKE_RUNTIME_OUTPUT_DIRECTORY};WAYMARK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # Compiled in: gtest_discover_tests hands CTest only the first entry of an ENVIRONMENT list.
+  target_compile_definitions(${name} PRIVATE WAYMARK_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+                                             WAYMARK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
 # wm_glob_library(NAME [LIBS libs...]): a static library of every .cpp in the calling folder,

@@ -1,16 +1,31 @@
 #include "app/account/UIManager.h"
 
+#include <algorithm>
+
+#include "app/account/GalaryManager.h"
+#include "app/account/Userdata.h"
+#include "app/backend/APIManager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/NumberText.h"
+#include "platform/nav/Navigation.h"
+#include "platform/storage/Storage.h"
 
 namespace app {
 
 using platform::nav::Popup;
 
+using platform::Debug;
+using platform::nav::Navigation;
+using platform::storage::Storage;
+
 void UIManager::Start() {
-  // Ordered as the device starts the shell: screen first, then the popups.
+  // Ordered as the device starts the shell: screen, popups, then the remembered login.
   KeepScreenAwake();
   FetchPopups();
+  SetYearDropDown();
+  GetIDPassword();
+  SetIDPassword();
 }
 
 void UIManager::KeepScreenAwake() {
@@ -70,6 +85,242 @@ void UIManager::ShowTermAndConditionPopup() { ShowPopup(TermConditionPopup, "Ter
 
 void UIManager::Setforgetpassword(bool active) {
   if (platform::GameObject* panel = _forgetpassword.Get()) panel->SetActive(active);
+}
+
+
+// ---- the remembered login ------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kRememberKey = "REMEMBER";
+constexpr const char* kIdKey = "ID";
+constexpr const char* kPasswordKey = "PASSWORD";
+
+std::string TextOf(const platform::Weak<platform::ui::InputField>& field) {
+  return field ? field->text() : std::string();
+}
+
+std::string Selected(const platform::Weak<platform::ui::Dropdown>& dropdown) {
+  platform::ui::Dropdown* d = dropdown.Get();
+  if (!d || d->options.empty()) return {};
+  return d->options[static_cast<std::size_t>(d->value())].text;
+}
+
+// Colours the placeholder red when the field is empty; answers whether it holds text.
+bool RequireText(const platform::Weak<platform::ui::InputField>& field) {
+  platform::ui::InputField* f = field.Get();
+  if (f && !f->text().empty()) return true;
+  if (f && f->placeholder) f->placeholder->color = platform::Color::Red();
+  return false;
+}
+
+bool LocationSwitchedOn() { return platform::device::Device::Current().location.IsEnabledByUser(); }
+}  // namespace
+
+int UIManager::SetRemember() const { return Storage::Settings().GetInt(kRememberKey, 0); }
+void UIManager::SetRemember(int value) { Storage::Settings().SetInt(kRememberKey, value); }
+std::string UIManager::ID() const { return Storage::Settings().GetString(kIdKey); }
+void UIManager::ID(const std::string& value) { Storage::Settings().SetString(kIdKey, value); }
+
+std::string UIManager::password() const {
+  return Storage::Credentials().Lookup(kPasswordKey).value_or(std::string());
+}
+
+void UIManager::password(const std::string& value) {
+  // Never anywhere but the credential store: without one the password is simply not kept.
+  const auto result = Storage::Credentials().Store(kPasswordKey, value);
+  if (!result) Debug::LogError("The password cannot be remembered: " + result.error);
+}
+
+void UIManager::SetYearDropDown() {
+  platform::ui::Dropdown* years = _Year.Get();
+  if (!years) return;
+  const int now = gameObject().engine().clock().LocalNow().year;
+  std::vector<std::string> texts;
+  for (int y = now; y >= now - 150; --y) texts.push_back(platform::IntText(y));
+  years->AddOptions(texts);
+}
+
+void UIManager::GetIDPassword() {
+  const int remember = SetRemember();
+  if (remember == 0) {
+    if (auto* t = _RememberToggle.Get()) t->SetIsOnWithoutNotify(false);
+  } else if (remember == 1) {
+    if (auto* t = _RememberToggle.Get()) t->SetIsOnWithoutNotify(true);
+    const std::string id = ID();
+    const std::string pass = password();
+    if (auto* f = _LoginID.Get()) f->SetText(id);
+    if (auto* f = _password.Get()) f->SetText(pass);
+    ReloadLoginID = id;
+    ReloadPassword = pass;
+    StartCoroutine(AutoLogin(), "AutoLogin");
+  }
+}
+
+platform::Routine UIManager::AutoLogin() {
+  co_await platform::WaitForSeconds(1);
+  OnLoginButtonCLick();
+}
+
+void UIManager::SetIDPassword() {
+  platform::ui::Toggle* toggle = _RememberToggle.Get();
+  if (!toggle || !toggle->isOn()) {
+    StartCoroutine(SendNoRemember(), "NoRemember");
+    return;
+  }
+  password(TextOf(_password));
+  ID(TextOf(_LoginID));
+  Debug::Log("remember");
+}
+
+platform::Routine UIManager::SendNoRemember() {
+  co_await platform::WaitForSeconds(0.5);
+  Navigation::Send("NoRemember");
+}
+
+void UIManager::SetRememberMethod() {
+  platform::ui::Toggle* toggle = _RememberToggle.Get();
+  SetRemember(toggle && toggle->isOn() ? 1 : 0);
+}
+
+// ---- login -------------------------------------------------------------------------------------
+
+void UIManager::OnLoginButtonCLick() {
+  const bool hasId = RequireText(_LoginID);
+  const bool hasPassword = RequireText(_password);
+  if (!hasId || !hasPassword) return;
+  if (!LocationSwitchedOn()) {
+    ShowInternetPop(kEnableLocation);
+    return;
+  }
+  APIManager::Instance().OnLoginClick(TextOf(_LoginID), TextOf(_password), BindText(this, &UIManager::LoginApiResponse));
+}
+
+bool UIManager::TakeLoginAnswer(const std::string& message) {
+  std::string error;
+  auto decoded = FromJson<LoginResponse>(message, error);
+  if (!decoded) {
+    Debug::LogError("login response could not be read: " + error);
+    return false;
+  }
+  _LoginResponse = std::move(*decoded);
+  Debug::Log("login response LoginResponse");
+  if (_LoginResponse.status_code == "0") {
+    ShowInternetPop(_LoginResponse.message);
+    return false;
+  }
+  if (_LoginResponse.data.empty()) {
+    Debug::LogError("login response holds no user");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+Fulluserdata FromLogin(const LoginResponse& r) {
+  return Fulluserdata(r.data.front(), r.total_rewardpoint, r.total_checkin, r.total_category, r.used_category,
+                      r.total_collectable, r.used_collectable);
+}
+}  // namespace
+
+void UIManager::LoginApiResponse(const std::string& message) {
+  if (!TakeLoginAnswer(message)) return;
+  SetIDPassword();
+  UserHistoryData = FromLogin(_LoginResponse);
+  ReloadLoginID = TextOf(_LoginID);
+  ReloadPassword = TextOf(_password);
+  Navigation::Send("LoginSuccess");
+}
+
+// ---- forgot password ---------------------------------------------------------------------------
+
+void UIManager::OnForgetPassClick() {
+  if (!RequireText(_ForgetPassInput)) return;
+  APIManager::Instance().OnForgetPasswordclick(TextOf(_ForgetPassInput),
+                                               BindText(this, &UIManager::ForgetPassResponse));
+}
+
+void UIManager::ForgetPassResponse(const std::string& message) {
+  std::string error;
+  auto decoded = FromJson<app::ForgetPassResponse>(message, error);
+  if (!decoded) {
+    Debug::LogError("forgot password response could not be read: " + error);
+    return;
+  }
+  ShowInternetPop(decoded->message);
+}
+
+// ---- registration ------------------------------------------------------------------------------
+
+void UIManager::OnRegisterOneClick() {
+  // Every empty field turns red, not only the first.
+  bool complete = RequireText(_Name);
+  complete = RequireText(_Surname) && complete;
+  complete = RequireText(_emailID) && complete;
+  complete = RequireText(_ConfirmPassword) && complete;
+  if (complete) Navigation::Send("RegisterTwo");
+}
+
+void UIManager::OnRegisterTwoClick() {
+  const bool hasNumber = RequireText(_mobilenumber);
+  auto unchosen = [](const platform::Weak<platform::ui::Dropdown>& d) { return !d || d->value() == 0; };
+  if (unchosen(_Month) || unchosen(_Date) || unchosen(_Year)) {
+    ShowInternetPop("Please Enter Your Birthdate");
+    return;
+  }
+  if (hasNumber) Navigation::Send("RegisterThree");
+}
+
+void UIManager::OnRegisterThreeClick() {
+  if (!_termCondition || !_termCondition->isOn()) {
+    ShowInternetPop("Please accept Term & Condition");
+    return;
+  }
+  if (!LocationSwitchedOn()) {
+    ShowInternetPop(kEnableLocation);
+    return;
+  }
+  const std::string birthdate = Selected(_Date) + "-" + Selected(_Month) + "-" + Selected(_Year);
+  APIManager::Instance().OnRegisterButtonClick(TextOf(_Name), TextOf(_Surname), birthdate, Selected(_Gender),
+                                               TextOf(_mobilenumber), TextOf(_emailID), TextOf(_ConfirmPassword),
+                                               GalaryManager::Instance()._bytes, TextOf(_Address),
+                                               TextOf(_Profession), Selected(_Relationship),
+                                               BindText(this, &UIManager::RegisterApiResponse));
+}
+
+void UIManager::RegisterApiResponse(const std::string& message) {
+  std::string error;
+  auto decoded = FromJson<RegisterResponse>(message, error);
+  if (!decoded) {
+    Debug::LogError("register response could not be read: " + error);
+    return;
+  }
+  if (decoded->status_code == "0") {
+    ShowInternetPop(decoded->message);
+    return;
+  }
+  if (decoded->data.empty()) {
+    Debug::LogError("register response holds no user");
+    return;
+  }
+  UserHistoryData = Fulluserdata(decoded->data.front(), 0, "0", 0, 0, 0, 0);
+  Navigation::Send("LoginSuccess");
+  ReloadLoginID = TextOf(_emailID);
+  ReloadPassword = TextOf(_ConfirmPassword);
+}
+
+// ---- the silent re-login of the profile -------------------------------------------------------------
+
+void UIManager::ReloadProfile() {
+  Debug::Log("reload data" + UserHistoryData._data.email);
+  APIManager::Instance().OnLoginClick(ReloadLoginID, ReloadPassword, BindText(this, &UIManager::ReloadProfileResponse));
+}
+
+void UIManager::ReloadProfileResponse(const std::string& message) {
+  if (!TakeLoginAnswer(message)) return;
+  SetIDPassword();
+  UserHistoryData = FromLogin(_LoginResponse);
+  Debug::Log("User updated data Fulluserdata");
+  Userdata::Instance().SetLoginResponse();
 }
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #pragma once
 // The screen shell: the named popups every screen uses (above all the internet popup, the
 // app's message box, and the loading popup), the data of the logged-in user that the other
-// controllers read, and the start-up screen setting.
+// controllers read, the start-up screen setting, and the forms before the map: login with
+// remember-me and automatic login, forgot password and the three registration steps.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,9 @@
 #include "app/backend/ResponseRecords.h"
 #include "platform/engine/Weak.h"
 #include "platform/nav/Popup.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
 
 namespace app {
 
@@ -34,6 +38,26 @@ class UIManager : public Singleton<UIManager> {
   std::vector<std::uint8_t> _bytes;  // PNG of the photo picked since start
   LatLong _latlong;
 
+  // Form controls, set in the scene.
+  platform::Weak<platform::ui::InputField> _LoginID, _password, _ForgetPassInput;
+  platform::Weak<platform::ui::Toggle> _RememberToggle;
+  platform::Weak<platform::ui::InputField> _Name, _Surname, _emailID, _ConfirmPassword, _mobilenumber;
+  platform::Weak<platform::ui::Dropdown> _Date, _Month, _Year, _Gender, _Relationship;
+  platform::Weak<platform::ui::InputField> _Address, _Profession;
+  platform::Weak<platform::ui::Toggle> _termCondition;
+
+  static constexpr const char* kEnableLocation =
+      "Please Enable Device Location.\nIt is necessary to run this application.";
+
+  // The remembered login: "REMEMBER" and "ID" in the stored settings, "PASSWORD" only in
+  // the protected credential store.
+  int SetRemember() const;
+  void SetRemember(int value);
+  std::string ID() const;
+  void ID(const std::string& value);
+  std::string password() const;
+  void password(const std::string& value);
+
   void ShowInternetPop(const std::string& message);
   void ShowLoading();
   void HideLoading();
@@ -47,6 +71,22 @@ class UIManager : public Singleton<UIManager> {
   void ShowTermAndConditionPopup();
   void Setforgetpassword(bool active);
 
+  void SetYearDropDown();
+  void GetIDPassword();
+  void SetIDPassword();
+  void SetRememberMethod();
+  void OnLoginButtonCLick();
+  void LoginApiResponse(const std::string& message);
+  void OnForgetPassClick();
+  void ForgetPassResponse(const std::string& message);
+  void OnRegisterOneClick();
+  void OnRegisterTwoClick();
+  void OnRegisterThreeClick();
+  void RegisterApiResponse(const std::string& message);
+  // The silent re-login that refreshes the profile.
+  void ReloadProfile();
+  void ReloadProfileResponse(const std::string& message);
+
   // Whether a user is logged in: login or registration filled the user record.
   bool HasUser() const { return !UserHistoryData._data.id.empty(); }
 
@@ -56,6 +96,10 @@ class UIManager : public Singleton<UIManager> {
  private:
   void FetchPopups();
   void KeepScreenAwake();
+  platform::Routine AutoLogin();
+  platform::Routine SendNoRemember();
+  // Decodes a login answer into _LoginResponse; false (logged) when it cannot be used.
+  bool TakeLoginAnswer(const std::string& message);
   static void ShowPopup(const platform::Weak<platform::nav::Popup>& popup, const char* name);
 };
 

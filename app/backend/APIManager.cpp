@@ -4,6 +4,7 @@
 
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "app/backend/ConnectivityProbe.h"
 #include "platform/engine/Debug.h"
 #include "platform/web/WebRequest.h"
 
@@ -78,15 +79,9 @@ void APIManager::CheckInternetConnection(FlagCallback callback) {
 }
 
 Routine APIManager::checkInternetConnection(FlagCallback callback) {
-  auto request = WebRequest::Get(BackendSettings::Current().probeUrl);
-  request->Send();
-  co_await WaitUntil([r = request.get()] { return r->IsDone(); });
-  if (request->GetResult() != platform::web::Result::Success) {
-    Debug::Log("WWW Error : " + request->Error());
-    callback(false);
-  } else {
-    callback(true);
-  }
+  ConnectivityProbe probe;
+  co_await WaitUntil([&probe] { return probe.IsDone(); });
+  callback(probe.Reachable());
 }
 
 // ---- the request runner -----------------------------------------------------------------------

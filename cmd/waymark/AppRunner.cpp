@@ -7,6 +7,7 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Debug.h"
+#include "platform/gallery/Gallery.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/MainLoop.h"
@@ -38,6 +39,15 @@ int RunScenario(const RunOptions& options) {
     std::cerr << error << "\n";
     return 2;
   }
+  // Steps for what a person does outside the app's own controls.
+  scenario.AddVerb("pick", 1, [](const std::vector<std::string>& args) {
+    platform::gallery::Gallery::Picker().SetNextPick(args[0]);
+    return std::string();
+  });
+  scenario.AddVerb("cancel-pick", 0, [](const std::vector<std::string>&) {
+    platform::gallery::Gallery::Picker().Cancel();
+    return std::string();
+  });
   Debug::Capture log;
   Engine engine;
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppRunner.h"
+#include "DeviceSetup.h"
 #include "ServerProcess.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/engine/Config.h"
@@ -25,12 +26,18 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"log", "WAYMARK_LOG", ""});
   keys.push_back({"connect-timeout", "WAYMARK_CONNECT_TIMEOUT", "15"});
   keys.push_back({"request-timeout", "WAYMARK_REQUEST_TIMEOUT", "60"});
+  keys.push_back({"location", "WAYMARK_LOCATION", waymark::DeviceOptions{}.location});
+  keys.push_back({"location-enabled", "WAYMARK_LOCATION_ENABLED", "on"});
+  keys.push_back({"permissions", "WAYMARK_PERMISSIONS", "grant"});
+  keys.push_back({"settings-dir", "WAYMARK_SETTINGS_DIR", ""});
   return keys;
 }
 
 void Usage() {
   std::cerr << "usage: waymark [--scenario FILE] [--speed N] [--server embedded|none] [--log FILE]\n"
                "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
+               "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
+               "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
 }
 
@@ -58,6 +65,17 @@ int main(int argc, char** argv) {
   platform::web::SetWebSettings(web);
   if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
+
+  waymark::DeviceOptions device;
+  device.location = config.Get("location");
+  device.locationEnabled = config.Get("location-enabled") != "off";
+  device.permissions = config.Get("permissions");
+  device.settingsDir = config.Get("settings-dir");
+  std::string deviceError;
+  if (!waymark::SetUpDevice(device, deviceError)) {
+    std::cerr << deviceError << "\n";
+    return 2;
+  }
 
   waymark::RunOptions options;
   options.scenario = config.Get("scenario");

@@ -212,6 +212,12 @@ GameObject* Engine::Find(const std::string& path) const {
   return nullptr;
 }
 
+GameObject* Engine::FindGameObjectWithTag(const std::string& tag) const {
+  for (const auto& o : objects_)
+    if (o->IsAlive() && o->CompareTag(tag) && o->activeInHierarchy()) return o.get();
+  return nullptr;
+}
+
 // ---- scenes -------------------------------------------------------------------------------
 
 void Engine::RegisterScene(std::string name, SceneBuilder builder) {

@@ -53,6 +53,8 @@ class Engine {
   std::vector<GameObject*> RootObjects() const;
   // The live object at `path` ("Canvas/Login/Email"), searched from every root; active or not.
   GameObject* Find(const std::string& path) const;
+  // The first live object active in the hierarchy with that tag ("MainCamera"), or null.
+  GameObject* FindGameObjectWithTag(const std::string& tag) const;
   // Components of type T on live objects that are active in the hierarchy.
   template <class T>
   std::vector<T*> FindObjectsOfType() const;

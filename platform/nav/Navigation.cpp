@@ -10,6 +10,8 @@ void Navigation::Handle(const std::string& eventName) {
   auto it = table.find(eventName);
   if (it == table.end()) {
     Debug::Log("Navigation: no screen change for event " + eventName);
+  } else if (it->second.onlyWhileShown && !it->second.onlyWhileShown->activeInHierarchy()) {
+    Debug::Log("Navigation: event " + eventName + " ignored, its screen is not shown");
   } else {
     // Hide first so a screen both hidden and shown ends up shown.
     const NavigationStep step = it->second;

@@ -14,6 +14,9 @@ namespace platform::nav {
 struct NavigationStep {
   std::vector<Weak<GameObject>> show;
   std::vector<Weak<GameObject>> hide;
+  // When set, the step applies only while this screen is shown (a late event from a screen
+  // the user has already left changes nothing).
+  Weak<GameObject> onlyWhileShown;
 };
 
 class Navigation : public Component {

@@ -175,6 +175,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
                    OrDefault(state.settings.connectTimeoutMs, defaults.connectTimeoutMs));
   curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                    OrDefault(state.settings.totalTimeoutMs, defaults.totalTimeoutMs));
+  if (!state.settings.reuseConnections) curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   const long verify = state.settings.verifyTls ? 1L : 0L;
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, verify * 2L);

@@ -7,6 +7,9 @@ struct WebSettings {
   long connectTimeoutMs = 15000;
   long totalTimeoutMs = 60000;
   bool verifyTls = true;
+  // Off closes each connection after its request: for tests that stop a server between
+  // cases, which would otherwise wait for the idle kept-alive connections to time out.
+  bool reuseConnections = true;
 };
 
 // Applies to requests sent afterwards.

@@ -1,0 +1,58 @@
+#include "app/account/GalaryManager.h"
+
+#include "app/account/UIManager.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/ImageCodec.h"
+#include "platform/gallery/Base64.h"
+#include "platform/gallery/Gallery.h"
+#include "platform/gallery/ImageLoader.h"
+
+namespace app {
+
+using platform::Debug;
+using platform::gallery::Gallery;
+using platform::gallery::ImageLoader;
+
+void GalaryManager::Update() {
+  // The picker answers only from here, on the main thread.
+  Gallery::Picker().Poll();
+}
+
+void GalaryManager::PickImage(int maxSize) {
+  platform::Weak<GalaryManager> self(this);
+  const auto permission = Gallery::Picker().PickImage(
+      [self, maxSize](const std::string& path) {
+        if (GalaryManager* g = self.Get()) g->OnPicked(path, maxSize);
+      },
+      "Select a PNG image", "image/png");
+  Debug::Log("Permission result: " + std::string(platform::gallery::ToString(permission)));
+}
+
+void GalaryManager::OnPicked(const std::string& path, int maxSize) {
+  Debug::Log("Image path: " + path);
+  if (path.empty()) return;
+  StartCoroutine(LoadPicked(path, maxSize), "LoadPicked");
+}
+
+platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
+  // Decoding and scaling run off the main thread; the frame goes on meanwhile.
+  auto pending = ImageLoader::LoadImageAtPathAsync(path, maxSize);
+  ++runningLoads_;
+  co_await platform::WaitUntil([&pending] { return pending.Ready(); });
+  --runningLoads_;
+  auto loaded = pending.Take();
+  std::optional<platform::Texture> copy;
+  if (loaded.texture) copy = ImageLoader::ReadableCopy(*loaded.texture);
+  if (!copy) {
+    // The bytes of an earlier pick stay.
+    Debug::Log("Couldn't load texture from " + path);
+    co_return;
+  }
+  _bytes = platform::EncodePng(*copy);
+  UIManager::Instance()._bytes = _bytes;
+  if (auto* label = _bytedata.Get()) label->text = "PNG, " + std::to_string(_bytes.size()) + " bytes";
+  base64String = platform::gallery::Base64Encode(_bytes);
+  if (auto* image = _Image.Get()) image->sprite = _sprite;
+}
+
+}  // namespace app

@@ -1,0 +1,60 @@
+#include "app/account/SetBirthDate.h"
+
+#include "app/account/Userdata.h"
+#include "app/map/Mapmanager.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/NumberText.h"
+
+namespace app {
+
+namespace {
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const auto at = text.find(separator, start);
+    parts.push_back(text.substr(start, at - start));
+    if (at == std::string::npos) return parts;
+    start = at + 1;
+  }
+}
+void Preset(platform::ui::Dropdown* d, const std::vector<std::string>& parts, std::size_t index) {
+  if (!d) return;
+  const int found = index < parts.size() ? d->IndexOf(parts[index]) : -1;
+  d->SetValue(found < 0 ? 0 : found);
+}
+std::string Selected(const platform::Weak<platform::ui::Dropdown>& choice) {
+  auto* d = choice.Get();
+  return d && !d->options.empty() ? d->options[static_cast<std::size_t>(d->value())].text : std::string();
+}
+}  // namespace
+
+void SetBirthDate::OnEnable() {
+  if (auto* years = _Year.Get()) {
+    // The years are added once, however often the popup opens.
+    if (sceneYearEntries_ < 0) sceneYearEntries_ = static_cast<int>(years->options.size());
+    years->options.resize(static_cast<std::size_t>(sceneYearEntries_));
+    const int now = gameObject().engine().clock().LocalNow().year;
+    std::vector<std::string> texts;
+    for (int y = now; y >= now - 150; --y) texts.push_back(platform::IntText(y));
+    years->AddOptions(texts);
+  }
+  const auto parts = Split(Userdata::Instance()._loginresponse._data.birthdate, '-');
+  Preset(_Date.Get(), parts, 0);
+  Preset(_Month.Get(), parts, 1);
+  Preset(_Year.Get(), parts, 2);
+  platform::Debug::Log("year" + (parts.size() > 2 ? parts[2] : std::string()));
+}
+
+void SetBirthDate::YesClik() {
+  if (auto* label = Userdata::Instance()._newbirthdate.Get())
+    label->text = Selected(_Date) + "-" + Selected(_Month) + "-" + Selected(_Year);
+  if (auto* popup = Mapmanager::Instance().BirthPopup.Get()) popup->Hide();
+}
+
+void SetBirthDate::Noclick() {
+  if (auto* popup = Mapmanager::Instance().BirthPopup.Get()) popup->Hide();
+}
+
+}  // namespace app

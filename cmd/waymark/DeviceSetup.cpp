@@ -1,0 +1,69 @@
+#include "DeviceSetup.h"
+
+#include <memory>
+
+#include "platform/device/Device.h"
+#include "platform/device/FixedLocationSource.h"
+#include "platform/device/GpsdLocationSource.h"
+#include "platform/device/Track.h"
+#include "platform/device/TrackReplaySource.h"
+#include "platform/map/LatLonText.h"
+#include "platform/storage/Storage.h"
+
+namespace waymark {
+
+using namespace platform::device;
+
+namespace {
+std::unique_ptr<LocationSource> MakeSource(const std::string& spec, std::string& error) {
+  if (spec == "none") return nullptr;
+  if (spec.rfind("fixed:", 0) == 0) {
+    const auto parsed = platform::map::ParseLatLon(spec.substr(6));
+    if (!parsed.ok()) {
+      error = "cannot read the position in --location " + spec;
+      return nullptr;
+    }
+    LocationFix fix;
+    fix.latitude = parsed.value.latitude;
+    fix.longitude = parsed.value.longitude;
+    fix.horizontalAccuracy = 5;
+    return std::make_unique<FixedLocationSource>(fix);
+  }
+  if (spec.rfind("track:", 0) == 0) {
+    std::string file = spec.substr(6);
+    ReplayOptions options;
+    if (const auto at = file.rfind('@'); at != std::string::npos) {
+      options.speed = std::atof(file.c_str() + at + 1);
+      file.resize(at);
+    }
+    auto read = ReadTrackFile(file);
+    if (!read.ok()) {
+      error = "cannot replay " + file + ": " + read.detail;
+      return nullptr;
+    }
+    return std::make_unique<TrackReplaySource>(std::move(read.track), options);
+  }
+  if (spec == "gpsd") return std::make_unique<GpsdLocationSource>();
+  if (spec.rfind("gpsd:", 0) == 0) {
+    const std::string rest = spec.substr(5);
+    const auto colon = rest.find(':');
+    return std::make_unique<GpsdLocationSource>(rest.substr(0, colon),
+                                                colon == std::string::npos ? "2947" : rest.substr(colon + 1));
+  }
+  error = "unknown --location " + spec + " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)";
+  return nullptr;
+}
+}  // namespace
+
+bool SetUpDevice(const DeviceOptions& options, std::string& error) {
+  Device& device = Device::Current();
+  auto source = MakeSource(options.location, error);
+  if (!error.empty()) return false;
+  device.location.SetSource(std::move(source));
+  device.location.SetEnabledByUser(options.locationEnabled);
+  device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
+  if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
+  return true;
+}
+
+}  // namespace waymark

@@ -1,0 +1,19 @@
+#pragma once
+// Sets up the desktop's stand-ins for the phone: where the position comes from, whether the
+// user's location switch is on, how permission prompts are answered, and where the settings
+// are kept. All from settings, so a scenario run never touches the user's own files.
+#include <string>
+
+namespace waymark {
+
+struct DeviceOptions {
+  std::string location = "fixed:30.04784,31.23369";  // fixed:LAT,LON | track:FILE[@SPEED] | gpsd[:HOST:PORT] | none
+  bool locationEnabled = true;
+  std::string permissions = "grant";  // grant | deny
+  std::string settingsDir;            // empty: the user's config folder
+};
+
+// False with `error` for a location text it cannot use.
+bool SetUpDevice(const DeviceOptions& options, std::string& error);
+
+}  // namespace waymark

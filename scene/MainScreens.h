@@ -1,0 +1,15 @@
+#pragma once
+// The screens after login: the map screen with its mode selector, drawer and popups, the
+// profile with its edit and password forms, and the birth-date popup.
+#include "scene/SceneKit.h"
+
+namespace scene {
+
+struct MainScreens {
+  GameObject* map = nullptr;
+  GameObject* profile = nullptr;
+};
+
+MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world);
+
+}  // namespace scene

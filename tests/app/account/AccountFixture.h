@@ -1,0 +1,129 @@
+#pragma once
+// The app's boot scene against the real reference server on loopback, with its settings in
+// a fresh folder and its password store on a private Secret Service started once per process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/account/UIManager.h"
+#include "app/backend/BackendSettings.h"
+#include "platform/device/Device.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/nav/Popup.h"
+#include "platform/storage/SecretServiceStore.h"
+#include "platform/storage/Storage.h"
+#include "platform/web/WebSettings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/Toggle.h"
+#include "scene/BootScene.h"
+#include "server/WaymarkServer.h"
+#include "tests/platform/storage/PrivateSecretService.h"
+#include "tests/platform/storage/TempFolder.h"
+
+namespace accounttest {
+
+using platform::storage::testing::PrivateSecretService;
+using platform::storage::testing::TempFolder;
+
+// The keyring of the whole test process.
+PrivateSecretService& Keyring();
+
+class AppAgainstServer : public ::testing::Test {
+ public:  // the case tables drive the fixture from outside
+  void SetUp() override {
+    server::ServerOptions options;
+    options.port = 0;
+    options.dbPath = (folder.path() / "server.db").string();
+    options.dataDir = (folder.path() / "server-data").string();
+    options.seedDemo = true;
+    server = std::make_unique<server::WaymarkServer>(options);
+    ASSERT_TRUE(server->Start()) << server->Error();
+    saved = app::BackendSettings::Current();
+    app::BackendSettings::Current().BASEURL = server->BaseUrl();
+    app::BackendSettings::Current().probeUrl = server->ProbeUrl();
+    app::BackendSettings::Current().USERTOKEN = app::BackendSettings::kDefaultToken;
+    platform::storage::Storage::UseSettingsFolder(settingsFolder());
+    platform::storage::Storage::UseCredentials(std::make_unique<platform::storage::SecretServiceStore>());
+    platform::device::Device::Reset();
+    savedWeb = platform::web::GetWebSettings();
+    platform::web::WebSettings web = savedWeb;
+    web.reuseConnections = false;  // so the server stops at once after each case
+    platform::web::SetWebSettings(web);
+  }
+  void TearDown() override {
+    engine.reset();
+    app::BackendSettings::Current() = saved;
+    platform::web::SetWebSettings(savedWeb);
+  }
+
+  std::filesystem::path settingsFolder() const { return folder.path() / "settings"; }
+
+  // A fresh start of the app, as after a restart of the phone's app.
+  void StartApp() {
+    engine.reset();
+    engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+  }
+
+  void Frame() { engine->Tick(1.0 / 30); }
+  // Runs frames of app time without waiting on the wall clock.
+  void Advance(double seconds) {
+    const double end = engine->clock().UnscaledTime() + seconds - 1e-9;
+    while (engine->clock().UnscaledTime() < end) Frame();
+  }
+  // Frames until `done`, paced a little so real requests can finish; bounded in real time.
+  bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
+  template <class T>
+  T& At(const std::string& path) {
+    platform::GameObject* o = engine->Find(path);
+    EXPECT_NE(o, nullptr) << path;
+    T* c = o ? o->GetComponent<T>() : nullptr;
+    EXPECT_NE(c, nullptr) << path;
+    return *c;
+  }
+  void Type(const std::string& path, const std::string& text) { At<platform::ui::InputField>(path).SetText(text); }
+  bool Press(const std::string& path) { return At<platform::ui::Button>(path).Press(); }
+  void Choose(const std::string& path, const std::string& option) {
+    auto& d = At<platform::ui::Dropdown>(path);
+    const int i = d.IndexOf(option);
+    ASSERT_GE(i, 0) << option;
+    d.SetValue(i);
+  }
+  bool Sent(const std::string& event) {
+    auto* nav = engine->FindObjectOfType<platform::nav::Navigation>();
+    if (!nav) return false;
+    for (const auto& e : nav->history())
+      if (e == event) return true;
+    return false;
+  }
+  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find("InternetPopup"); }
+  std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
+  bool ShownActive(const std::string& path) { return engine->Find(path)->activeInHierarchy(); }
+
+  TempFolder folder;
+  std::unique_ptr<server::WaymarkServer> server;
+  app::BackendSettings saved;
+  platform::web::WebSettings savedWeb;
+  platform::Debug::Capture log;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+}  // namespace accounttest

@@ -1,0 +1,287 @@
+// Login, remember-me, automatic login, forgot password and registration, driven through the
+// boot scene's own controls against the reference server.
+#include <fstream>
+
+#include "AccountFixture.h"
+#include "app/account/GalaryManager.h"
+#include "platform/gallery/Gallery.h"
+#include "server/DemoAccount.h"
+#include "tests/support/TestImages.h"
+
+namespace accounttest {
+
+namespace {
+class KeyringEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    platform::storage::testing::UseFoldersUnder(root.path());
+    keyring = std::make_unique<PrivateSecretService>(root.path());
+  }
+  void TearDown() override { keyring.reset(); }
+  TempFolder root;
+  std::unique_ptr<PrivateSecretService> keyring;
+};
+KeyringEnvironment* g_keyring =
+    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
+
+constexpr const char* kLogin = "Canvas/Screens/Login/";
+constexpr const char* kR1 = "Canvas/Screens/Register1/";
+constexpr const char* kR2 = "Canvas/Screens/Register2/";
+constexpr const char* kR3 = "Canvas/Screens/Register3/";
+}  // namespace
+
+PrivateSecretService& Keyring() { return *g_keyring->keyring; }
+
+using platform::storage::Storage;
+
+class Account : public AppAgainstServer {
+ public:
+  void LogInAsDemo(bool remember) {
+    Type(std::string(kLogin) + "Email", server::kDemoEmail);
+    Type(std::string(kLogin) + "Password", server::kDemoPassword);
+    At<platform::ui::Toggle>(std::string(kLogin) + "Remember").SetIsOn(remember);
+    ASSERT_TRUE(Press(std::string(kLogin) + "LoginButton"));
+  }
+  bool LoginPosted() { return log.Contains("Login API"); }
+};
+
+TEST_F(Account, FreshStartShowsTheLoginFormHalfASecondLaterAndSendsNothing) {
+  StartApp();
+  Advance(0.4);
+  EXPECT_FALSE(Sent("NoRemember"));
+  EXPECT_FALSE(At<platform::ui::Toggle>(std::string(kLogin) + "Remember").isOn());
+  Advance(0.2);
+  EXPECT_TRUE(Sent("NoRemember"));
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Login"));
+  EXPECT_FALSE(ShownActive("Canvas/Screens/Splash"));
+  Advance(3);
+  EXPECT_FALSE(LoginPosted());
+}
+
+TEST_F(Account, YearListRunsFromThisYearBack150Years) {
+  StartApp();
+  Frame();
+  const auto& years = At<platform::ui::Dropdown>(std::string(kR2) + "Year").options;
+  ASSERT_EQ(years.size(), 152u);  // the scene's title entry, then 151 years
+  const int now = engine->clock().LocalNow().year;
+  EXPECT_EQ(years[1].text, std::to_string(now));
+  EXPECT_EQ(years.back().text, std::to_string(now - 150));
+}
+
+TEST_F(Account, LoginWithoutRememberingStoresNothing) {
+  ASSERT_TRUE(Keyring().Running()) << Keyring().error();
+  StartApp();
+  Advance(0.6);
+  LogInAsDemo(false);
+  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
+  EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
+  EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
+  const auto before = log.Lines().size();
+  Advance(0.6);
+  EXPECT_TRUE(Sent("NoRemember"));
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "a late NoRemember does not bring the login back";
+  EXPECT_GT(log.Lines().size(), before);
+  EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
+  EXPECT_FALSE(Storage::Settings().HasKey("ID"));
+  EXPECT_FALSE(Storage::Credentials().Lookup("PASSWORD").has_value());
+  EXPECT_FALSE(log.Contains(server::kDemoPassword));
+}
+
+TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
+  ASSERT_TRUE(Keyring().Running()) << Keyring().error();
+  StartApp();
+  Advance(0.6);
+  LogInAsDemo(true);
+  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+  EXPECT_TRUE(log.HasLine("remember"));
+  EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 1);
+  EXPECT_EQ(Storage::Settings().GetString("ID"), server::kDemoEmail);
+  EXPECT_EQ(Storage::Credentials().Lookup("PASSWORD").value_or(""), server::kDemoPassword);
+  EXPECT_FALSE(platform::storage::testing::TreeContains(settingsFolder(), server::kDemoPassword))
+      << "the password never reaches the settings file";
+
+  for (int restart = 0; restart < 2; ++restart) {
+    SCOPED_TRACE(restart);
+    log.Clear();
+    platform::storage::Storage::UseSettingsFolder(settingsFolder());  // read back from disk
+    StartApp();
+    Frame();
+    EXPECT_TRUE(At<platform::ui::Toggle>(std::string(kLogin) + "Remember").isOn());
+    EXPECT_EQ(At<platform::ui::InputField>(std::string(kLogin) + "Email").text(), server::kDemoEmail);
+    Advance(0.9);
+    EXPECT_FALSE(LoginPosted()) << "not before the second has passed";
+    Advance(0.2);
+    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+    EXPECT_FALSE(Sent("NoRemember"));
+    EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, server::kDemoEmail);
+  }
+}
+
+TEST_F(Account, RefusalsBeforeAnyRequest) {
+  StartApp();
+  Advance(0.6);
+  struct Case {
+    const char* name;
+    std::function<void(Account&)> act;
+    std::string popup;  // expected internet popup text, or empty for none
+    std::string redPlaceholder;
+    std::string eventNotSent;
+  };
+  const std::string enable = app::UIManager::kEnableLocation;
+  const std::vector<Case> cases = {
+      {"login with an empty password",
+       [](Account& t) {
+         t.Type(std::string(kLogin) + "Email", "a@b.eg");
+         t.Type(std::string(kLogin) + "Password", "");
+         t.Press(std::string(kLogin) + "LoginButton");
+       },
+       "", std::string(kLogin) + "Password", "LoginSuccess"},
+      {"login with the location switched off",
+       [](Account& t) {
+         platform::device::Device::Current().location.SetEnabledByUser(false);
+         t.Type(std::string(kLogin) + "Email", "a@b.eg");
+         t.Type(std::string(kLogin) + "Password", "pw");
+         t.Press(std::string(kLogin) + "LoginButton");
+         platform::device::Device::Current().location.SetEnabledByUser(true);
+       },
+       enable, "", "LoginSuccess"},
+      {"step 1 with an empty surname",
+       [](Account& t) {
+         t.Type(std::string(kR1) + "Name", "Ana");
+         t.Type(std::string(kR1) + "Email", "ana@b.eg");
+         t.Type(std::string(kR1) + "Password", "pw");
+         app::UIManager::Instance().OnRegisterOneClick();
+       },
+       "", std::string(kR1) + "Surname", "RegisterTwo"},
+      {"step 2 without a birth month",
+       [](Account& t) {
+         t.Type(std::string(kR2) + "Mobile", "0100");
+         t.Choose(std::string(kR2) + "Day", "12");
+         t.Choose(std::string(kR2) + "Year", "1990");
+         app::UIManager::Instance().OnRegisterTwoClick();
+       },
+       "Please Enter Your Birthdate", "", "RegisterThree"},
+      {"step 2 with the birth date but no mobile number",
+       [](Account& t) {
+         t.Type(std::string(kR2) + "Mobile", "");
+         t.Choose(std::string(kR2) + "Day", "12");
+         t.Choose(std::string(kR2) + "Month", "03");
+         t.Choose(std::string(kR2) + "Year", "1990");
+         app::UIManager::Instance().OnRegisterTwoClick();
+       },
+       "", std::string(kR2) + "Mobile", "RegisterThree"},
+      {"step 3 without the terms",
+       [](Account&) { app::UIManager::Instance().OnRegisterThreeClick(); }, "Please accept Term & Condition", "",
+       "LoginSuccess"},
+      {"step 3 with the location switched off",
+       [](Account& t) {
+         t.At<platform::ui::Toggle>(std::string(kR3) + "Terms").SetIsOn(true);
+         platform::device::Device::Current().location.SetEnabledByUser(false);
+         app::UIManager::Instance().OnRegisterThreeClick();
+         platform::device::Device::Current().location.SetEnabledByUser(true);
+       },
+       enable, "", "LoginSuccess"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Internet().Hide();
+    Internet().SetLabels({});
+    c.act(*this);
+    Advance(0.5);
+    if (c.popup.empty()) {
+      EXPECT_FALSE(Internet().IsShown()) << InternetText();
+    } else {
+      EXPECT_TRUE(Internet().IsShown());
+      EXPECT_EQ(InternetText(), c.popup);
+    }
+    if (!c.redPlaceholder.empty()) {
+      auto& field = At<platform::ui::InputField>(c.redPlaceholder);
+      EXPECT_EQ(field.placeholder->color, platform::Color::Red());
+      field.placeholder->color = platform::Color::Gray();
+    }
+    EXPECT_FALSE(Sent(c.eventNotSent));
+  }
+  EXPECT_FALSE(log.Contains("Login API")) << "no request for any of them";
+}
+
+TEST_F(Account, BackendRefusalShowsItsMessage) {
+  StartApp();
+  Advance(0.6);
+  Type(std::string(kLogin) + "Email", server::kDemoEmail);
+  Type(std::string(kLogin) + "Password", "not-the-password");
+  Press(std::string(kLogin) + "LoginButton");
+  ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+  EXPECT_FALSE(InternetText().empty());
+  EXPECT_FALSE(Sent("LoginSuccess"));
+  EXPECT_FALSE(app::UIManager::Instance().HasUser());
+}
+
+TEST_F(Account, ForgotPasswordAnswersWhateverTheAddress) {
+  StartApp();
+  Advance(0.6);
+  Press(std::string(kLogin) + "ForgotButton");
+  const std::string panel = std::string(kLogin) + "ForgotPassword/";
+  ASSERT_TRUE(ShownActive(std::string(kLogin) + "ForgotPassword"));
+  Press(panel + "SendButton");
+  Advance(0.2);
+  EXPECT_EQ(At<platform::ui::InputField>(panel + "Email").placeholder->color, platform::Color::Red());
+  std::string answers[2];
+  const char* addresses[2] = {server::kDemoEmail, "nobody@nowhere.test"};
+  for (int i = 0; i < 2; ++i) {
+    Internet().Hide();
+    Type(panel + "Email", addresses[i]);
+    Press(panel + "SendButton");
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+    answers[i] = InternetText();
+  }
+  EXPECT_FALSE(answers[0].empty());
+  EXPECT_EQ(answers[0], answers[1]) << "the answer does not tell whether the address exists";
+}
+
+TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
+  StartApp();
+  Advance(0.6);
+  const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 40, 30).bytes;
+  const auto photo = folder.path() / "photo.png";
+  std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+
+  Press(std::string(kLogin) + "RegisterButton");
+  ASSERT_TRUE(ShownActive("Canvas/Screens/Register1"));
+  Type(std::string(kR1) + "Name", "Ana");
+  Type(std::string(kR1) + "Surname", "Lima");
+  Type(std::string(kR1) + "Email", "ana@waymark.test");
+  Type(std::string(kR1) + "Password", "s3cret-pass");
+  Press(std::string(kR1) + "NextButton");
+  ASSERT_TRUE(ShownActive("Canvas/Screens/Register2"));
+  Type(std::string(kR2) + "Mobile", "01001234567");
+  Choose(std::string(kR2) + "Day", "12");
+  Choose(std::string(kR2) + "Month", "03");
+  Choose(std::string(kR2) + "Year", "1990");
+  Press(std::string(kR2) + "NextButton");
+  ASSERT_TRUE(ShownActive("Canvas/Screens/Register3"));
+  Choose(std::string(kR3) + "Gender", "Female");
+  Choose(std::string(kR3) + "Relationship", "Married");
+  Type(std::string(kR3) + "Address", "1 Nile St, Cairo");
+  Type(std::string(kR3) + "Profession", "Engineer");
+  At<platform::ui::Toggle>(std::string(kR3) + "Terms").SetIsOn(true);
+  platform::gallery::Gallery::Picker().SetNextPick(photo.string());
+  Press(std::string(kR3) + "PhotoButton");
+  ASSERT_TRUE(RunUntil([] { return !app::GalaryManager::Instance()._bytes.empty(); }));
+  Press(std::string(kR3) + "RegisterButton");
+  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); })) << InternetText();
+
+  const auto& user = app::UIManager::Instance().UserHistoryData;
+  EXPECT_EQ(user._data.birthdate, "12-03-1990");
+  EXPECT_EQ(user._data.gender, "Female");
+  EXPECT_EQ(user._data.relationship_status, "Married");
+  EXPECT_TRUE(user._data.password.empty());
+  EXPECT_EQ(user.total_checkin, "0");
+  EXPECT_FALSE(user._data.profile_photo.empty()) << "the uploaded photo is served back";
+  EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, "ana@waymark.test");
+  EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "s3cret-pass");
+  EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0) << "registration leaves the remembered login alone";
+  EXPECT_FALSE(log.Contains("s3cret-pass"));
+}
+
+}  // namespace accounttest
