@@ -5,6 +5,7 @@
 #include "app/account/Userdata.h"
 #include "app/map/Mapmanager.h"
 #include "app/map/SpawnOnMap.h"
+#include "platform/map/DeviceLocationProvider.h"
 #include "platform/map/MapComponent.h"
 #include "platform/nav/Drawer.h"
 #include "platform/nav/Navigation.h"
@@ -36,6 +37,9 @@ platform::Template MarkerTemplate(Engine& e) {
 
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world) {
   MainScreens s;
+
+  // Where the device is: the provider every screen that follows the user subscribes to.
+  e.CreateGameObject("DeviceLocation", world)->AddComponent<platform::map::DeviceLocationProvider>();
 
   // The 3D world the map screen looks at: the map, its camera, and the second map of pins.
   GameObject* camera = e.CreateGameObject("Main Camera", world);

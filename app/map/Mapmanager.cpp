@@ -36,6 +36,8 @@ void Mapmanager::Start() {
     locationSubscription_ = provider->OnLocationUpdated.Connect([self](const platform::map::Location& l) {
       if (Mapmanager* m = self.Get()) m->LocationProvider_OnLocationUpdated(l);
     });
+    // The screen may start long after the first fix: begin from the position known now.
+    if (provider->HasLocation()) LocationProvider_OnLocationUpdated(provider->CurrentLocation());
   }
   if (auto* drawer = _bottomdrawer.Get()) drawer->Open(true);
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs scenarios headless against the embedded demo server, in a throw-away home: settings
+# in a temporary folder and, with --keyring, a private D-Bus session with an unlocked
+# gnome-keyring, so that nothing of the user's own is read or written.
+#   run.sh [--keyring] WAYMARK SCENARIO...   (scenarios run one after the other, sharing the home)
+set -euo pipefail
+keyring=0
+if [ "${1:-}" = "--keyring" ]; then keyring=1; shift; fi
+waymark="$1"; shift
+here="$(cd "$(dirname "$0")" && pwd)"
+home="$(mktemp -d /tmp/waymark-scenario-XXXXXX)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/run" && chmod 700 "$home/run"
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run"
+unset DISPLAY WAYLAND_DISPLAY
+
+play() {
+  for scenario in "$@"; do
+    sed "s|@DATA@|$here/data|g" "$here/$scenario" > "$home/$scenario"
+    "$waymark" --speed 0 --scenario "$home/$scenario" --settings-dir "$home/settings"
+  done
+}
+
+if [ "$keyring" = 1 ]; then
+  export -f play
+  export waymark here home
+  exec timeout 120 dbus-run-session -- bash -c '
+    echo -n waymark-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+    play "$@"' _ "$@"
+fi
+play "$@"
