@@ -1,0 +1,142 @@
+// The user's marker: the texts and shared values it publishes, when its target moves, how it
+// glides, and centring the map on the user.
+#include <memory>
+#include <string>
+
+#include "MapTestScene.h"
+#include "app/map/PositionWithLocationProvider.h"
+#include "platform/device/FixedLocationSource.h"
+#include "platform/map/DeviceLocationProvider.h"
+#include "platform/map/MapComponent.h"
+
+namespace app::test {
+namespace {
+
+using platform::Vec3;
+using platform::map::LatLon;
+using platform::map::Location;
+using platform::map::MapComponent;
+
+const LatLon kSydney{-33.8688, 151.2093};
+
+Location At(LatLon where, bool updated) {
+  Location l;
+  l.LatitudeLongitude = where;
+  l.IsLocationUpdated = updated;
+  return l;
+}
+
+class PositionWithLocationProviderTest : public MapTestScene {
+ protected:
+  PositionWithLocationProviderTest() {
+    Shell();
+    mapObject = engine.CreateGameObject("Map");
+    map = mapObject->AddComponent<MapComponent>();
+    map->initialCenter = kSydney;
+    marker = engine.CreateGameObject("UserMarker")->AddComponent<PositionWithLocationProvider>();
+    marker->_map = map;
+  }
+  platform::GameObject* mapObject = nullptr;
+  MapComponent* map = nullptr;
+  PositionWithLocationProvider* marker = nullptr;
+};
+
+TEST_F(PositionWithLocationProviderTest, DeviceFixIsPublishedAsTextAndInTheShell) {
+  platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(
+      platform::device::LocationFix{kSydney.latitude, kSydney.longitude, 20, 5, 1.7e9}));
+  engine.CreateGameObject("DeviceLocation")->AddComponent<platform::map::DeviceLocationProvider>();
+  EXPECT_TRUE(marker->PlayerLocation.empty());
+  engine.Tick(0.1);
+  EXPECT_EQ(marker->PlayerLocation, "-33.86880,151.20930");
+  EXPECT_EQ(marker->_currentlocation.LatitudeLongitude, kSydney);
+  EXPECT_DOUBLE_EQ(marker->_currentlocation.Altitude, 20);
+  EXPECT_DOUBLE_EQ(UIManager::Instance()._latlong.latitude, kSydney.latitude);
+  EXPECT_DOUBLE_EQ(UIManager::Instance()._latlong.longitude, kSydney.longitude);
+}
+
+TEST_F(PositionWithLocationProviderTest, TargetMovesOnlyAfterTheMapInitialisedAndOnlyForNewPositions) {
+  mapObject->SetActive(false);  // the map has not started yet
+  engine.Tick(0.1);
+  marker->LocationProvider_OnLocationUpdated(At(kSydney, true));
+  EXPECT_FALSE(marker->_isInitialized);
+  EXPECT_EQ(marker->_targetPosition, Vec3{}) << "before the map is ready only the texts change";
+  EXPECT_EQ(marker->PlayerLocation, "-33.86880,151.20930");
+
+  mapObject->SetActive(true);
+  engine.Tick(0.1);
+  ASSERT_TRUE(marker->_isInitialized);
+  const LatLon east{-33.8688, 151.2193};
+  marker->LocationProvider_OnLocationUpdated(At(east, false));
+  EXPECT_EQ(marker->_targetPosition, Vec3{}) << "a record without a new position leaves the target";
+  EXPECT_EQ(marker->PlayerLocation, "-33.86880,151.21930");
+
+  marker->LocationProvider_OnLocationUpdated(At(east, true));
+  const Vec3 want = map->GeoToWorldPosition(east, true);
+  EXPECT_EQ(marker->_targetPosition, want);
+  EXPECT_GT(want.x, 0) << "east of the centre";
+}
+
+TEST_F(PositionWithLocationProviderTest, AMapThatStartedFirstStillCountsAsInitialised) {
+  // The map starts in the same frame before the marker, so its notice has gone by then.
+  engine.Tick(0.1);
+  EXPECT_TRUE(map->IsInitialized());
+  EXPECT_TRUE(marker->_isInitialized);
+}
+
+TEST_F(PositionWithLocationProviderTest, MarkerClosesAFixedFractionOfTheGapEachFrame) {
+  marker->_positionFollowFactor = 2;
+  engine.Tick(0.1);
+  marker->_targetPosition = {100, 0, -50};
+  engine.Tick(0.1);  // 0.1 s x 2 = a fifth of the way
+  Vec3 p = marker->transform().localPosition;
+  EXPECT_NEAR(p.x, 20, 1e-4);
+  EXPECT_NEAR(p.z, -10, 1e-4);
+  engine.Tick(0.1);
+  p = marker->transform().localPosition;
+  EXPECT_NEAR(p.x, 36, 1e-4) << "no snapping: a fifth of what was left";
+  marker->_positionFollowFactor = 100;  // a factor beyond one frame does not overshoot
+  engine.Tick(0.1);
+  EXPECT_EQ(marker->transform().localPosition, (Vec3{100, 0, -50}));
+}
+
+TEST_F(PositionWithLocationProviderTest, CentreOnMeRedrawsTheMapOnTheUserAtZoom16) {
+  map->initialZoom = 12;
+  engine.Tick(0.1);
+  const LatLon user{-33.87, 151.21};
+  marker->LocationProvider_OnLocationUpdated(At(user, true));
+  marker->OnMapClick();
+  EXPECT_EQ(map->CenterLatitudeLongitude(), user);
+  EXPECT_DOUBLE_EQ(map->Zoom(), 16);
+}
+
+TEST_F(PositionWithLocationProviderTest, CentreOnMeBeforeAnyUpdateCentresOnZeroZero) {
+  engine.Tick(0.1);
+  marker->OnMapClick();
+  EXPECT_EQ(map->CenterLatitudeLongitude(), (LatLon{0, 0}));
+  EXPECT_DOUBLE_EQ(map->Zoom(), 16);
+}
+
+TEST_F(PositionWithLocationProviderTest, DestroyedMarkerLeavesTheProvider) {
+  platform::device::Device::Current().location.SetSource(
+      std::make_unique<platform::device::FixedLocationSource>(platform::device::LocationFix{1, 2, 0, 0, 1}));
+  auto* provider = engine.CreateGameObject("DeviceLocation")->AddComponent<platform::map::DeviceLocationProvider>();
+  engine.Tick(0.1);
+  EXPECT_EQ(provider->OnLocationUpdated.ListenerCount(), 1u);
+  engine.Destroy(&marker->gameObject());
+  engine.Tick(0.1);
+  EXPECT_EQ(provider->OnLocationUpdated.ListenerCount(), 0u);
+}
+
+TEST_F(PositionWithLocationProviderTest, ReplacingTheProviderMovesTheSubscription) {
+  auto* first = engine.CreateGameObject("First")->AddComponent<platform::map::DeviceLocationProvider>();
+  engine.Tick(0.1);
+  EXPECT_EQ(marker->LocationProvider(), first);
+  auto* second = engine.CreateGameObject("Second")->AddComponent<platform::map::DeviceLocationProvider>();
+  marker->LocationProvider(second);
+  EXPECT_EQ(first->OnLocationUpdated.ListenerCount(), 0u);
+  EXPECT_EQ(second->OnLocationUpdated.ListenerCount(), 1u);
+  EXPECT_EQ(marker->LocationProvider(), second);
+}
+
+}  // namespace
+}  // namespace app::test

@@ -1,0 +1,150 @@
+// Pinch zoom and one-finger pan of the map camera, and the height clamp.
+#include "MapTestScene.h"
+#include "app/map/ZoomInZoomOut.h"
+#include "platform/engine/Camera.h"
+
+namespace app::test {
+namespace {
+
+using platform::Input;
+using platform::Vec3;
+
+class ZoomInZoomOutTest : public MapTestScene {
+ protected:
+  ZoomInZoomOutTest() {
+    Input::SetScreenSize(1000, 2000);
+    platform::GameObject* o = engine.CreateGameObject("MapCamera");
+    o->SetTag(platform::Camera::kMainCameraTag);
+    camera = o->AddComponent<platform::Camera>();
+    zoom = o->AddComponent<ZoomInZoomOut>();
+  }
+  void Place(Vec3 position, Vec3 euler) {
+    camera->transform().localPosition = position;
+    camera->transform().localEulerAngles = euler;
+  }
+  Vec3 Position() const { return camera->transform().position(); }
+  // Two fingers down at x = 500 -/+ halfGap, then moved by `move` outwards each in one frame.
+  void Pinch(float halfGap, float move, double dt) {
+    Input::BeginTouch(0, {500 - halfGap, 1000});
+    Input::BeginTouch(1, {500 + halfGap, 1000});
+    engine.Tick(dt);
+    before = Position();
+    Input::MoveTouch(0, {500 - halfGap - move, 1000});
+    Input::MoveTouch(1, {500 + halfGap + move, 1000});
+    engine.Tick(dt);
+  }
+
+  platform::Camera* camera = nullptr;
+  ZoomInZoomOut* zoom = nullptr;
+  Vec3 before{};
+};
+
+constexpr Vec3 kLookingDown{90, 0, 0};
+
+TEST_F(ZoomInZoomOutTest, FingersMovingApartFiftyPixelsEachZoomInAtTenUnitsPerSecond) {
+  Place({0, 500, 0}, kLookingDown);
+  Pinch(40, 50, 0.1);
+  EXPECT_FLOAT_EQ(zoom->zoomModifier, 10);
+  EXPECT_FLOAT_EQ(zoom->touchesPrevPosDifference, 80);
+  EXPECT_FLOAT_EQ(zoom->touchesCurPosDifference, 180);
+  EXPECT_EQ(zoom->firstTouchPrevPos, (platform::Vec2{460, 1000}));
+  EXPECT_EQ(zoom->secondTouchPrevPos, (platform::Vec2{540, 1000}));
+  EXPECT_NEAR(Position().y, 499, 1e-4) << "forwards by 10 x the frame time";
+  EXPECT_NEAR(Position().x, 0, 1e-4);
+  EXPECT_NEAR(Position().z, 0, 1e-4);
+}
+
+TEST_F(ZoomInZoomOutTest, FingersMovingTogetherZoomOutAlongATiltedAxis) {
+  Place({0, 500, 0}, {30, 0, 0});  // forward = (0, -0.5, 0.866)
+  Pinch(200, -50, 0.1);
+  EXPECT_FLOAT_EQ(zoom->zoomModifier, 10);
+  EXPECT_NEAR(Position().y, 500.5, 1e-3);
+  EXPECT_NEAR(Position().z, -0.8660254, 1e-4) << "backwards moves the horizontal part too";
+}
+
+TEST_F(ZoomInZoomOutTest, TwoFingersThatKeepTheirDistanceDoNotZoom) {
+  Place({0, 500, 0}, kLookingDown);
+  Input::BeginTouch(0, {100, 100});
+  Input::BeginTouch(1, {300, 100});
+  engine.Tick(0.1);
+  Input::MoveTouch(0, {100, 150});
+  Input::MoveTouch(1, {300, 150});
+  engine.Tick(0.1);
+  EXPECT_EQ(Position(), (Vec3{0, 500, 0}));
+}
+
+struct ClampCase {
+  const char* name;
+  float startHeight;
+  float move;  // per finger, outwards positive
+  float wantHeight;
+};
+
+class ZoomClampTest : public ZoomInZoomOutTest, public ::testing::WithParamInterface<ClampCase> {};
+
+TEST_P(ZoomClampTest, HeightStaysBetween60And1000) {
+  Place({5, GetParam().startHeight, 7}, kLookingDown);
+  Pinch(100, GetParam().move, 1.0);  // one-second frames: 20 units of zoom per 100 px
+  EXPECT_FLOAT_EQ(Position().y, GetParam().wantHeight);
+  EXPECT_FLOAT_EQ(Position().x, 5);
+  EXPECT_FLOAT_EQ(Position().z, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ZoomClampTest,
+                         ::testing::Values(ClampCase{"AtFloorZoomingIn", 60, 50, 60},
+                                           ClampCase{"NearFloorZoomingIn", 65, 50, 60},
+                                           ClampCase{"AtCeilingZoomingOut", 1000, -50, 1000},
+                                           ClampCase{"InsideTheRange", 500, 50, 490},
+                                           ClampCase{"StartAboveTheCeiling", 5000, 0, 1000},
+                                           ClampCase{"StartBelowTheFloor", 0, 0, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ZoomInZoomOutTest, TiltedZoomStoppedByTheClampStillMovesHorizontally) {
+  Place({0, 60, 0}, {30, 0, 0});
+  Pinch(100, 50, 1.0);  // 10 units forward: 5 down (clamped away), 8.66 north
+  EXPECT_FLOAT_EQ(Position().y, 60);
+  EXPECT_NEAR(Position().z, 8.660254, 1e-4);
+}
+
+TEST_F(ZoomInZoomOutTest, SingleTouchWithoutMovementDoesNotMoveTheCamera) {
+  Place({1, 300, 2}, kLookingDown);
+  Input::BeginTouch(0, {400, 400});
+  engine.Tick(0.1);
+  engine.Tick(0.1);
+  Input::EndTouch(0);
+  engine.Tick(0.1);
+  engine.Tick(0.1);
+  EXPECT_EQ(Position(), (Vec3{1, 300, 2}));
+}
+
+TEST_F(ZoomInZoomOutTest, DraggingPansTheCameraOverTheGroundAgainstTheFinger) {
+  Place({0, 300, 0}, kLookingDown);
+  Input::BeginTouch(0, {500, 1000});
+  engine.Tick(0.1);
+  Input::MoveTouch(0, {600, 1200});  // a tenth of the width right, a tenth of the height up
+  engine.Tick(0.1);
+  EXPECT_NEAR(Position().x, -1, 1e-5);
+  EXPECT_FLOAT_EQ(Position().y, 300) << "pan stays in the horizontal plane";
+  EXPECT_NEAR(Position().z, -1, 1e-5);
+  EXPECT_EQ(zoom->lastPanPosition, (Vec3{600, 1200, 0}));
+  Input::MoveTouch(0, {400, 1200});
+  engine.Tick(0.1);
+  EXPECT_NEAR(Position().x, 1, 1e-5) << "each step pans from the last position";
+  EXPECT_NEAR(Position().z, -1, 1e-5);
+}
+
+TEST_F(ZoomInZoomOutTest, ThreeFingersNeitherPanNorZoomButTheClampHolds) {
+  Place({3, 2000, 4}, kLookingDown);
+  Input::BeginTouch(0, {100, 100});
+  Input::BeginTouch(1, {300, 100});
+  Input::BeginTouch(2, {500, 100});
+  engine.Tick(0.1);
+  Input::MoveTouch(0, {0, 100});
+  Input::MoveTouch(1, {400, 300});
+  Input::MoveTouch(2, {900, 100});
+  engine.Tick(0.1);
+  EXPECT_EQ(Position(), (Vec3{3, 1000, 4}));
+}
+
+}  // namespace
+}  // namespace app::test
