@@ -55,12 +55,23 @@ platform::Routine GPSPermission::GetLocation() {
     co_return;
   }
   const device::LocationFix& fix = service.LastData();
-  const std::string latLon = GeneralNumberText(fix.latitude) + " " + GeneralNumberText(fix.longitude) + " ";
-  const std::string tail =
-      " " + GeneralNumberText(fix.horizontalAccuracy) + " " + GeneralNumberText(fix.timestamp);
   // The label has the digits 100 straight after the altitude; the log line does not.
-  SetLabel("Location: " + latLon + GeneralNumberText(fix.altitude) + "100" + tail);
-  platform::Debug::Log("Location: " + latLon + GeneralNumberText(fix.altitude) + tail);
+  auto line = [&fix](bool withDigits) {
+    std::string text = "Location: ";
+    text += GeneralNumberText(fix.latitude);
+    text += ' ';
+    text += GeneralNumberText(fix.longitude);
+    text += ' ';
+    text += GeneralNumberText(fix.altitude);
+    if (withDigits) text += "100";
+    text += ' ';
+    text += GeneralNumberText(fix.horizontalAccuracy);
+    text += ' ';
+    text += GeneralNumberText(fix.timestamp);
+    return text;
+  };
+  SetLabel(line(true));
+  platform::Debug::Log(line(false));
   isUpdating = false;
   service.Stop();
 }

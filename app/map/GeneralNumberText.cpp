@@ -24,7 +24,10 @@ std::string GeneralNumberText(double value) {
   std::string out = negative ? "-" : "";
   if (exponent >= 15 || exponent < -4) {
     out += digits[0];
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1, std::string::npos);
+    }
     const int magnitude = std::abs(exponent);
     out += exponent < 0 ? "E-" : "E+";
     if (magnitude < 10) out += '0';
@@ -32,14 +35,19 @@ std::string GeneralNumberText(double value) {
     return out;
   }
   if (exponent < 0) {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
     return out;
   }
   const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
   if (digits.size() <= intDigits) {
-    out += digits + std::string(intDigits - digits.size(), '0');
+    out += digits;
+    out.append(intDigits - digits.size(), '0');
   } else {
-    out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+    out.append(digits, 0, intDigits);
+    out += '.';
+    out.append(digits, intDigits, std::string::npos);
   }
   return out;
 }
