@@ -3,6 +3,7 @@
 // backend operation against the configured backend; `--scenario FILE` runs a scenario.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -53,10 +54,34 @@ double ToSeconds(const std::string& s, double fallback) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  const bool call = !args.empty() && args[0] == "call";
-  if (call) args.erase(args.begin());
+  // Settings may stand before or after "call" (waymark --base-url URL call OP ... or
+  // waymark call --base-url URL OP ...); from the operation's name on, every word is the
+  // operation's own argument, never read as a setting, whatever it looks like.
+  const auto keys = AllKeys();
+  auto isSetting = [&](const std::string& a) {
+    if (a.rfind("--", 0) != 0) return false;
+    const std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
+    return name == "config" || std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.name == name; });
+  };
+  std::vector<std::string> settings, callArgs;
+  bool call = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (isSetting(a)) {
+      settings.push_back(a);
+      if (a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
+    } else if (!call && a == "call") {
+      call = true;
+    } else if (call) {
+      callArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+      break;
+    } else {
+      settings.push_back(a);  // reported as unknown below
+    }
+  }
+  args = settings;
 
-  platform::Config config(AllKeys());
+  platform::Config config(keys);
   for (const auto& e : config.Load(args, platform::Config::UserConfigPath("waymark.conf"))) std::cerr << e << "\n";
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
   platform::web::WebSettings web;
@@ -81,7 +106,7 @@ int main(int argc, char** argv) {
   options.scenario = config.Get("scenario");
   options.speed = ToSeconds(config.Get("speed"), 20);
   if (call) {
-    options.callArgs = config.Remaining();
+    options.callArgs = callArgs;
     return waymark::RunCall(options);
   }
   if (!config.Remaining().empty()) {
