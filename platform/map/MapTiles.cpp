@@ -1,0 +1,59 @@
+#include "platform/map/MapTiles.h"
+
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/map/WebTileFetcher.h"
+
+namespace platform::map {
+
+void MapTiles::Start() {
+  if (!_map) _map = GetComponent<MapComponent>();
+}
+
+TexturePtr MapTiles::Get(TileId tile) { return cache_ ? cache_->Get(tile) : nullptr; }
+
+void MapTiles::Rebuild() {
+  built_ = true;
+  builtFor_ = urlTemplate;
+  cache_.reset();
+  placements_.clear();
+  wanted_.clear();
+  revision_ = 0;
+  if (urlTemplate.empty()) return;
+  TileUrlTemplate urls = TileUrlTemplate::Parse(urlTemplate);
+  if (!urls.ok()) {
+    Debug::LogError("MapTiles: the tile URL template '" + urlTemplate + "' cannot be used");
+    return;
+  }
+  TileFetcher fetcher = fetch;
+#if defined(WAYMARK_MAP_HAS_WEB)
+  if (!fetcher) fetcher = WebTileFetcher();
+#endif
+  if (!fetcher) {
+    Debug::LogError("MapTiles: no way to fetch tiles in this build");
+    return;
+  }
+  cache_ = std::make_unique<TileCache>(std::move(urls), std::move(fetcher), cacheOptions);
+}
+
+void MapTiles::Update() {
+  if (!built_ || urlTemplate != builtFor_) Rebuild();
+  MapComponent* map = _map.Get();
+  if (!cache_ || !map || !map->IsInitialized()) return;
+  const Viewport viewport{static_cast<double>(Input::screenWidth()), static_cast<double>(Input::screenHeight())};
+  // The cover only changes with the view or the screen; the request is made every frame so
+  // that tiles dropped from the cache or failed a while ago are fetched again.
+  if (map->view().Revision() != revision_ || viewport.width != viewport_.width ||
+      viewport.height != viewport_.height) {
+    revision_ = map->view().Revision();
+    viewport_ = viewport;
+    placements_ = TilesFor(map->view(), viewport, maxTileZoom);
+    wanted_.clear();
+    for (const TilePlacement& p : placements_) wanted_.push_back(p.id);
+  }
+  cache_->Request(wanted_);
+  cache_->Poll(gameObject().engine().clock().RealtimeSinceStartup());
+}
+
+}  // namespace platform::map
