@@ -225,6 +225,17 @@ class EndToEnd : public ::testing::Test {
     }));
   }
 
+  // A picture URL fetched through the app's web layer, decoded as the picture loader does.
+  static std::unique_ptr<platform::web::WebRequest> FetchPicture(const std::string& url) {
+    auto picture = platform::web::WebRequest::GetTexture(url);
+    picture->Send();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!picture->IsDone() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(picture->IsDone()) << url;
+    return picture;
+  }
+
   BackendSettings saved = BackendSettings::Current();
   platform::web::WebSettings savedWeb = platform::web::GetWebSettings();
   std::string dir;
@@ -267,12 +278,7 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
 
   // The picture URL serves the uploaded PNG, and the app's web layer decodes it.
   ASSERT_EQ(user.profile_photo.rfind(backend->PublicUrl(), 0), 0u) << user.profile_photo;
-  auto picture = platform::web::WebRequest::GetTexture(user.profile_photo);
-  picture->Send();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!picture->IsDone() && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ASSERT_TRUE(picture->IsDone());
+  auto picture = FetchPicture(user.profile_photo);
   ASSERT_EQ(picture->GetResult(), platform::web::Result::Success) << picture->Error();
   EXPECT_EQ(picture->Bytes(), png.bytes);
   ASSERT_NE(picture->Texture(), nullptr);
@@ -330,6 +336,68 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM users WHERE email = ?1 COLLATE NOCASE", email), 1);
 }
 
+TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
+  const auto first = testsupport::MakePng(testsupport::PngKind::Rgb8, 6, 4);
+  const auto second = testsupport::MakePng(testsupport::PngKind::Palette8, 5, 7);
+  const std::string email = "karim@example.eg";
+  auto reg = Decode<app::RegisterResponse>(Call([&](APIManager& api, TextCallback cb) {
+    api.OnRegisterButtonClick("Karim", "Adel", "02-11-1988", "Male", "0100", email, "old-secret", first.bytes,
+                              "Giza", "Driver", "Married", cb);
+  }));
+  ASSERT_EQ(reg.status_code, "1") << reg.message;
+  const app::Datum user = reg.data.at(0);
+
+  // The edit form carries every field; a new photo replaces the old picture.
+  auto edit = Decode<app::UpdateProfileResponse>(Call([&](APIManager& api, TextCallback cb) {
+    api.OnEditProfileClick(user.id, "Karim", "Adel Mansour", "02-11-1988", "Male", "0111", email, second.bytes,
+                           "Dokki, Giza", "Tour driver", "Married", cb);
+  }));
+  ASSERT_EQ(edit.status_code, "1") << edit.message;
+  // No photo picked since the start: the empty file part keeps the stored picture.
+  auto keep = Decode<app::UpdateProfileResponse>(Call([&](APIManager& api, TextCallback cb) {
+    api.OnEditProfileClick(user.id, "Karim", "Adel Mansour", "02-11-1988", "Male", "0111", email, {}, "Dokki, Giza",
+                           "Tour driver", "Married", cb);
+  }));
+  ASSERT_EQ(keep.status_code, "1") << keep.message;
+
+  // Password change: the old password must be right.
+  auto change = [&](const std::string& oldPassword, const std::string& newPassword) {
+    return Decode<app::ChnagePassResponse>(Call([&](APIManager& api, TextCallback cb) {
+      api.OnChangePasswordClick(user.id, oldPassword, newPassword, cb);
+    }));
+  };
+  EXPECT_EQ(change("not-it", "new-secret").status_code, "0");
+  ASSERT_EQ(change("old-secret", "new-secret").status_code, "1");
+  EXPECT_EQ(Login(email, "old-secret").status_code, "0");
+  auto login = Login(email, "new-secret");
+  ASSERT_EQ(login.status_code, "1") << login.message;
+  const app::Datum& now = login.data.at(0);
+  EXPECT_EQ(now.surname, "Adel Mansour");
+  EXPECT_EQ(now.phone_number, "0111");
+  EXPECT_EQ(now.address, "Dokki, Giza");
+  EXPECT_EQ(now.profession, "Tour driver");
+  ASSERT_FALSE(now.profile_photo.empty());
+  EXPECT_NE(now.profile_photo, user.profile_photo);
+  auto picture = FetchPicture(now.profile_photo);
+  ASSERT_EQ(picture->GetResult(), platform::web::Result::Success) << picture->Error();
+  EXPECT_EQ(picture->Bytes(), second.bytes);
+  ASSERT_NE(picture->Texture(), nullptr);
+  EXPECT_EQ(picture->Texture()->rgba, second.expected.rgba);
+  EXPECT_EQ(FetchPicture(user.profile_photo)->ResponseCode(), 404) << "the replaced picture is gone";
+
+  // Forgot password reads "status" and answers alike for known and unknown addresses.
+  auto forgot = [&](const std::string& address) {
+    return Decode<app::ForgetPassResponse>(
+        Call([&](APIManager& api, TextCallback cb) { api.OnForgetPasswordclick(address, cb); }));
+  };
+  auto known = forgot(email);
+  auto unknown = forgot("nobody@example.eg");
+  EXPECT_EQ(known.status, "1");
+  EXPECT_EQ(unknown.status, "1");
+  EXPECT_EQ(known.message, unknown.message);
+  EXPECT_EQ(forgot("not an address").status, "0");
+}
+
 // ---- search and check-around ------------------------------------------------------------
 
 TEST_F(EndToEnd, SearchByPartOfANameFindsCategoryPlacesWithoutQrTexts) {
@@ -379,7 +447,7 @@ TEST_F(EndToEnd, SearchByPartOfANameFindsCategoryPlacesWithoutQrTexts) {
   }
 
   // No hit: refused with a message. Pattern characters are plain text, not wildcards.
-  for (const char* search : {"zzz-nowhere", "%", "_", "\\"}) {
+  for (const char* search : {"zzz-nowhere", "%", "_", "\\", "' OR '1'='1", "x%' OR name LIKE '%"}) {
     SCOPED_TRACE(search);
     auto answer = Decode<app::CategoryResponse>(
         Call([&](APIManager& api, TextCallback cb) { api.OnSearch(id, search, cb); }));
@@ -593,6 +661,23 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
     EXPECT_EQ(r.status(), "0");
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM orders WHERE user_id = ?1", id), 1);
+
+  // A visit booked for later today, then checked in from its calendar entry on the spot.
+  ASSERT_EQ(order("2030-6-15", "11:00", "12:00").status_code, "1");
+  auto today = calendar("6", "2030");
+  const app::CalenderCheckinData* visit = nullptr;
+  for (const auto& e : today.checkin_data)
+    if (e.date == "2030-06-15") visit = &e;
+  ASSERT_NE(visit, nullptr);
+  auto checkin = Decode<app::OrderPlaceResponse>(Call([&](APIManager& api, TextCallback cb) {
+    api.OnCheckin("", id, "", visit->place_id, NumberText(karnak.lat), NumberText(karnak.lng), "100", "2030-06-15",
+                  "10:20:30", cb);
+  }));
+  ASSERT_EQ(checkin.status_code, "1") << checkin.message;
+  for (const auto& e : calendar("6", "2030").checkin_data) {
+    SCOPED_TRACE(e.date);
+    EXPECT_EQ(e.status == "visited", e.date == "2030-06-15") << e.status;
+  }
 }
 
 TEST_F(EndToEnd, GeocoderPlaceRegistersOnceAndCanBeBooked) {
@@ -849,16 +934,18 @@ TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
   ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
   auto ok = Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(),
                      {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
-  if (ok.exitCode == 2 && ok.err.rfind("usage:", 0) == 0) {
-    // Known fault: main() takes `call` only as the very first argument, so options before it
-    // leave "call" among the unparsed arguments and the tool prints its usage.
-    GTEST_SKIP() << "cmd/waymark/main.cpp: `call` is recognised only as the first argument";
-  }
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   std::string error;
   auto login = app::FromJson<app::LoginResponse>(ok.out, error);
   ASSERT_TRUE(login.has_value()) << "stdout: " << ok.out << "\nstderr: " << ok.err;
   EXPECT_EQ(login->status_code, "1");
+
+  // Operation arguments that look like options are the operation's own: this password is
+  // posted and refused, not taken as a setting.
+  auto optionLike = Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(),
+                             {"OnLoginClick", server::kDemoEmail, "--base-url"}));
+  EXPECT_EQ(optionLike.exitCode, 0) << optionLike.err;
+  EXPECT_EQ(Decode<app::LoginResponse>(optionLike.out).status_code, "0") << optionLike.out;
 }
 
 }  // namespace
