@@ -60,11 +60,17 @@ void SetEnded(WebRequest::State& state, Result result, std::string error) {
   state.done.store(true, std::memory_order_release);
 }
 
+constexpr long kMaxConnectionsPerHost = 8;
+
 }  // namespace
 
 NetworkLoop::NetworkLoop() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   multi_ = curl_multi_init();
+  // A burst of requests to one host queues on a few kept-alive connections instead of
+  // opening one each: a server with a thread per connection would otherwise run out of
+  // threads and leave the rest waiting for idle connections to time out.
+  curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
   thread_ = std::thread([this] { Run(); });
 }
 

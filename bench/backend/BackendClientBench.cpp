@@ -1,0 +1,167 @@
+// Figures of the app's backend client on its main loop, against the reference server in the
+// same process on loopback:
+//   - cold start to the login form, and a remembered login from its request to LoginSuccess;
+//   - one operation end to end (connectivity probe, then the POST), median of many;
+//   - 200 operations started in one frame: the frame times of the main loop while they run.
+// Prints its figures; run it from a Release build.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/account/UIManager.h"
+#include "app/backend/APIManager.h"
+#include "app/backend/BackendSettings.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/storage/CredentialStore.h"
+#include "platform/storage/Storage.h"
+#include "scene/BootScene.h"
+#include "server/DemoAccount.h"
+#include "server/WaymarkServer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The benchmark measures the app, not a key store: the remembered password is kept in memory.
+class MemoryStore : public platform::storage::CredentialStore {
+ public:
+  bool Available() override { return true; }
+  platform::storage::Result Store(std::string_view k, std::string_view v) override {
+    values_[std::string(k)] = std::string(v);
+    return {};
+  }
+  std::optional<std::string> Lookup(std::string_view k) override {
+    auto it = values_.find(std::string(k));
+    return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
+  }
+  platform::storage::Result Clear(std::string_view k) override {
+    values_.erase(std::string(k));
+    return {};
+  }
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+bool Sent(platform::Engine& e, const std::string& event) {
+  auto* nav = e.FindObjectOfType<platform::nav::Navigation>();
+  return nav && std::find(nav->history().begin(), nav->history().end(), event) != nav->history().end();
+}
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+}  // namespace
+
+int main() {
+  platform::Debug::SetQuiet(true);
+  const auto dir = std::filesystem::temp_directory_path() / ("wm-bench-backend-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  server::ServerOptions options;
+  options.port = 0;
+  options.dbPath = (dir / "bench.db").string();
+  options.dataDir = (dir / "data").string();
+  options.seedDemo = true;
+  server::WaymarkServer backend(options);
+  if (!backend.Start()) {
+    std::fprintf(stderr, "server: %s\n", backend.Error().c_str());
+    return 1;
+  }
+  auto& settings = app::BackendSettings::Current();
+  settings.BASEURL = backend.BaseUrl();
+  settings.probeUrl = backend.ProbeUrl();
+  platform::storage::Storage::UseSettingsFolder(dir / "settings");
+  platform::storage::Storage::UseCredentials(std::make_unique<MemoryStore>());
+
+  const double frame = 1.0 / 60;
+
+  // Cold start: from nothing to the built scene and its first frame (the login form exists).
+  {
+    const auto t0 = Clock::now();
+    auto engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    engine->LoadSceneNow(scene::kBootScene);
+    engine->Tick(frame);
+    const auto t1 = Clock::now();
+    // The form is shown after the app's own half-second wait; run it without wall-clock pacing.
+    while (!Sent(*engine, "NoRemember")) engine->Tick(frame);
+    const auto t2 = Clock::now();
+    std::printf("cold start to the login form built and drawn once: %.2f ms\n", Ms(t1 - t0));
+    std::printf("  ... and past the 0.5 s wait (app time compressed): %.2f ms of wall time\n", Ms(t2 - t0));
+  }
+
+  // Remembered login: the request goes out after the app's one-second wait; from there.
+  {
+    auto& stored = platform::storage::Storage::Settings();
+    stored.SetInt("REMEMBER", 1);
+    stored.SetString("ID", server::kDemoEmail);
+    platform::storage::Storage::Credentials().Store("PASSWORD", server::kDemoPassword);
+    platform::Debug::Capture log;
+    auto engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    engine->LoadSceneNow(scene::kBootScene);
+    while (!log.Contains("Login API")) engine->Tick(frame);
+    const auto sent = Clock::now();
+    while (!Sent(*engine, "LoginSuccess")) engine->Tick(frame);
+    std::printf("remembered login, request to LoginSuccess: %.2f ms (argon2id check on the server included)\n",
+                Ms(Clock::now() - sent));
+    stored.SetInt("REMEMBER", 0);
+  }
+
+  auto engine = std::make_unique<platform::Engine>();
+  scene::RegisterScenes(*engine);
+  engine->LoadSceneNow(scene::kBootScene);
+  for (int i = 0; i < 30; ++i) engine->Tick(frame);  // start-up probe
+
+  // One operation end to end: probe, then the POST, measured to its callback.
+  {
+    std::vector<double> times;
+    for (int i = 0; i < 200; ++i) {
+      bool done = false;
+      const auto t0 = Clock::now();
+      app::APIManager::Instance().OnSearch("1", "pyramid", [&](const std::string&) { done = true; });
+      while (!done) engine->Tick(frame);
+      times.push_back(Ms(Clock::now() - t0));
+    }
+    std::printf("one operation end to end (probe + POST, kept-alive): median %.3f ms, p99 %.3f ms\n",
+                Percentile(times, 0.5), Percentile(times, 0.99));
+  }
+
+  // 200 operations in flight at once: how long each frame of the main loop takes meanwhile.
+  {
+    int answers = 0;
+    const int n = 200;
+    std::vector<double> frames;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < n; ++i)
+      app::APIManager::Instance().OnCheckAround("1", "31.23369", "30.04784", "100", i % 2 ? "QR" : "AR",
+                                                [&](const std::string&) { ++answers; });
+    const double startFrame = Ms(Clock::now() - t0);
+    while (answers < n) {
+      const auto f0 = Clock::now();
+      engine->Tick(frame);
+      frames.push_back(Ms(Clock::now() - f0));
+    }
+    const double total = Ms(Clock::now() - t0);
+    std::printf("200 operations in flight: started in %.2f ms; all answered after %.1f ms over %zu frames\n",
+                startFrame, total, frames.size());
+    std::printf("  frame time while they run: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                Percentile(frames, 0.5), Percentile(frames, 0.99), Percentile(frames, 1.0));
+  }
+  engine.reset();
+  backend.Stop();
+  std::filesystem::remove_all(dir);
+  return 0;
+}
