@@ -69,10 +69,11 @@ TEST_F(SpawnOnMapTest, ClearingRemovesTaggedChildrenOnlyAndTheNextPinIsIndexZero
   engine.Tick(0.1);
   spawner->SpwanMark(kCairo, "A", "", "", false);
   spawner->SpwanPin({30.05, 31.24});
-  GameObject* ownMarker = spawner->_markerTemplate(&spawnerObject->transform());  // tagged, under the spawner
-  GameObject* decoration = engine.CreateGameObject("Decoration", &parent->transform());
+  // Weak: the cleared ones are freed at the end of the frame.
+  platform::Weak<GameObject> ownMarker = spawner->_markerTemplate(&spawnerObject->transform());  // tagged
+  platform::Weak<GameObject> decoration = engine.CreateGameObject("Decoration", &parent->transform());
   GameObject* holder = engine.CreateGameObject("Holder", &spawnerObject->transform());
-  GameObject* grandchild = spawner->_markerTemplate(&holder->transform());  // tagged, but a grandchild
+  platform::Weak<GameObject> grandchild = spawner->_markerTemplate(&holder->transform());  // a grandchild
 
   spawner->OnNextSearch();
   engine.Tick(0.1);
@@ -81,10 +82,10 @@ TEST_F(SpawnOnMapTest, ClearingRemovesTaggedChildrenOnlyAndTheNextPinIsIndexZero
   EXPECT_TRUE(spawner->_spawnedObjects.empty());
   EXPECT_TRUE(TaggedChildren(parent).empty());
   EXPECT_TRUE(TaggedChildren(spawnerObject).empty());
-  EXPECT_FALSE(ownMarker->IsAlive());
-  EXPECT_TRUE(decoration->IsAlive());
-  EXPECT_TRUE(holder->IsAlive());
-  EXPECT_TRUE(grandchild->IsAlive()) << "grandchildren are not searched";
+  EXPECT_FALSE(ownMarker);
+  EXPECT_TRUE(decoration);
+  EXPECT_EQ(spawnerObject->transform().Find("Holder"), &holder->transform());
+  EXPECT_TRUE(grandchild) << "grandchildren are not searched";
 
   const LatLon pin{30.06, 31.25};
   spawner->SpwanPin(pin);
