@@ -46,21 +46,24 @@ void Permissions::Start() { StartCoroutine(RequestPermissionsRoutine(), "Request
 
 platform::Routine Permissions::RequestPermissionsRoutine() {
   co_await platform::EndOfFrame();
+  // The request lives in the frame; the waits capture a plain pointer, because g++ 12 may
+  // destroy a lambda temporary of a co_await expression twice.
+  device::PermissionRequestPtr request;
   for (;;) {
     // Both location requests share one flag: coarse is asked only when fine was already
     // granted before the routine began.
     if (!Granted(device::kFineLocation) && !_locationPermissionAsked) {
       _locationPermissionAsked = true;
-      const auto request = Service().RequestUserPermissionAsync(device::kFineLocation);
-      co_await platform::WaitUntil([request] { return request->IsDone(); });
+      request = Service().RequestUserPermissionAsync(device::kFineLocation);
+      co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
     } else if (!Granted(device::kCoarseLocation) && !_locationPermissionAsked) {
       _locationPermissionAsked = true;
-      const auto request = Service().RequestUserPermissionAsync(device::kCoarseLocation);
-      co_await platform::WaitUntil([request] { return request->IsDone(); });
+      request = Service().RequestUserPermissionAsync(device::kCoarseLocation);
+      co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
     } else if (!Granted(device::kCamera) && !_cameraPermissionAsked) {
       _cameraPermissionAsked = true;
-      const auto request = Service().RequestUserPermissionAsync(device::kCamera);
-      co_await platform::WaitUntil([request] { return request->IsDone(); });
+      request = Service().RequestUserPermissionAsync(device::kCamera);
+      co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
     } else if (Granted(device::kFineLocation) && Granted(device::kRecordAudio) && Granted(device::kCamera) &&
                Granted(device::kWriteExternalStorage)) {
       co_await platform::WaitForSeconds(1);
@@ -75,7 +78,7 @@ platform::Routine Permissions::RequestPermissioniOS() {
   findWebCams();
   // The platform's camera authorisation is the camera permission of the device layer.
   const auto request = Service().RequestUserPermissionAsync(device::kCamera);
-  co_await platform::WaitUntil([request] { return request->IsDone(); });
+  co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
   if (request->Granted())
     platform::Debug::Log("webcam found");
   else
