@@ -74,7 +74,8 @@ void PositionWithLocationProvider::Update() {
 }
 
 void PositionWithLocationProvider::OnMapClick() {
-  if (platform::map::MapComponent* map = _map.Get()) map->UpdateMap(_currentlocation.LatitudeLongitude, kCentreOnMeZoom);
+  if (platform::map::MapComponent* map = _map.Get())
+    map->UpdateMap(_currentlocation.LatitudeLongitude, kCentreOnMeZoom);
 }
 
 }  // namespace app

@@ -15,8 +15,8 @@ class ZoomInZoomOut : public platform::Component {
   static constexpr float kMaxHeight = 1000;
 
   platform::Weak<platform::Camera> mainCamera;  // the camera on this object, taken at start
-  float zoomModifierSpeed = 0.1f;  // zoom speed per pixel of pinch change
-  float _move = 10;                // world units per full screen width or height dragged
+  float zoomModifierSpeed = 0.1f;               // zoom speed per pixel of pinch change
+  float _move = 10;                             // world units per full screen width or height dragged
 
   platform::Vec2 firstTouchPrevPos{}, secondTouchPrevPos{};
   float touchesPrevPosDifference = 0, touchesCurPosDifference = 0;

@@ -44,8 +44,7 @@ void MapTiles::Update() {
   const Viewport viewport{static_cast<double>(Input::screenWidth()), static_cast<double>(Input::screenHeight())};
   // The cover only changes with the view or the screen; the request is made every frame so
   // that tiles dropped from the cache or failed a while ago are fetched again.
-  if (map->view().Revision() != revision_ || viewport.width != viewport_.width ||
-      viewport.height != viewport_.height) {
+  if (map->view().Revision() != revision_ || viewport.width != viewport_.width || viewport.height != viewport_.height) {
     revision_ = map->view().Revision();
     viewport_ = viewport;
     placements_ = TilesFor(map->view(), viewport, maxTileZoom);

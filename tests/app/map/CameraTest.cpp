@@ -27,10 +27,10 @@ TEST_P(CameraAxisTest, ForwardFollowsPitchAndYaw) {
 
 const float kHalfRoot3 = std::sqrt(3.0f) / 2;
 INSTANTIATE_TEST_SUITE_P(Axes, CameraAxisTest,
-                         ::testing::Values(AxisCase{{0, 0, 0}, {0, 0, 1}},          // north
-                                           AxisCase{{0, 90, 0}, {1, 0, 0}},         // east
-                                           AxisCase{{90, 0, 0}, {0, -1, 0}},        // straight down
-                                           AxisCase{{-30, 0, 0}, {0, 0.5f, kHalfRoot3}},  // up a little
+                         ::testing::Values(AxisCase{{0, 0, 0}, {0, 0, 1}},                      // north
+                                           AxisCase{{0, 90, 0}, {1, 0, 0}},                     // east
+                                           AxisCase{{90, 0, 0}, {0, -1, 0}},                    // straight down
+                                           AxisCase{{-30, 0, 0}, {0, 0.5f, kHalfRoot3}},        // up a little
                                            AxisCase{{60, 180, 45}, {0, -kHalfRoot3, -0.5f}}));  // roll ignored
 
 class CameraTest : public MapTestScene {};

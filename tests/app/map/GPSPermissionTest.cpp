@@ -40,12 +40,10 @@ INSTANTIATE_TEST_SUITE_P(Numbers, GeneralNumberTextTest,
                                            NumberCase{30.0444, "30.0444"}, NumberCase{-33.8688, "-33.8688"},
                                            NumberCase{151.2093, "151.2093"}, NumberCase{0.1, "0.1"},
                                            NumberCase{1.0 / 3, "0.3333333333333333"},
-                                           NumberCase{1700000000.25, "1700000000.25"},
-                                           NumberCase{0.0001, "0.0001"}, NumberCase{0.00001, "1E-05"},
-                                           NumberCase{-1.5e-7, "-1.5E-07"},
-                                           NumberCase{123456789012345, "123456789012345"},
-                                           NumberCase{1e15, "1E+15"}, NumberCase{1.7976931348623157e308,
-                                                                                "1.7976931348623157E+308"},
+                                           NumberCase{1700000000.25, "1700000000.25"}, NumberCase{0.0001, "0.0001"},
+                                           NumberCase{0.00001, "1E-05"}, NumberCase{-1.5e-7, "-1.5E-07"},
+                                           NumberCase{123456789012345, "123456789012345"}, NumberCase{1e15, "1E+15"},
+                                           NumberCase{1.7976931348623157e308, "1.7976931348623157E+308"},
                                            NumberCase{std::numeric_limits<double>::quiet_NaN(), "NaN"},
                                            NumberCase{-std::numeric_limits<double>::infinity(), "-Infinity"}));
 
@@ -94,9 +92,8 @@ class GPSPermissionTest : public MapTestScene {
   }
   std::size_t LinesStartingWith(const std::string& prefix) const {
     const auto lines = log.Lines();
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-      return l.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
   }
   device::LocationService& Service() { return device::Device::Current().location; }
   platform::ui::Text* label = nullptr;
@@ -149,8 +146,8 @@ TEST_F(GPSPermissionTest, LocationSwitchedOffWaitsAHundredSecondsThenTriesAnyway
 }
 
 TEST_F(GPSPermissionTest, ReadingWritesTheLabelWithTheExtraDigitsAndTheLogWithout) {
-  Service().SetSource(std::make_unique<device::FixedLocationSource>(
-      device::LocationFix{30.0444, 31.2357, 75.5, 5, 1700000000.25}));
+  Service().SetSource(
+      std::make_unique<device::FixedLocationSource>(device::LocationFix{30.0444, 31.2357, 75.5, 5, 1700000000.25}));
   GPSPermission* status = MakeStatus();
   engine.Tick(0.1);
   EXPECT_EQ(label->text, "Location: 30.0444 31.2357 75.5100 5 1700000000.25");
@@ -168,7 +165,8 @@ TEST_F(GPSPermissionTest, AsksForLocationWithoutWaitingWhenFineIsNotGranted) {
   Service().SetSource(std::make_unique<device::FixedLocationSource>(device::LocationFix{1, 2, 0, 0, 9}));
   MakeStatus();
   engine.Tick(0.1);
-  EXPECT_EQ(asked, (std::vector<std::string>{std::string(device::kFineLocation), std::string(device::kCoarseLocation)}));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{std::string(device::kFineLocation), std::string(device::kCoarseLocation)}));
   EXPECT_EQ(label->text, "Location: 1 2 0100 0 9") << "the reading went on without an answer";
 }
 

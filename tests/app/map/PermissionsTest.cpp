@@ -41,10 +41,9 @@ TEST_P(PermissionsOrderTest, AsksEachPermissionAtMostOnceInOrder) {
   Run(10, 0.05);  // fifty passes of the watch loop at least
 
   EXPECT_EQ(permissions.AskedPermissions(), GetParam().asked);
-  const bool locationAsked = std::find(GetParam().asked.begin(), GetParam().asked.end(), kFine) !=
-                                 GetParam().asked.end() ||
-                             std::find(GetParam().asked.begin(), GetParam().asked.end(), kCoarse) !=
-                                 GetParam().asked.end();
+  const bool locationAsked =
+      std::find(GetParam().asked.begin(), GetParam().asked.end(), kFine) != GetParam().asked.end() ||
+      std::find(GetParam().asked.begin(), GetParam().asked.end(), kCoarse) != GetParam().asked.end();
   EXPECT_EQ(p->_locationPermissionAsked, locationAsked);
   EXPECT_EQ(p->_cameraPermissionAsked,
             std::find(GetParam().asked.begin(), GetParam().asked.end(), kCamera) != GetParam().asked.end());
@@ -55,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PermissionsOrderTest,
     ::testing::Values(
         OrderCase{"NothingGrantedAllRefused", {}, {}, {kFine, kCamera}},
-        OrderCase{"NothingGrantedAllAccepted", {}, {{kFine, true}, {kCoarse, true}, {kCamera, true}},
-                  {kFine, kCamera}},
+        OrderCase{"NothingGrantedAllAccepted", {}, {{kFine, true}, {kCoarse, true}, {kCamera, true}}, {kFine, kCamera}},
         OrderCase{"FineGrantedCoarseNot", {kFine}, {}, {kCoarse, kCamera}},
         OrderCase{"CoarseGrantedFineNot", {kCoarse}, {}, {kFine, kCamera}},
         OrderCase{"LocationGrantedCameraNot", {kFine, kCoarse}, {}, {kCamera}},
@@ -106,10 +104,11 @@ TEST_P(PermissionsPassTest, WatchLoopSleepsPerPass) {
   EXPECT_LE(after, GetParam().latest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PermissionsPassTest,
-                         ::testing::Values(PassCase{"AllFourGranted", {kFine, kCoarse, kCamera, kAudio, kStorage}, 1.15, 1.3},
-                                           PassCase{"MicrophoneMissing", {kFine, kCoarse, kCamera, kStorage}, 0.15, 0.3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PermissionsPassTest,
+    ::testing::Values(PassCase{"AllFourGranted", {kFine, kCoarse, kCamera, kAudio, kStorage}, 1.15, 1.3},
+                      PassCase{"MicrophoneMissing", {kFine, kCoarse, kCamera, kStorage}, 0.15, 0.3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class PermissionsIosTest : public MapTestScene {
  protected:

@@ -38,7 +38,8 @@ class SpawnOnMapTest : public MapTestScene {
   std::vector<GameObject*> TaggedChildren(GameObject* of) const {
     std::vector<GameObject*> out;
     for (platform::Transform* c : of->transform().children())
-      if (c->gameObject().IsAlive() && c->gameObject().CompareTag(SpawnOnMap::kMarkerTag)) out.push_back(&c->gameObject());
+      if (c->gameObject().IsAlive() && c->gameObject().CompareTag(SpawnOnMap::kMarkerTag))
+        out.push_back(&c->gameObject());
     return out;
   }
   GameObject* Marker(std::size_t i) const { return spawner->_spawnedObjects.at(i).Get(); }

@@ -90,14 +90,12 @@ TEST_P(ZoomClampTest, HeightStaysBetween60And1000) {
   EXPECT_FLOAT_EQ(Position().z, 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ZoomClampTest,
-                         ::testing::Values(ClampCase{"AtFloorZoomingIn", 60, 50, 60},
-                                           ClampCase{"NearFloorZoomingIn", 65, 50, 60},
-                                           ClampCase{"AtCeilingZoomingOut", 1000, -50, 1000},
-                                           ClampCase{"InsideTheRange", 500, 50, 490},
-                                           ClampCase{"StartAboveTheCeiling", 5000, 0, 1000},
-                                           ClampCase{"StartBelowTheFloor", 0, 0, 60}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoomClampTest,
+    ::testing::Values(ClampCase{"AtFloorZoomingIn", 60, 50, 60}, ClampCase{"NearFloorZoomingIn", 65, 50, 60},
+                      ClampCase{"AtCeilingZoomingOut", 1000, -50, 1000}, ClampCase{"InsideTheRange", 500, 50, 490},
+                      ClampCase{"StartAboveTheCeiling", 5000, 0, 1000}, ClampCase{"StartBelowTheFloor", 0, 0, 60}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ZoomInZoomOutTest, TiltedZoomStoppedByTheClampStillMovesHorizontally) {
   Place({0, 60, 0}, {30, 0, 0});
