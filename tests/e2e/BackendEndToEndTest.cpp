@@ -662,6 +662,16 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM orders WHERE user_id = ?1", id), 1);
 
+  // After 23:00 the booking screen offers "24:00" to "1:00" on the same date: midnight.
+  auto midnight = Decode<app::CheckAvailabilityResponse>(Call([&](APIManager& api, TextCallback cb) {
+    api.OnCheckAvailable(id, karnak.id, "2030-6-16", "24:00", "1:00", cb);
+  }));
+  ASSERT_EQ(midnight.status_code, "1") << midnight.message;
+  EXPECT_EQ(midnight.first_slot, "23:00-24:00");
+  EXPECT_EQ(midnight.current_slot, "24:00-1:00");
+  EXPECT_EQ(midnight.second_slot, "1:00-2:00");
+  EXPECT_EQ(order("2030-6-16", "24:00", "1:00").status_code, "1");
+
   // A visit booked for later today, then checked in from its calendar entry on the spot.
   ASSERT_EQ(order("2030-6-15", "11:00", "12:00").status_code, "1");
   auto today = calendar("6", "2030");
