@@ -50,11 +50,15 @@ void SetBirthDate::OnEnable() {
 void SetBirthDate::YesClik() {
   if (auto* label = Userdata::Instance()._newbirthdate.Get())
     label->text = Selected(_Date) + "-" + Selected(_Month) + "-" + Selected(_Year);
-  if (auto* popup = Mapmanager::Instance().BirthPopup.Get()) popup->Hide();
+  Hide();
 }
 
-void SetBirthDate::Noclick() {
-  if (auto* popup = Mapmanager::Instance().BirthPopup.Get()) popup->Hide();
+void SetBirthDate::Noclick() { Hide(); }
+
+void SetBirthDate::Hide() {
+  auto& popup = Mapmanager::Instance().BirthPopup;
+  if (!popup) popup = platform::nav::Popup::Find("BirthdatePopup");
+  if (auto* p = popup.Get()) p->Hide();
 }
 
 }  // namespace app

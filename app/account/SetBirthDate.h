@@ -17,6 +17,7 @@ class SetBirthDate : public platform::Component {
   void OnEnable() override;
 
  private:
+  void Hide();
   int sceneYearEntries_ = -1;  // entries the scene gave the year list, before the years
 };
 

@@ -172,6 +172,8 @@ void Mapmanager::SetDropDownValue(int value) {
 }
 
 void Mapmanager::OnBirthClick() {
+  // The profile may be opened before this screen ever started and fetched its popups.
+  if (!BirthPopup) BirthPopup = Popup::Find("BirthdatePopup");
   if (auto* p = BirthPopup.Get()) p->Show();
 }
 

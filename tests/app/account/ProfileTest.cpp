@@ -1,0 +1,184 @@
+// The profile screen against the reference server: the silent re-login that refreshes it,
+// the totals and the check-in count, the edit with a photo, the password change and the
+// birth-date popup.
+#include "AccountFixture.h"
+#include "app/account/Userdata.h"
+#include "app/backend/APIManager.h"
+#include "platform/engine/ImageCodec.h"
+#include "platform/engine/NumberText.h"
+#include <cstring>
+#include "server/Database.h"
+#include "server/DemoAccount.h"
+#include "tests/support/TestImages.h"
+
+namespace accounttest {
+
+namespace {
+constexpr const char* kProfile = "Canvas/Screens/Profile/";
+constexpr const char* kBirth = "Canvas/Popups/BirthdatePopup/Panel/";
+}  // namespace
+
+class ProfileScreen : public AppAgainstServer {
+ public:
+  void LogInAsDemo() {
+    StartApp();
+    Advance(0.6);
+    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
+    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
+    Press("Canvas/Screens/Login/LoginButton");
+    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+  }
+  // Shows the profile and waits for both requests of the refresh to be answered.
+  void OpenProfile() {
+    log.Clear();
+    platform::nav::Navigation::Send("OpenProfile");
+    ASSERT_TRUE(RunUntil([&] { return log.Contains("Check In Response: ") || Internet().IsShown(); }));
+  }
+  void CloseProfile() { platform::nav::Navigation::Send("CloseProfile"); }
+  std::string Label(const std::string& name) { return At<platform::ui::Text>(kProfile + name).text; }
+  int Count(const std::string& line) {
+    const auto lines = log.Lines();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+  }
+  platform::nav::Popup& Dialogue() { return *platform::nav::Popup::Find("Dialogue"); }
+};
+
+TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
+  LogInAsDemo();
+  // One check-in by QR at a demo place, so the count has something to show.
+  server::Database db;
+  ASSERT_TRUE(db.Open(server->Options().dbPath));
+  server::Statement st = db.Prepare(
+      "SELECT q.code, p.lat, p.lng FROM places p JOIN qr_codes q ON q.place_id = p.id WHERE p.name = ?1");
+  st.Bind(1, std::string("Egyptian Museum"));
+  ASSERT_TRUE(st.Step());
+  bool checkedIn = false;
+  app::APIManager::Instance().OnCheckin(st.Text(0), app::UIManager::Instance().UserHistoryData._data.id, "", "",
+                                        platform::FixedText(st.Real(1), 5), platform::FixedText(st.Real(2), 5), "100",
+                                        "2026-12-22", "10:00:00", [&](const std::string&) { checkedIn = true; });
+  ASSERT_TRUE(RunUntil([&] { return checkedIn; }));
+
+  OpenProfile();
+  EXPECT_TRUE(log.HasLine("set..................................."));
+  EXPECT_TRUE(log.HasLine(std::string("reload data") + server::kDemoEmail));
+  EXPECT_EQ(Count("Login API POST form request (url-encoded)"), 1) << "the silent re-login";
+  EXPECT_EQ(Label("TestId"), server::kDemoEmail);
+  EXPECT_EQ(Label("TestPassword"), std::string(std::strlen(server::kDemoPassword), '*'));
+  const auto& user = app::UIManager::Instance().UserHistoryData;
+  EXPECT_EQ(Label("Greeting"), "Hi, Demo");
+  EXPECT_EQ(Label("Username"), "Demo Explorer");
+  EXPECT_EQ(Label("Fullname"), "Demo Explorer");
+  EXPECT_EQ(Label("Coins"), std::to_string(user.total_rewardpoint));
+  EXPECT_GT(user.total_rewardpoint, 0) << "the check-in was credited";
+  EXPECT_EQ(Label("Categories"), std::to_string(user.total_category));
+  EXPECT_EQ(Label("CheckIns"), "1") << "counted from map_data";
+  EXPECT_EQ(At<platform::ui::InputField>(std::string(kProfile) + "Edit/Name").text(), "Demo");
+  EXPECT_EQ(At<platform::ui::Text>(std::string(kProfile) + "Edit/Birthdate").text, "01-01-1990");
+  auto& gender = At<platform::ui::Dropdown>(std::string(kProfile) + "Edit/Gender");
+  EXPECT_EQ(gender.options[static_cast<std::size_t>(gender.value())].text, "Male");
+  EXPECT_FALSE(At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite) << "no photo: no picture request";
+}
+
+TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
+  LogInAsDemo();
+  OpenProfile();
+  app::UIManager::Instance()._bytes = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
+  Type(std::string(kProfile) + "Edit/Surname", "Hassan");
+  Choose(std::string(kProfile) + "Edit/Relationship", "Married");
+  log.Clear();
+  Press(std::string(kProfile) + "Edit/SaveButton");
+  ASSERT_TRUE(RunUntil([&] { return Dialogue().IsShown(); }));
+  EXPECT_TRUE(log.HasLine("newsurnameHassan"));
+  EXPECT_TRUE(log.HasLine("Profile Updated"));
+  EXPECT_TRUE(log.Contains("Edit POST form request (multipart)"));
+  EXPECT_EQ(Label("Username"), "Demo Explorer") << "the screen changes only at the next refresh";
+
+  CloseProfile();
+  OpenProfile();
+  EXPECT_EQ(Label("Username"), "Demo Hassan");
+  auto& relationship = At<platform::ui::Dropdown>(std::string(kProfile) + "Edit/Relationship");
+  EXPECT_EQ(relationship.options[static_cast<std::size_t>(relationship.value())].text, "Married");
+  // The uploaded photo comes back by URL and lands on all three images.
+  ASSERT_TRUE(RunUntil([&] { return At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite != nullptr; }));
+  const auto sprite = At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite;
+  EXPECT_EQ(At<platform::ui::Image>(std::string(kProfile) + "ScreenPhoto").sprite, sprite);
+  EXPECT_EQ(At<platform::ui::Image>(std::string(kProfile) + "Edit/Photo").sprite, sprite);
+  EXPECT_EQ(sprite->texture->width, 16);
+  EXPECT_TRUE(log.Contains("url before")) << "logged before and after the backslashes go";
+  EXPECT_TRUE(log.Contains("url after"));
+}
+
+TEST_F(ProfileScreen, PasswordChange) {
+  LogInAsDemo();
+  OpenProfile();
+  const std::string form = std::string(kProfile) + "Password/";
+  Type(form + "Old", server::kDemoPassword);
+  Type(form + "New", "new-pass-1");
+  Press(form + "ChangeButton");  // confirmation empty: nothing at all
+  Advance(0.2);
+  EXPECT_FALSE(Dialogue().IsShown());
+  Type(form + "Confirm", "new-pass-2");
+  Press(form + "ChangeButton");
+  EXPECT_TRUE(Dialogue().IsShown());
+  EXPECT_EQ(Dialogue().labels().front(), "Password mismatch");
+  Dialogue().Hide();
+  EXPECT_FALSE(log.Contains("change password")) << "no request for either";
+
+  Type(form + "Old", "wrong-old-password");
+  Type(form + "Confirm", "new-pass-1");
+  Press(form + "ChangeButton");
+  ASSERT_TRUE(RunUntil([&] { return Dialogue().IsShown(); }));
+  EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword) << "refused: unchanged";
+  Dialogue().Hide();
+
+  Type(form + "Old", server::kDemoPassword);
+  Press(form + "ChangeButton");
+  ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+  EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "new-pass-1");
+  EXPECT_TRUE(log.HasLine("Profile Updated"));
+  Internet().Hide();
+
+  // The next refresh logs in silently with the new password.
+  CloseProfile();
+  At<platform::ui::Text>(std::string(kProfile) + "Username").text = "";
+  OpenProfile();
+  EXPECT_FALSE(Internet().IsShown()) << InternetText();
+  EXPECT_EQ(Label("Username"), "Demo Explorer");
+}
+
+TEST_F(ProfileScreen, BirthDatePopup) {
+  LogInAsDemo();
+  OpenProfile();
+  auto& day = At<platform::ui::Dropdown>(std::string(kBirth) + "Day");
+  auto& month = At<platform::ui::Dropdown>(std::string(kBirth) + "Month");
+  auto& year = At<platform::ui::Dropdown>(std::string(kBirth) + "Year");
+  auto text = [](platform::ui::Dropdown& d) { return d.options[static_cast<std::size_t>(d.value())].text; };
+  auto& birthdate = At<platform::ui::Text>(std::string(kProfile) + "Edit/Birthdate");
+  auto& popup = *platform::nav::Popup::Find("BirthdatePopup");
+
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    Press(std::string(kProfile) + "Edit/BirthdateButton");
+    ASSERT_TRUE(popup.IsShown());
+    EXPECT_EQ(year.options.size(), 152u) << "the title entry and 151 years, once";
+    EXPECT_EQ(text(day), "01");
+    EXPECT_EQ(text(month), "01");
+    EXPECT_EQ(text(year), "1990");
+    EXPECT_TRUE(log.HasLine("year1990"));
+    Press(std::string(kBirth) + "YesButton");  // unchanged: the same date back
+    EXPECT_FALSE(popup.IsShown());
+    EXPECT_EQ(birthdate.text, "01-01-1990");
+  }
+  Press(std::string(kProfile) + "Edit/BirthdateButton");
+  Choose(std::string(kBirth) + "Day", "24");
+  Press(std::string(kBirth) + "NoButton");
+  EXPECT_FALSE(popup.IsShown());
+  EXPECT_EQ(birthdate.text, "01-01-1990") << "cancel changes nothing";
+  Press(std::string(kProfile) + "Edit/BirthdateButton");
+  Choose(std::string(kBirth) + "Day", "24");
+  Choose(std::string(kBirth) + "Year", "1991");
+  Press(std::string(kBirth) + "YesButton");
+  EXPECT_EQ(birthdate.text, "24-01-1991");
+}
+
+}  // namespace accounttest
