@@ -3,10 +3,16 @@
 #include "app/account/GalaryManager.h"
 #include "app/account/SetBirthDate.h"
 #include "app/account/Userdata.h"
+#include "app/map/GPSPermission.h"
 #include "app/map/Mapmanager.h"
+#include "app/map/Permissions.h"
+#include "app/map/PositionWithLocationProvider.h"
+#include "app/map/ZoomInZoomOut.h"
 #include "app/map/SpawnOnMap.h"
 #include "platform/map/DeviceLocationProvider.h"
+#include "platform/engine/Camera.h"
 #include "platform/map/MapComponent.h"
+#include "platform/map/MapTiles.h"
 #include "platform/nav/Drawer.h"
 #include "platform/nav/Navigation.h"
 #include "scene/AccountScreens.h"
@@ -35,6 +41,16 @@ platform::Template MarkerTemplate(Engine& e) {
 }
 }  // namespace
 
+namespace {
+std::string& TileUrlSlot() {
+  static std::string url;
+  return url;
+}
+}  // namespace
+
+void SetTileUrlTemplate(std::string url) { TileUrlSlot() = std::move(url); }
+const std::string& TileUrlTemplate() { return TileUrlSlot(); }
+
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world) {
   MainScreens s;
 
@@ -46,8 +62,15 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   camera->SetTag("MainCamera");
   camera->transform().localPosition = {0, 300, -150};
   camera->transform().localEulerAngles = {60, 0, 0};
+  camera->AddComponent<platform::Camera>();
+  camera->AddComponent<app::ZoomInZoomOut>();
   GameObject* mapObject = e.CreateGameObject("Map", world);
   auto* map = mapObject->AddComponent<platform::map::MapComponent>();
+  mapObject->AddComponent<platform::map::MapTiles>()->urlTemplate = TileUrlTemplate();
+  auto* userMarker = e.CreateGameObject("UserMarker", world)->AddComponent<app::PositionWithLocationProvider>();
+  userMarker->_map = map;
+  userMarker->_positionFollowFactor = 4;
+  e.CreateGameObject("Permissions", world)->AddComponent<app::Permissions>();
   GameObject* markers = e.CreateGameObject("Markers", world);
   auto* searchSpawner = mapObject->AddComponent<app::SpawnOnMap>();
   searchSpawner->_map = map;
@@ -69,6 +92,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   Transform* m = &s.map->transform();
   auto* manager = s.map->AddComponent<app::Mapmanager>();
   manager->_text = MakeText(e, m, "PositionLabel", "");
+  m->gameObject().AddComponent<app::GPSPermission>()->gpsOut = MakeText(e, m, "GpsStatus", "");
   manager->_dropdown = MakeDropdown(e, m, "Mode", {"Scan QR", "Camera view", "Map"});
   manager->_dropdown->SetValueWithoutNotify(2);
   manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();

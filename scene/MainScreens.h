@@ -10,6 +10,10 @@ struct MainScreens {
   GameObject* profile = nullptr;
 };
 
+// The raster tiles of the map ("https://host/{z}/{x}/{y}.png"); empty: no tiles are fetched.
+void SetTileUrlTemplate(std::string url);
+const std::string& TileUrlTemplate();
+
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world);
 
 }  // namespace scene

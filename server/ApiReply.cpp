@@ -1,5 +1,6 @@
 #include "server/ApiReply.h"
 
+#include <charconv>
 #include <cstdio>
 
 namespace server {
@@ -17,12 +18,13 @@ std::string ApiReply::Dump(const nlohmann::json& body) {
 }
 
 std::string ApiReply::Coordinate(double value) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.7f", value);
-  std::string text(buf);
+  // to_chars: the same text whatever locale the process runs in.
+  char buf[64];
+  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 7).ptr;
+  std::string text(buf, end);
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();
-  if (text == "-0") text = "0";
+  if (text == "-0") return "0";
   return text;
 }
 

@@ -3,6 +3,8 @@
 // backend operation against the configured backend; `--scenario FILE` runs a scenario.
 #include <unistd.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "platform/engine/Config.h"
 #include "platform/engine/Debug.h"
 #include "platform/web/WebSettings.h"
+#include "scene/MainScreens.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"location-enabled", "WAYMARK_LOCATION_ENABLED", "on"});
   keys.push_back({"permissions", "WAYMARK_PERMISSIONS", "grant"});
   keys.push_back({"settings-dir", "WAYMARK_SETTINGS_DIR", ""});
+  keys.push_back({"tile-url", "WAYMARK_TILE_URL", ""});
   return keys;
 }
 
@@ -39,6 +43,7 @@ void Usage() {
                "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
                "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
+               "               [--tile-url https://HOST/{z}/{x}/{y}.png]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
 }
 
@@ -53,6 +58,8 @@ double ToSeconds(const std::string& s, double fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A peer that closes its socket (gpsd, a server) must end a transfer, not the app.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   // Settings may stand before or after "call" (waymark --base-url URL call OP ... or
   // waymark call --base-url URL OP ...); from the operation's name on, every word is the
@@ -91,6 +98,7 @@ int main(int argc, char** argv) {
   if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
 
+  scene::SetTileUrlTemplate(config.Get("tile-url"));
   waymark::DeviceOptions device;
   device.location = config.Get("location");
   device.locationEnabled = config.Get("location-enabled") != "off";

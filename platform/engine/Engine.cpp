@@ -391,6 +391,12 @@ void Engine::StopRoutines(Component* owner, const std::string* name) {
     if (r->owner == owner && (!name || r->name == *name)) r->stopped = true;
 }
 
+std::size_t Engine::RunningRoutineCount(const Component* owner) const {
+  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(), [&](const auto& r) {
+    return r->owner == owner && !r->stopped && r->ownerHandle.Get();
+  }));
+}
+
 std::size_t Engine::RunningRoutineCount() const {
   return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
                                                 [](const auto& r) { return !r->stopped && r->ownerHandle.Get(); }));

@@ -77,6 +77,7 @@ class Engine {
   };
 
   std::size_t RunningRoutineCount() const;
+  std::size_t RunningRoutineCount(const Component* owner) const;
   std::size_t ObjectCount() const { return objects_.size(); }
 
  private:

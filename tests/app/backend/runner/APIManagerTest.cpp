@@ -210,12 +210,13 @@ TEST_F(BackendRunner, DestroyingTheClientStopsItsRequestsAndCallbacks) {
   APIManager::Instance().OnCheckin("qr", "1", "", "", "30.0", "31.0", "100", "2026-12-22", "10:00:00",
                                    [&](const std::string&) { called = true; });
   ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() > 0 && log.Contains("connected"); }));
+  const platform::Component* api = &APIManager::Instance();
   engine->Destroy(engine->Find("Managers/APIManager"));
   RunUntil([&] { return server.RequestCount() >= 2; }, 5);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   while (std::chrono::steady_clock::now() < until) Frames(1);
   EXPECT_FALSE(called);
-  EXPECT_EQ(engine->RunningRoutineCount(), 0u);
+  EXPECT_EQ(engine->RunningRoutineCount(api), 0u) << "the client's routines went with it";
 }
 
 // ---- every operation's form, as the server parsed it ----------------------------------------

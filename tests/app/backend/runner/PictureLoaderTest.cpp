@@ -54,10 +54,11 @@ class PictureLoader : public ::testing::Test {
   // Frames until the loader's routines are done; bounded in real time.
   void Settle() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const platform::Weak<Card> alive(card);  // the card may be freed meanwhile
     do {
       engine.Tick(1.0 / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while ((engine.RunningRoutineCount() > 0 || platform::web::RequestsInFlight() > 0) &&
+    } while (alive && engine.RunningRoutineCount(alive.Get()) > 0 &&
              std::chrono::steady_clock::now() < end);
     engine.Tick(1.0 / 60);
   }
