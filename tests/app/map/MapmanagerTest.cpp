@@ -1,0 +1,196 @@
+// The map screen in the boot scene against a loopback server that records what it is asked:
+// the check-around rhythm, the swapped position arguments, the counts in the mode selector,
+// the selector's events and the second map.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "app/account/UIManager.h"
+#include "app/backend/BackendSettings.h"
+#include "app/map/Mapmanager.h"
+#include "app/map/SpawnOnMap.h"
+#include "platform/device/Device.h"
+#include "platform/device/FixedLocationSource.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/storage/Storage.h"
+#include "platform/web/WebRequest.h"
+#include "scene/BootScene.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace {
+
+using testsupport::RecordedRequest;
+using testsupport::TestHttpServer;
+
+std::string Entries(int n) {
+  std::string data;
+  for (int i = 0; i < n; ++i) data += std::string(i ? "," : "") + R"({"id":")" + std::to_string(i) + R"("})";
+  return "[" + data + "]";
+}
+
+class MapScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    server.Post("/api/getplacebyname.php", [this](const RecordedRequest& r, httplib::Response& res) {
+      const bool qr = r.Field("collectable_Type") && r.Field("collectable_Type")->value == "QR";
+      res.set_content(qr ? qrAnswer : arAnswer, "application/json");
+    });
+    saved = app::BackendSettings::Current();
+    app::BackendSettings::Current().BASEURL = server.Url("/api/");
+    app::BackendSettings::Current().probeUrl = server.Url("/ping");
+    char folder[] = "/tmp/wm-mapscreen-XXXXXX";
+    settingsDir = mkdtemp(folder);
+    platform::storage::Storage::UseSettingsFolder(settingsDir);
+    platform::device::Device::Reset();
+  }
+  void TearDown() override {
+    engine.reset();
+    app::BackendSettings::Current() = saved;
+    std::filesystem::remove_all(settingsDir);
+  }
+
+  // The device at `lat,lon` (or nowhere yet), a logged-in user, and the map screen shown.
+  void ShowMapAt(std::optional<std::pair<double, double>> position) {
+    if (position) {
+      platform::device::LocationFix fix;
+      fix.latitude = position->first;
+      fix.longitude = position->second;
+      platform::device::Device::Current().location.SetSource(
+          std::make_unique<platform::device::FixedLocationSource>(fix));
+    }
+    engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+    Frames(3);
+    app::UIManager::Instance().UserHistoryData._data.id = "7";
+    platform::nav::Navigation::Send("LoginSuccess");
+    shownAt = engine->clock().UnscaledTime();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Tick(kFrame);
+  }
+  // App time passes; while a request is in flight frames wait for it, as the runner does.
+  void Advance(double seconds) {
+    const double end = engine->clock().UnscaledTime() + seconds - 1e-9;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (engine->clock().UnscaledTime() < end && std::chrono::steady_clock::now() < limit) {
+      while (platform::web::RequestsInFlight() > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      engine->Tick(kFrame);
+    }
+  }
+  std::vector<RecordedRequest> CheckArounds() {
+    std::vector<RecordedRequest> out;
+    for (auto& r : server.Requests())
+      if (r.method == "POST" && r.Field("sortby") && r.Field("sortby")->value == "collectable") out.push_back(r);
+    return out;
+  }
+  platform::ui::Dropdown& Mode() {
+    return *engine->Find("Canvas/Screens/Map/Mode")->GetComponent<platform::ui::Dropdown>();
+  }
+  double Since() const { return engine->clock().UnscaledTime() - shownAt; }
+
+  static constexpr double kFrame = 1.0 / 20;
+  TestHttpServer server;
+  std::string qrAnswer = R"({"status_code":"1","message":"ok","data":)" + Entries(3) + "}";
+  std::string arAnswer = R"({"status_code":"0","message":"none","data":)" + Entries(5) + "}";
+  app::BackendSettings saved;
+  std::string settingsDir;
+  platform::Debug::Capture log;
+  std::unique_ptr<platform::Engine> engine;
+  double shownAt = 0;
+};
+
+TEST_F(MapScreen, AsksTwoSecondsAfterShowingThenEveryMinuteWithTheArgumentsSwapped) {
+  ShowMapAt(std::make_pair(22.3, 70.78));
+  Advance(1.9);
+  EXPECT_TRUE(CheckArounds().empty());
+  Advance(0.3);
+  auto calls = CheckArounds();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.Field("user_id")->value, "7");
+    EXPECT_EQ(call.Field("lattitude")->value, "70.78000") << "the longitude travels as the latitude";
+    EXPECT_EQ(call.Field("longitude")->value, "22.30000");
+    EXPECT_EQ(call.Field("radius")->value, "100");
+  }
+  EXPECT_EQ(calls[0].Field("collectable_Type")->value, "QR");
+  EXPECT_EQ(calls[1].Field("collectable_Type")->value, "AR");
+  auto* label = engine->Find("Canvas/Screens/Map/PositionLabel")->GetComponent<platform::ui::Text>();
+  EXPECT_EQ(label->text, "latitude 70.78000longtude 22.30000");
+
+  // Counts: three QR places in option 0; the refused AR answer leaves option 1 alone.
+  Advance(0.5);
+  EXPECT_EQ(Mode().options[0].text, "3");
+  EXPECT_EQ(Mode().options[1].text, "Camera view");
+  EXPECT_EQ(Mode().options[2].text, "Map");
+
+  Advance(59);
+  EXPECT_EQ(CheckArounds().size(), 2u);
+  Advance(1.5);
+  EXPECT_EQ(CheckArounds().size(), 4u);
+}
+
+TEST_F(MapScreen, HidingStopsTheCallsAndShowingAgainStartsAfresh) {
+  ShowMapAt(std::make_pair(30.04784, 31.23369));
+  Advance(2.5);
+  ASSERT_EQ(CheckArounds().size(), 2u);
+  platform::nav::Navigation::Send("OpenProfile");  // the map screen is hidden
+  Advance(125);
+  EXPECT_EQ(CheckArounds().size(), 2u) << "no calls while hidden";
+  platform::nav::Navigation::Send("CloseProfile");
+  Advance(1.9);
+  EXPECT_EQ(CheckArounds().size(), 2u);
+  Advance(0.3);
+  EXPECT_EQ(CheckArounds().size(), 4u) << "two seconds after showing again";
+}
+
+TEST_F(MapScreen, NoPositionYetSkipsTheCallsButKeepsTheRhythm) {
+  ShowMapAt(std::nullopt);  // the device has no location source
+  Advance(2.5);
+  EXPECT_TRUE(CheckArounds().empty());
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Map/PositionLabel")->GetComponent<platform::ui::Text>()->text.empty());
+  Advance(60);
+  EXPECT_TRUE(CheckArounds().empty());
+}
+
+TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
+  ShowMapAt(std::make_pair(30.04784, 31.23369));
+  Frames(2);
+  auto* nav = engine->FindObjectOfType<platform::nav::Navigation>();
+  const auto events = [&] { return nav->history(); };
+  Mode().SetValue(0);
+  EXPECT_EQ(events().back(), "ScanQR");
+  Mode().SetValue(1);
+  EXPECT_EQ(events().back(), "LocationAR");
+  const auto before = events().size();
+  Mode().SetValue(2);
+  EXPECT_EQ(events().size(), before);
+  EXPECT_TRUE(log.HasLine("Non"));
+
+  auto& manager = app::Mapmanager::Instance();
+  platform::GameObject* second = engine->Find("World/SecondMap");
+  manager.ChekInPinOnMapSctive(true);
+  EXPECT_TRUE(second->activeSelf());
+  manager.ChekInPinOnMapSctive(false);  // not opened from the side menu: stays
+  EXPECT_TRUE(second->activeSelf());
+
+  auto* pins = second->GetComponent<app::SpawnOnMap>();
+  Frames(1);
+  pins->SpwanPin({30.0, 31.0});
+  manager.CheckInFromSideMenu();
+  EXPECT_TRUE(manager.FromsideMenu);
+  manager.ChekInPinOnMapSctive(false);
+  EXPECT_FALSE(second->activeSelf());
+  EXPECT_FALSE(engine->Find("World/SecondCamera")->activeSelf());
+  EXPECT_TRUE(pins->_spawnedObjects.empty()) << "its pins are cleared";
+  EXPECT_FALSE(manager.FromsideMenu);
+}
+
+}  // namespace
