@@ -1,7 +1,5 @@
 #include "scene/AccountScreens.h"
 
-#include <cstdio>
-
 #include "app/account/GalaryManager.h"
 #include "app/account/UIManager.h"
 #include "platform/nav/Navigation.h"
@@ -14,11 +12,7 @@ using platform::ui::InputField;
 namespace {
 std::vector<std::string> Numbered(const std::string& title, int count) {
   std::vector<std::string> out{title};
-  for (int i = 1; i <= count; ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02d", i);
-    out.emplace_back(buf);
-  }
+  for (int i = 1; i <= count; ++i) out.push_back((i < 10 ? "0" : "") + std::to_string(i));
   return out;
 }
 
