@@ -19,14 +19,12 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     start = at + 1;
   }
 }
+// A missing part, or one that matches no entry, leaves the first entry chosen.
 void Preset(platform::ui::Dropdown* d, const std::vector<std::string>& parts, std::size_t index) {
-  if (!d) return;
-  const int found = index < parts.size() ? d->IndexOf(parts[index]) : -1;
-  d->SetValue(found < 0 ? 0 : found);
+  if (d) d->SelectByText(index < parts.size() ? parts[index] : std::string());
 }
 std::string Selected(const platform::Weak<platform::ui::Dropdown>& choice) {
-  auto* d = choice.Get();
-  return d && !d->options.empty() ? d->options[static_cast<std::size_t>(d->value())].text : std::string();
+  return choice ? choice->SelectedText() : std::string();
 }
 }  // namespace
 

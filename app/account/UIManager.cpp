@@ -5,6 +5,7 @@
 #include "app/account/GalaryManager.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
+#include "app/backend/DecodeAnswer.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/NumberText.h"
@@ -100,9 +101,7 @@ std::string TextOf(const platform::Weak<platform::ui::InputField>& field) {
 }
 
 std::string Selected(const platform::Weak<platform::ui::Dropdown>& dropdown) {
-  platform::ui::Dropdown* d = dropdown.Get();
-  if (!d || d->options.empty()) return {};
-  return d->options[static_cast<std::size_t>(d->value())].text;
+  return dropdown ? dropdown->SelectedText() : std::string();
 }
 
 // Colours the placeholder red when the field is empty; answers whether it holds text.
@@ -196,12 +195,8 @@ void UIManager::OnLoginButtonCLick() {
 }
 
 bool UIManager::TakeLoginAnswer(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<LoginResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("login response could not be read: " + error);
-    return false;
-  }
+  auto decoded = DecodeAnswer<LoginResponse>(message, "login response");
+  if (!decoded) return false;
   _LoginResponse = std::move(*decoded);
   Debug::Log("login response LoginResponse");
   if (_LoginResponse.status_code == "0") {
@@ -240,12 +235,8 @@ void UIManager::OnForgetPassClick() {
 }
 
 void UIManager::ForgetPassResponse(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<app::ForgetPassResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("forgot password response could not be read: " + error);
-    return;
-  }
+  auto decoded = DecodeAnswer<app::ForgetPassResponse>(message, "forgot password response");
+  if (!decoded) return;
   ShowInternetPop(decoded->message);
 }
 
@@ -288,12 +279,8 @@ void UIManager::OnRegisterThreeClick() {
 }
 
 void UIManager::RegisterApiResponse(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<RegisterResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("register response could not be read: " + error);
-    return;
-  }
+  auto decoded = DecodeAnswer<RegisterResponse>(message, "register response");
+  if (!decoded) return;
   if (decoded->status_code == "0") {
     ShowInternetPop(decoded->message);
     return;

@@ -2,6 +2,7 @@
 
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
+#include "app/backend/DecodeAnswer.h"
 #include "app/backend/PictureLoader.h"
 #include "app/map/Mapmanager.h"
 #include "platform/engine/Debug.h"
@@ -18,16 +19,9 @@ void SetInput(const Userdata::Input& field, const std::string& text) {
   if (auto* f = field.Get()) f->SetText(text);
 }
 std::string TextOf(const Userdata::Input& field) { return field ? field->text() : std::string(); }
-std::string Selected(const Userdata::Choice& choice) {
-  auto* d = choice.Get();
-  return d && !d->options.empty() ? d->options[static_cast<std::size_t>(d->value())].text : std::string();
-}
-// The first entry whose text matches, else the first entry.
+std::string Selected(const Userdata::Choice& choice) { return choice ? choice->SelectedText() : std::string(); }
 void SelectText(const Userdata::Choice& choice, const std::string& text) {
-  auto* d = choice.Get();
-  if (!d) return;
-  const int index = d->IndexOf(text);
-  d->SetValue(index < 0 ? 0 : index);
+  if (auto* d = choice.Get()) d->SelectByText(text);
 }
 }  // namespace
 
@@ -87,12 +81,8 @@ void Userdata::SetLoginResponse() {
 }
 
 void Userdata::CheckInResponse(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<CheckInListResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("check-in list response could not be read: " + error);
-    return;
-  }
+  auto decoded = DecodeAnswer<CheckInListResponse>(message, "check-in list response");
+  if (!decoded) return;
   if (decoded->status_code == "0") {
     UIManager::Instance().ShowInternetPop(decoded->message);
   } else if (decoded->status_code == "1") {
@@ -125,12 +115,8 @@ void Userdata::EditProfileClick() {
 }
 
 void Userdata::EditProfileMessage(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<UpdateProfileResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("profile update response could not be read: " + error);
-    return;
-  }
+  auto decoded = DecodeAnswer<UpdateProfileResponse>(message, "profile update response");
+  if (!decoded) return;
   if (decoded->status_code != "0") Debug::Log("Profile Updated");
   Mapmanager::Instance().ShowDialoguePopup(decoded->message);
 }
@@ -149,12 +135,8 @@ void Userdata::ChangePasswordClick() {
 }
 
 void Userdata::ChangePasswordResponse(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<ChnagePassResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("password change response could not be read: " + error);
-    return;
-  }
+  auto decoded = DecodeAnswer<ChnagePassResponse>(message, "password change response");
+  if (!decoded) return;
   if (decoded->status_code == "0") {
     Mapmanager::Instance().ShowDialoguePopup(decoded->message);
     return;

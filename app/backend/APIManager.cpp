@@ -121,11 +121,26 @@ Routine APIManager::Send(const OperationTraits& op, WebForm form, TextCallback m
 }
 
 // ---- the operations -----------------------------------------------------------------------------
+//
+// Each waiting routine lists its form in the order the backend reads it; the two profile
+// operations carry the photo as a file part in ninth place.
 
 namespace {
-constexpr const char* kPhotoField = "profile_photo";
-constexpr const char* kPhotoFile = "Profilephot.png";
-constexpr const char* kPhotoType = "image/png";
+using Field = std::pair<const char*, std::string>;
+
+void AddFields(WebForm& form, std::initializer_list<Field> fields) {
+  for (const auto& [name, value] : fields) form.AddField(name, value);
+}
+WebForm Form(std::initializer_list<Field> fields) {
+  WebForm form;
+  AddFields(form, fields);
+  return form;
+}
+std::string Token() { return BackendSettings::Current().USERTOKEN; }
+// An empty part when no photo was picked: the backend finds the part in its place.
+void AddPhoto(WebForm& form, std::vector<std::uint8_t> photo) {
+  form.AddBinaryData("profile_photo", std::move(photo), "Profilephot.png", "image/png");
+}
 }  // namespace
 
 void APIManager::OnLoginClick(std::string email, std::string password, TextCallback message) {
@@ -133,11 +148,8 @@ void APIManager::OnLoginClick(std::string email, std::string password, TextCallb
 }
 
 Routine APIManager::LoadLoginInfromation(std::string email, std::string password, TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("email", email);
-  form.AddField("password", password);
-  return Send(Traits("OnLoginClick"), std::move(form), std::move(message));
+  return Send(Traits("OnLoginClick"), Form({{"token", Token()}, {"email", email}, {"password", password}}),
+              std::move(message));
 }
 
 void APIManager::OnRegisterButtonClick(std::string firstname, std::string lastname, std::string birthdate,
@@ -160,20 +172,16 @@ Routine APIManager::LoadRegisterInformation(std::string firstname, std::string l
   if (platform::ui::Text* label = _text.Get())
     label->text = firstname + " " + lastname + " " + birthdate + " " + gender + " " + mobilenumber + " " +
                   emailaddress + " " + address + " " + professnion + " " + relationship;
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("firstname", firstname);
-  form.AddField("surname", lastname);
-  form.AddField("birthdate", birthdate);
-  form.AddField("gender", gender);
-  form.AddField("phone_number", mobilenumber);
-  form.AddField("email", emailaddress);
-  form.AddField("password", password);
-  // An empty part when no photo was picked: the backend finds the part in its place.
-  form.AddBinaryData(kPhotoField, std::move(profilephoto), kPhotoFile, kPhotoType);
-  form.AddField("address", address);
-  form.AddField("profession", professnion);
-  form.AddField("relationship_status", relationship);
+  WebForm form = Form({{"token", Token()},
+                       {"firstname", firstname},
+                       {"surname", lastname},
+                       {"birthdate", birthdate},
+                       {"gender", gender},
+                       {"phone_number", mobilenumber},
+                       {"email", emailaddress},
+                       {"password", password}});
+  AddPhoto(form, std::move(profilephoto));
+  AddFields(form, {{"address", address}, {"profession", professnion}, {"relationship_status", relationship}});
   return Send(Traits("OnRegisterButtonClick"), std::move(form), std::move(message));
 }
 
@@ -193,19 +201,16 @@ Routine APIManager::LoadUpdateProfile(std::string ID, std::string firstname, std
                                       std::string emailaddress, std::vector<std::uint8_t> profilephoto,
                                       std::string address, std::string professnion, std::string relationship,
                                       TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("id", ID);
-  form.AddField("firstname", firstname);
-  form.AddField("surname", lastname);
-  form.AddField("birthdate", birthdate);
-  form.AddField("gender", gender);
-  form.AddField("phone_number", mobilenumber);
-  form.AddField("email", emailaddress);
-  form.AddBinaryData(kPhotoField, std::move(profilephoto), kPhotoFile, kPhotoType);
-  form.AddField("address", address);
-  form.AddField("profession", professnion);
-  form.AddField("relationship_status", relationship);
+  WebForm form = Form({{"token", Token()},
+                       {"id", ID},
+                       {"firstname", firstname},
+                       {"surname", lastname},
+                       {"birthdate", birthdate},
+                       {"gender", gender},
+                       {"phone_number", mobilenumber},
+                       {"email", emailaddress}});
+  AddPhoto(form, std::move(profilephoto));
+  AddFields(form, {{"address", address}, {"profession", professnion}, {"relationship_status", relationship}});
   return Send(Traits("OnEditProfileClick"), std::move(form), std::move(message));
 }
 
@@ -214,12 +219,9 @@ void APIManager::OnSearch(std::string UserID, std::string search, TextCallback m
 }
 
 Routine APIManager::LoadSearchingResult(std::string UserID, std::string searchstring, TextCallback message) {
-  WebForm form;
-  form.AddField("user_id", UserID);
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("sortby", "category");
-  form.AddField("name", searchstring);
-  return Send(Traits("OnSearch"), std::move(form), std::move(message));
+  return Send(Traits("OnSearch"),
+              Form({{"user_id", UserID}, {"token", Token()}, {"sortby", "category"}, {"name", searchstring}}),
+              std::move(message));
 }
 
 void APIManager::OnChangePasswordClick(std::string UserID, std::string oldPassword, std::string _newpassword,
@@ -230,12 +232,9 @@ void APIManager::OnChangePasswordClick(std::string UserID, std::string oldPasswo
 
 Routine APIManager::LoadChangepasswordResponse(std::string UserID, std::string oldPassword, std::string _newpassword,
                                                TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("id", UserID);
-  form.AddField("old_password", oldPassword);
-  form.AddField("password", _newpassword);
-  return Send(Traits("OnChangePasswordClick"), std::move(form), std::move(message));
+  return Send(Traits("OnChangePasswordClick"),
+              Form({{"token", Token()}, {"id", UserID}, {"old_password", oldPassword}, {"password", _newpassword}}),
+              std::move(message));
 }
 
 void APIManager::OnCheckAvailable(std::string userid, std::string placeid, std::string date, std::string starttime,
@@ -246,14 +245,14 @@ void APIManager::OnCheckAvailable(std::string userid, std::string placeid, std::
 
 Routine APIManager::LoadCheckAvailabilty(std::string userid, std::string placeid, std::string date,
                                          std::string starttime, std::string endtime, TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", userid);
-  form.AddField("place_id", placeid);
-  form.AddField("date", date);
-  form.AddField("start_time", starttime);
-  form.AddField("end_time", endtime);
-  return Send(Traits("OnCheckAvailable"), std::move(form), std::move(message));
+  return Send(Traits("OnCheckAvailable"),
+              Form({{"token", Token()},
+                    {"user_id", userid},
+                    {"place_id", placeid},
+                    {"date", date},
+                    {"start_time", starttime},
+                    {"end_time", endtime}}),
+              std::move(message));
 }
 
 void APIManager::OnOrderPlace(std::string userid, std::string placeid, std::string date, std::string starttime,
@@ -264,15 +263,15 @@ void APIManager::OnOrderPlace(std::string userid, std::string placeid, std::stri
 
 Routine APIManager::LoadOrderplace(std::string userid, std::string placeid, std::string date, std::string starttime,
                                    std::string endtime, std::string type, TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", userid);
-  form.AddField("place_id", placeid);
-  form.AddField("date", date);
-  form.AddField("start_time", starttime);
-  form.AddField("end_time", endtime);
-  form.AddField("type", type);
-  return Send(Traits("OnOrderPlace"), std::move(form), std::move(message));
+  return Send(Traits("OnOrderPlace"),
+              Form({{"token", Token()},
+                    {"user_id", userid},
+                    {"place_id", placeid},
+                    {"date", date},
+                    {"start_time", starttime},
+                    {"end_time", endtime},
+                    {"type", type}}),
+              std::move(message));
 }
 
 void APIManager::OnCheckinListInfo(std::string UserID, std::string _Start, std::string _end, TextCallback message) {
@@ -281,12 +280,8 @@ void APIManager::OnCheckinListInfo(std::string UserID, std::string _Start, std::
 
 Routine APIManager::LoadCheckInInformation(std::string UserID, std::string _Start, std::string _end,
                                            TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", UserID);
-  form.AddField("start", _Start);
-  form.AddField("end", _end);
-  return Send(Traits("OnCheckinListInfo"), std::move(form), std::move(message));
+  return Send(Traits("OnCheckinListInfo"),
+              Form({{"token", Token()}, {"user_id", UserID}, {"start", _Start}, {"end", _end}}), std::move(message));
 }
 
 void APIManager::OnCheckAround(std::string UserID, std::string latitude, std::string longitude, std::string radius,
@@ -297,15 +292,15 @@ void APIManager::OnCheckAround(std::string UserID, std::string latitude, std::st
 
 Routine APIManager::LoadCollectablesResult(std::string UserID, std::string latitude, std::string longitude,
                                            std::string radius, std::string type, TextCallback message) {
-  WebForm form;
-  form.AddField("user_id", UserID);
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("sortby", "collectable");
-  form.AddField("lattitude", latitude);
-  form.AddField("longitude", longitude);
-  form.AddField("radius", radius);
-  form.AddField("collectable_Type", type);
-  return Send(Traits("OnCheckAround"), std::move(form), std::move(message));
+  return Send(Traits("OnCheckAround"),
+              Form({{"user_id", UserID},
+                    {"token", Token()},
+                    {"sortby", "collectable"},
+                    {"lattitude", latitude},
+                    {"longitude", longitude},
+                    {"radius", radius},
+                    {"collectable_Type", type}}),
+              std::move(message));
 }
 
 void APIManager::OncalenderClick(std::string userid, std::string month, std::string year, std::string type,
@@ -315,27 +310,10 @@ void APIManager::OncalenderClick(std::string userid, std::string month, std::str
 
 Routine APIManager::LoadCalenderInformation(std::string userid, std::string month, std::string year, std::string type,
                                             TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", userid);
-  form.AddField("month", month);
-  form.AddField("year", year);
-  form.AddField("place_type", type);
-  return Send(Traits("OncalenderClick"), std::move(form), std::move(message));
+  return Send(Traits("OncalenderClick"),
+              Form({{"token", Token()}, {"user_id", userid}, {"month", month}, {"year", year}, {"place_type", type}}),
+              std::move(message));
 }
-
-namespace {
-WebForm ProgressForm(const std::string& userid, const std::string& shortBy, const std::string& start,
-                     const std::string& end) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", userid);
-  form.AddField("sort", shortBy);
-  form.AddField("start", start);
-  form.AddField("end", end);
-  return form;
-}
-}  // namespace
 
 void APIManager::OnCollprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                                      TextCallback message) {
@@ -344,7 +322,9 @@ void APIManager::OnCollprogressclick(std::string userid, std::string shortBy, st
 
 Routine APIManager::LoadOnCollProgress(std::string userid, std::string shortBy, std::string start, std::string end,
                                        TextCallback message) {
-  return Send(Traits("OnCollprogressclick"), ProgressForm(userid, shortBy, start, end), std::move(message));
+  return Send(Traits("OnCollprogressclick"),
+              Form({{"token", Token()}, {"user_id", userid}, {"sort", shortBy}, {"start", start}, {"end", end}}),
+              std::move(message));
 }
 
 void APIManager::OnCategoryprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
@@ -355,7 +335,9 @@ void APIManager::OnCategoryprogressclick(std::string userid, std::string shortBy
 
 Routine APIManager::LoadOnCatProgress(std::string userid, std::string shortBy, std::string start, std::string end,
                                       TextCallback message) {
-  return Send(Traits("OnCategoryprogressclick"), ProgressForm(userid, shortBy, start, end), std::move(message));
+  return Send(Traits("OnCategoryprogressclick"),
+              Form({{"token", Token()}, {"user_id", userid}, {"sort", shortBy}, {"start", start}, {"end", end}}),
+              std::move(message));
 }
 
 void APIManager::OnForgetPasswordclick(std::string emailaddress, TextCallback message) {
@@ -363,10 +345,8 @@ void APIManager::OnForgetPasswordclick(std::string emailaddress, TextCallback me
 }
 
 Routine APIManager::LoadForgetPass(std::string emailaddress, TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("email", emailaddress);
-  return Send(Traits("OnForgetPasswordclick"), std::move(form), std::move(message));
+  return Send(Traits("OnForgetPasswordclick"), Form({{"token", Token()}, {"email", emailaddress}}),
+              std::move(message));
 }
 
 void APIManager::OnGoolePlaceAdded(std::string userid, std::string Placename, std::string latitude,
@@ -377,13 +357,10 @@ void APIManager::OnGoolePlaceAdded(std::string userid, std::string Placename, st
 
 Routine APIManager::LoadOnGooglePlaceAdded(std::string userid, std::string Placename, std::string latitude,
                                            std::string longitude, TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("user_id", userid);
-  form.AddField("place_name", Placename);
-  form.AddField("lat", latitude);
-  form.AddField("lng", longitude);
-  return Send(Traits("OnGoolePlaceAdded"), std::move(form), std::move(message));
+  return Send(Traits("OnGoolePlaceAdded"),
+              Form({{"token", Token()}, {"user_id", userid}, {"place_name", Placename}, {"lat", latitude},
+                    {"lng", longitude}}),
+              std::move(message));
 }
 
 void APIManager::OnCheckin(std::string QRCode, std::string userID, std::string PlaceID, std::string googleplaceid,
@@ -395,22 +372,23 @@ void APIManager::OnCheckin(std::string QRCode, std::string userID, std::string P
   });
 }
 
+// The argument order (google place id before the position) is not the field order.
 Routine APIManager::LoadOnCheckin(std::string QRCode, std::string userID, std::string PlaceID,
                                   std::string googleplaceid, std::string latitude, std::string longitude,
                                   std::string radius, std::string current_date, std::string current_time,
                                   TextCallback message) {
-  WebForm form;
-  form.AddField("token", BackendSettings::Current().USERTOKEN);
-  form.AddField("qr", QRCode);
-  form.AddField("user_id", userID);
-  form.AddField("place_id", PlaceID);
-  form.AddField("lattitude", latitude);
-  form.AddField("longitude", longitude);
-  form.AddField("radius", radius);
-  form.AddField("google_place_id", googleplaceid);
-  form.AddField("current_date", current_date);
-  form.AddField("current_time", current_time);
-  return Send(Traits("OnCheckin"), std::move(form), std::move(message));
+  return Send(Traits("OnCheckin"),
+              Form({{"token", Token()},
+                    {"qr", QRCode},
+                    {"user_id", userID},
+                    {"place_id", PlaceID},
+                    {"lattitude", latitude},
+                    {"longitude", longitude},
+                    {"radius", radius},
+                    {"google_place_id", googleplaceid},
+                    {"current_date", current_date},
+                    {"current_time", current_time}}),
+              std::move(message));
 }
 
 }  // namespace app

@@ -2,7 +2,7 @@
 
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
-#include "app/backend/ResponseRecords.h"
+#include "app/backend/DecodeAnswer.h"
 #include "app/map/SpawnOnMap.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
@@ -97,13 +97,8 @@ platform::Routine Mapmanager::CheckAround(const char* type, void (Mapmanager::*a
 }
 
 void Mapmanager::SetCount(int option, const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<CategoryResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("check around response could not be read: " + error);
-    return;
-  }
-  if (decoded->status_code == "0") return;
+  auto decoded = DecodeAnswer<CategoryResponse>(message, "check around response");
+  if (!decoded || decoded->status_code == "0") return;
   platform::ui::Dropdown* dropdown = _dropdown.Get();
   if (!dropdown || static_cast<int>(dropdown->options.size()) <= option) return;
   // Only the stored option text: the caption shows it when the list is opened.
@@ -134,13 +129,8 @@ platform::Routine Mapmanager::CheckAroundCollectibleQRPop() {
 }
 
 void Mapmanager::CheckAroundPopUpResponse(const std::string& message) {
-  std::string error;
-  auto decoded = FromJson<CategoryResponse>(message, error);
-  if (!decoded) {
-    Debug::LogError("check around response could not be read: " + error);
-    return;
-  }
-  if (decoded->status_code != "0") totalCollectable += static_cast<int>(decoded->data.size());
+  auto decoded = DecodeAnswer<CategoryResponse>(message, "check around response");
+  if (decoded && decoded->status_code != "0") totalCollectable += static_cast<int>(decoded->data.size());
 }
 
 platform::Routine Mapmanager::RequestPermissionsRoutine() {

@@ -52,6 +52,16 @@ class Dropdown : public Component {
                           ? options[static_cast<std::size_t>(value_)].text
                           : std::string();
   }
+  // The chosen option's text; empty without options.
+  std::string SelectedText() const {
+    return value_ >= 0 && value_ < static_cast<int>(options.size()) ? options[static_cast<std::size_t>(value_)].text
+                                                                    : std::string();
+  }
+  // Chooses the first option with that text, or the first option when none has it.
+  void SelectByText(const std::string& text) {
+    const int index = IndexOf(text);
+    SetValue(index < 0 ? 0 : index);
+  }
   // The index of the first option with that text, or -1.
   int IndexOf(const std::string& text) const {
     for (std::size_t i = 0; i < options.size(); ++i)
