@@ -3,7 +3,6 @@
 #include "app/account/GalaryManager.h"
 #include "app/account/SetBirthDate.h"
 #include "app/account/Userdata.h"
-#include "app/map/GPSPermission.h"
 #include "app/map/Mapmanager.h"
 #include "app/map/Permissions.h"
 #include "app/map/PositionWithLocationProvider.h"
@@ -71,6 +70,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   userMarker->_map = map;
   userMarker->_positionFollowFactor = 4;
   e.CreateGameObject("Permissions", world)->AddComponent<app::Permissions>();
+  // The GPS status reader is left out: it stops the location service after every reading,
+  // which the user marker needs running, and the marker already shows where the device is.
   GameObject* markers = e.CreateGameObject("Markers", world);
   auto* searchSpawner = mapObject->AddComponent<app::SpawnOnMap>();
   searchSpawner->_map = map;
@@ -92,7 +93,6 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   Transform* m = &s.map->transform();
   auto* manager = s.map->AddComponent<app::Mapmanager>();
   manager->_text = MakeText(e, m, "PositionLabel", "");
-  m->gameObject().AddComponent<app::GPSPermission>()->gpsOut = MakeText(e, m, "GpsStatus", "");
   manager->_dropdown = MakeDropdown(e, m, "Mode", {"Scan QR", "Camera view", "Map"});
   manager->_dropdown->SetValueWithoutNotify(2);
   manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();

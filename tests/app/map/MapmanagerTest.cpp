@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "app/account/UIManager.h"
@@ -120,8 +121,9 @@ TEST_F(MapScreen, AsksTwoSecondsAfterShowingThenEveryMinuteWithTheArgumentsSwapp
     EXPECT_EQ(call.Field("longitude")->value, "22.30000");
     EXPECT_EQ(call.Field("radius")->value, "100");
   }
-  EXPECT_EQ(calls[0].Field("collectable_Type")->value, "QR");
-  EXPECT_EQ(calls[1].Field("collectable_Type")->value, "AR");
+  // Sent QR first, but on two connections they may arrive in either order.
+  std::set<std::string> types{calls[0].Field("collectable_Type")->value, calls[1].Field("collectable_Type")->value};
+  EXPECT_EQ(types, (std::set<std::string>{"QR", "AR"}));
   auto* label = engine->Find("Canvas/Screens/Map/PositionLabel")->GetComponent<platform::ui::Text>();
   EXPECT_EQ(label->text, "latitude 70.78000longtude 22.30000");
 
