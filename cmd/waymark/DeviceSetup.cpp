@@ -15,12 +15,12 @@ namespace waymark {
 using namespace platform::device;
 
 namespace {
-std::unique_ptr<LocationSource> MakeSource(const std::string& spec, std::string& error) {
-  if (spec == "none") return nullptr;
-  if (spec.rfind("fixed:", 0) == 0) {
-    const auto parsed = platform::map::ParseLatLon(spec.substr(6));
+std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string& error) {
+  if (text == "none") return nullptr;
+  if (text.rfind("fixed:", 0) == 0) {
+    const auto parsed = platform::map::ParseLatLon(text.substr(6));
     if (!parsed.ok()) {
-      error = "cannot read the position in --location " + spec;
+      error = "cannot read the position in --location " + text;
       return nullptr;
     }
     LocationFix fix;
@@ -29,8 +29,8 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& spec, std::string&
     fix.horizontalAccuracy = 5;
     return std::make_unique<FixedLocationSource>(fix);
   }
-  if (spec.rfind("track:", 0) == 0) {
-    std::string file = spec.substr(6);
+  if (text.rfind("track:", 0) == 0) {
+    std::string file = text.substr(6);
     ReplayOptions options;
     if (const auto at = file.rfind('@'); at != std::string::npos) {
       options.speed = std::atof(file.c_str() + at + 1);
@@ -43,14 +43,14 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& spec, std::string&
     }
     return std::make_unique<TrackReplaySource>(std::move(read.track), options);
   }
-  if (spec == "gpsd") return std::make_unique<GpsdLocationSource>();
-  if (spec.rfind("gpsd:", 0) == 0) {
-    const std::string rest = spec.substr(5);
+  if (text == "gpsd") return std::make_unique<GpsdLocationSource>();
+  if (text.rfind("gpsd:", 0) == 0) {
+    const std::string rest = text.substr(5);
     const auto colon = rest.find(':');
     return std::make_unique<GpsdLocationSource>(rest.substr(0, colon),
                                                 colon == std::string::npos ? "2947" : rest.substr(colon + 1));
   }
-  error = "unknown --location " + spec + " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)";
+  error = "unknown --location " + text + " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)";
   return nullptr;
 }
 }  // namespace
