@@ -2,10 +2,19 @@
 # Runs scenarios headless against the embedded demo server, in a throw-away home: settings
 # in a temporary folder and, with --keyring, a private D-Bus session with an unlocked
 # gnome-keyring, so that nothing of the user's own is read or written.
-#   run.sh [--keyring] WAYMARK SCENARIO...   (scenarios run one after the other, sharing the home)
+#   run.sh [--keyring] [--absent TEXT] WAYMARK SCENARIO...
+# Scenarios run one after the other, sharing the home; with --absent, no file left in the
+# home (settings, key store, logs) may hold TEXT afterwards.
 set -euo pipefail
 keyring=0
-if [ "${1:-}" = "--keyring" ]; then keyring=1; shift; fi
+absent=""
+while :; do
+  case "${1:-}" in
+    --keyring) keyring=1; shift ;;
+    --absent) absent="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 waymark="$1"; shift
 here="$(cd "$(dirname "$0")" && pwd)"
 home="$(mktemp -d /tmp/waymark-scenario-XXXXXX)"
@@ -15,17 +24,23 @@ export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XD
 unset DISPLAY WAYLAND_DISPLAY
 
 play() {
+  mkdir -p "$home/scenarios"
   for scenario in "$@"; do
-    sed "s|@DATA@|$here/data|g" "$here/$scenario" > "$home/$scenario"
-    "$waymark" --speed 0 --scenario "$home/$scenario" --settings-dir "$home/settings"
+    sed "s|@DATA@|$here/data|g" "$here/$scenario" > "$home/scenarios/$scenario"
+    "$waymark" --speed 0 --scenario "$home/scenarios/$scenario" --settings-dir "$home/settings"
   done
 }
 
 if [ "$keyring" = 1 ]; then
   export -f play
   export waymark here home
-  exec timeout 120 dbus-run-session -- bash -c '
+  timeout 120 dbus-run-session -- bash -c '
     echo -n waymark-test | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
     play "$@"' _ "$@"
+else
+  play "$@"
 fi
-play "$@"
+if [ -n "$absent" ] && grep -r -l -F --exclude-dir=scenarios -- "$absent" "$home"; then
+  echo "found \"$absent\" in the files above" >&2
+  exit 1
+fi
