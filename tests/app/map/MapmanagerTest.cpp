@@ -162,6 +162,21 @@ TEST_F(MapScreen, NoPositionYetSkipsTheCallsButKeepsTheRhythm) {
   EXPECT_TRUE(CheckArounds().empty());
 }
 
+TEST_F(MapScreen, ShownBeforeAnyoneLoggedInWaitsForAUser) {
+  ShowMapAt(std::make_pair(30.04784, 31.23369));
+  app::UIManager::Instance().UserHistoryData._data.id.clear();
+  platform::nav::Navigation::Send("OpenProfile");
+  platform::nav::Navigation::Send("CloseProfile");  // shown again, now with nobody logged in
+  Advance(10);
+  EXPECT_TRUE(CheckArounds().empty());
+  app::UIManager::Instance().UserHistoryData._data.id = "9";
+  Advance(1.9);
+  EXPECT_TRUE(CheckArounds().empty());
+  Advance(0.3);
+  ASSERT_EQ(CheckArounds().size(), 2u);
+  EXPECT_EQ(CheckArounds()[0].Field("user_id")->value, "9");
+}
+
 TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
   ShowMapAt(std::make_pair(30.04784, 31.23369));
   Frames(2);
