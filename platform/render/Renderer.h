@@ -1,0 +1,66 @@
+#pragma once
+// Draws what the app shows into a software surface of a phone's size: the active screens
+// under the scene's "Canvas" as a vertical flow of rows, the map behind the map screen, and
+// each shown popup as a panel over a dimmed screen. Needs no display; a window presents the
+// surface, a screenshot encodes it.
+#include <SDL.h>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/Texture.h"
+#include "platform/render/FontSet.h"
+#include "platform/render/MapLayer.h"
+#include "platform/render/TextureSurfaces.h"
+#include "platform/render/UiLayout.h"
+#include "platform/ui/InputField.h"
+
+namespace platform::render {
+
+class Renderer {
+ public:
+  static constexpr int kDefaultWidth = 540;  // a phone held upright
+  static constexpr int kDefaultHeight = 960;
+  static constexpr const char* kCanvasName = "Canvas";
+  static constexpr const char* kMapScreenName = "Map";
+
+  explicit Renderer(int width = kDefaultWidth, int height = kDefaultHeight);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Whether the surface exists (a non-positive size makes none and nothing is drawn).
+  bool ok() const { return surface_ != nullptr; }
+  bool HasFont() const { return fonts_.ok(); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // Draws the engine's "Canvas" (only the background when it has none); answers the surface.
+  SDL_Surface* Render(const Engine& engine);
+  // Draws everything active under `root`.
+  SDL_Surface* Render(GameObject& root);
+
+  SDL_Surface* surface() const { return surface_; }
+  // The rows of the last picture, for matching a pointer to what is under it.
+  const UiLayout& layout() const { return layout_; }
+  // The field typing goes into; drawn with a highlighted edge. Null: none.
+  void SetFocus(ui::InputField* field) { focus_ = field; }
+  ui::InputField* focus() const { return focus_.Get(); }
+  // The last picture as RGBA rows (empty when there is no surface).
+  Texture ToTexture() const;
+
+ private:
+  void DrawBackground(GameObject& root);
+  void DrawRow(const UiRow& row, bool overMap);
+  void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
+  void DrawImage(const UiRow& row);
+
+  int width_;
+  int height_;
+  SDL_Surface* surface_ = nullptr;
+  FontSet fonts_;
+  TextureSurfaces textures_;
+  MapLayer map_;
+  UiLayout layout_;
+  Weak<ui::InputField> focus_;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,175 @@
+#include "platform/render/Window.h"
+
+#include "platform/device/Device.h"
+#include "platform/engine/Input.h"
+#include "platform/render/UiActions.h"
+
+namespace platform::render {
+
+namespace {
+// SDL numbers the buttons left 1, middle 2, right 3; the input layer left 0, right 1, middle 2.
+int InputButton(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+  }
+}
+}  // namespace
+
+Window::~Window() { Close(); }
+
+std::string Window::Open(const std::string& title, int width, int height) {
+  if (window_) return {};
+  if (width <= 0 || height <= 0) return "window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown";
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("window: no display (") + SDL_GetError() + ")";
+  videoStarted_ = true;
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window_) {
+    std::string error = std::string("window: cannot open (") + SDL_GetError() + ")";
+    Close();
+    return error;
+  }
+  renderer_ = std::make_unique<Renderer>(width, height);
+  closed_ = false;
+  Input::SetScreenSize(width, height);
+  device::Device::Current().screen.ApplyToWindow();
+  return {};
+}
+
+void Window::Close() {
+  if (window_) {
+    SDL_StopTextInput();
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+  }
+  renderer_.reset();
+  pressed_.Reset();
+}
+
+void Window::ToPicture(int wx, int wy, int& x, int& y) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  x = ww > 0 ? static_cast<int>(static_cast<long long>(wx) * renderer_->width() / ww) : wx;
+  y = wh > 0 ? static_cast<int>(static_cast<long long>(wy) * renderer_->height() / wh) : wy;
+}
+
+void Window::FeedMouse(int x, int y) {
+  // The input layer counts from the bottom left.
+  Input::SetMousePosition({static_cast<float>(x), static_cast<float>(renderer_->height() - 1 - y)});
+}
+
+void Window::Focus(ui::InputField* field) {
+  if (field == renderer_->focus()) return;
+  renderer_->SetFocus(field);
+  if (field)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+}
+
+void Window::Click(int x, int y) {
+  const UiRow* row = renderer_->layout().RowAt(x, y);
+  GameObject* pressed = pressed_.Get();
+  pressed_.Reset();
+  // A click is a press and release on the same element, as a tap on a phone.
+  if (!row || !pressed || row->object.Get() != pressed) {
+    Focus(nullptr);
+    return;
+  }
+  Focus(ClickRow(*row));
+}
+
+bool Window::PumpEvents() {
+  if (!window_) return false;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        break;
+      case SDL_MOUSEMOTION: {
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch itself is fed below
+        int x, y;
+        ToPicture(e.motion.x, e.motion.y, x, y);
+        FeedMouse(x, y);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int x, y;
+        ToPicture(e.button.x, e.button.y, x, y);
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        if (e.button.which != SDL_TOUCH_MOUSEID) {
+          FeedMouse(x, y);
+          if (const int b = InputButton(e.button.button); b >= 0) Input::SetMouseButton(b, down);
+        }
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        if (down) {
+          const UiRow* row = renderer_->layout().RowAt(x, y);
+          pressed_ = row ? row->object.Get() : nullptr;
+        } else {
+          Click(x, y);
+        }
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const Vec2 at{e.tfinger.x * static_cast<float>(renderer_->width()),
+                      (1.0f - e.tfinger.y) * static_cast<float>(renderer_->height())};
+        const int finger = static_cast<int>(e.tfinger.fingerId);
+        if (e.type == SDL_FINGERDOWN)
+          Input::BeginTouch(finger, at);
+        else if (e.type == SDL_FINGERMOTION)
+          Input::MoveTouch(finger, at);
+        else
+          Input::EndTouch(finger);
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (ui::InputField* field = renderer_->focus()) AppendText(*field, e.text.text);
+        break;
+      case SDL_KEYDOWN: {
+        ui::InputField* field = renderer_->focus();
+        if (!field) break;
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_BACKSPACE) {
+          Backspace(*field);
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+          Focus(nullptr);
+          field->onEndEdit.Invoke(field->text());
+        } else if (key == SDLK_ESCAPE) {
+          Focus(nullptr);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return !closed_;
+}
+
+void Window::Present(const Engine& engine) {
+  if (!window_) return;
+  SDL_Surface* picture = renderer_->Render(engine);
+  SDL_Surface* shown = SDL_GetWindowSurface(window_);
+  if (!picture || !shown) return;
+  if (shown->w == picture->w && shown->h == picture->h)
+    SDL_BlitSurface(picture, nullptr, shown, nullptr);
+  else
+    SDL_BlitScaled(picture, nullptr, shown, nullptr);
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace platform::render
