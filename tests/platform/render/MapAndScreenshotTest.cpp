@@ -1,0 +1,141 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "platform/engine/ImageCodec.h"
+#include "platform/map/MapComponent.h"
+#include "platform/map/MapTiles.h"
+#include "platform/render/MapLayer.h"
+#include "platform/render/Screenshot.h"
+#include "tests/platform/render/RenderFixture.h"
+
+namespace rendertest {
+namespace {
+
+using platform::map::LatLon;
+using platform::map::MapComponent;
+using platform::render::MapLayer;
+using platform::render::Screenshot;
+
+// A fresh folder for the files a case writes, removed afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wm-render-XXXXXX").string();
+    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class MapRenderTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    world = engine.CreateGameObject("World");
+    mapObject = engine.CreateGameObject("Map", &world->transform());
+    map = mapObject->AddComponent<MapComponent>();
+    map->initialCenter = {52.52, 13.405};
+    map->initialZoom = 16;
+    mapScreen = Screen("Map");
+  }
+
+  GameObject* Marker(const std::string& name, LatLon at, const char* tag) {
+    GameObject* m = engine.CreateGameObject(name, &world->transform());
+    if (tag) m->SetTag(tag);
+    m->transform().SetPosition(map->GeoToWorldPosition(at));
+    return m;
+  }
+
+  GameObject* world = nullptr;
+  GameObject* mapObject = nullptr;
+  MapComponent* map = nullptr;
+  Transform* mapScreen = nullptr;
+};
+
+TEST_F(MapRenderTest, MarkersSitWhereTheMapPutsThem) {
+  Draw();  // the map starts (its view is set) on the first frame
+  ASSERT_TRUE(map->IsInitialized());
+  // A place a little north-east of the centre, and the user right on it.
+  GameObject* place = Marker("Marker", {52.5212, 13.4075}, MapLayer::kPlaceMarkerTag);
+  Marker(MapLayer::kUserMarkerName, map->initialCenter, nullptr);
+  Draw();
+
+  const platform::Vec2 p = MapLayer::Project(*map, place->transform().position(), renderer.width(), renderer.height());
+  EXPECT_GT(p.x, renderer.width() / 2.0f + 20);
+  EXPECT_LT(p.y, renderer.height() / 2.0f - 20) << "north is up";
+  const Pixel pin = At(static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_TRUE(pin.r > 180 && pin.g < 90 && pin.b < 90) << pin;
+  const Pixel user = At(renderer.width() / 2, renderer.height() / 2);
+  EXPECT_TRUE(user.b > 180 && user.r < 90) << user;
+
+  // A hidden marker is not drawn; the ground shows there instead.
+  place->SetActive(false);
+  Draw();
+  const Pixel ground = At(static_cast<int>(p.x), static_cast<int>(p.y));
+  EXPECT_FALSE(ground.r > 180 && ground.g < 90) << ground;
+}
+
+TEST_F(MapRenderTest, CachedTilesFillTheBackgroundAndOtherScreensHideTheMap) {
+  auto tile = std::make_shared<platform::Texture>();
+  tile->width = tile->height = 256;
+  for (int i = 0; i < 256 * 256; ++i) tile->rgba.insert(tile->rgba.end(), {10, 180, 220, 255});
+  auto* tiles = mapObject->AddComponent<platform::map::MapTiles>();
+  tiles->urlTemplate = "http://127.0.0.1:9/{z}/{x}/{y}.png";
+  tiles->fetch = [tile](const std::string&) {
+    return platform::map::TileFetchPoll([tile] { return std::optional<platform::map::TileFetchOutcome>({tile, ""}); });
+  };
+  for (int i = 0; i < 5; ++i) Draw();  // requested, fetched, collected
+  ASSERT_NE(tiles->Cache(), nullptr);
+  ASSERT_GT(tiles->Cache()->Size(), 0u);
+  EXPECT_EQ(At(renderer.width() / 2, renderer.height() / 2), (Pixel{10, 180, 220}));
+
+  mapScreen->gameObject().SetActive(false);
+  Screen("Profile");
+  Draw();
+  EXPECT_NE(At(renderer.width() / 2, renderer.height() / 2), (Pixel{10, 180, 220}));
+}
+
+TEST_F(RenderTest, ScreenshotWritesAPngOfTheAskedSize) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  Transform* login = Screen("Login");
+  scene::MakeButton(engine, login, "LoginButton", "Log in");
+  engine.Tick(1.0 / 30);
+  const std::string path = (dir.path() / "login.png").string();
+  ASSERT_EQ(Screenshot(engine, path, 300, 500), "");
+
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  const platform::DecodeResult decoded = platform::DecodeImage(bytes);
+  ASSERT_TRUE(decoded.texture) << decoded.error;
+  EXPECT_EQ(decoded.texture->width, 300);
+  EXPECT_EQ(decoded.texture->height, 500);
+  // The same picture as the renderer's own at that size: background in the corner, the
+  // button's blue in its row.
+  Renderer same(300, 500);
+  same.Render(engine);
+  const platform::Texture expected = same.ToTexture();
+  EXPECT_EQ(decoded.texture->rgba, expected.rgba);
+  const platform::render::UiRow& row = same.layout().rows().at(0);
+  const std::size_t at = (static_cast<std::size_t>(row.box.y + 3) * 300 + static_cast<std::size_t>(row.box.x + 20)) * 4;
+  EXPECT_GT(decoded.texture->rgba[at + 2], decoded.texture->rgba[at]) << "not the button's blue";
+}
+
+TEST_F(RenderTest, ScreenshotReportsWhatWentWrong) {
+  TempDir dir;
+  EXPECT_NE(Screenshot(engine, (dir.path() / "no-such-folder" / "x.png").string(), 100, 100), "");
+  EXPECT_NE(Screenshot(engine, (dir.path() / "zero.png").string(), 0, 100), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "zero.png"));
+}
+
+}  // namespace
+}  // namespace rendertest

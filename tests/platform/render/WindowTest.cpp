@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/render/Window.h"
+#include "scene/SceneKit.h"
+
+namespace {
+
+using platform::Engine;
+using platform::Input;
+using platform::render::UiRow;
+using platform::render::Window;
+
+// Sets (or, with null, removes) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::device::Device::Reset();
+    Input::Reset();
+  }
+  void TearDown() override {
+    platform::device::Device::Reset();
+    Input::Reset();
+  }
+
+  static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+  static void Mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  }
+  static void Click(const UiRow& row) {
+    const int x = row.box.x + row.box.width / 2, y = row.box.y + row.box.height / 2;
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+  }
+  static void Key(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    Push(e);
+  }
+  static void Typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+    Push(e);
+  }
+
+  const UiRow* RowOf(Window& w, const platform::GameObject* o) {
+    for (const UiRow& row : w.renderer()->layout().rows())
+      if (row.object.Get() == o) return &row;
+    return nullptr;
+  }
+
+  Engine engine;
+};
+
+TEST_F(WindowTest, WithoutADisplayOpeningFailsCleanly) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  ScopedEnv display("DISPLAY", nullptr);
+  ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+  Window window;
+  const std::string error = window.Open("Waymark");
+  if (error.empty()) GTEST_SKIP() << "a display is reachable from here";
+  EXPECT_NE(error.find("window:"), std::string::npos) << error;
+  EXPECT_FALSE(window.IsOpen());
+  EXPECT_EQ(window.renderer(), nullptr);
+  EXPECT_FALSE(window.PumpEvents());
+  window.Present(engine);  // nothing to show on, and no crash
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "a failed open leaves SDL's video running";
+}
+
+TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  std::vector<bool> screenSaverAllowed;
+  auto& screen = platform::device::Device::Current().screen;
+  screen.SetScreenSaverHook([&](bool allowed) {
+    screenSaverAllowed.push_back(allowed);
+    return true;
+  });
+  screen.SetSleepTimeout(platform::device::ScreenSettings::kNeverSleep);
+  screenSaverAllowed.clear();
+
+  Window window;
+  const std::string error = window.Open("Waymark", 360, 640);
+  if (!error.empty()) GTEST_SKIP() << "SDL's dummy video driver is not available: " << error;
+  EXPECT_EQ(screenSaverAllowed, std::vector<bool>{false}) << "the screen saver was not held off";
+  EXPECT_EQ(Input::screenWidth(), 360);
+  EXPECT_EQ(Input::screenHeight(), 640);
+
+  platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+  platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
+  platform::GameObject* login = scene::MakeNode(engine, &screens->transform(), "Login");
+  auto* email = scene::MakeInput(engine, &login->transform(), "Email", "E-mail address");
+  auto* remember = scene::MakeToggle(engine, &login->transform(), "Remember", false);
+  auto* button = scene::MakeButton(engine, &login->transform(), "LoginButton", "Log in");
+  int pressed = 0;
+  std::vector<std::string> ended;
+  button->onClick.AddListener([&] { ++pressed; });
+  email->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  const UiRow* buttonRow = RowOf(window, &button->gameObject());
+  ASSERT_NE(buttonRow, nullptr);
+  Click(*buttonRow);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_EQ(pressed, 1);
+  // The input layer counts from the bottom left.
+  const int cy = buttonRow->box.y + buttonRow->box.height / 2;
+  EXPECT_EQ(Input::mousePosition().y, static_cast<float>(640 - 1 - cy));
+
+  // Pressed on the button and let go elsewhere: no press.
+  Mouse(SDL_MOUSEBUTTONDOWN, buttonRow->box.x + 5, cy);
+  Mouse(SDL_MOUSEBUTTONUP, buttonRow->box.x + 5, 630);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_EQ(pressed, 1);
+
+  Click(*RowOf(window, &remember->gameObject()));
+  Click(*RowOf(window, &email->gameObject()));
+  Typed("ad");
+  Typed("é");
+  Key(SDLK_BACKSPACE);
+  Typed("a");
+  Key(SDLK_RETURN);
+  Typed("lost");  // nothing is focused any more
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_TRUE(remember->isOn());
+  EXPECT_EQ(email->text(), "ada");
+  EXPECT_EQ(ended, std::vector<std::string>{"ada"});
+  EXPECT_EQ(window.renderer()->focus(), nullptr);
+
+  SDL_Event finger{};
+  finger.type = SDL_FINGERDOWN;
+  finger.tfinger.fingerId = 3;
+  finger.tfinger.x = 0.5f;
+  finger.tfinger.y = 0.25f;
+  Push(finger);
+  ASSERT_TRUE(window.PumpEvents());
+  engine.Tick(1.0 / 30);
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).fingerId, 3);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.x, 180);
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.y, 480);
+
+  window.Present(engine);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  Push(quit);
+  EXPECT_FALSE(window.PumpEvents());
+  window.Close();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+}  // namespace
