@@ -22,6 +22,7 @@ void DistanceFunction(sqlite3_context* context, int argc, sqlite3_value** argv) 
 }  // namespace
 
 Database::~Database() {
+  statements_.Clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
@@ -62,7 +63,7 @@ bool Database::Open(const std::string& path, bool migrate) {
   return true;
 }
 
-Statement Database::Prepare(std::string_view sql) { return Statement(db_, sql); }
+Statement Database::Prepare(std::string_view sql) { return Statement(db_, statements_, sql); }
 
 bool Database::ExecScript(std::string_view sql) {
   char* message = nullptr;

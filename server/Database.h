@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "server/Statement.h"
+#include "server/StatementCache.h"
 
 struct sqlite3;
 
@@ -23,6 +24,7 @@ class Database {
   bool IsOpen() const { return db_ != nullptr; }
   const std::string& Error() const { return error_; }
 
+  // A statement from this connection's cache: the same text is parsed once per connection.
   Statement Prepare(std::string_view sql);
   // Runs statements without parameters (schema, pragmas); never for values from a request.
   bool ExecScript(std::string_view sql);
@@ -33,6 +35,7 @@ class Database {
 
  private:
   sqlite3* db_ = nullptr;
+  StatementCache statements_;  // cleared before db_ closes
   std::string error_;
 };
 

@@ -4,21 +4,32 @@
 
 namespace server {
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) != SQLITE_OK) {
-    error_ = sqlite3_errmsg(db);
+Statement::Statement(sqlite3* db, StatementCache& cache, std::string_view sql) : db_(db) {
+  entry_ = cache.Borrow(db, sql, error_);
+  if (!entry_) {
     failed_ = true;
-    stmt_ = nullptr;
+    return;
   }
+  stmt_ = entry_->stmt;
 }
 
 Statement::~Statement() {
-  if (stmt_ != nullptr) sqlite3_finalize(stmt_);
+  if (!entry_) return;
+  if (!entry_->cached) {
+    sqlite3_finalize(entry_->stmt);
+    entry_->stmt = nullptr;
+    return;
+  }
+  // Back to the cache as if new: ending the run here also ends its read transaction, as
+  // finalizing did, so a kept statement never pins an old snapshot of the WAL.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  entry_->inUse = false;
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), error_(std::move(other.error_)), failed_(other.failed_),
-      resultCode_(other.resultCode_) {
+    : db_(other.db_), entry_(std::move(other.entry_)), stmt_(other.stmt_), error_(std::move(other.error_)),
+      failed_(other.failed_), resultCode_(other.resultCode_) {
   other.stmt_ = nullptr;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 // One prepared SQLite statement with bound parameters; every value reaches SQL this way.
+// It is borrowed from the connection's StatementCache and handed back reset when done.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "server/StatementCache.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -12,7 +16,7 @@ namespace server {
 
 class Statement {
  public:
-  Statement(sqlite3* db, std::string_view sql);
+  Statement(sqlite3* db, StatementCache& cache, std::string_view sql);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -49,6 +53,7 @@ class Statement {
 
  private:
   sqlite3* db_ = nullptr;
+  std::shared_ptr<StatementCache::Entry> entry_;
   sqlite3_stmt* stmt_ = nullptr;
   std::string error_;
   bool failed_ = false;

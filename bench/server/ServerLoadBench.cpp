@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -36,6 +37,7 @@ struct Spot {
 
 struct PhoneResult {
   std::vector<double> latencyMicros;
+  std::map<std::string, std::vector<double>> byEndpoint;  // the same latencies per endpoint
   long errors = 0;
   std::vector<std::tuple<std::string, std::string, std::string>> accepted;  // user, kind, id
   std::string firstError;
@@ -121,7 +123,9 @@ int main(int argc, char** argv) {
                       auto&& check) {
         auto start = Clock::now();
         auto res = client.Post((std::string("/api/") + file).c_str(), Encode(fields), "application/x-www-form-urlencoded");
-        r.latencyMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        r.latencyMicros.push_back(micros);
+        r.byEndpoint[file].push_back(micros);
         std::string problem;
         if (!res) {
           problem = std::string(file) + ": " + httplib::to_string(res.error());
@@ -173,21 +177,35 @@ int main(int argc, char** argv) {
   double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
   std::vector<double> all;
+  std::map<std::string, std::vector<double>> byEndpoint;
   long errors = 0;
   std::set<std::tuple<std::string, std::string, std::string>> accepted;
   size_t acceptedCount = 0;
   std::string firstError;
   for (const PhoneResult& r : results) {
     all.insert(all.end(), r.latencyMicros.begin(), r.latencyMicros.end());
+    for (const auto& [file, micros] : r.byEndpoint) {
+      byEndpoint[file].insert(byEndpoint[file].end(), micros.begin(), micros.end());
+    }
     errors += r.errors;
     acceptedCount += r.accepted.size();
     accepted.insert(r.accepted.begin(), r.accepted.end());
     if (firstError.empty()) firstError = r.firstError;
   }
+  auto pctOf = [](std::vector<double>& v, double q) {
+    return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  };
   std::sort(all.begin(), all.end());
-  auto pct = [&](double q) { return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<size_t>(q * all.size()))]; };
+  auto pct = [&](double q) { return pctOf(all, q); };
   std::printf("phones %d, %.1f s: %zu requests, %.0f requests/s\n", phones, elapsed, all.size(), all.size() / elapsed);
   std::printf("latency p50 %.0f us, p99 %.0f us, max %.0f us\n", pct(0.50), pct(0.99), all.empty() ? 0.0 : all.back());
+  // Per endpoint: a tail that only the writing endpoint shows points at the write lock, one
+  // that every endpoint shares points at the machine (threads waiting for a core).
+  for (auto& [file, micros] : byEndpoint) {
+    std::sort(micros.begin(), micros.end());
+    std::printf("  %-20s %7zu requests, p50 %7.0f us, p99 %8.0f us\n", file.c_str(), micros.size(), pctOf(micros, 0.5),
+                pctOf(micros, 0.99));
+  }
   std::printf("errors %ld%s%s\n", errors, firstError.empty() ? "" : ", first: ", firstError.c_str());
 
   // Every accepted check-in must be stored, and nothing else.
