@@ -30,6 +30,13 @@ constexpr int kPanelRadius = 12;
 constexpr int kTextInset = 12;
 constexpr int kToggleBox = 26;
 
+// A field's box: rounded, filled, with an edge of `edge` pixels.
+void FieldBox(SDL_Surface* s, PixelRect box, int edge, Rgba edgeColour) {
+  FillRoundedBox(s, box, kFieldRadius, edgeColour);
+  FillRoundedBox(s, {box.x + edge, box.y + edge, box.width - 2 * edge, box.height - 2 * edge}, kFieldRadius - edge,
+                 kFieldFill);
+}
+
 // The screen `name` when it is shown: under the root's "Screens", or right under the root.
 bool ScreenShown(GameObject& root, const char* name) {
   Transform* screens = root.transform().Find("Screens");
@@ -105,8 +112,7 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
     case RowKind::Field: {
       auto* field = static_cast<ui::InputField*>(c);
       const bool focused = focus_.Get() == field;
-      FillRoundedBox(surface_, box, kFieldRadius, kFieldFill);
-      OutlineBox(surface_, box, focused ? 2 : 1, focused ? kFocusEdge : kFieldEdge);
+      FieldBox(surface_, box, focused ? 2 : 1, focused ? kFocusEdge : kFieldEdge);
       ui::Text* placeholder = field->placeholder.Get();
       const int px = UiLayout::FontPixels(placeholder ? placeholder->fontSize : 14);
       if (field->text().empty()) {
@@ -128,9 +134,12 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       auto* toggle = static_cast<ui::Toggle*>(c);
       if (overMap) BlendBox(surface_, box, kOverMap);
       const PixelRect check{box.x, box.y + (box.height - kToggleBox) / 2, kToggleBox, kToggleBox};
-      FillRoundedBox(surface_, check, 4, toggle->isOn() ? kButton : kFieldFill);
-      if (!toggle->isOn()) OutlineBox(surface_, check, 1, kFieldEdge);
-      if (toggle->isOn()) DrawCheck(surface_, check, kCheck);
+      if (toggle->isOn()) {
+        FillRoundedBox(surface_, check, 4, kButton);
+        DrawCheck(surface_, check, kCheck);
+      } else {
+        FieldBox(surface_, check, 1, kFieldEdge);
+      }
       const PixelRect after{check.x + kToggleBox, box.y, std::max(0, box.width - kToggleBox), box.height};
       if (ui::Text* label = row.label.Get()) {
         if (label->enabled()) DrawText(*label, after, kTextInset, false, after);
@@ -141,8 +150,7 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       break;
     }
     case RowKind::Dropdown: {
-      FillRoundedBox(surface_, box, kFieldRadius, kFieldFill);
-      OutlineBox(surface_, box, 1, kFieldEdge);
+      FieldBox(surface_, box, 1, kFieldEdge);
       const int arrow = 8;
       const PixelRect textClip{inner.x, inner.y, std::max(0, inner.width - 4 * arrow), inner.height};
       if (ui::Text* caption = row.label.Get(); caption && caption->enabled())

@@ -2,11 +2,19 @@
 // build folder for a person to look at.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/nav/Popup.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Screenshot.h"
 #include "platform/storage/Storage.h"
@@ -44,6 +52,76 @@ TEST(BootSceneShot, LoginFormIsDrawnAndSaved) {
     std::filesystem::create_directories(shots);
     EXPECT_EQ(platform::render::WritePng(renderer, (shots / "boot-login.png").string()), "");
   }
+  std::error_code ec;
+  std::filesystem::remove_all(settings, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback port that refuses connections while the object lives: bound, never listening.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+      port_ = ntohs(a.sin_port);
+  }
+  ~RefusingPort() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// After logging in without a reachable backend: the map with its controls, and the
+// internet popup the failed request brings up over them.
+TEST(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
+  RefusingPort refusing;
+  ASSERT_NE(refusing.port(), 0);
+  const app::BackendSettings saved = app::BackendSettings::Current();
+  const std::string base = "http://127.0.0.1:" + std::to_string(refusing.port());
+  app::BackendSettings::Current().BASEURL = base + "/api/";
+  app::BackendSettings::Current().probeUrl = base + "/";
+  std::string pattern = (std::filesystem::temp_directory_path() / "wm-boot-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path settings = pattern;
+  platform::storage::Storage::UseSettingsFolder(settings);
+  platform::device::Device::Reset();
+  {
+    platform::Engine engine;
+    scene::RegisterScenes(engine);
+    ASSERT_TRUE(engine.LoadSceneNow(scene::kBootScene));
+    platform::GameObject* login = engine.Find("Canvas/Screens/Login");
+    for (int frame = 0; frame < 300 && !login->activeInHierarchy(); ++frame) engine.Tick(1.0 / 30);
+    platform::nav::Navigation::Send("LoginSuccess");
+    for (int frame = 0; frame < 30; ++frame) engine.Tick(1.0 / 30);
+    platform::GameObject* map = engine.Find("Canvas/Screens/Map");
+    ASSERT_TRUE(map && map->activeInHierarchy());
+    platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
+    for (int frame = 0; frame < 300 && internet && !internet->IsShown(); ++frame) engine.Tick(1.0 / 30);
+    platform::render::Renderer renderer;
+    renderer.Render(engine);
+    bool startDrawn = false;
+    for (const auto& row : renderer.layout().rows())
+      if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
+    EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
+    EXPECT_TRUE(internet && internet->IsShown());
+    EXPECT_EQ(renderer.layout().popups().size(), 1u);
+    const std::filesystem::path shots = std::filesystem::path(WAYMARK_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    EXPECT_EQ(platform::render::WritePng(renderer, (shots / "boot-map.png").string()), "");
+  }
+  app::BackendSettings::Current() = saved;
   std::error_code ec;
   std::filesystem::remove_all(settings, ec);
 }
