@@ -133,12 +133,9 @@ void UiLayout::Flow(GameObject& o, int left, int right, int depth, std::vector<G
 
 void UiLayout::Children(GameObject& o, int left, int right, int depth, const GameObject* skip,
                         std::vector<GameObject*>* popupsFound) {
-  // Index-based: nothing here changes the tree, but the vector is the object's own.
-  const auto& children = o.transform().children();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    GameObject& child = children[i]->gameObject();
-    if (&child == skip) continue;
-    Flow(child, left, right, depth + 1, popupsFound);
+  for (Transform* child : o.transform().children()) {
+    if (&child->gameObject() == skip) continue;
+    Flow(child->gameObject(), left, right, depth + 1, popupsFound);
   }
 }
 
