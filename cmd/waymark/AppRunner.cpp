@@ -1,6 +1,7 @@
 #include "AppRunner.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/account/UIManager.h"
@@ -12,6 +13,8 @@
 #include "platform/nav/Popup.h"
 #include "platform/render/MainLoop.h"
 #include "platform/render/Scenario.h"
+#include "platform/render/Screenshot.h"
+#include "platform/render/Window.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
 
@@ -50,6 +53,14 @@ int RunScenario(const RunOptions& options) {
   });
   Debug::Capture log;
   Engine engine;
+  scenario.AddVerb("screenshot", 1, [&engine](const std::vector<std::string>& args) {
+    int width = platform::render::Renderer::kDefaultWidth, height = platform::render::Renderer::kDefaultHeight;
+    if (args.size() >= 3) {
+      width = std::atoi(args[1].c_str());
+      height = std::atoi(args[2].c_str());
+    }
+    return platform::render::Screenshot(engine, args[0], width, height);
+  });
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
   Boot(engine, loop);
   const auto result = scenario.Run(loop, log);
@@ -58,6 +69,24 @@ int RunScenario(const RunOptions& options) {
     return 1;
   }
   std::cout << "scenario passed: " << path << " (" << result.stepsRun << " steps)\n";
+  return 0;
+}
+
+int RunWindow(const RunOptions& options) {
+  Engine engine;
+  platform::render::Window window;
+  if (const std::string error = window.Open("Waymark"); !error.empty()) {
+    std::cerr << error << "\n";
+    return 2;
+  }
+  // In a window app time is the wall clock's.
+  MainLoop loop(engine, MainLoopSettings{1.0 / 60, 1});
+  Boot(engine, loop);
+  (void)options;
+  while (window.PumpEvents()) {
+    loop.Frame();
+    window.Present(engine);
+  }
   return 0;
 }
 

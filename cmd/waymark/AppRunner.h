@@ -1,6 +1,6 @@
 #pragma once
-// The app's executable in library form: builds the engine and the scene, and either runs a
-// scenario headless or calls one backend operation.
+// The app's executable in library form: builds the engine and the scene, and runs it in a
+// window, plays a scenario headless, or calls one backend operation.
 #include <string>
 #include <vector>
 
@@ -13,6 +13,8 @@ struct RunOptions {
 };
 
 int RunScenario(const RunOptions& options);
+// The app in a window on the desktop, until the window is closed.
+int RunWindow(const RunOptions& options);
 int RunCall(const RunOptions& options);
 
 }  // namespace waymark

@@ -1,11 +1,13 @@
 // waymark: the app. With no arguments it starts the local reference server with demo data
-// and runs the demo scenario headless against it; `waymark call OPERATION ARG...` runs one
-// backend operation against the configured backend; `--scenario FILE` runs a scenario.
+// and shows the app in a window where there is a display, else plays the demo scenario
+// headless against it; `--scenario FILE` plays a scenario; `waymark call OPERATION ARG...`
+// runs one backend operation against the configured backend.
 #include <unistd.h>
 
 #include <csignal>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -35,6 +37,7 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"permissions", "WAYMARK_PERMISSIONS", "grant"});
   keys.push_back({"settings-dir", "WAYMARK_SETTINGS_DIR", ""});
   keys.push_back({"tile-url", "WAYMARK_TILE_URL", ""});
+  keys.push_back({"window", "WAYMARK_WINDOW", "auto"});  // auto | on | off
   return keys;
 }
 
@@ -43,7 +46,7 @@ void Usage() {
                "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
                "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
-               "               [--tile-url https://HOST/{z}/{x}/{y}.png]\n"
+               "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
 }
 
@@ -136,5 +139,9 @@ int main(int argc, char** argv) {
     app::BackendSettings::Current().probeUrl = server.ProbeUrl();
     std::cerr << "demo backend at " << server.BaseUrl() << "\n";
   }
+  // A window where there is a display and no scenario to play; headless otherwise.
+  const std::string window = config.Get("window");
+  const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+  if (window == "on" || (window == "auto" && display && options.scenario.empty())) return waymark::RunWindow(options);
   return waymark::RunScenario(options);
 }

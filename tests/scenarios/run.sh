@@ -26,7 +26,7 @@ unset DISPLAY WAYLAND_DISPLAY
 play() {
   mkdir -p "$home/scenarios"
   for scenario in "$@"; do
-    sed "s|@DATA@|$here/data|g" "$here/$scenario" > "$home/scenarios/$scenario"
+    sed -e "s|@DATA@|$here/data|g" -e "s|@HOME@|$home|g" "$here/$scenario" > "$home/scenarios/$scenario"
     "$waymark" --speed 0 --scenario "$home/scenarios/$scenario" --settings-dir "$home/settings"
   done
 }
