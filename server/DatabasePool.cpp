@@ -20,7 +20,7 @@ DatabasePool::Lease DatabasePool::Acquire() {
   ++opened_;
   lock.unlock();
   auto db = std::make_unique<Database>();
-  if (!db->Open(path_, /*migrate=*/false)) {
+  if (!db->Open(path_, /*migrate=*/false) || !db->ExecScript("PRAGMA wal_autocheckpoint=0")) {
     lock.lock();
     --opened_;
     available_.notify_one();

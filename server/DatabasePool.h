@@ -1,6 +1,7 @@
 #pragma once
 // Connections to one database file shared by the request threads: each request borrows one
-// and gives it back, so no connection is ever used by two threads at once.
+// and gives it back, so no connection is ever used by two threads at once. They never run
+// checkpoints themselves: the server's WalCheckpointer does, off the write path.
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -20,6 +20,7 @@
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
+#include "server/WalCheckpointer.h"
 
 namespace server {
 
@@ -108,6 +109,12 @@ bool WaymarkServer::Start() {
       return false;
     }
   }
+  checkpointer_ = std::make_unique<WalCheckpointer>();
+  if (!checkpointer_->Start(options_.dbPath, error_)) {
+    error_ = "cannot open the database " + options_.dbPath + ": " + error_;
+    checkpointer_.reset();
+    return false;
+  }
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
 
   http_ = std::make_unique<HttpServer>();
@@ -115,7 +122,10 @@ bool WaymarkServer::Start() {
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_tcp_nodelay(true);
   http_->set_keep_alive_max_count(1000000);
-  http_->set_keep_alive_timeout(5);
+  // An idle kept-alive connection holds its thread in cpp-httplib's wait for the next
+  // request, and stop() joins that thread: the timeout bounds how long Stop() can take.
+  // Clients sending a screen's requests back to back still share one connection.
+  http_->set_keep_alive_timeout(kKeepAliveSeconds);
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_payload_max_length(options_.maxBodyBytes);
@@ -157,6 +167,8 @@ void WaymarkServer::Stop() {
   if (http_) http_->stop();
   if (thread_.joinable()) thread_.join();
   http_.reset();
+  if (checkpointer_) checkpointer_->Stop();
+  checkpointer_.reset();
 }
 
 void WaymarkServer::RegisterRoutes() {

@@ -11,10 +11,14 @@ namespace server {
 
 class DatabasePool;
 class MediaStore;
+class WalCheckpointer;
 class HttpServer;
 
 class WaymarkServer {
  public:
+  // How long an idle connection stays open for its next request.
+  static constexpr int kKeepAliveSeconds = 2;
+
   explicit WaymarkServer(ServerOptions options);
   ~WaymarkServer();
   WaymarkServer(const WaymarkServer&) = delete;
@@ -40,6 +44,7 @@ class WaymarkServer {
   int port_ = 0;
   std::string publicUrl_;
   std::unique_ptr<MediaStore> media_;
+  std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<DatabasePool> pool_;
   std::unique_ptr<HttpServer> http_;
   std::thread thread_;

@@ -1,0 +1,41 @@
+#include "server/WalCheckpointer.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+
+#include "server/Database.h"
+
+namespace server {
+
+bool WalCheckpointer::Start(const std::string& path, std::string& error) {
+  auto db = std::make_unique<Database>();
+  if (!db->Open(path, /*migrate=*/false)) {
+    error = db->Error();
+    return false;
+  }
+  stopping_ = false;
+  thread_ = std::thread([this, db = std::move(db)] {
+    std::unique_lock lock(mutex_);
+    while (true) {
+      bool stop = wake_.wait_for(lock, kInterval, [this] { return stopping_; });
+      lock.unlock();
+      // Passive: copies what no reader still needs and leaves the rest for the next round.
+      sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+      if (stop) return;
+    }
+  });
+  return true;
+}
+
+void WalCheckpointer::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace server
