@@ -29,6 +29,12 @@ std::string ToHex(const unsigned char* data, size_t size) {
   return out;
 }
 
+// argon2id at two passes over 19 MiB, the smallest setting OWASP recommends: about 20 ms a
+// check here, against 80 ms for libsodium's "interactive" 64 MiB, so a login answers at
+// once. Hashes keep their own parameters, so older stronger ones still verify.
+constexpr unsigned long long kOpsLimit = 2;
+constexpr size_t kMemLimit = 19u * 1024u * 1024u;
+
 }  // namespace
 
 bool Crypto::Init() {
@@ -40,8 +46,7 @@ std::optional<std::string> Crypto::HashPassword(std::string_view password) {
   if (!Init()) return std::nullopt;
   char out[crypto_pwhash_STRBYTES];
   SlotGuard slot;
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+  if (crypto_pwhash_str(out, password.data(), password.size(), kOpsLimit, kMemLimit) != 0) {
     return std::nullopt;
   }
   return std::string(out);
