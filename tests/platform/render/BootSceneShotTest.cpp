@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
@@ -108,7 +110,12 @@ TEST(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
     platform::GameObject* map = engine.Find("Canvas/Screens/Map");
     ASSERT_TRUE(map && map->activeInHierarchy());
     platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
-    for (int frame = 0; frame < 300 && internet && !internet->IsShown(); ++frame) engine.Tick(1.0 / 30);
+    // The refused probe is real network I/O: bounded by the wall clock, not by a frame count.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (internet && !internet->IsShown() && std::chrono::steady_clock::now() < until) {
+      engine.Tick(1.0 / 30);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     platform::render::Renderer renderer;
     renderer.Render(engine);
     bool startDrawn = false;
