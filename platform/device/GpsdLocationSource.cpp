@@ -1,8 +1,10 @@
 #include "platform/device/GpsdLocationSource.h"
 
 #include <gps.h>
+#include <pthread.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -42,6 +44,12 @@ SourceReading GpsdLocationSource::Poll(double /*now*/) {
 
 void GpsdLocationSource::Run(std::string host, std::string port, std::shared_ptr<Shared> shared,
                              std::shared_ptr<std::atomic<bool>> stop) {
+  // libgps writes to the socket with plain write(): once gpsd has gone, that would raise
+  // SIGPIPE and end the whole process. Blocked on this thread, the write just fails.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const auto fail = [&shared](std::string text) {
     std::lock_guard lock(shared->mutex);
     shared->status = LocationServiceStatus::Failed;
