@@ -44,6 +44,24 @@ std::optional<Page> ReadPage(const FormInput& form, std::string& refusal) {
   return page;
 }
 
+// Runs a progress query (columns id, name, dark image, light image, count) for one page of
+// the user's list; empty when the database failed.
+std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const char* sql, const std::string& userId,
+                                           const Page& page) {
+  Statement st = ctx.db.Prepare(sql);
+  st.Bind(1, userId).Bind(2, page.count).Bind(3, page.offset);
+  nlohmann::json rows = nlohmann::json::array();
+  while (st.Step()) {
+    rows.push_back({{"id", std::to_string(st.Int(0))},
+                    {"name", st.Text(1)},
+                    {"count", std::to_string(st.Int(4))},
+                    {"dark_image", ctx.PictureUrl(st.Text(2))},
+                    {"light_image", ctx.PictureUrl(st.Text(3))}});
+  }
+  if (st.Failed()) return std::nullopt;
+  return rows;
+}
+
 }  // namespace
 
 nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
@@ -60,23 +78,14 @@ nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const Form
       "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
       " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
       " FROM categories c ORDER BY c.name COLLATE NOCASE DESC, c.id DESC LIMIT ?2 OFFSET ?3";
-  Statement st = ctx.db.Prepare(page->descending ? descending : ascending);
-  st.Bind(1, userId).Bind(2, page->count).Bind(3, page->offset);
-  nlohmann::json data = nlohmann::json::array();
-  while (st.Step()) {
-    data.push_back({{"id", std::to_string(st.Int(0))},
-                    {"name", st.Text(1)},
-                    {"count", std::to_string(st.Int(4))},
-                    {"dark_image", ctx.PictureUrl(st.Text(2))},
-                    {"light_image", ctx.PictureUrl(st.Text(3))}});
-  }
-  if (st.Failed()) return ApiReply::Refuse("The progress could not be read, please try again");
+  auto data = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
+  if (!data) return ApiReply::Refuse("The progress could not be read, please try again");
   UserTotals totals = Records::Totals(ctx.db, userId);
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCategories) + " of " +
                                           std::to_string(totals.totalCategories) + " categories visited");
   reply["total_category"] = totals.totalCategories;
   reply["used_category"] = totals.usedCategories;
-  reply["data"] = std::move(data);
+  reply["data"] = std::move(*data);
   return reply;
 }
 
@@ -94,23 +103,14 @@ nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const F
       "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
       " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
       " ORDER BY k.name COLLATE NOCASE DESC, k.id DESC LIMIT ?2 OFFSET ?3";
-  Statement st = ctx.db.Prepare(page->descending ? descending : ascending);
-  st.Bind(1, userId).Bind(2, page->count).Bind(3, page->offset);
-  nlohmann::json data = nlohmann::json::array();
-  while (st.Step()) {
-    data.push_back({{"name", st.Text(1)},
-                    {"id", std::to_string(st.Int(0))},
-                    {"count", std::to_string(st.Int(4))},
-                    {"dark_image", ctx.PictureUrl(st.Text(2))},
-                    {"light_image", ctx.PictureUrl(st.Text(3))}});
-  }
-  if (st.Failed()) return ApiReply::Refuse("The progress could not be read, please try again");
+  auto data = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
+  if (!data) return ApiReply::Refuse("The progress could not be read, please try again");
   UserTotals totals = Records::Totals(ctx.db, userId);
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCollectables) + " of " +
                                           std::to_string(totals.totalCollectables) + " collectables gathered");
   reply["total_collectable"] = totals.totalCollectables;
   reply["used_collectable"] = totals.usedCollectables;
-  reply["data"] = std::move(data);
+  reply["data"] = std::move(*data);
   return reply;
 }
 
