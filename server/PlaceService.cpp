@@ -85,6 +85,18 @@ std::string IdList(const std::vector<std::pair<int64_t, double>>& found) {
   return ids.dump();
 }
 
+
+// The records in the order the radius search found them, nearest first.
+template <class Found>
+nlohmann::json InFoundOrder(const Found& found, std::map<int64_t, nlohmann::json>& byId) {
+  nlohmann::json data = nlohmann::json::array();
+  for (const auto& [id, distance] : found) {
+    auto it = byId.find(id);
+    if (it != byId.end()) data.push_back(std::move(it->second));
+  }
+  return data;
+}
+
 nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
   auto found = PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kRTree);
   std::map<int64_t, nlohmann::json> byId;
@@ -95,11 +107,7 @@ nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radi
     st.Bind(1, IdList(found));
     while (st.Step()) byId.emplace(st.Int(0), PlaceJson(ctx, st));
   }
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& [id, distance] : found) {
-    auto it = byId.find(id);
-    if (it != byId.end()) data.push_back(std::move(it->second));
-  }
+  nlohmann::json data = InFoundOrder(found, byId);
   nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " QR places around you");
   reply["data"] = std::move(data);
   return reply;
@@ -138,11 +146,7 @@ nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radi
                               });
     }
   }
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& [id, distance] : found) {
-    auto it = byId.find(id);
-    if (it != byId.end()) data.push_back(std::move(it->second));
-  }
+  nlohmann::json data = InFoundOrder(found, byId);
   nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " collectables around you");
   reply["data"] = std::move(data);
   return reply;
