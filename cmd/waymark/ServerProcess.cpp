@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
-
-extern char** environ;
 
 namespace waymark {
 
@@ -29,10 +27,6 @@ bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, 
     error = "cannot make a pipe";
     return false;
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string db = dir_ + "/waymark.db";
   const std::string data = dir_ + "/data";
   std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db,
@@ -40,10 +34,21 @@ bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, 
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  const int rc = posix_spawn(&pid_, executable.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ == 0) {
+    // The demo server lives only as long as the app: should the app be killed, the kernel
+    // ends the server too rather than leaving it behind on its port.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execv(executable.c_str(), argv.data());
+    _exit(127);
+  }
   close(out[1]);
-  if (rc != 0) {
+  if (pid_ < 0) {
     close(out[0]);
     pid_ = -1;
     error = "cannot start " + executable;
