@@ -2,6 +2,7 @@
 // engine frame around it, and one geo-to-scene conversion.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +57,20 @@ void BM_SpawnOnMapUpdate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SpawnOnMapUpdate)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Clearing a batch (OnNextSearch) and the frame that frees it: what a new search costs.
+void BM_ClearMarkers(benchmark::State& state) {
+  const int markers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    MarkerScene scene(markers);  // built and torn down outside the timed part
+    const auto start = std::chrono::steady_clock::now();
+    scene.spawner->OnNextSearch();
+    scene.engine.Tick(1.0 / 60);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ClearMarkers)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_SpawnOnMapFrame(benchmark::State& state) {
   MarkerScene scene(static_cast<int>(state.range(0)));

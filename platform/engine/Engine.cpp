@@ -170,23 +170,22 @@ void Engine::FlushDead() {
       auto& list = owner.components_;
       list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
     }
-    components_.erase(std::remove_if(components_.begin(), components_.end(),
-                                     [&](Component* c) { return std::find(comps.begin(), comps.end(), c) != comps.end(); }),
-                      components_.end());
+    // Flags rather than searches: clearing ten thousand markers at once must stay linear.
+    std::erase_if(components_, [](Component* c) { return c->destroyCalled_; });
     if (objs.empty()) continue;
+    for (GameObject* o : objs) o->freeing_ = true;
+    std::vector<Transform*> parents;
     for (GameObject* o : objs) {
-      Transform& t = o->transform_;
-      if (t.parent_ && t.parent_->gameObject().IsAlive()) {
-        auto& sib = t.parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), &t), sib.end());
-      }
+      Transform* parent = o->transform_.parent_;
+      if (parent && !parent->gameObject().freeing_ && parent->gameObject().IsAlive()) parents.push_back(parent);
     }
-    auto isDead = [&](const std::unique_ptr<GameObject>& p) {
-      return std::find(objs.begin(), objs.end(), p.get()) != objs.end();
-    };
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (Transform* parent : parents)
+      std::erase_if(parent->children_, [](Transform* t) { return t->gameObject().freeing_; });
     std::vector<std::unique_ptr<GameObject>> freed;
     for (auto& p : objects_)
-      if (isDead(p)) freed.push_back(std::move(p));
+      if (p->freeing_) freed.push_back(std::move(p));
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     freed.clear();  // destructors run here, after every OnDestroy of this round
   }

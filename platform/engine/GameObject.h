@@ -64,6 +64,7 @@ class GameObject {
   std::string tag_ = "Untagged";
   bool activeSelf_ = true;
   Scene* scene_ = nullptr;  // set on roots; children take their root's
+  bool freeing_ = false;    // dead and freed at the end of this frame's flush
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<LifeToken> token_ = std::make_shared<LifeToken>();
