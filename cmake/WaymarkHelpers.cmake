@@ -8,17 +8,6 @@ endfunction()
 # wm_add_gtest(NAME sources... LIBS libs...): one GoogleTest binary, its cases registered with CTest.
 function(wm_add_gtest name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
-  # While a colleague's test is still being written its sources may not exist yet; a local
-  # configure then skips it instead of failing for everyone. CI never skips.
-  foreach(src ${T_UNPARSED_ARGUMENTS})
-    if(NOT IS_ABSOLUTE ${src})
-      set(src ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-    endif()
-    if(NOT EXISTS ${src} AND NOT DEFINED ENV{CI})
-      message(WARNING "skipping test ${name}: ${src} does not exist yet")
-      return()
-    endif()
-  endforeach()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
