@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -34,7 +33,10 @@
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
+#include "app/map/GeneralNumberText.h"
+#include "platform/engine/NumberText.h"
 #include "server/Database.h"
+#include "tests/server/DemoData.h"
 #include "server/DemoAccount.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
@@ -51,30 +53,12 @@ using platform::nav::Popup;
 
 constexpr const char* kNoInternet = "Please check your internet connection!";
 
-// The default number-to-text conversion the app sends positions with (15 significant digits).
-std::string NumberText(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
-}
+// A position as the app's general number text writes it (shortest round-trip, ".").
+std::string NumberText(double value) { return app::GeneralNumberText(value); }
 
-// The position text of the map screen: five decimals.
-std::string Fixed5(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.5f", value);
-  return buf;
-}
+// The position text of the map screen: five decimals, as the app writes it.
+std::string Fixed5(double value) { return platform::FixedText(value, 5); }
 
-std::time_t LocalTime(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
-}
 
 template <class R>
 R Decode(const std::string& body) {
@@ -84,14 +68,8 @@ R Decode(const std::string& body) {
   return record.value_or(R{});
 }
 
-struct Place {
-  std::string id;
-  std::string name;
-  double lat = 0;
-  double lng = 0;
-  std::string qr;
-  int reward = 0;
-};
+using Place = server::testing::PlaceInfo;
+using server::testing::LocalTime;
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -198,18 +176,7 @@ class EndToEnd : public ::testing::Test {
     return login.data.empty() ? "" : login.data[0].id;
   }
 
-  Place DemoPlace(const std::string& name) {
-    server::Statement st = db.Prepare(
-        "SELECT p.id, p.name, p.lat, p.lng, COALESCE(q.code, ''), p.reward_point FROM places p "
-        "LEFT JOIN qr_codes q ON q.place_id = p.id WHERE p.name = ?1");
-    st.Bind(1, name);
-    if (!st.Step()) {
-      ADD_FAILURE() << "no demo place " << name;
-      return {};
-    }
-    return Place{std::to_string(st.Int(0)), st.Text(1), st.Real(2), st.Real(3), st.Text(4),
-                 static_cast<int>(st.Int(5))};
-  }
+  Place DemoPlace(const std::string& name) { return server::testing::ReadDemoPlace(db, name); }
 
   int64_t Count(const std::string& sql, const std::string& param) {
     server::Statement st = db.Prepare(sql);

@@ -35,14 +35,7 @@ void ServerFixture::TearDown() {
 }
 
 void ServerFixture::SetNow(int year, int month, int day, int hour, int minute) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_isdst = -1;
-  now_->store(std::mktime(&tm));
+  now_->store(LocalTime(year, month, day, hour, minute));
 }
 
 httplib::Result ServerFixture::PostRaw(const std::string& file, const Fields& fields) {
@@ -93,20 +86,7 @@ std::string ServerFixture::Register(const std::string& email, const std::string&
   return answer["data"][0].value("id", "");
 }
 
-PlaceInfo ServerFixture::Place(const std::string& name) {
-  Statement st = Db().Prepare(
-      "SELECT p.id, p.name, p.lat, p.lng, COALESCE(q.code, ''), p.reward_point FROM places p "
-      "LEFT JOIN qr_codes q ON q.place_id = p.id WHERE p.name = ?1");
-  st.Bind(1, name);
-  PlaceInfo info;
-  if (!st.Step()) {
-    ADD_FAILURE() << "no demo place " << name;
-    return info;
-  }
-  info = PlaceInfo{std::to_string(st.Int(0)), st.Text(1), st.Real(2), st.Real(3), st.Text(4),
-                   static_cast<int>(st.Int(5))};
-  return info;
-}
+PlaceInfo ServerFixture::Place(const std::string& name) { return ReadDemoPlace(Db(), name); }
 
 std::vector<std::string> ServerFixture::AllQrCodes() {
   std::vector<std::string> codes;

@@ -14,19 +14,11 @@
 
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
+#include "tests/server/DemoData.h"
 
 namespace server::testing {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
-
-struct PlaceInfo {
-  std::string id;
-  std::string name;
-  double lat = 0;
-  double lng = 0;
-  std::string qr;
-  int reward = 0;
-};
 
 class ServerFixture : public ::testing::Test {
  protected:

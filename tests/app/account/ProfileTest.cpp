@@ -8,6 +8,7 @@
 #include "platform/engine/NumberText.h"
 #include <cstring>
 #include "server/Database.h"
+#include "tests/server/DemoData.h"
 #include "server/DemoAccount.h"
 #include "tests/support/TestImages.h"
 
@@ -48,13 +49,11 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   // One check-in by QR at a demo place, so the count has something to show.
   server::Database db;
   ASSERT_TRUE(db.Open(server->Options().dbPath));
-  server::Statement st = db.Prepare(
-      "SELECT q.code, p.lat, p.lng FROM places p JOIN qr_codes q ON q.place_id = p.id WHERE p.name = ?1");
-  st.Bind(1, std::string("Egyptian Museum"));
-  ASSERT_TRUE(st.Step());
+  const auto museum = server::testing::ReadDemoPlace(db, "Egyptian Museum");
+  ASSERT_FALSE(museum.qr.empty());
   bool checkedIn = false;
-  app::APIManager::Instance().OnCheckin(st.Text(0), app::UIManager::Instance().UserHistoryData._data.id, "", "",
-                                        platform::FixedText(st.Real(1), 5), platform::FixedText(st.Real(2), 5), "100",
+  app::APIManager::Instance().OnCheckin(museum.qr, app::UIManager::Instance().UserHistoryData._data.id, "", "",
+                                        platform::FixedText(museum.lat, 5), platform::FixedText(museum.lng, 5), "100",
                                         "2026-12-22", "10:00:00", [&](const std::string&) { checkedIn = true; });
   ASSERT_TRUE(RunUntil([&] { return checkedIn; }));
 
