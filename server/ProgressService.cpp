@@ -62,14 +62,40 @@ std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const char* sql,
   return rows;
 }
 
+// What both progress answers share: the user, the page asked for, its rows (one query for
+// each sort order) and the user's totals; or the refusal to answer with.
+struct ProgressPage {
+  nlohmann::json rows;
+  UserTotals totals;
+  std::optional<nlohmann::json> refusal;
+};
+
+ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char* ascending, const char* descending) {
+  ProgressPage out;
+  const std::string userId = form.Trimmed("user_id");
+  if (!Records::UserExists(ctx.db, userId)) {
+    out.refusal = ApiReply::Refuse("Unknown user, please log in again");
+    return out;
+  }
+  std::string why;
+  auto page = ReadPage(form, why);
+  if (!page) {
+    out.refusal = ApiReply::Refuse(why);
+    return out;
+  }
+  auto rows = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
+  if (!rows) {
+    out.refusal = ApiReply::Refuse("The progress could not be read, please try again");
+    return out;
+  }
+  out.rows = std::move(*rows);
+  out.totals = Records::Totals(ctx.db, userId);
+  return out;
+}
+
 }  // namespace
 
 nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
-  std::string userId = form.Trimmed("user_id");
-  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
-  std::string refusal;
-  auto page = ReadPage(form, refusal);
-  if (!page) return ApiReply::Refuse(refusal);
   const char* ascending =
       "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
       " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
@@ -78,23 +104,18 @@ nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const Form
       "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
       " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
       " FROM categories c ORDER BY c.name COLLATE NOCASE DESC, c.id DESC LIMIT ?2 OFFSET ?3";
-  auto data = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
-  if (!data) return ApiReply::Refuse("The progress could not be read, please try again");
-  UserTotals totals = Records::Totals(ctx.db, userId);
+  ProgressPage progress = ReadProgress(ctx, form, ascending, descending);
+  if (progress.refusal) return *progress.refusal;
+  const UserTotals& totals = progress.totals;
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCategories) + " of " +
                                           std::to_string(totals.totalCategories) + " categories visited");
   reply["total_category"] = totals.totalCategories;
   reply["used_category"] = totals.usedCategories;
-  reply["data"] = std::move(*data);
+  reply["data"] = std::move(progress.rows);
   return reply;
 }
 
 nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const FormInput& form) {
-  std::string userId = form.Trimmed("user_id");
-  if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
-  std::string refusal;
-  auto page = ReadPage(form, refusal);
-  if (!page) return ApiReply::Refuse(refusal);
   const char* ascending =
       "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
       " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
@@ -103,14 +124,14 @@ nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const F
       "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
       " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
       " ORDER BY k.name COLLATE NOCASE DESC, k.id DESC LIMIT ?2 OFFSET ?3";
-  auto data = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
-  if (!data) return ApiReply::Refuse("The progress could not be read, please try again");
-  UserTotals totals = Records::Totals(ctx.db, userId);
+  ProgressPage progress = ReadProgress(ctx, form, ascending, descending);
+  if (progress.refusal) return *progress.refusal;
+  const UserTotals& totals = progress.totals;
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCollectables) + " of " +
                                           std::to_string(totals.totalCollectables) + " collectables gathered");
   reply["total_collectable"] = totals.totalCollectables;
   reply["used_collectable"] = totals.usedCollectables;
-  reply["data"] = std::move(*data);
+  reply["data"] = std::move(progress.rows);
   return reply;
 }
 
