@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/backend/BackendSettings.h"
@@ -21,44 +22,6 @@
 #include "platform/render/Screenshot.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
-
-namespace {
-
-TEST(BootSceneShot, LoginFormIsDrawnAndSaved) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wm-boot-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path settings = pattern;
-  platform::storage::Storage::UseSettingsFolder(settings);
-  platform::device::Device::Reset();
-  {
-    platform::Engine engine;
-    scene::RegisterScenes(engine);
-    ASSERT_TRUE(engine.LoadSceneNow(scene::kBootScene));
-    platform::GameObject* login = engine.Find("Canvas/Screens/Login");
-    ASSERT_NE(login, nullptr);
-    for (int frame = 0; frame < 300 && !login->activeInHierarchy(); ++frame) engine.Tick(1.0 / 30);
-    ASSERT_TRUE(login->activeInHierarchy()) << "the login form never showed";
-
-    platform::render::Renderer renderer;
-    renderer.Render(engine);
-    std::vector<std::string> drawn;
-    for (const auto& row : renderer.layout().rows())
-      if (auto* o = row.object.Get()) drawn.push_back(o->Path());
-    for (const char* path : {"Canvas/Screens/Login/Email", "Canvas/Screens/Login/Password",
-                             "Canvas/Screens/Login/Remember", "Canvas/Screens/Login/LoginButton"})
-      EXPECT_NE(std::find(drawn.begin(), drawn.end(), path), drawn.end()) << path << " is not drawn";
-    EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Canvas/Screens/Splash/Title"), drawn.end())
-        << "the splash screen is still drawn";
-
-    const std::filesystem::path shots = std::filesystem::path(WAYMARK_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
-    EXPECT_EQ(platform::render::WritePng(renderer, (shots / "boot-login.png").string()), "");
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(settings, ec);
-}
-
-}  // namespace
 
 namespace {
 
@@ -85,52 +48,89 @@ class RefusingPort {
   int port_ = 0;
 };
 
-// After logging in without a reachable backend: the map with its controls, and the
-// internet popup the failed request brings up over them.
-TEST(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
-  RefusingPort refusing;
-  ASSERT_NE(refusing.port(), 0);
-  const app::BackendSettings saved = app::BackendSettings::Current();
-  const std::string base = "http://127.0.0.1:" + std::to_string(refusing.port());
-  app::BackendSettings::Current().BASEURL = base + "/api/";
-  app::BackendSettings::Current().probeUrl = base + "/";
-  std::string pattern = (std::filesystem::temp_directory_path() / "wm-boot-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path settings = pattern;
-  platform::storage::Storage::UseSettingsFolder(settings);
-  platform::device::Device::Reset();
-  {
-    platform::Engine engine;
-    scene::RegisterScenes(engine);
-    ASSERT_TRUE(engine.LoadSceneNow(scene::kBootScene));
-    platform::GameObject* login = engine.Find("Canvas/Screens/Login");
-    for (int frame = 0; frame < 300 && !login->activeInHierarchy(); ++frame) engine.Tick(1.0 / 30);
-    platform::nav::Navigation::Send("LoginSuccess");
-    for (int frame = 0; frame < 30; ++frame) engine.Tick(1.0 / 30);
-    platform::GameObject* map = engine.Find("Canvas/Screens/Map");
-    ASSERT_TRUE(map && map->activeInHierarchy());
-    platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
-    // The refused probe is real network I/O: bounded by the wall clock, not by a frame count.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (internet && !internet->IsShown() && std::chrono::steady_clock::now() < until) {
-      engine.Tick(1.0 / 30);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    platform::render::Renderer renderer;
-    renderer.Render(engine);
-    bool startDrawn = false;
-    for (const auto& row : renderer.layout().rows())
-      if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
-    EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
-    EXPECT_TRUE(internet && internet->IsShown());
-    EXPECT_EQ(renderer.layout().popups().size(), 1u);
+// The real boot scene with its settings in a fresh folder and a backend that refuses every
+// connection, so nothing of the user's, and no server that happens to run, takes part.
+class BootSceneShot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(refusing.port(), 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(refusing.port());
+    app::BackendSettings::Current().BASEURL = base + "/api/";
+    app::BackendSettings::Current().probeUrl = base + "/";
+    std::string pattern = (std::filesystem::temp_directory_path() / "wm-boot-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    settings = pattern;
+    platform::storage::Storage::UseSettingsFolder(settings);
+    platform::device::Device::Reset();
+    engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+  }
+  void TearDown() override {
+    engine.reset();
+    app::BackendSettings::Current() = saved;
+    std::error_code ec;
+    std::filesystem::remove_all(settings, ec);
+  }
+  // The login form comes up half a second of app time after start.
+  platform::GameObject* ShowLoginForm() {
+    platform::GameObject* login = engine->Find("Canvas/Screens/Login");
+    for (int frame = 0; login && frame < 300 && !login->activeInHierarchy(); ++frame) engine->Tick(1.0 / 30);
+    return login;
+  }
+  static std::string Save(const platform::render::Renderer& renderer, const std::string& name) {
     const std::filesystem::path shots = std::filesystem::path(WAYMARK_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(shots);
-    EXPECT_EQ(platform::render::WritePng(renderer, (shots / "boot-map.png").string()), "");
+    return platform::render::WritePng(renderer, (shots / name).string());
   }
-  app::BackendSettings::Current() = saved;
-  std::error_code ec;
-  std::filesystem::remove_all(settings, ec);
+
+  RefusingPort refusing;
+  const app::BackendSettings saved = app::BackendSettings::Current();
+  std::filesystem::path settings;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
+  platform::GameObject* login = ShowLoginForm();
+  ASSERT_NE(login, nullptr);
+  ASSERT_TRUE(login->activeInHierarchy()) << "the login form never showed";
+  platform::render::Renderer renderer;
+  renderer.Render(*engine);
+  std::vector<std::string> drawn;
+  for (const auto& row : renderer.layout().rows())
+    if (auto* o = row.object.Get()) drawn.push_back(o->Path());
+  for (const char* path : {"Canvas/Screens/Login/Email", "Canvas/Screens/Login/Password",
+                           "Canvas/Screens/Login/Remember", "Canvas/Screens/Login/LoginButton"})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), path), drawn.end()) << path << " is not drawn";
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Canvas/Screens/Splash/Title"), drawn.end())
+      << "the splash screen is still drawn";
+  EXPECT_EQ(Save(renderer, "boot-login.png"), "");
+}
+
+// After logging in without a reachable backend: the map with its controls, and the
+// internet popup the failed request brings up over them.
+TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
+  ShowLoginForm();
+  platform::nav::Navigation::Send("LoginSuccess");
+  for (int frame = 0; frame < 30; ++frame) engine->Tick(1.0 / 30);
+  platform::GameObject* map = engine->Find("Canvas/Screens/Map");
+  ASSERT_TRUE(map && map->activeInHierarchy());
+  platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
+  // The refused probe is real network I/O: bounded by the wall clock, not by a frame count.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (internet && !internet->IsShown() && std::chrono::steady_clock::now() < until) {
+    engine->Tick(1.0 / 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  platform::render::Renderer renderer;
+  renderer.Render(*engine);
+  bool startDrawn = false;
+  for (const auto& row : renderer.layout().rows())
+    if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
+  EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
+  EXPECT_TRUE(internet && internet->IsShown());
+  EXPECT_EQ(renderer.layout().popups().size(), 1u);
+  EXPECT_EQ(Save(renderer, "boot-map.png"), "");
 }
 
 }  // namespace
