@@ -54,9 +54,7 @@ void SetBirthDate::YesClik() {
 void SetBirthDate::Noclick() { Hide(); }
 
 void SetBirthDate::Hide() {
-  auto& popup = Mapmanager::Instance().BirthPopup;
-  if (!popup) popup = platform::nav::Popup::Find("BirthdatePopup");
-  if (auto* p = popup.Get()) p->Hide();
+  if (auto* p = platform::nav::Popup::Find(Mapmanager::Instance().BirthPopup, "BirthdatePopup")) p->Hide();
 }
 
 }  // namespace app

@@ -56,8 +56,7 @@ void UIManager::ShowPopup(const platform::Weak<Popup>& popup, const char* name) 
 
 void UIManager::ShowInternetPop(const std::string& message) {
   // Called by requests that may finish before Start fetched the popups.
-  if (!InternetPopup) InternetPopup = Popup::Find("InternetPopup");
-  if (Popup* p = InternetPopup.Get()) {
+  if (Popup* p = Popup::Find(InternetPopup, "InternetPopup")) {
     p->SetLabels({message});
     p->Show();
   } else {
@@ -66,13 +65,11 @@ void UIManager::ShowInternetPop(const std::string& message) {
 }
 
 void UIManager::ShowLoading() {
-  if (!LoadingPopup) LoadingPopup = Popup::Find("LoadingPopup");
-  if (Popup* p = LoadingPopup.Get()) p->Show();
+  if (Popup* p = Popup::Find(LoadingPopup, "LoadingPopup")) p->Show();
 }
 
 void UIManager::HideLoading() {
-  if (!LoadingPopup) LoadingPopup = Popup::Find("LoadingPopup");
-  if (Popup* p = LoadingPopup.Get()) p->Hide();
+  if (Popup* p = Popup::Find(LoadingPopup, "LoadingPopup")) p->Hide();
 }
 
 void UIManager::ShowHelpPopUp() { ShowPopup(HelpPopup, "HelpPopup"); }

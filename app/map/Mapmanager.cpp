@@ -163,13 +163,11 @@ void Mapmanager::SetDropDownValue(int value) {
 
 void Mapmanager::OnBirthClick() {
   // The profile may be opened before this screen ever started and fetched its popups.
-  if (!BirthPopup) BirthPopup = Popup::Find("BirthdatePopup");
-  if (auto* p = BirthPopup.Get()) p->Show();
+  if (auto* p = Popup::Find(BirthPopup, "BirthdatePopup")) p->Show();
 }
 
 void Mapmanager::ShowDialoguePopup(const std::string& message) {
-  if (!Dialogpopup) Dialogpopup = Popup::Find("Dialogue");
-  if (auto* p = Dialogpopup.Get()) {
+  if (auto* p = Popup::Find(Dialogpopup, "Dialogue")) {
     p->SetLabels({message});
     p->Show();
   }

@@ -32,6 +32,11 @@ void Popup::Hide() {
   if (GameObject* c = content.Get()) c->SetActive(false);
 }
 
+Popup* Popup::Find(Weak<Popup>& slot, const std::string& name) {
+  if (!slot) slot = Find(name);
+  return slot.Get();
+}
+
 Popup* Popup::Find(const std::string& name) {
   if (!Engine::HasCurrent()) return nullptr;
   for (Popup* p : Engine::Current().FindAllObjectsOfType<Popup>()) {

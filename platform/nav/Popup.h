@@ -29,6 +29,9 @@ class Popup : public Component {
 
   // The live popup of that name in the loaded scenes, or null.
   static Popup* Find(const std::string& name);
+  // The popup held in `slot`, fetched by name into it first when the slot is empty or its
+  // popup gone: for callers that may run before the start that fetches their popups.
+  static Popup* Find(Weak<Popup>& slot, const std::string& name);
 
  protected:
   void Awake() override;
