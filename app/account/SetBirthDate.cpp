@@ -5,10 +5,12 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/NumberText.h"
+#include "platform/ui/ControlValues.h"
 
 namespace app {
 
 namespace {
+using platform::ui::SelectedTextOf;
 std::vector<std::string> Split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -22,9 +24,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 // A missing part, or one that matches no entry, leaves the first entry chosen.
 void Preset(platform::ui::Dropdown* d, const std::vector<std::string>& parts, std::size_t index) {
   if (d) d->SelectByText(index < parts.size() ? parts[index] : std::string());
-}
-std::string Selected(const platform::Weak<platform::ui::Dropdown>& choice) {
-  return choice ? choice->SelectedText() : std::string();
 }
 }  // namespace
 
@@ -47,7 +46,7 @@ void SetBirthDate::OnEnable() {
 
 void SetBirthDate::YesClik() {
   if (auto* label = Userdata::Instance()._newbirthdate.Get())
-    label->text = Selected(_Date) + "-" + Selected(_Month) + "-" + Selected(_Year);
+    label->text = SelectedTextOf(_Date) + "-" + SelectedTextOf(_Month) + "-" + SelectedTextOf(_Year);
   Hide();
 }
 

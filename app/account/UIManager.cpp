@@ -11,6 +11,7 @@
 #include "platform/engine/NumberText.h"
 #include "platform/nav/Navigation.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/ControlValues.h"
 
 namespace app {
 
@@ -89,17 +90,12 @@ void UIManager::Setforgetpassword(bool active) {
 // ---- the remembered login ------------------------------------------------------------------------
 
 namespace {
+using platform::ui::SelectedTextOf;
+using platform::ui::TextOf;
+
 constexpr const char* kRememberKey = "REMEMBER";
 constexpr const char* kIdKey = "ID";
 constexpr const char* kPasswordKey = "PASSWORD";
-
-std::string TextOf(const platform::Weak<platform::ui::InputField>& field) {
-  return field ? field->text() : std::string();
-}
-
-std::string Selected(const platform::Weak<platform::ui::Dropdown>& dropdown) {
-  return dropdown ? dropdown->SelectedText() : std::string();
-}
 
 // Colours the placeholder red when the field is empty; answers whether it holds text.
 bool RequireText(const platform::Weak<platform::ui::InputField>& field) {
@@ -267,11 +263,11 @@ void UIManager::OnRegisterThreeClick() {
     ShowInternetPop(kEnableLocation);
     return;
   }
-  const std::string birthdate = Selected(_Date) + "-" + Selected(_Month) + "-" + Selected(_Year);
-  APIManager::Instance().OnRegisterButtonClick(TextOf(_Name), TextOf(_Surname), birthdate, Selected(_Gender),
+  const std::string birthdate = SelectedTextOf(_Date) + "-" + SelectedTextOf(_Month) + "-" + SelectedTextOf(_Year);
+  APIManager::Instance().OnRegisterButtonClick(TextOf(_Name), TextOf(_Surname), birthdate, SelectedTextOf(_Gender),
                                                TextOf(_mobilenumber), TextOf(_emailID), TextOf(_ConfirmPassword),
                                                GalaryManager::Instance()._bytes, TextOf(_Address),
-                                               TextOf(_Profession), Selected(_Relationship),
+                                               TextOf(_Profession), SelectedTextOf(_Relationship),
                                                BindText(this, &UIManager::RegisterApiResponse));
 }
 

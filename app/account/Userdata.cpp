@@ -6,20 +6,22 @@
 #include "app/backend/PictureLoader.h"
 #include "app/map/Mapmanager.h"
 #include "platform/engine/Debug.h"
+#include "platform/ui/ControlValues.h"
 
 namespace app {
 
 using platform::Debug;
 
 namespace {
+using platform::ui::SelectedTextOf;
+using platform::ui::TextOf;
+
 void SetText(const Userdata::Text& label, const std::string& text) {
   if (auto* t = label.Get()) t->text = text;
 }
 void SetInput(const Userdata::Input& field, const std::string& text) {
   if (auto* f = field.Get()) f->SetText(text);
 }
-std::string TextOf(const Userdata::Input& field) { return field ? field->text() : std::string(); }
-std::string Selected(const Userdata::Choice& choice) { return choice ? choice->SelectedText() : std::string(); }
 void SelectText(const Userdata::Choice& choice, const std::string& text) {
   if (auto* d = choice.Get()) d->SelectByText(text);
 }
@@ -110,8 +112,8 @@ void Userdata::EditProfileClick() {
   Debug::Log("newsurname" + TextOf(_newsurname));
   APIManager::Instance().OnEditProfileClick(
       _loginresponse._data.id, TextOf(_newname), TextOf(_newsurname), _newbirthdate ? _newbirthdate->text : "",
-      Selected(_gender), TextOf(mobilenumber), TextOf(_emailaddress), UIManager::Instance()._bytes, TextOf(address),
-      TextOf(profession), Selected(_relationship), BindText(this, &Userdata::EditProfileMessage));
+      SelectedTextOf(_gender), TextOf(mobilenumber), TextOf(_emailaddress), UIManager::Instance()._bytes, TextOf(address),
+      TextOf(profession), SelectedTextOf(_relationship), BindText(this, &Userdata::EditProfileMessage));
 }
 
 void Userdata::EditProfileMessage(const std::string& message) {
