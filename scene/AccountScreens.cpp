@@ -16,13 +16,6 @@ std::vector<std::string> Numbered(const std::string& title, int count) {
   return out;
 }
 
-template <class F>
-void OnClick(platform::ui::Button* button, app::UIManager& ui, F&& f) {
-  Weak<app::UIManager> target(&ui);
-  button->onClick.AddListener([target, f] {
-    if (app::UIManager* u = target.Get()) f(*u);
-  });
-}
 }  // namespace
 
 std::vector<std::string> DayOptions() { return Numbered("Day", 31); }
@@ -45,8 +38,8 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._RememberToggle->onValueChanged.AddListener([target = Weak<app::UIManager>(&ui)](bool) {
     if (auto* u = target.Get()) u->SetRememberMethod();
   });
-  OnClick(MakeButton(e, login, "LoginButton", "Log in"), ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
-  OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), ui,
+  OnClick(MakeButton(e, login, "LoginButton", "Log in"), &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
+  OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), &ui,
           [](app::UIManager& u) { u.Setforgetpassword(true); });
   MakeButton(e, login, "RegisterButton", "Create an account")->onClick.AddListener([] {
     platform::nav::Navigation::Send("OpenRegister");
@@ -57,9 +50,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.forgot->SetActive(false);
   ui._forgetpassword = s.forgot;
   ui._ForgetPassInput = MakeInput(e, &s.forgot->transform(), "Email", "E-mail address", InputField::ContentType::Email);
-  OnClick(MakeButton(e, &s.forgot->transform(), "SendButton", "Send"), ui,
+  OnClick(MakeButton(e, &s.forgot->transform(), "SendButton", "Send"), &ui,
           [](app::UIManager& u) { u.OnForgetPassClick(); });
-  OnClick(MakeButton(e, &s.forgot->transform(), "CloseButton", "Close"), ui,
+  OnClick(MakeButton(e, &s.forgot->transform(), "CloseButton", "Close"), &ui,
           [](app::UIManager& u) { u.Setforgetpassword(false); });
 
   // Registration, step 1.
@@ -70,7 +63,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._Surname = MakeInput(e, r1, "Surname", "Surname");
   ui._emailID = MakeInput(e, r1, "Email", "E-mail address", InputField::ContentType::Email);
   ui._ConfirmPassword = MakeInput(e, r1, "Password", "Password", InputField::ContentType::Password);
-  OnClick(MakeButton(e, r1, "NextButton", "Next"), ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
+  OnClick(MakeButton(e, r1, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
 
   // Step 2.
   s.register2 = MakeNode(e, screens, "Register2");
@@ -80,7 +73,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._Date = MakeDropdown(e, r2, "Day", DayOptions());
   ui._Month = MakeDropdown(e, r2, "Month", MonthOptions());
   ui._Year = MakeDropdown(e, r2, "Year", {"Year"});  // the years are added at start
-  OnClick(MakeButton(e, r2, "NextButton", "Next"), ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
+  OnClick(MakeButton(e, r2, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
 
   // Step 3.
   s.register3 = MakeNode(e, screens, "Register3");
@@ -91,13 +84,13 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._Address = MakeInput(e, r3, "Address", "Address");
   ui._Profession = MakeInput(e, r3, "Profession", "Profession");
   ui._termCondition = MakeToggle(e, r3, "Terms", false);
-  OnClick(MakeButton(e, r3, "TermsButton", "Terms of use"), ui,
+  OnClick(MakeButton(e, r3, "TermsButton", "Terms of use"), &ui,
           [](app::UIManager& u) { u.ShowTermAndConditionPopup(); });
   gallery._Image = MakeImage(e, r3, "Photo");
   MakeButton(e, r3, "PhotoButton", "Add a photo")->onClick.AddListener([g = Weak<app::GalaryManager>(&gallery)] {
     if (auto* m = g.Get()) m->PickImage(512);
   });
-  OnClick(MakeButton(e, r3, "RegisterButton", "Register"), ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
+  OnClick(MakeButton(e, r3, "RegisterButton", "Register"), &ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
   return s;
 }
 

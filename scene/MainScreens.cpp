@@ -22,13 +22,6 @@ using platform::Weak;
 using platform::ui::InputField;
 
 namespace {
-template <class T, class F>
-void OnClick(platform::ui::Button* button, T* target, F&& f) {
-  button->onClick.AddListener([weak = Weak<T>(target), f] {
-    if (T* t = weak.Get()) f(*t);
-  });
-}
-
 // A small labelled flag: what every spawner of these screens places.
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {

@@ -37,4 +37,13 @@ platform::ui::Image* MakeImage(Engine& e, Transform* parent, const std::string& 
 // "Message1", ...) and an "Ok" button that hides it.
 platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels = 1);
 
+// Binds a button to `f(target)`, as a scene file binds a button to a method: the binding
+// holds the target weakly and does nothing once it is gone.
+template <class T, class F>
+void OnClick(platform::ui::Button* button, T* target, F f) {
+  button->onClick.AddListener([weak = platform::Weak<T>(target), f] {
+    if (T* t = weak.Get()) f(*t);
+  });
+}
+
 }  // namespace scene
