@@ -37,6 +37,7 @@
 #include "platform/engine/NumberText.h"
 #include "server/Database.h"
 #include "tests/server/DemoData.h"
+#include "tests/support/EngineFrames.h"
 #include "server/DemoAccount.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
@@ -121,15 +122,8 @@ class EndToEnd : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
-  // Frames until `done` holds; bounded in real time, never sleeps longer than a millisecond.
   bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine->Tick(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::RunFramesUntil(*engine, done, seconds);
   }
 
   Popup& Internet() { return *Popup::Find("InternetPopup"); }

@@ -27,6 +27,7 @@
 #include "server/WaymarkServer.h"
 #include "tests/platform/storage/PrivateSecretService.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/EngineFrames.h"
 
 namespace accounttest {
 
@@ -82,13 +83,7 @@ class AppAgainstServer : public ::testing::Test {
   }
   // Frames until `done`, paced a little so real requests can finish; bounded in real time.
   bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::RunFramesUntil(*engine, done, seconds, 1.0 / 30);
   }
 
   template <class T>

@@ -22,6 +22,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
+#include "tests/support/EngineFrames.h"
 
 namespace {
 
@@ -116,12 +117,8 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   platform::GameObject* map = engine->Find("Canvas/Screens/Map");
   ASSERT_TRUE(map && map->activeInHierarchy());
   platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
-  // The refused probe is real network I/O: bounded by the wall clock, not by a frame count.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (internet && !internet->IsShown() && std::chrono::steady_clock::now() < until) {
-    engine->Tick(1.0 / 30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // The refused probe is real network I/O.
+  testsupport::RunFramesUntil(*engine, [&] { return !internet || internet->IsShown(); }, 10, 1.0 / 30);
   platform::render::Renderer renderer;
   renderer.Render(*engine);
   bool startDrawn = false;

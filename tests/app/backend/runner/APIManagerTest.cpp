@@ -16,6 +16,7 @@
 #include "platform/nav/Popup.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
+#include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -48,15 +49,8 @@ class BackendRunner : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
   }
 
-  // Frames until `done` holds; bounded in real time, never sleeps longer than a frame.
   bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      engine->Tick(1.0 / 60);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::RunFramesUntil(*engine, done, seconds);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->Tick(1.0 / 60);
