@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/engine/Debug.h"
 
@@ -25,6 +27,7 @@ Engine::Engine() : previousCurrent_(g_current) {
 
 Engine::~Engine() {
   // Tear down as a scene unload would: every live object is destroyed and freed.
+  ++callingComponents_;  // for good: an OnDestroy that asks for a load gets none
   for (GameObject* root : RootObjects()) Destroy(root);
   FlushDead();
   for (auto& r : routines_)
@@ -34,7 +37,15 @@ Engine::~Engine() {
   if (g_current == this) g_current = previousCurrent_;
 }
 
-Engine& Engine::Current() { return *g_current; }
+Engine& Engine::Current() {
+  if (!g_current) {
+    throw std::logic_error(
+        "Engine::Current() was called while no platform::Engine exists; create the engine "
+        "before any component, singleton or lookup that needs it");
+  }
+  return *g_current;
+}
+
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
 // ---- objects ------------------------------------------------------------------------------
@@ -83,11 +94,13 @@ Engine::ConstructionScope::ConstructionScope(Engine& e) : engine_(e) { ++engine_
 
 Engine::ConstructionScope::~ConstructionScope() {
   if (--engine_.constructionDepth_ > 0) return;
+  ++engine_.callingComponents_;
   // Waking may add components (and so more pending ones): drain by index.
   for (std::size_t i = 0; i < engine_.pendingWake_.size(); ++i) {
     if (Component* c = engine_.pendingWake_[i].Get()) engine_.WakeAndEnable(c);
   }
   engine_.pendingWake_.clear();
+  --engine_.callingComponents_;
 }
 
 void Engine::Activate(GameObject& object) {
@@ -223,25 +236,47 @@ void Engine::RegisterScene(std::string name, SceneBuilder builder) {
   sceneBuilders_[std::move(name)] = std::move(builder);
 }
 
-bool Engine::HasScene(const std::string& name) const { return sceneBuilders_.count(name) > 0; }
-
 void Engine::LoadScene(const std::string& name) { pendingLoad_ = name; }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-  auto it = sceneBuilders_.find(name);
-  if (it == sceneBuilders_.end()) {
-    Debug::LogError("Scene '" + name + "' is not registered");
-    return false;
+  const SceneBuilder* builder = RegisteredScene(name);
+  if (!builder) return false;
+  if (SceneLoadMustWait()) {
+    pendingLoad_ = name;
+  } else {
+    LoadRegisteredScene(*builder, name);
   }
+  return true;
+}
+
+bool Engine::SceneLoadMustWait() const {
+  // Before the first frame only set-up code asks, unless it runs inside a routine, a scene
+  // build or a load. Once frames run, the callers are components and routines during a
+  // frame, or input handlers (a button's listeners) between frames. Either way the load
+  // would free objects whose code is still running, and the walks over components and
+  // routines would go on over freed ones.
+  return framesStarted_ || callingComponents_ > 0 || constructionDepth_ > 0;
+}
+
+const SceneBuilder* Engine::RegisteredScene(const std::string& name) const {
+  const auto it = sceneBuilders_.find(name);
+  if (it != sceneBuilders_.end()) return &it->second;
+  Debug::LogError("Scene '" + name + "' is not registered");
+  return nullptr;
+}
+
+void Engine::LoadRegisteredScene(const SceneBuilder& builder, const std::string& name) {
+  ++callingComponents_;  // an OnDestroy below that asks for a load gets it at a frame's end
   for (GameObject* root : RootObjects())
     if (root->scene_ != kept_) Destroy(root);
   FlushDead();
+  --callingComponents_;
   std::erase_if(scenes_, [&](const auto& s) { return s.get() != kept_; });
   scenes_.push_back(std::make_unique<Scene>(name));
   active_ = scenes_.back().get();
+  // So does an Awake or OnEnable of the new scene: the construction scope is open.
   ConstructionScope scope(*this);
-  it->second(*this);
-  return true;
+  builder(*this);
 }
 
 // ---- the frame ----------------------------------------------------------------------------
@@ -268,6 +303,7 @@ void Engine::RunStarts() {
 }
 
 void Engine::Tick(double dt) {
+  framesStarted_ = true;
   clock_.BeginFrame(dt);
   RunStarts();
   fixedAccumulator_ += clock_.DeltaTime();
@@ -285,8 +321,10 @@ void Engine::Tick(double dt) {
   RunRoutines(true);
   FlushDead();
   if (!pendingLoad_.empty()) {
+    // Taken first: a load asked for during this one (by an OnDestroy or an Awake) waits for
+    // the next frame's end.
     const std::string name = std::exchange(pendingLoad_, {});
-    LoadSceneNow(name);
+    if (const SceneBuilder* builder = RegisteredScene(name)) LoadRegisteredScene(*builder, name);
   }
 }
 
@@ -309,7 +347,9 @@ RoutineHandle Engine::StartRoutine(Component* owner, Routine routine, std::strin
 
 void Engine::Resume(RoutineRecord& r) {
   r.running = true;
+  ++callingComponents_;
   r.handle.resume();
+  --callingComponents_;
   r.running = false;
   auto& promise = r.handle.promise();
   if (promise.error) {
@@ -357,6 +397,7 @@ bool Engine::WaitHolds(const RoutineRecord& r, bool endOfFrame) const {
 
 void Engine::RunRoutines(bool endOfFrame) {
   // Routines started while this runs are appended; they already ran up to their first wait.
+  // None is removed before ReapRoutines below, as scene loads wait for the frame's end.
   const std::size_t count = routines_.size();
   for (std::size_t i = 0; i < count; ++i) {
     RoutineRecord& r = *routines_[i];

@@ -24,7 +24,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // The engine that static lookups (singletons, popups by name) search. The most recently
-  // constructed engine that is still alive.
+  // constructed engine that is still alive; asking when there is none is a programming error
+  // (std::logic_error), as is any lookup made before the engine is built.
   static Engine& Current();
   static bool HasCurrent();
 
@@ -43,9 +44,12 @@ class Engine {
   void DontDestroyOnLoad(GameObject* root);
 
   void RegisterScene(std::string name, SceneBuilder builder);
-  bool HasScene(const std::string& name) const;
-  // Loads at the end of the current frame; LoadSceneNow loads at once (start-up, tests).
+  // Loads at the end of the current frame.
   void LoadScene(const std::string& name);
+  // Loads at once during set-up, before the first frame. Once frames run, and inside a
+  // routine, a scene build or a load, it waits for the end of the frame like LoadScene: the
+  // caller is then code of an object that the load would free under it. False, with a log
+  // line, for a scene that is not registered.
   bool LoadSceneNow(const std::string& name);
   Scene* ActiveScene() const { return active_; }
 
@@ -113,6 +117,9 @@ class Engine {
   bool WaitHolds(const RoutineRecord& r, bool endOfFrame) const;
   void RunRoutines(bool endOfFrame);
   void ReapRoutines();
+  bool SceneLoadMustWait() const;
+  const SceneBuilder* RegisteredScene(const std::string& name) const;  // logs a missing one
+  void LoadRegisteredScene(const SceneBuilder& builder, const std::string& name);
 
   Clock clock_;
   double fixedAccumulator_ = 0;
@@ -129,7 +136,8 @@ class Engine {
   std::vector<Weak<Component>> pendingWake_;
   std::vector<std::unique_ptr<RoutineRecord>> routines_;
   std::uint64_t nextRoutineId_ = 1;
-  bool inRoutinePhase_ = false;
+  bool framesStarted_ = false;
+  int callingComponents_ = 0;  // depth of engine code running component code (not Tick's)
   Engine* previousCurrent_ = nullptr;
 };
 

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Event.h"
 
 using namespace platform;
 
@@ -210,6 +212,110 @@ TEST(Engine, WorldPositionComposesParents) {
   c->transform().SetParent(nullptr);  // keeps world position
   EXPECT_EQ(c->transform().position(), (Vec3{12, 2, 7}));
   EXPECT_EQ(c->transform().parent(), nullptr);
+}
+
+// Asks for a scene load from one of the places where app code runs during a frame, and
+// notes what it finds right after asking.
+class SceneSwitcher : public Component {
+ public:
+  enum class From { Routine, Update, LateUpdate, Handler };
+  From from = From::Update;
+  std::vector<std::string>* seen = nullptr;  // outlives the engine
+  Event<> pressed;                           // a button's listeners, pressed between frames
+
+ protected:
+  void Start() override {
+    if (from == From::Routine) StartCoroutine(AskLater());
+    if (from == From::Handler) pressed.AddListener([this] { Ask(); });
+  }
+  void Update() override {
+    if (from == From::Update) Ask();
+  }
+  void LateUpdate() override {
+    if (from == From::LateUpdate) Ask();
+  }
+
+ private:
+  Routine AskLater() {
+    co_await NextFrame();
+    Ask();
+    seen->push_back("routine went on");
+  }
+  void Ask() {
+    Engine& engine = gameObject().engine();
+    const bool accepted = engine.LoadSceneNow("Two");
+    seen->push_back(std::string(accepted ? "accepted" : "refused") + " in " + engine.ActiveScene()->name() + ", " +
+                    (IsAlive() ? "alive" : "dead"));
+  }
+};
+
+// Keeps a routine of its own running, so the routine list is long when a load comes.
+class Waiter : public Component {
+ protected:
+  void Start() override { StartCoroutine(Wait()); }
+
+ private:
+  Routine Wait() {
+    for (;;) co_await NextFrame();
+  }
+};
+
+TEST(Engine, SceneLoadAskedForInsideAFrameHappensAtItsEnd) {
+  struct Case {
+    const char* name;
+    SceneSwitcher::From from;
+  };
+  const Case kCases[] = {
+      {"routine", SceneSwitcher::From::Routine},
+      {"Update", SceneSwitcher::From::Update},
+      {"LateUpdate", SceneSwitcher::From::LateUpdate},
+      {"button handler between frames", SceneSwitcher::From::Handler},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen;
+    Engine e;
+    e.RegisterScene("One", [&](Engine& eng) {
+      auto* switcher = eng.CreateGameObject("switcher")->AddComponent<SceneSwitcher>();
+      switcher->from = c.from;
+      switcher->seen = &seen;
+      // Objects after the switcher's: their components and routines come later in the walk.
+      for (int i = 0; i < 8; ++i) eng.CreateGameObject("waiter" + std::to_string(i))->AddComponent<Waiter>();
+    });
+    e.RegisterScene("Two", [](Engine& eng) { eng.CreateGameObject("fresh")->AddComponent<Waiter>(); });
+    ASSERT_TRUE(e.LoadSceneNow("One"));
+    e.Tick(0.01);  // starts everything; the Update cases ask here
+    if (c.from == SceneSwitcher::From::Handler) {
+      ASSERT_EQ(e.ActiveScene()->name(), "One");
+      e.Find("switcher")->GetComponent<SceneSwitcher>()->pressed.Invoke();
+    }
+    e.Tick(0.01);  // the routine asks here
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "accepted in One, alive") << "nothing was freed under the caller";
+    if (c.from == SceneSwitcher::From::Routine) {
+      EXPECT_EQ(seen.back(), "routine went on");
+    }
+    EXPECT_EQ(e.ActiveScene()->name(), "Two");
+    EXPECT_EQ(e.Find("switcher"), nullptr);
+    EXPECT_NE(e.Find("fresh"), nullptr);
+    e.Tick(0.01);
+    EXPECT_EQ(e.RunningRoutineCount(), 1u) << "only the fresh scene's routine is left";
+  }
+}
+
+TEST(Engine, CurrentWithoutAnEngineIsAnErrorThatSaysSo) {
+  ASSERT_FALSE(Engine::HasCurrent());
+  try {
+    (void)Engine::Current();
+    FAIL() << "no error";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no platform::Engine exists"), std::string::npos) << e.what();
+  }
+  {
+    Engine e;
+    EXPECT_EQ(&Engine::Current(), &e);
+  }
+  EXPECT_THROW((void)Engine::Current(), std::logic_error);
 }
 
 }  // namespace
