@@ -1,10 +1,3 @@
-# Folders are added only once they exist, so a layer can grow without touching this file.
-function(wm_add_optional_subdirectory dir)
-  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-    add_subdirectory(${dir})
-  endif()
-endfunction()
-
 # wm_add_gtest(NAME sources... LIBS libs...): one GoogleTest binary, its cases registered with CTest.
 function(wm_add_gtest name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
@@ -19,8 +12,8 @@ function(wm_add_gtest name)
 endfunction()
 
 # wm_glob_library(NAME [LIBS libs...]): a static library of every .cpp in the calling folder,
-# with the project root as include path, linking LIBS publicly. A folder whose sources have
-# not arrived yet gets an interface library, so configuring never fails on a layer in progress.
+# with the project root as include path, linking LIBS publicly. A folder of headers only (the
+# UI controls) gets an interface library.
 function(wm_glob_library name)
   cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -26,14 +26,7 @@ void MapTiles::Rebuild() {
     Debug::LogError("MapTiles: the tile URL template '" + urlTemplate + "' cannot be used");
     return;
   }
-  TileFetcher fetcher = fetch;
-#if defined(WAYMARK_MAP_HAS_WEB)
-  if (!fetcher) fetcher = WebTileFetcher();
-#endif
-  if (!fetcher) {
-    Debug::LogError("MapTiles: no way to fetch tiles in this build");
-    return;
-  }
+  TileFetcher fetcher = fetch ? fetch : WebTileFetcher();
   cache_ = std::make_unique<TileCache>(std::move(urls), std::move(fetcher), cacheOptions);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/map/WebTileFetcher.h"
 
-#if defined(WAYMARK_MAP_HAS_WEB)
 #include <memory>
 
 #include "platform/web/WebRequest.h"
@@ -24,4 +23,3 @@ TileFetcher WebTileFetcher() {
 }
 
 }  // namespace platform::map
-#endif

@@ -4,8 +4,6 @@
 
 namespace platform::map {
 
-#if defined(WAYMARK_MAP_HAS_WEB)
 TileFetcher WebTileFetcher();
-#endif
 
 }  // namespace platform::map
