@@ -120,7 +120,7 @@ std::string UIManager::password() const {
 void UIManager::password(const std::string& value) {
   // Never anywhere but the credential store: without one the password is simply not kept.
   const auto result = Storage::Credentials().Store(kPasswordKey, value);
-  if (!result) Debug::LogError("The password cannot be remembered: " + result.error);
+  if (!result) Debug::LogError("The password cannot be remembered: " + result.error());
 }
 
 void UIManager::SetYearDropDown() {

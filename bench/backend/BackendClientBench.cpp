@@ -36,7 +36,7 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class MemoryStore : public platform::storage::CredentialStore {
  public:
   bool Available() override { return true; }
-  platform::storage::Result Store(std::string_view k, std::string_view v) override {
+  platform::Result<void> Store(std::string_view k, std::string_view v) override {
     values_[std::string(k)] = std::string(v);
     return {};
   }
@@ -44,7 +44,7 @@ class MemoryStore : public platform::storage::CredentialStore {
     auto it = values_.find(std::string(k));
     return it == values_.end() ? std::nullopt : std::optional<std::string>(it->second);
   }
-  platform::storage::Result Clear(std::string_view k) override {
+  platform::Result<void> Clear(std::string_view k) override {
     values_.erase(std::string(k));
     return {};
   }
@@ -107,7 +107,7 @@ int main() {
     auto& stored = platform::storage::Storage::Settings();
     stored.SetInt("REMEMBER", 1);
     stored.SetString("ID", server::kDemoEmail);
-    platform::storage::Storage::Credentials().Store("PASSWORD", server::kDemoPassword);
+    (void)platform::storage::Storage::Credentials().Store("PASSWORD", server::kDemoPassword);  // in memory: never fails
     platform::Debug::Capture log;
     auto engine = std::make_unique<platform::Engine>();
     scene::RegisterScenes(*engine);
@@ -157,8 +157,8 @@ int main() {
     const double total = Ms(Clock::now() - t0);
     std::printf("200 operations in flight: started in %.2f ms; all answered after %.1f ms over %zu frames\n",
                 startFrame, total, frames.size());
-    std::printf("  frame time while they run: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                Percentile(frames, 0.5), Percentile(frames, 0.99), Percentile(frames, 1.0));
+    std::printf("  frame time while they run: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(frames, 0.5),
+                Percentile(frames, 0.99), Percentile(frames, 1.0));
   }
   engine.reset();
   backend.Stop();

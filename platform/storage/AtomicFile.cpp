@@ -61,10 +61,10 @@ std::filesystem::path AtomicFile::TemporaryFor(const std::filesystem::path& path
   return temporary;
 }
 
-Result AtomicFile::Write(const std::filesystem::path& path, std::string_view content) {
+Result<void> AtomicFile::Write(const std::filesystem::path& path, std::string_view content) {
   const std::filesystem::path temporary = TemporaryFor(path);
   const int fd = OpenTemporary(temporary);
-  if (fd < 0) return Result::Failure(Why("cannot create", temporary, errno));
+  if (fd < 0) return Failure(Why("cannot create", temporary, errno));
   TemporaryGuard guard(fd, temporary);
   // The content may be shared with other users of the machine only through the owner.
   ::fchmod(fd, 0600);
@@ -75,26 +75,26 @@ Result AtomicFile::Write(const std::filesystem::path& path, std::string_view con
     const ssize_t written = ::write(guard.fd(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return Result::Failure(Why("cannot write", temporary, errno));
+      return Failure(Why("cannot write", temporary, errno));
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(guard.fd()) != 0) return Result::Failure(Why("cannot flush", temporary, errno));
-  if (guard.Close() != 0) return Result::Failure(Why("cannot close", temporary, errno));
-  if (::rename(temporary.c_str(), path.c_str()) != 0) return Result::Failure(Why("cannot replace", path, errno));
+  if (::fsync(guard.fd()) != 0) return Failure(Why("cannot flush", temporary, errno));
+  if (guard.Close() != 0) return Failure(Why("cannot close", temporary, errno));
+  if (::rename(temporary.c_str(), path.c_str()) != 0) return Failure(Why("cannot replace", path, errno));
   guard.Keep();  // it is `path` now
 
   // The rename itself lives in the folder; without this a crash could bring the old name back.
   std::filesystem::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return Result::Failure(Why("cannot open folder", folder, errno));
+  if (dir < 0) return Failure(Why("cannot open folder", folder, errno));
   const int synced = ::fsync(dir);
   const int syncError = errno;
   ::close(dir);
-  if (synced != 0) return Result::Failure(Why("cannot flush folder", folder, syncError));
-  return Result::Success();
+  if (synced != 0) return Failure(Why("cannot flush folder", folder, syncError));
+  return {};
 }
 
 }  // namespace platform::storage

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "platform/storage/Result.h"
+#include "platform/engine/Result.h"
 
 namespace platform::storage {
 
@@ -14,7 +14,7 @@ class AtomicFile {
   // flushes it to disk, renames it over `path` and flushes the folder. A temporary file
   // left over by an earlier crash is reused; on failure it is removed and `path` is
   // unchanged.
-  static Result Write(const std::filesystem::path& path, std::string_view content);
+  static Result<void> Write(const std::filesystem::path& path, std::string_view content);
 
   // The temporary file that Write uses for `path`.
   static std::filesystem::path TemporaryFor(const std::filesystem::path& path);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/storage/Result.h"
+#include "platform/engine/Result.h"
 
 namespace platform::storage {
 
@@ -17,12 +17,12 @@ class CredentialStore {
   // Whether the key store answers right now.
   virtual bool Available() = 0;
   // Stores `secret` under `key`, replacing an earlier one.
-  virtual Result Store(std::string_view key, std::string_view secret) = 0;
+  virtual Result<void> Store(std::string_view key, std::string_view secret) = 0;
   // The secret last stored under `key`; nullopt when there is none or the store cannot
   // be reached (the reason goes to the log).
   virtual std::optional<std::string> Lookup(std::string_view key) = 0;
   // Removes the secret under `key`; removing one that is not there succeeds.
-  virtual Result Clear(std::string_view key) = 0;
+  virtual Result<void> Clear(std::string_view key) = 0;
 };
 
 }  // namespace platform::storage

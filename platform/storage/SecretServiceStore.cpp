@@ -20,7 +20,14 @@ const SecretSchema* Schema() {
       "org.waymark.Credential",
       SECRET_SCHEMA_NONE,
       {{kKeyAttribute, SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &schema;
 }
 
@@ -96,7 +103,7 @@ bool SecretServiceStore::Available() {
   return true;
 }
 
-Result SecretServiceStore::Store(std::string_view key, std::string_view secret) {
+Result<void> SecretServiceStore::Store(std::string_view key, std::string_view secret) {
   const std::string keyText(key);
   std::string secretText(secret);
   const std::string label = "Waymark " + keyText;
@@ -107,16 +114,16 @@ Result SecretServiceStore::Store(std::string_view key, std::string_view secret) 
                                  deadline.cancellable(), &error, kKeyAttribute, keyText.c_str(), nullptr);
   // Our copy of the secret is wiped before its memory is given back.
   std::memset(secretText.data(), 0, secretText.size());
-  if (!stored) return Result::Failure("cannot store " + keyText + ": " + Describe(error, deadline, timeout_));
-  return Result::Success();
+  if (!stored) return Failure("cannot store " + keyText + ": " + Describe(error, deadline, timeout_));
+  return {};
 }
 
 std::optional<std::string> SecretServiceStore::Lookup(std::string_view key) {
   const std::string keyText(key);
   Deadline deadline(timeout_);
   GError* error = nullptr;
-  gchar* found = secret_password_lookup_sync(Schema(), deadline.cancellable(), &error, kKeyAttribute,
-                                             keyText.c_str(), nullptr);
+  gchar* found =
+      secret_password_lookup_sync(Schema(), deadline.cancellable(), &error, kKeyAttribute, keyText.c_str(), nullptr);
   if (!found) {
     if (error || deadline.Expired()) {
       Debug::Log("cannot look up " + keyText + ": " + Describe(error, deadline, timeout_));
@@ -128,14 +135,15 @@ std::optional<std::string> SecretServiceStore::Lookup(std::string_view key) {
   return secret;
 }
 
-Result SecretServiceStore::Clear(std::string_view key) {
+Result<void> SecretServiceStore::Clear(std::string_view key) {
   const std::string keyText(key);
   Deadline deadline(timeout_);
   GError* error = nullptr;
   secret_password_clear_sync(Schema(), deadline.cancellable(), &error, kKeyAttribute, keyText.c_str(), nullptr);
   // A false return without an error only means there was nothing to remove.
-  if (error || deadline.Expired()) return Result::Failure("cannot clear " + keyText + ": " + Describe(error, deadline, timeout_));
-  return Result::Success();
+  if (error || deadline.Expired())
+    return Failure("cannot clear " + keyText + ": " + Describe(error, deadline, timeout_));
+  return {};
 }
 
 }  // namespace platform::storage

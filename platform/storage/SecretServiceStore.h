@@ -16,9 +16,9 @@ class SecretServiceStore final : public CredentialStore {
   explicit SecretServiceStore(std::chrono::milliseconds timeout = kDefaultTimeout);
 
   bool Available() override;
-  Result Store(std::string_view key, std::string_view secret) override;
+  Result<void> Store(std::string_view key, std::string_view secret) override;
   std::optional<std::string> Lookup(std::string_view key) override;
-  Result Clear(std::string_view key) override;
+  Result<void> Clear(std::string_view key) override;
 
  private:
   std::chrono::milliseconds timeout_;

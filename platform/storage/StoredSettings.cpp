@@ -28,8 +28,7 @@ std::filesystem::path StoredSettings::DefaultFolder() {
   return std::filesystem::path(home && *home ? home : ".") / ".config" / "waymark";
 }
 
-StoredSettings::StoredSettings(std::filesystem::path folder)
-    : folder_(std::move(folder)), path_(folder_ / kFileName) {
+StoredSettings::StoredSettings(std::filesystem::path folder) : folder_(std::move(folder)), path_(folder_ / kFileName) {
   Load();
 }
 
@@ -105,19 +104,19 @@ void StoredSettings::DeleteKey(std::string_view key) {
   SaveAndLog();
 }
 
-Result StoredSettings::Save() {
+Result<void> StoredSettings::Save() {
   std::lock_guard lock(mutex_);
   return SaveLocked();
 }
 
 void StoredSettings::SaveAndLog() {
-  if (Result saved = SaveLocked(); !saved) LogLine("not saved: " + saved.error);
+  if (const Result<void> saved = SaveLocked(); !saved) LogLine("not saved: " + saved.error());
 }
 
-Result StoredSettings::SaveLocked() {
+Result<void> StoredSettings::SaveLocked() {
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
-  if (error) return Result::Failure("cannot make " + folder_.string() + ": " + error.message());
+  if (error) return Failure("cannot make " + folder_.string() + ": " + error.message());
   Json document = Json::object();
   for (const auto& [key, value] : values_) {
     std::visit([&, &key = key](const auto& v) { document[key] = v; }, value);

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/storage/Result.h"
+#include "platform/engine/Result.h"
 
 namespace platform::storage {
 
@@ -37,7 +37,7 @@ class StoredSettings {
   void SetInt(std::string_view key, std::int32_t value);
   void DeleteKey(std::string_view key);
 
-  Result Save();
+  Result<void> Save();
 
   const std::filesystem::path& FilePath() const { return path_; }
 
@@ -45,7 +45,7 @@ class StoredSettings {
   using Value = std::variant<std::string, std::int32_t>;
 
   void Load();
-  Result SaveLocked();
+  Result<void> SaveLocked();
   void SaveAndLog();
 
   std::filesystem::path folder_;

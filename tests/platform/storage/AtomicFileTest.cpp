@@ -1,6 +1,5 @@
 // Atomic replacement of a file, on the real file system.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <fstream>
@@ -37,17 +36,17 @@ TEST_F(AtomicFileTest, CreatesAndReplacesOwnerOnlyFileWithoutLeftovers) {
 TEST_F(AtomicFileTest, FailedReplaceKeepsOldContentAndRemovesTemporary) {
   // A folder in the file's place cannot be renamed over: the write fails, nothing is lost.
   std::filesystem::create_directories(file_ / "inside");
-  Result result = AtomicFile::Write(file_, "new");
+  Result<void> result = AtomicFile::Write(file_, "new");
   EXPECT_FALSE(result);
-  EXPECT_NE(result.error.find(file_.string()), std::string::npos) << result.error;
+  EXPECT_NE(result.error().find(file_.string()), std::string::npos) << result.error();
   EXPECT_TRUE(std::filesystem::is_directory(file_ / "inside"));
   EXPECT_FALSE(std::filesystem::exists(AtomicFile::TemporaryFor(file_)));
 }
 
 TEST_F(AtomicFileTest, MissingFolderIsAnErrorNotACrash) {
-  Result result = AtomicFile::Write(folder_.path() / "absent" / "data.json", "x");
+  Result<void> result = AtomicFile::Write(folder_.path() / "absent" / "data.json", "x");
   EXPECT_FALSE(result);
-  EXPECT_FALSE(result.error.empty());
+  EXPECT_FALSE(result.error().empty());
 }
 
 }  // namespace

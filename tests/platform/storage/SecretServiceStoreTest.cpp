@@ -40,12 +40,18 @@ TEST_F(SecretServiceStoreTest, IsAvailable) { EXPECT_TRUE(store_.Available()); }
 TEST_F(SecretServiceStoreTest, LookupGivesTheValueLastStored) {
   ASSERT_TRUE(store_.Store("PASSWORD", "first-secret"));
   EXPECT_EQ(store_.Lookup("PASSWORD"), "first-secret");
-  Result again = store_.Store("PASSWORD", "second s\xc3\xa9" "cret \xf0\x9f\x98\x80");
-  ASSERT_TRUE(again) << again.error;
-  EXPECT_EQ(store_.Lookup("PASSWORD"), "second s\xc3\xa9" "cret \xf0\x9f\x98\x80");
+  Result<void> again = store_.Store("PASSWORD",
+                                    "second s\xc3\xa9"
+                                    "cret \xf0\x9f\x98\x80");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(store_.Lookup("PASSWORD"),
+            "second s\xc3\xa9"
+            "cret \xf0\x9f\x98\x80");
   // A later run of the app has a store of its own.
   SecretServiceStore nextRun;
-  EXPECT_EQ(nextRun.Lookup("PASSWORD"), "second s\xc3\xa9" "cret \xf0\x9f\x98\x80");
+  EXPECT_EQ(nextRun.Lookup("PASSWORD"),
+            "second s\xc3\xa9"
+            "cret \xf0\x9f\x98\x80");
 }
 
 TEST_F(SecretServiceStoreTest, KeysAreSeparateAndClearRemovesOne) {

@@ -1,7 +1,6 @@
 // The credential store where no Secret Service can be reached: every call fails with a text
 // in bounded time, and the secret is never written anywhere in the clear.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -36,10 +35,10 @@ TEST_F(UnreachableTest, StoreFailsWithAMessageAndNothingInTheClear) {
   Debug::Capture log;
   SecretServiceStore store;
   EXPECT_FALSE(store.Available());
-  Result stored = store.Store("PASSWORD", password);
+  Result<void> stored = store.Store("PASSWORD", password);
   EXPECT_FALSE(stored);
-  EXPECT_NE(stored.error.find("PASSWORD"), std::string::npos) << stored.error;
-  EXPECT_EQ(stored.error.find(password), std::string::npos);
+  EXPECT_NE(stored.error().find("PASSWORD"), std::string::npos) << stored.error();
+  EXPECT_EQ(stored.error().find(password), std::string::npos);
   EXPECT_EQ(store.Lookup("PASSWORD"), std::nullopt);
   EXPECT_FALSE(store.Clear("PASSWORD"));
 
@@ -70,11 +69,11 @@ TEST_F(UnreachableTest, SilentBusIsCutAtTheTimeLimit) {
 
   SecretServiceStore store(std::chrono::milliseconds(300));
   const auto start = Clock::now();
-  Result stored = store.Store("PASSWORD", "secret");
+  Result<void> stored = store.Store("PASSWORD", "secret");
   const auto took = Clock::now() - start;
   ::close(listener);
   EXPECT_FALSE(stored);
-  EXPECT_FALSE(stored.error.empty());
+  EXPECT_FALSE(stored.error().empty());
   // Far below libsecret's own 25-second D-Bus time-out.
   EXPECT_LT(took, std::chrono::seconds(10));
 }

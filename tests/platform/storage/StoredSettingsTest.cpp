@@ -1,6 +1,5 @@
 // Stored settings on a real settings file in a temporary folder.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -130,13 +129,13 @@ TEST_P(CorruptSettingsTest, ReadsEmptyLogsAndRecoversOnNextChange) {
   EXPECT_EQ(again.GetInt("REMEMBER"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, CorruptSettingsTest,
-    ::testing::Values(CorruptCase{"Empty", ""}, CorruptCase{"Garbage", "REMEMBER=1\n"},
-                      CorruptCase{"Truncated", "{\n  \"ID\": \"mona@exa"}, CorruptCase{"TopLevelArray", "[1,2]"},
-                      CorruptCase{"Binary", std::string("\0\x01\xff\xfe{", 5)},
-                      CorruptCase{"InvalidUtf8", "{\"ID\":\"\xff\"}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, CorruptSettingsTest,
+                         ::testing::Values(CorruptCase{"Empty", ""}, CorruptCase{"Garbage", "REMEMBER=1\n"},
+                                           CorruptCase{"Truncated", "{\n  \"ID\": \"mona@exa"},
+                                           CorruptCase{"TopLevelArray", "[1,2]"},
+                                           CorruptCase{"Binary", std::string("\0\x01\xff\xfe{", 5)},
+                                           CorruptCase{"InvalidUtf8", "{\"ID\":\"\xff\"}"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StoredSettingsTest, ValuesOfUnknownKindsAreSkippedOthersRead) {
   WriteAll(file_, R"({"ID":"mona@example.com","REMEMBER":1,"LIST":[1],"REAL":1.5,"FLAG":true,
@@ -184,9 +183,9 @@ TEST_F(StoredSettingsTest, UnwritableFolderIsAnErrorKeptInMemory) {
   settings.SetInt("REMEMBER", 1);
   EXPECT_EQ(settings.GetInt("REMEMBER"), 1);
   EXPECT_TRUE(log.Contains("Settings: not saved: "));
-  Result saved = settings.Save();
+  Result<void> saved = settings.Save();
   EXPECT_FALSE(saved);
-  EXPECT_FALSE(saved.error.empty());
+  EXPECT_FALSE(saved.error().empty());
 }
 
 // A writer killed at arbitrary moments, many times over, always leaves a complete file
