@@ -109,7 +109,7 @@ Routine APIManager::Send(const OperationTraits& op, WebForm form, TextCallback m
   co_await WaitUntil([r = request.get()] { return r->IsDone(); });
   if (op.extraFrame) co_await platform::NextFrame();
   if (op.hidesPopup) UIManager::Instance().HideLoading();
-  if (request->GetResult() == platform::web::Result::ConnectionError) {
+  if (request->GetResult() == WebRequest::Result::ConnectionError) {
     Debug::Log(request->Error());
     UIManager::Instance().ShowInternetPop(request->Error());
     co_return;

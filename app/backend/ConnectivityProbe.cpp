@@ -10,7 +10,7 @@ ConnectivityProbe::ConnectivityProbe() : request_(platform::web::WebRequest::Get
 }
 
 bool ConnectivityProbe::Reachable() const {
-  if (request_->GetResult() == platform::web::Result::Success) return true;
+  if (request_->GetResult() == platform::web::WebRequest::Result::Success) return true;
   platform::Debug::Log("WWW Error : " + request_->Error());
   return false;
 }

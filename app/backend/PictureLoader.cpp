@@ -33,7 +33,7 @@ platform::Routine LoadPicture(PictureLoad load) {
   request->Send();
   co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
   // Unlike the backend's answers, an HTTP error status is a failure here.
-  if (request->GetResult() != platform::web::Result::Success) {
+  if (request->GetResult() != platform::web::WebRequest::Result::Success) {
     Debug::Log(request->Error());
     co_return;
   }

@@ -13,7 +13,7 @@
 
 namespace {
 
-using platform::web::Result;
+using Result = platform::web::WebRequest::Result;
 using platform::web::WebForm;
 using platform::web::WebRequest;
 using testsupport::TestHttpServer;

@@ -12,7 +12,7 @@ TileFetcher WebTileFetcher() {
     request->Send();
     return [request]() -> std::optional<TileFetchOutcome> {
       if (!request->IsDone()) return std::nullopt;
-      if (request->GetResult() != web::Result::Success) {
+      if (request->GetResult() != web::WebRequest::Result::Success) {
         return TileFetchOutcome{nullptr, request->Error()};
       }
       TexturePtr texture = request->Texture();

@@ -54,7 +54,7 @@ std::string StatusFallback(long code) {
   return "HTTP " + std::string(digits, end);
 }
 
-void SetEnded(WebRequest::State& state, Result result, std::string error) {
+void SetEnded(WebRequest::State& state, WebRequest::Result result, std::string error) {
   state.result = result;
   state.error = std::move(error);
   state.done.store(true, std::memory_order_release);
@@ -98,7 +98,7 @@ NetworkLoop& NetworkLoop::Instance() {
 void NetworkLoop::Submit(StatePtr state) {
   std::lock_guard lifetime(gLifetimeMutex);
   if (gShutDown) {
-    SetEnded(*state, Result::ConnectionError, "network layer stopped");
+    SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
     return;
   }
   NetworkLoop& loop = Instance();
@@ -158,7 +158,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
   WebRequest::State& state = *statePtr;
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
-    SetEnded(state, Result::ConnectionError, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+    SetEnded(state, WebRequest::Result::ConnectionError, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     return;
   }
   state.easy = easy;
@@ -179,8 +179,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
   const WebSettings defaults;
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    OrDefault(state.settings.connectTimeoutMs, defaults.connectTimeoutMs));
-  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
-                   OrDefault(state.settings.totalTimeoutMs, defaults.totalTimeoutMs));
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, OrDefault(state.settings.totalTimeoutMs, defaults.totalTimeoutMs));
   if (!state.settings.reuseConnections) curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
   const long verify = state.settings.verifyTls ? 1L : 0L;
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, verify);
@@ -198,8 +197,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
         if (part.isFile) {
           // A non-null pointer even for an empty file, so the part keeps its body.
           static const char kEmpty[] = "";
-          const char* data =
-              part.bytes.empty() ? kEmpty : reinterpret_cast<const char*>(part.bytes.data());
+          const char* data = part.bytes.empty() ? kEmpty : reinterpret_cast<const char*>(part.bytes.data());
           curl_mime_data(mimePart, data, part.bytes.size());
           curl_mime_filename(mimePart, part.fileName.c_str());
           if (!part.contentType.empty()) curl_mime_type(mimePart, part.contentType.c_str());
@@ -210,8 +208,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
       curl_easy_setopt(easy, CURLOPT_MIMEPOST, state.mime);
     } else {
       const std::string body = state.form.UrlEncoded();
-      state.headers =
-          curl_slist_append(state.headers, "Content-Type: application/x-www-form-urlencoded");
+      state.headers = curl_slist_append(state.headers, "Content-Type: application/x-www-form-urlencoded");
       curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
       curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
     }
@@ -225,7 +222,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
     std::string error = curl_multi_strerror(added);
     curl_easy_cleanup(easy);
     state.easy = nullptr;
-    SetEnded(state, Result::ConnectionError, std::move(error));
+    SetEnded(state, WebRequest::Result::ConnectionError, std::move(error));
     return;
   }
   running_.emplace(easy, statePtr);
@@ -246,15 +243,15 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
 
   state.responseCode = responseCode;
   if (code != CURLE_OK) {
-    std::string error = state.errorBuffer[0] != '\0' ? std::string(state.errorBuffer)
-                                                      : std::string(curl_easy_strerror(code));
+    std::string error =
+        state.errorBuffer[0] != '\0' ? std::string(state.errorBuffer) : std::string(curl_easy_strerror(code));
     state.bytes.clear();
-    SetEnded(state, Result::ConnectionError, std::string(TrimLineEnd(error)));
+    SetEnded(state, WebRequest::Result::ConnectionError, std::string(TrimLineEnd(error)));
     return;
   }
   state.text.assign(state.bytes.begin(), state.bytes.end());
   if (responseCode >= 400) {
-    SetEnded(state, Result::ProtocolError,
+    SetEnded(state, WebRequest::Result::ProtocolError,
              state.statusLine.empty() ? StatusFallback(responseCode) : state.statusLine);
     return;
   }
@@ -262,7 +259,7 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
     DecodeResult decoded = DecodeImage(std::span<const std::uint8_t>(state.bytes));
     if (decoded.texture) state.texture = std::make_shared<const Texture>(std::move(*decoded.texture));
   }
-  SetEnded(state, Result::Success, std::string());
+  SetEnded(state, WebRequest::Result::Success, std::string());
 }
 
 // Removing the easy handle closes its connection if the transfer was still running.
@@ -283,12 +280,12 @@ void NetworkLoop::AbortAll() {
     StatePtr state = running_.begin()->second;
     Drop(state);
     if (!state->cancelled.load(std::memory_order_acquire)) {
-      SetEnded(*state, Result::ConnectionError, "network layer stopped");
+      SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
     }
   }
   std::lock_guard lock(mutex_);
   for (const StatePtr& state : submitted_) {
-    SetEnded(*state, Result::ConnectionError, "network layer stopped");
+    SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
   }
   submitted_.clear();
   cancelled_.clear();

@@ -32,8 +32,7 @@ std::unique_ptr<WebRequest> WebRequest::Post(std::string url, WebForm form) {
 }
 
 std::unique_ptr<WebRequest> WebRequest::GetTexture(std::string url) {
-  return std::unique_ptr<WebRequest>(
-      new WebRequest(MakeState(RequestKind::GetTexture, std::move(url))));
+  return std::unique_ptr<WebRequest>(new WebRequest(MakeState(RequestKind::GetTexture, std::move(url))));
 }
 
 WebRequest::~WebRequest() {
@@ -50,7 +49,7 @@ void WebRequest::Send() {
 
 bool WebRequest::IsDone() const { return state_->done.load(std::memory_order_acquire); }
 
-Result WebRequest::GetResult() const { return IsDone() ? state_->result : Result::InProgress; }
+WebRequest::Result WebRequest::GetResult() const { return IsDone() ? state_->result : Result::InProgress; }
 
 long WebRequest::ResponseCode() const { return IsDone() ? state_->responseCode : 0; }
 
@@ -60,9 +59,7 @@ const std::string& WebRequest::Error() const { return IsDone() ? state_->error :
 
 const std::string& WebRequest::Text() const { return IsDone() ? state_->text : kNoText; }
 
-const std::vector<std::uint8_t>& WebRequest::Bytes() const {
-  return IsDone() ? state_->bytes : kNoBytes;
-}
+const std::vector<std::uint8_t>& WebRequest::Bytes() const { return IsDone() ? state_->bytes : kNoBytes; }
 
 TexturePtr WebRequest::Texture() const { return IsDone() ? state_->texture : nullptr; }
 
@@ -75,8 +72,7 @@ std::string WebRequest::Describe() const {
     case RequestKind::GetTexture:
       return "GET texture request";
     case RequestKind::Post:
-      return state_->form.HasFilePart() ? "POST form request (multipart)"
-                                        : "POST form request (url-encoded)";
+      return state_->form.HasFilePart() ? "POST form request (multipart)" : "POST form request (url-encoded)";
   }
   return "request";
 }

@@ -12,15 +12,18 @@
 
 namespace platform::web {
 
-enum class Result {
-  InProgress,
-  Success,           // an HTTP answer with a 1xx-3xx status
-  ProtocolError,     // an HTTP answer with a 4xx or 5xx status; body and code are kept
-  ConnectionError,   // no HTTP answer at all: refused, name not resolved, time-out, TLS
-};
-
 class WebRequest {
  public:
+  // Where the request stands. Not an error type: callers branch on it as the app's own rules
+  // say (the backend's answers with a 4xx or 5xx status still go to their callback, a picture
+  // download treats them as failed), and Error() holds the text for either kind of failure.
+  enum class Result {
+    InProgress,
+    Success,          // an HTTP answer with a 1xx-3xx status
+    ProtocolError,    // an HTTP answer with a 4xx or 5xx status; body and code are kept
+    ConnectionError,  // no HTTP answer at all: refused, name not resolved, time-out, TLS
+  };
+
   static std::unique_ptr<WebRequest> Get(std::string url);
   // URL-encoded, or multipart/form-data when the form holds a file part.
   static std::unique_ptr<WebRequest> Post(std::string url, WebForm form);
@@ -40,9 +43,9 @@ class WebRequest {
   // "Could not resolve host: ...", "Operation timed out after ..."), the status line such
   // as "HTTP/1.1 404 Not Found" for a protocol error, empty on success.
   const std::string& Error() const;
-  const std::string& Text() const;                   // the body, as received
-  const std::vector<std::uint8_t>& Bytes() const;    // the body, as received
-  TexturePtr Texture() const;  // GetTexture only: the decoded picture, or null
+  const std::string& Text() const;                 // the body, as received
+  const std::vector<std::uint8_t>& Bytes() const;  // the body, as received
+  TexturePtr Texture() const;                      // GetTexture only: the decoded picture, or null
   const std::string& Url() const;
   // A fixed description of the request object for logs: method and kind, never URL or form.
   std::string Describe() const;

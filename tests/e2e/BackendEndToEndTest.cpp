@@ -240,7 +240,7 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
   // The picture URL serves the uploaded PNG, and the app's web layer decodes it.
   ASSERT_EQ(user.profile_photo.rfind(backend->PublicUrl(), 0), 0u) << user.profile_photo;
   auto picture = FetchPicture(user.profile_photo);
-  ASSERT_EQ(picture->GetResult(), platform::web::Result::Success) << picture->Error();
+  ASSERT_EQ(picture->GetResult(), platform::web::WebRequest::Result::Success) << picture->Error();
   EXPECT_EQ(picture->Bytes(), png.bytes);
   ASSERT_NE(picture->Texture(), nullptr);
   EXPECT_EQ(picture->Texture()->width, 12);
@@ -340,7 +340,7 @@ TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
   ASSERT_FALSE(now.profile_photo.empty());
   EXPECT_NE(now.profile_photo, user.profile_photo);
   auto picture = FetchPicture(now.profile_photo);
-  ASSERT_EQ(picture->GetResult(), platform::web::Result::Success) << picture->Error();
+  ASSERT_EQ(picture->GetResult(), platform::web::WebRequest::Result::Success) << picture->Error();
   EXPECT_EQ(picture->Bytes(), second.bytes);
   ASSERT_NE(picture->Texture(), nullptr);
   EXPECT_EQ(picture->Texture()->rgba, second.expected.rgba);

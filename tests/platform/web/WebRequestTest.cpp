@@ -1,18 +1,16 @@
-#include "platform/web/WebRequest.h"
-
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "platform/web/WebRequest.h"
 #include "platform/web/WebSettings.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestImages.h"
@@ -58,9 +56,7 @@ int UnusedPort() {
   return ntohs(address.sin_port);
 }
 
-std::string AsString(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class WebRequestTest : public ::testing::Test {
  protected:
@@ -89,7 +85,7 @@ TEST_F(WebRequestTest, GetDeliversBodyAndStatus) {
   request->Send();  // a second Send must not send again
   ASSERT_TRUE(WaitDone(*request));
 
-  EXPECT_EQ(request->GetResult(), Result::Success);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::Success);
   EXPECT_EQ(request->ResponseCode(), 200);
   EXPECT_EQ(request->Text(), "hello body");
   EXPECT_EQ(AsString(request->Bytes()), "hello body");
@@ -107,11 +103,12 @@ TEST_F(WebRequestTest, GetDeliversBodyAndStatus) {
 // The server decodes the fields as a PHP backend would: names, values and order intact,
 // whatever characters the values hold.
 TEST_F(WebRequestTest, UrlEncodedPostArrivesFieldByFieldInOrder) {
-  server_.Post("/api/form.php", TestHttpServer::Reply(200, "{\"status_code\":\"1\"}",
-                                                      "application/json"));
+  server_.Post("/api/form.php", TestHttpServer::Reply(200, "{\"status_code\":\"1\"}", "application/json"));
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"token", "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF"},
-      {"name", "Mar\xC3\xAD" "a \xD8\xB9\xD9\x84\xD9\x8A"},  // UTF-8, Latin and Arabic
+      {"name",
+       "Mar\xC3\xAD"
+       "a \xD8\xB9\xD9\x84\xD9\x8A"},  // UTF-8, Latin and Arabic
       {"and", "a&b"},
       {"equals", "x=y"},
       {"plus", "1+1"},
@@ -125,7 +122,7 @@ TEST_F(WebRequestTest, UrlEncodedPostArrivesFieldByFieldInOrder) {
   EXPECT_EQ(request->Describe(), "POST form request (url-encoded)");
   request = Run(std::move(request));
 
-  ASSERT_EQ(request->GetResult(), Result::Success) << request->Error();
+  ASSERT_EQ(request->GetResult(), WebRequest::Result::Success) << request->Error();
   EXPECT_EQ(request->Text(), "{\"status_code\":\"1\"}");
   const auto seen = server_.Requests();
   ASSERT_EQ(seen.size(), 1u);
@@ -152,7 +149,7 @@ TEST_F(WebRequestTest, MultipartKeepsPartOrderAndFileBytes) {
   EXPECT_EQ(request->Describe(), "POST form request (multipart)");
   request = Run(std::move(request));
 
-  ASSERT_EQ(request->GetResult(), Result::Success) << request->Error();
+  ASSERT_EQ(request->GetResult(), WebRequest::Result::Success) << request->Error();
   const auto seen = server_.Requests();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_THAT(seen[0].contentType, StartsWith("multipart/form-data; boundary="));
@@ -181,7 +178,7 @@ TEST_F(WebRequestTest, MultipartSendsAnEmptyFilePart) {
   form.AddBinaryData("photo", {}, "empty.png", "image/png");
   auto request = Run(WebRequest::Post(server_.Url("/upload"), form));
 
-  ASSERT_EQ(request->GetResult(), Result::Success) << request->Error();
+  ASSERT_EQ(request->GetResult(), WebRequest::Result::Success) << request->Error();
   const auto seen = server_.Requests();
   ASSERT_EQ(seen.size(), 1u);
   ASSERT_EQ(seen[0].fields.size(), 2u);
@@ -192,7 +189,7 @@ TEST_F(WebRequestTest, MultipartSendsAnEmptyFilePart) {
 
 struct StatusCase {
   int status;
-  Result result;
+  WebRequest::Result result;
   const char* error;  // the status line for protocol errors
 };
 
@@ -215,13 +212,12 @@ TEST_P(StatusTest, MapsStatusToResultAndKeepsTheBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, StatusTest,
-    ::testing::Values(StatusCase{200, Result::Success, ""}, StatusCase{204, Result::Success, ""},
-                      StatusCase{400, Result::ProtocolError, "HTTP/1.1 400 Bad Request"},
-                      StatusCase{404, Result::ProtocolError, "HTTP/1.1 404 Not Found"},
-                      StatusCase{500, Result::ProtocolError,
-                                 "HTTP/1.1 500 Internal Server Error"},
-                      StatusCase{503, Result::ProtocolError,
-                                 "HTTP/1.1 503 Service Unavailable"}),
+    ::testing::Values(StatusCase{200, WebRequest::Result::Success, ""},
+                      StatusCase{204, WebRequest::Result::Success, ""},
+                      StatusCase{400, WebRequest::Result::ProtocolError, "HTTP/1.1 400 Bad Request"},
+                      StatusCase{404, WebRequest::Result::ProtocolError, "HTTP/1.1 404 Not Found"},
+                      StatusCase{500, WebRequest::Result::ProtocolError, "HTTP/1.1 500 Internal Server Error"},
+                      StatusCase{503, WebRequest::Result::ProtocolError, "HTTP/1.1 503 Service Unavailable"}),
     [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 TEST_F(WebRequestTest, FollowsRedirectsAndReportsTheFinalAnswer) {
@@ -229,14 +225,14 @@ TEST_F(WebRequestTest, FollowsRedirectsAndReportsTheFinalAnswer) {
     response.set_redirect(server_.Url("/missing"), 302);
   });
   auto request = Run(WebRequest::Get(server_.Url("/old")));
-  EXPECT_EQ(request->GetResult(), Result::ProtocolError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ProtocolError);
   EXPECT_EQ(request->ResponseCode(), 404);
   EXPECT_EQ(request->Error(), "HTTP/1.1 404 Not Found");
 }
 
 TEST_F(WebRequestTest, RefusedConnectionIsAConnectionErrorWithCurlsText) {
   auto request = Run(WebRequest::Get("http://127.0.0.1:" + std::to_string(UnusedPort()) + "/"));
-  EXPECT_EQ(request->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_EQ(request->ResponseCode(), 0);
   EXPECT_THAT(request->Error(), HasSubstr("Couldn't connect to server"));
   EXPECT_TRUE(request->Text().empty());
@@ -248,15 +244,14 @@ TEST_F(WebRequestTest, UnresolvedHostIsAConnectionError) {
   settings.totalTimeoutMs = 5000;
   SetWebSettings(settings);
   auto request = Run(WebRequest::Get("http://nonexistent.invalid/"));
-  EXPECT_EQ(request->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_EQ(request->ResponseCode(), 0);
-  EXPECT_THAT(request->Error(), ::testing::AnyOf(HasSubstr("Could not resolve host"),
-                                                 HasSubstr("timed out")));
+  EXPECT_THAT(request->Error(), ::testing::AnyOf(HasSubstr("Could not resolve host"), HasSubstr("timed out")));
 }
 
 TEST_F(WebRequestTest, NonHttpSchemesAreRefused) {
   auto request = Run(WebRequest::GetTexture("file:///etc/hostname"));
-  EXPECT_EQ(request->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_FALSE(request->Error().empty());
   EXPECT_TRUE(request->Bytes().empty());
 }
@@ -275,12 +270,12 @@ TEST_F(WebRequestTest, TotalTimeOutEndsASlowAnswer) {
 
   // Before the answer, the request reads as still running and empty.
   EXPECT_FALSE(request->IsDone());
-  EXPECT_EQ(request->GetResult(), Result::InProgress);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::InProgress);
   EXPECT_EQ(request->ResponseCode(), 0);
   EXPECT_TRUE(request->Text().empty());
 
   ASSERT_TRUE(WaitDone(*request, 4s));
-  EXPECT_EQ(request->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_THAT(request->Error(), HasSubstr("timed out"));
   EXPECT_TRUE(request->Text().empty());
 }
@@ -290,15 +285,15 @@ TEST_F(WebRequestTest, TotalTimeOutEndsASlowAnswer) {
 TEST_F(WebRequestTest, DroppingARequestMidTransferAbortsIt) {
   auto peerGone = std::make_shared<std::atomic<bool>>(false);
   server_.Get("/stream", [this, peerGone](const RecordedRequest&, httplib::Response& response) {
-    response.set_chunked_content_provider(
-        "application/octet-stream", [this, peerGone](size_t, httplib::DataSink& sink) {
-          const std::string chunk(1024, 'x');
-          if (!sink.write(chunk.data(), chunk.size())) {
-            peerGone->store(true);
-            return false;
-          }
-          return server_.Pause(5ms);  // ends by itself once the server stops
-        });
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [this, peerGone](size_t, httplib::DataSink& sink) {
+                                            const std::string chunk(1024, 'x');
+                                            if (!sink.write(chunk.data(), chunk.size())) {
+                                              peerGone->store(true);
+                                              return false;
+                                            }
+                                            return server_.Pause(5ms);  // ends by itself once the server stops
+                                          });
   });
   auto request = WebRequest::Get(server_.Url("/stream"));
   request->Send();
@@ -368,7 +363,7 @@ TEST_F(WebRequestTest, SequentialRequestsReuseTheConnection) {
   WebForm form;
   form.AddField("x", "y");
   auto post = Run(WebRequest::Post(server_.Url("/b"), form));
-  ASSERT_EQ(post->GetResult(), Result::Success);
+  ASSERT_EQ(post->GetResult(), WebRequest::Result::Success);
   const auto seen = server_.Requests();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].remotePort, seen[1].remotePort) << "a new connection was opened";
@@ -388,7 +383,7 @@ TEST_F(WebRequestTest, GetTextureDecodesPngAndJpeg) {
   ASSERT_TRUE(WaitDone(*pngRequest));
   ASSERT_TRUE(WaitDone(*jpegRequest));
 
-  ASSERT_EQ(pngRequest->GetResult(), Result::Success);
+  ASSERT_EQ(pngRequest->GetResult(), WebRequest::Result::Success);
   ASSERT_NE(pngRequest->Texture(), nullptr);
   EXPECT_EQ(pngRequest->Texture()->width, 5);
   EXPECT_EQ(pngRequest->Texture()->height, 4);
@@ -409,13 +404,13 @@ TEST_F(WebRequestTest, GetTextureWithoutAPictureHasNoTexture) {
   server_.Get("/gone.png", TestHttpServer::Reply(404, AsString(png.bytes), "image/png"));
 
   auto page = Run(WebRequest::GetTexture(server_.Url("/page")));
-  EXPECT_EQ(page->GetResult(), Result::Success);
+  EXPECT_EQ(page->GetResult(), WebRequest::Result::Success);
   EXPECT_EQ(page->Texture(), nullptr);
   EXPECT_EQ(page->Text(), "<html>not a picture</html>");
 
   // A picture delivered with an error status is not taken as the picture.
   auto gone = Run(WebRequest::GetTexture(server_.Url("/gone.png")));
-  EXPECT_EQ(gone->GetResult(), Result::ProtocolError);
+  EXPECT_EQ(gone->GetResult(), WebRequest::Result::ProtocolError);
   EXPECT_EQ(gone->Error(), "HTTP/1.1 404 Not Found");
   EXPECT_EQ(gone->Texture(), nullptr);
 }

@@ -1,11 +1,10 @@
 // TLS against a loopback HTTPS server whose certificate nobody vouches for: the layer must
 // refuse it unless verification is switched off for the test.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
@@ -43,8 +42,7 @@ SelfSigned MakeSelfSigned() {
   X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
   X509_set_pubkey(cert, out.key.get());
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   X509_sign(cert, out.key.get(), EVP_sha256());
   return out;
@@ -101,7 +99,7 @@ class WebTlsTest : public ::testing::Test {
 TEST_F(WebTlsTest, UntrustedCertificateIsRefusedByDefault) {
   ASSERT_TRUE(GetWebSettings().verifyTls);
   auto request = Fetch();
-  EXPECT_EQ(request->GetResult(), Result::ConnectionError);
+  EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_THAT(request->Error(), ::testing::HasSubstr("certificate"));
   EXPECT_TRUE(request->Text().empty());
 }
@@ -111,7 +109,7 @@ TEST_F(WebTlsTest, VerificationCanBeSwitchedOffForTests) {
   settings.verifyTls = false;
   SetWebSettings(settings);
   auto request = Fetch();
-  ASSERT_EQ(request->GetResult(), Result::Success) << request->Error();
+  ASSERT_EQ(request->GetResult(), WebRequest::Result::Success) << request->Error();
   EXPECT_EQ(request->Text(), "secure hello");
 }
 
