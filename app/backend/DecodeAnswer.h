@@ -1,7 +1,6 @@
 #pragma once
 // Decoding an answer body in a callback: a body that is not the record (an HTML error page,
 // say) is written to the debug log and the caller stops there.
-#include <optional>
 #include <string>
 
 #include "app/backend/ResponseRecords.h"
@@ -10,10 +9,9 @@
 namespace app {
 
 template <class R>
-std::optional<R> DecodeAnswer(const std::string& body, const char* what) {
-  std::string error;
-  auto record = FromJson<R>(body, error);
-  if (!record) platform::Debug::LogError(std::string(what) + " could not be read: " + error);
+platform::Result<R> DecodeAnswer(const std::string& body, const char* what) {
+  auto record = FromJson<R>(body);
+  if (!record) platform::Debug::LogError(std::string(what) + " could not be read: " + record.error());
   return record;
 }
 

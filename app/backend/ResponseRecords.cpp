@@ -215,31 +215,31 @@ constexpr const auto& TableOf(std::type_identity<CollProgress>) { return kCollPr
 }  // namespace
 
 template <class R>
-std::optional<R> FromJson(std::string_view body, std::string& error) {
-  return platform::json::Decode(body, TableOf(std::type_identity<R>{}), error);
+platform::Result<R> FromJson(std::string_view body) {
+  return platform::json::Decode(body, TableOf(std::type_identity<R>{}));
 }
 
-template std::optional<Datum> FromJson<Datum>(std::string_view, std::string&);
-template std::optional<LoginResponse> FromJson<LoginResponse>(std::string_view, std::string&);
-template std::optional<RegisterResponse> FromJson<RegisterResponse>(std::string_view, std::string&);
-template std::optional<UpdateProfileResponse> FromJson<UpdateProfileResponse>(std::string_view, std::string&);
-template std::optional<ChnagePassResponse> FromJson<ChnagePassResponse>(std::string_view, std::string&);
-template std::optional<OrderPlaceResponse> FromJson<OrderPlaceResponse>(std::string_view, std::string&);
-template std::optional<ForgetPassResponse> FromJson<ForgetPassResponse>(std::string_view, std::string&);
-template std::optional<Category> FromJson<Category>(std::string_view, std::string&);
-template std::optional<SearchData> FromJson<SearchData>(std::string_view, std::string&);
-template std::optional<CategoryResponse> FromJson<CategoryResponse>(std::string_view, std::string&);
-template std::optional<Data> FromJson<Data>(std::string_view, std::string&);
-template std::optional<GooglePlaceAddResponse> FromJson<GooglePlaceAddResponse>(std::string_view, std::string&);
-template std::optional<MapData> FromJson<MapData>(std::string_view, std::string&);
-template std::optional<CheckinData> FromJson<CheckinData>(std::string_view, std::string&);
-template std::optional<CheckInListResponse> FromJson<CheckInListResponse>(std::string_view, std::string&);
-template std::optional<CalenderCheckinData> FromJson<CalenderCheckinData>(std::string_view, std::string&);
-template std::optional<CalenderApiResponse> FromJson<CalenderApiResponse>(std::string_view, std::string&);
-template std::optional<CheckAvailabilityResponse> FromJson<CheckAvailabilityResponse>(std::string_view, std::string&);
-template std::optional<CategoryProgressData> FromJson<CategoryProgressData>(std::string_view, std::string&);
-template std::optional<CategoryProgressResponse> FromJson<CategoryProgressResponse>(std::string_view, std::string&);
-template std::optional<CollectibleProgressData> FromJson<CollectibleProgressData>(std::string_view, std::string&);
-template std::optional<CollProgress> FromJson<CollProgress>(std::string_view, std::string&);
+template platform::Result<Datum> FromJson<Datum>(std::string_view);
+template platform::Result<LoginResponse> FromJson<LoginResponse>(std::string_view);
+template platform::Result<RegisterResponse> FromJson<RegisterResponse>(std::string_view);
+template platform::Result<UpdateProfileResponse> FromJson<UpdateProfileResponse>(std::string_view);
+template platform::Result<ChnagePassResponse> FromJson<ChnagePassResponse>(std::string_view);
+template platform::Result<OrderPlaceResponse> FromJson<OrderPlaceResponse>(std::string_view);
+template platform::Result<ForgetPassResponse> FromJson<ForgetPassResponse>(std::string_view);
+template platform::Result<Category> FromJson<Category>(std::string_view);
+template platform::Result<SearchData> FromJson<SearchData>(std::string_view);
+template platform::Result<CategoryResponse> FromJson<CategoryResponse>(std::string_view);
+template platform::Result<Data> FromJson<Data>(std::string_view);
+template platform::Result<GooglePlaceAddResponse> FromJson<GooglePlaceAddResponse>(std::string_view);
+template platform::Result<MapData> FromJson<MapData>(std::string_view);
+template platform::Result<CheckinData> FromJson<CheckinData>(std::string_view);
+template platform::Result<CheckInListResponse> FromJson<CheckInListResponse>(std::string_view);
+template platform::Result<CalenderCheckinData> FromJson<CalenderCheckinData>(std::string_view);
+template platform::Result<CalenderApiResponse> FromJson<CalenderApiResponse>(std::string_view);
+template platform::Result<CheckAvailabilityResponse> FromJson<CheckAvailabilityResponse>(std::string_view);
+template platform::Result<CategoryProgressData> FromJson<CategoryProgressData>(std::string_view);
+template platform::Result<CategoryProgressResponse> FromJson<CategoryProgressResponse>(std::string_view);
+template platform::Result<CollectibleProgressData> FromJson<CollectibleProgressData>(std::string_view);
+template platform::Result<CollProgress> FromJson<CollProgress>(std::string_view);
 
 }  // namespace app

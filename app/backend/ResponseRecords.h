@@ -2,20 +2,21 @@
 // The plain records of the backend's JSON answers; every member is named exactly as its key.
 // Decode them with FromJson; their field tables live beside the decoder.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace app {
 
-// Decodes an answer body into record R. A body that is not a JSON object gives nullopt and
-// an `error` text for the debug log. Keys the record does not declare are ignored; a
+// Decodes an answer body into record R. A body that is not a JSON object is a failure whose
+// text is for the debug log. Keys the record does not declare are ignored; a
 // missing key leaves its field empty or 0; a number given for a text field reads as its
 // decimal text, and a text given for an integer field reads as its value when it is one
 // (else 0).
 template <class R>
-std::optional<R> FromJson(std::string_view body, std::string& error);
+platform::Result<R> FromJson(std::string_view body);
 
 // Records of the user.
 

@@ -62,21 +62,19 @@ std::string ShortestText(double value) {
 
 }  // namespace
 
-bool JsonObject::ParseImpl(std::string_view body, Callback callback, void* context, std::string& error) {
+Result<void> JsonObject::ParseImpl(std::string_view body, Callback callback, void* context) {
   Json document;
   try {
     document = Json::parse(body.begin(), body.end());
   } catch (const Json::exception& parseError) {
     // The parser reports through exceptions; they end here as an error value.
-    error = parseError.what();
-    return false;
+    return Failure(parseError.what());
   }
   if (!document.is_object()) {
-    error = std::string("JSON top level is ") + document.type_name() + ", not an object";
-    return false;
+    return Failure(std::string("JSON top level is ") + document.type_name() + ", not an object");
   }
   callback(JsonObject(&document), context);
-  return true;
+  return {};
 }
 
 const void* JsonObject::Find(std::string_view key) const {

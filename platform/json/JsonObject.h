@@ -6,15 +6,17 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/engine/Result.h"
+
 namespace platform::json {
 
 class JsonObject {
  public:
   // Parses `body` and hands its top-level object to `visit`. A body that is not JSON, or
-  // whose top level is not an object, returns false with `error` set and never visits.
+  // whose top level is not an object, is a failure that says why, and is never visited.
   template <class Visit>
-  static bool Parse(std::string_view body, Visit&& visit, std::string& error) {
-    return ParseImpl(body, &Call<Visit>, &visit, error);
+  static Result<void> Parse(std::string_view body, Visit&& visit) {
+    return ParseImpl(body, &Call<Visit>, &visit);
   }
 
   // A string is taken as it stands; a number as its decimal text (integers as digits,
@@ -49,7 +51,7 @@ class JsonObject {
     (*static_cast<std::remove_reference_t<Visit>*>(context))(object);
   }
 
-  static bool ParseImpl(std::string_view body, Callback callback, void* context, std::string& error);
+  static Result<void> ParseImpl(std::string_view body, Callback callback, void* context);
   void ObjectImpl(std::string_view key, Callback callback, void* context) const;
   void ListImpl(std::string_view key, Callback callback, void* context) const;
   const void* Find(std::string_view key) const;

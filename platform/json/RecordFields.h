@@ -4,7 +4,6 @@
 // compile, so a record and its decoder cannot drift apart.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -61,7 +60,9 @@ struct AnyMember {
 };
 
 template <class T, class... A>
-concept BraceInitialisable = requires { T{std::declval<A>()...}; };
+concept BraceInitialisable = requires {
+  T{std::declval<A>()...};
+};
 
 template <class T, class... A>
 constexpr std::size_t MemberCount() {
@@ -86,7 +87,7 @@ constexpr IntField<R> Int(std::string_view key, std::int32_t R::*member) {
 
 template <class R, class Sub, class... F>
 constexpr RecordField<R, Sub, RecordTable<Sub, F...>> Nested(std::string_view key, Sub R::*member,
-                                                            const RecordTable<Sub, F...>& table) {
+                                                             const RecordTable<Sub, F...>& table) {
   return {key, member, table};
 }
 
@@ -127,9 +128,8 @@ void ReadField(const JsonObject& object, R& record, const RecordField<R, Sub, Su
 
 template <class R, class Sub, class SubTable>
 void ReadField(const JsonObject& object, R& record, const ListField<R, Sub, SubTable>& field) {
-  object.List(field.key, [&](const JsonObject& element) {
-    Fill(element, (record.*field.member).emplace_back(), field.table);
-  });
+  object.List(field.key,
+              [&](const JsonObject& element) { Fill(element, (record.*field.member).emplace_back(), field.table); });
 }
 
 }  // namespace detail
@@ -141,13 +141,13 @@ void Fill(const JsonObject& object, R& record, const RecordTable<R, F...>& table
   std::apply([&](const auto&... field) { (detail::ReadField(object, record, field), ...); }, table.fields);
 }
 
-// Decodes a whole answer body into a fresh record; nullopt with `error` set when the body
-// is not a JSON object.
+// Decodes a whole answer body into a fresh record; a failure that says why when the body is
+// not a JSON object.
 template <class R, class... F>
-std::optional<R> Decode(std::string_view body, const RecordTable<R, F...>& table, std::string& error) {
+Result<R> Decode(std::string_view body, const RecordTable<R, F...>& table) {
   R record{};
-  if (!JsonObject::Parse(body, [&](const JsonObject& object) { Fill(object, record, table); }, error)) {
-    return std::nullopt;
+  if (auto parsed = JsonObject::Parse(body, [&](const JsonObject& object) { Fill(object, record, table); }); !parsed) {
+    return Failure(parsed.error());
   }
   return record;
 }

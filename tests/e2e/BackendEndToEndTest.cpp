@@ -63,10 +63,9 @@ std::string Fixed5(double value) { return platform::FixedText(value, 5); }
 
 template <class R>
 R Decode(const std::string& body) {
-  std::string error;
-  auto record = app::FromJson<R>(body, error);
-  EXPECT_TRUE(record.has_value()) << error << "\nbody: " << body;
-  return record.value_or(R{});
+  auto record = app::FromJson<R>(body);
+  EXPECT_TRUE(record) << record.error() << "\nbody: " << body;
+  return std::move(record).value_or(R{});
 }
 
 using Place = server::testing::PlaceInfo;
@@ -906,9 +905,8 @@ TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
   auto ok = Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(),
                      {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
-  std::string error;
-  auto login = app::FromJson<app::LoginResponse>(ok.out, error);
-  ASSERT_TRUE(login.has_value()) << "stdout: " << ok.out << "\nstderr: " << ok.err;
+  auto login = app::FromJson<app::LoginResponse>(ok.out);
+  ASSERT_TRUE(login) << "stdout: " << ok.out << "\nstderr: " << ok.err;
   EXPECT_EQ(login->status_code, "1");
 
   // Operation arguments that look like options are the operation's own: this password is

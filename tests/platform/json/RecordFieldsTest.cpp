@@ -32,16 +32,14 @@ constexpr auto kItem = Fields<Item>(WM_JSON_TEXT(Item, name), WM_JSON_INT(Item, 
 
 // Reads the value `json` (any JSON text) as a text field that starts out as `initial`.
 std::string ReadText(const std::string& json, std::string initial = "untouched") {
-  std::string error;
-  const bool parsed = JsonObject::Parse("{\"v\":" + json + "}", [&](const JsonObject& o) { o.Text("v", initial); }, error);
-  EXPECT_TRUE(parsed) << error;
+  const auto parsed = JsonObject::Parse("{\"v\":" + json + "}", [&](const JsonObject& o) { o.Text("v", initial); });
+  EXPECT_TRUE(parsed) << parsed.error();
   return initial;
 }
 
 std::int32_t ReadInt(const std::string& json, std::int32_t initial = 77) {
-  std::string error;
-  const bool parsed = JsonObject::Parse("{\"v\":" + json + "}", [&](const JsonObject& o) { o.Int("v", initial); }, error);
-  EXPECT_TRUE(parsed) << error;
+  const auto parsed = JsonObject::Parse("{\"v\":" + json + "}", [&](const JsonObject& o) { o.Int("v", initial); });
+  EXPECT_TRUE(parsed) << parsed.error();
   return initial;
 }
 
@@ -95,19 +93,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JsonObjectTest, MissingKeyLeavesFieldsUntouched) {
   std::string text = "kept";
   std::int32_t number = 5;
-  std::string error;
   ASSERT_TRUE(JsonObject::Parse(R"({"other":"x"})", [&](const JsonObject& o) {
     o.Text("v", text);
     o.Int("v", number);
-  }, error));
+  }));
   EXPECT_EQ(text, "kept");
   EXPECT_EQ(number, 5);
 }
 
 TEST(JsonObjectTest, KeysAreCaseSensitive) {
-  std::string error;
-  auto item = Decode(R"({"Name":"upper","name":"lower","COUNT":3})", kItem, error);
-  ASSERT_TRUE(item) << error;
+  auto item = Decode(R"({"Name":"upper","name":"lower","COUNT":3})", kItem);
+  ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(item->name, "lower");
   EXPECT_EQ(item->count, 0);
 }
@@ -130,10 +126,9 @@ struct BadBody {
 class NotAnObjectTest : public ::testing::TestWithParam<BadBody> {};
 
 TEST_P(NotAnObjectTest, FailsWithError) {
-  std::string error;
-  auto item = Decode(GetParam().body, kItem, error);
+  auto item = Decode(GetParam().body, kItem);
   EXPECT_FALSE(item);
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(item.error().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,11 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeTest, ReadsNestedRecordAndListInOrder) {
-  std::string error;
   auto item = Decode(R"({"name":"n","count":"3","tag":{"label":"main","weight":2},
                         "tags":[{"label":"a","weight":1},{"label":"b"},{"label":"c","weight":"9"}]})",
-                     kItem, error);
-  ASSERT_TRUE(item) << error;
+                     kItem);
+  ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(item->name, "n");
   EXPECT_EQ(item->count, 3);
   EXPECT_EQ(item->tag.label, "main");
@@ -175,9 +169,8 @@ class WrongShapeTest : public ::testing::TestWithParam<ShapeCase> {};
 // A nested record takes only an object, a list only an array; other shapes leave them default
 // while the rest of the record is still read.
 TEST_P(WrongShapeTest, LeavesFieldDefault) {
-  std::string error;
-  auto item = Decode(GetParam().body, kItem, error);
-  ASSERT_TRUE(item) << error;
+  auto item = Decode(GetParam().body, kItem);
+  ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(item->name, "still read");
   EXPECT_EQ(item->tag.label, GetParam().tagLabel);
   std::vector<std::string> labels;
@@ -202,18 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeTest, DuplicateKeyKeepsOneValueWithoutFailing) {
-  std::string error;
-  auto item = Decode(R"({"name":"first","name":"second"})", kItem, error);
-  ASSERT_TRUE(item) << error;
+  auto item = Decode(R"({"name":"first","name":"second"})", kItem);
+  ASSERT_TRUE(item) << item.error();
   EXPECT_TRUE(item->name == "first" || item->name == "second");
 }
 
 TEST(DecodeTest, DeepNestingOfUndeclaredKeysIsHandled) {
   std::string body = R"({"name":"deep","junk":)";
   body += std::string(5000, '[') + std::string(5000, ']') + "}";
-  std::string error;
-  auto item = Decode(body, kItem, error);
-  ASSERT_TRUE(item) << error;
+  auto item = Decode(body, kItem);
+  ASSERT_TRUE(item) << item.error();
   EXPECT_EQ(item->name, "deep");
 }
 

@@ -21,11 +21,9 @@ void ExpectTexts(const Pairs& pairs) {
 
 template <class R>
 R MustDecode(std::string_view body) {
-  std::string error;
-  auto record = FromJson<R>(body, error);
-  EXPECT_TRUE(record.has_value()) << error;
-  EXPECT_TRUE(error.empty());
-  return record.value_or(R{});
+  auto record = FromJson<R>(body);
+  EXPECT_TRUE(record) << record.error();
+  return std::move(record).value_or(R{});
 }
 
 constexpr const char* kUserJson = R"({"id":"17","firstname":"Mona","surname":"Adel","birthdate":"12-03-1990",
@@ -278,22 +276,18 @@ TEST(LenientKindsTest, UnicodeTextIsKept) {
 }
 
 TEST(FailureTest, HtmlErrorPageFailsWithError) {
-  std::string error;
   auto r = FromJson<LoginResponse>(
       "<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>"
-      "<body><h1>Internal Server Error</h1></body></html>",
-      error);
+      "<body><h1>Internal Server Error</h1></body></html>");
   EXPECT_FALSE(r);
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(r.error().empty());
 }
 
 TEST(FailureTest, EveryRecordRefusesABodyThatIsNoObject) {
-  std::string e1, e2, e3, e4;
-  EXPECT_FALSE(FromJson<CategoryResponse>("[]", e1));
-  EXPECT_FALSE(FromJson<CollProgress>("", e2));
-  EXPECT_FALSE(FromJson<GooglePlaceAddResponse>("{\"status_code\":", e3));
-  EXPECT_FALSE(FromJson<CheckAvailabilityResponse>("Warning: mysqli_connect()", e4));
-  for (const auto* e : {&e1, &e2, &e3, &e4}) EXPECT_FALSE(e->empty());
+  const std::string errors[] = {FromJson<CategoryResponse>("[]").error(), FromJson<CollProgress>("").error(),
+                                FromJson<GooglePlaceAddResponse>("{\"status_code\":").error(),
+                                FromJson<CheckAvailabilityResponse>("Warning: mysqli_connect()").error()};
+  for (const std::string& e : errors) EXPECT_FALSE(e.empty()) << "each is a failure that says why";
 }
 
 TEST(AppRecordsTest, FulluserdataKeepsConstructorOrder) {
