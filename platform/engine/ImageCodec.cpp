@@ -1,5 +1,6 @@
 #include "platform/engine/ImageCodec.h"
 
+// clang-format off
 // libjpeg's header needs size_t and FILE declared first.
 #include <cstddef>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 #include <png.h>
+// clang-format on
 
 namespace platform {
 namespace {
@@ -21,14 +23,7 @@ constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 bool SizeAllowed(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= kMaxPixels;
-}
-
-DecodeResult Failure(std::string error) {
-  DecodeResult result;
-  result.error = std::move(error);
-  return result;
+  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
 // ---- PNG ----------------------------------------------------------------------------------
@@ -61,11 +56,10 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
   reader->offset += length;
 }
 
-DecodeResult DecodePng(std::span<const std::uint8_t> bytes) {
+Result<Texture> DecodePng(std::span<const std::uint8_t> bytes) {
   auto reader = std::make_unique<PngReader>();
   reader->bytes = bytes;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.get(), &PngError, &PngWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.get(), &PngError, &PngWarning);
   if (png == nullptr) return Failure("PNG decoder could not start");
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -112,10 +106,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> bytes) {
   png_read_image(png, reader->rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-
-  DecodeResult result;
-  result.texture = std::move(reader->texture);
-  return result;
+  return std::move(reader->texture);
 }
 
 // ---- JPEG ---------------------------------------------------------------------------------
@@ -144,7 +135,7 @@ void JpegEmitMessage(j_common_ptr info, int level) {
 
 void JpegOutputMessage(j_common_ptr) {}
 
-DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes) {
+Result<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes) {
   auto reader = std::make_unique<JpegReader>();
   auto decoder = std::make_unique<jpeg_decompress_struct>();
   decoder->err = jpeg_std_error(&reader->manager);
@@ -162,8 +153,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes) {
     std::snprintf(reader->error, sizeof reader->error, "picture too large");
     std::longjmp(reader->jump, 1);
   }
-  const bool cmyk =
-      decoder->jpeg_color_space == JCS_CMYK || decoder->jpeg_color_space == JCS_YCCK;
+  const bool cmyk = decoder->jpeg_color_space == JCS_CMYK || decoder->jpeg_color_space == JCS_YCCK;
   decoder->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
   jpeg_start_decompress(decoder.get());
 
@@ -193,10 +183,7 @@ DecodeResult DecodeJpeg(std::span<const std::uint8_t> bytes) {
   }
   jpeg_finish_decompress(decoder.get());
   jpeg_destroy_decompress(decoder.get());
-
-  DecodeResult result;
-  result.texture = std::move(reader->texture);
-  return result;
+  return std::move(reader->texture);
 }
 
 bool IsJpeg(std::span<const std::uint8_t> bytes) {
@@ -204,13 +191,12 @@ bool IsJpeg(std::span<const std::uint8_t> bytes) {
 }
 
 bool IsPng(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= sizeof kPngSignature &&
-         std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
+  return bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
 }  // namespace
 
-DecodeResult DecodeImage(std::span<const std::uint8_t> bytes) {
+Result<Texture> DecodeImage(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return Failure("no picture data");
   if (IsPng(bytes)) return DecodePng(bytes);
   if (IsJpeg(bytes)) return DecodeJpeg(bytes);
@@ -218,8 +204,7 @@ DecodeResult DecodeImage(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> EncodePng(const Texture& texture) {
-  if (texture.empty() ||
-      texture.rgba.size() != static_cast<std::size_t>(texture.width) * texture.height * 4) {
+  if (texture.empty() || texture.rgba.size() != static_cast<std::size_t>(texture.width) * texture.height * 4) {
     return {};
   }
   png_image image;

@@ -33,15 +33,15 @@ ImageLoadResult ImageLoader::LoadImageAtPath(const std::string& path, int maxSiz
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
     return Failure(path, "cannot read the file");
   }
-  DecodeResult decoded = DecodeImage(bytes);
-  if (!decoded.texture || decoded.texture->empty()) return Failure(path, decoded.error);
+  Result<Texture> decoded = DecodeImage(bytes);
+  if (!decoded || decoded->empty()) return Failure(path, decoded.error());
 
   ImageLoadResult result;
-  const Size bounded = BoundedSize(decoded.texture->width, decoded.texture->height, maxSize);
-  if (bounded == Size{decoded.texture->width, decoded.texture->height}) {
-    result.texture = std::move(decoded.texture);
+  const Size bounded = BoundedSize(decoded->width, decoded->height, maxSize);
+  if (bounded == Size{decoded->width, decoded->height}) {
+    result.texture = std::move(*decoded);
   } else {
-    result.texture = Downscale(*decoded.texture, bounded);
+    result.texture = Downscale(*decoded, bounded);
   }
   return result;
 }

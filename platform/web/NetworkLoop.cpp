@@ -256,8 +256,8 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
     return;
   }
   if (state.kind == RequestKind::GetTexture && responseCode >= 200 && responseCode < 300) {
-    DecodeResult decoded = DecodeImage(std::span<const std::uint8_t>(state.bytes));
-    if (decoded.texture) state.texture = std::make_shared<const Texture>(std::move(*decoded.texture));
+    Result<Texture> decoded = DecodeImage(std::span<const std::uint8_t>(state.bytes));
+    if (decoded) state.texture = std::make_shared<const Texture>(std::move(*decoded));
   }
   SetEnded(state, WebRequest::Result::Success, std::string());
 }

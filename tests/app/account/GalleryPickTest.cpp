@@ -31,8 +31,7 @@ class PhotoPick : public AppAgainstServer {
     Frame();
   }
   static platform::Texture Decoded(const std::vector<std::uint8_t>& png) {
-    auto result = platform::DecodeImage(png);
-    return result.texture ? *result.texture : platform::Texture{};
+    return platform::DecodeImage(png).value_or(platform::Texture{});
   }
 };
 

@@ -262,11 +262,11 @@ TEST_F(ImageLoaderTest, BoundedPictureEncodesAsPngAndBase64) {
   std::optional<Texture> copy = ImageLoader::ReadableCopy(*loaded.texture);
   ASSERT_TRUE(copy);
   const std::vector<std::uint8_t> png = EncodePng(*copy);
-  DecodeResult again = DecodeImage(png);
-  ASSERT_TRUE(again.texture) << again.error;
-  EXPECT_EQ(again.texture->width, 256);
-  EXPECT_EQ(again.texture->height, 192);
-  EXPECT_EQ(again.texture->rgba, copy->rgba);
+  Result<Texture> again = DecodeImage(png);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->width, 256);
+  EXPECT_EQ(again->height, 192);
+  EXPECT_EQ(again->rgba, copy->rgba);
   const std::string base64 = Base64Encode(png);
   EXPECT_EQ(base64.rfind("iVBORw0KGgo", 0), 0u);
   EXPECT_EQ(base64.size(), (png.size() + 2) / 3 * 4);

@@ -115,19 +115,19 @@ TEST_F(RenderTest, ScreenshotWritesAPngOfTheAskedSize) {
 
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  const platform::DecodeResult decoded = platform::DecodeImage(bytes);
-  ASSERT_TRUE(decoded.texture) << decoded.error;
-  EXPECT_EQ(decoded.texture->width, 300);
-  EXPECT_EQ(decoded.texture->height, 500);
+  const platform::Result<platform::Texture> decoded = platform::DecodeImage(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 300);
+  EXPECT_EQ(decoded->height, 500);
   // The same picture as the renderer's own at that size: background in the corner, the
   // button's blue in its row.
   Renderer same(300, 500);
   same.Render(engine);
   const platform::Texture expected = same.ToTexture();
-  EXPECT_EQ(decoded.texture->rgba, expected.rgba);
+  EXPECT_EQ(decoded->rgba, expected.rgba);
   const platform::render::UiRow& row = same.layout().rows().at(0);
   const std::size_t at = (static_cast<std::size_t>(row.box.y + 3) * 300 + static_cast<std::size_t>(row.box.x + 20)) * 4;
-  EXPECT_GT(decoded.texture->rgba[at + 2], decoded.texture->rgba[at]) << "not the button's blue";
+  EXPECT_GT(decoded->rgba[at + 2], decoded->rgba[at]) << "not the button's blue";
 }
 
 TEST_F(RenderTest, ScreenshotReportsWhatWentWrong) {

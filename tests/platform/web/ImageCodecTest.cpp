@@ -1,10 +1,9 @@
-#include "platform/engine/ImageCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <random>
 
+#include "platform/engine/ImageCodec.h"
 #include "tests/support/TestImages.h"
 
 namespace platform {
@@ -17,24 +16,23 @@ class PngKindTest : public ::testing::TestWithParam<PngKind> {};
 // Every colour type and depth comes out as 8-bit RGBA with the stored sample values.
 TEST_P(PngKindTest, DecodesToExactRgba) {
   const testsupport::TestPicture picture = testsupport::MakePng(GetParam(), 13, 7);
-  const DecodeResult decoded = DecodeImage(picture.bytes);
-  ASSERT_TRUE(decoded.texture.has_value()) << decoded.error;
-  EXPECT_EQ(decoded.texture->width, 13);
-  EXPECT_EQ(decoded.texture->height, 7);
-  ASSERT_EQ(decoded.texture->rgba.size(), picture.expected.rgba.size());
+  const Result<Texture> decoded = DecodeImage(picture.bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, 13);
+  EXPECT_EQ(decoded->height, 7);
+  ASSERT_EQ(decoded->rgba.size(), picture.expected.rgba.size());
   const bool wide = GetParam() == PngKind::Rgb16 || GetParam() == PngKind::Rgba16;
   for (size_t i = 0; i < picture.expected.rgba.size(); ++i) {
     // 16 to 8 bits may round either way by one step; anything more is a wrong byte.
     const int tolerance = wide ? 1 : 0;
-    ASSERT_LE(std::abs(decoded.texture->rgba[i] - picture.expected.rgba[i]), tolerance)
+    ASSERT_LE(std::abs(decoded->rgba[i] - picture.expected.rgba[i]), tolerance)
         << "byte " << i << " (pixel " << i / 4 << ", channel " << i % 4 << ")";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PngKindTest,
-                         ::testing::Values(PngKind::Rgba8, PngKind::Rgb8, PngKind::Grey8,
-                                           PngKind::GreyAlpha8, PngKind::Grey1, PngKind::Palette8,
-                                           PngKind::Rgb16, PngKind::Rgba16,
+                         ::testing::Values(PngKind::Rgba8, PngKind::Rgb8, PngKind::Grey8, PngKind::GreyAlpha8,
+                                           PngKind::Grey1, PngKind::Palette8, PngKind::Rgb16, PngKind::Rgba16,
                                            PngKind::Rgb8Interlaced),
                          [](const auto& info) { return testsupport::PngKindName(info.param); });
 
@@ -46,16 +44,16 @@ TEST(ImageCodecTest, JpegDecodesToRgbaWithinLossyTolerance) {
   for (const Case c : {Case{false, 200, 40, 90}, Case{true, 120, 120, 120}}) {
     SCOPED_TRACE(c.grey ? "grey" : "colour");
     const auto bytes = testsupport::MakeJpeg(24, 16, c.r, c.g, c.b, c.grey);
-    const DecodeResult decoded = DecodeImage(bytes);
-    ASSERT_TRUE(decoded.texture.has_value()) << decoded.error;
-    ASSERT_EQ(decoded.texture->width, 24);
-    ASSERT_EQ(decoded.texture->height, 16);
-    ASSERT_EQ(decoded.texture->rgba.size(), 24u * 16u * 4u);
-    for (size_t p = 0; p < decoded.texture->rgba.size(); p += 4) {
-      ASSERT_NEAR(decoded.texture->rgba[p + 0], c.r, 6) << "pixel " << p / 4;
-      ASSERT_NEAR(decoded.texture->rgba[p + 1], c.g, 6) << "pixel " << p / 4;
-      ASSERT_NEAR(decoded.texture->rgba[p + 2], c.b, 6) << "pixel " << p / 4;
-      ASSERT_EQ(decoded.texture->rgba[p + 3], 255) << "pixel " << p / 4;
+    const Result<Texture> decoded = DecodeImage(bytes);
+    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_EQ(decoded->width, 24);
+    ASSERT_EQ(decoded->height, 16);
+    ASSERT_EQ(decoded->rgba.size(), 24u * 16u * 4u);
+    for (size_t p = 0; p < decoded->rgba.size(); p += 4) {
+      ASSERT_NEAR(decoded->rgba[p + 0], c.r, 6) << "pixel " << p / 4;
+      ASSERT_NEAR(decoded->rgba[p + 1], c.g, 6) << "pixel " << p / 4;
+      ASSERT_NEAR(decoded->rgba[p + 2], c.b, 6) << "pixel " << p / 4;
+      ASSERT_EQ(decoded->rgba[p + 3], 255) << "pixel " << p / 4;
     }
   }
 }
@@ -98,9 +96,9 @@ TEST(ImageCodecTest, BrokenInputIsAnErrorNotACrash) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const DecodeResult decoded = DecodeImage(c.bytes);
-    EXPECT_FALSE(decoded.texture.has_value());
-    EXPECT_FALSE(decoded.error.empty());
+    const Result<Texture> decoded = DecodeImage(c.bytes);
+    EXPECT_FALSE(decoded);
+    EXPECT_FALSE(decoded.error().empty());
   }
 }
 
@@ -108,11 +106,11 @@ TEST(ImageCodecTest, EncodePngRoundTripsExactly) {
   const Texture pattern = testsupport::PatternTexture(17, 9);
   const std::vector<std::uint8_t> png = EncodePng(pattern);
   ASSERT_FALSE(png.empty());
-  const DecodeResult decoded = DecodeImage(png);
-  ASSERT_TRUE(decoded.texture.has_value()) << decoded.error;
-  EXPECT_EQ(decoded.texture->width, pattern.width);
-  EXPECT_EQ(decoded.texture->height, pattern.height);
-  EXPECT_EQ(decoded.texture->rgba, pattern.rgba);
+  const Result<Texture> decoded = DecodeImage(png);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, pattern.width);
+  EXPECT_EQ(decoded->height, pattern.height);
+  EXPECT_EQ(decoded->rgba, pattern.rgba);
 }
 
 TEST(ImageCodecTest, EncodePngRefusesTexturesItCannotWrite) {
