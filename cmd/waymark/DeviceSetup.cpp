@@ -37,11 +37,11 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string&
       file.resize(at);
     }
     auto read = ReadTrackFile(file);
-    if (!read.ok()) {
-      error = "cannot replay " + file + ": " + read.detail;
+    if (!read) {
+      error = "cannot replay " + file + ": " + read.error();
       return nullptr;
     }
-    return std::make_unique<TrackReplaySource>(std::move(read.track), options);
+    return std::make_unique<TrackReplaySource>(std::move(read->track), options);
   }
   if (text == "gpsd") return std::make_unique<GpsdLocationSource>();
   if (text.rfind("gpsd:", 0) == 0) {

@@ -42,7 +42,7 @@ bool ParseDigits(std::string_view s, std::size_t pos, std::size_t count, int& ou
 
 struct State {
   XML_Parser parser = nullptr;
-  TrackReadResult result;
+  TrackReading result;
   bool inPoint = false;
   bool pointOk = false;
   LocationFix point;
@@ -81,10 +81,14 @@ void XMLCALL OnStart(void* user, const XML_Char* name, const XML_Char** attrs) {
   ++s.childDepth;
   if (s.childDepth == 1) {
     s.text.clear();
-    if (local == "ele") s.child = "ele";
-    else if (local == "time") s.child = "time";
-    else if (local == "hdop") s.child = "hdop";
-    else s.child = {};
+    if (local == "ele")
+      s.child = "ele";
+    else if (local == "time")
+      s.child = "time";
+    else if (local == "hdop")
+      s.child = "hdop";
+    else
+      s.child = {};
   }
 }
 
@@ -101,7 +105,10 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
   if (s.childDepth > 0) {
     if (s.childDepth == 1 && !s.child.empty()) {
       if (s.child == "ele") {
-        if (auto v = ParseDecimal(s.text)) s.point.altitude = *v; else s.pointOk = false;
+        if (auto v = ParseDecimal(s.text))
+          s.point.altitude = *v;
+        else
+          s.pointOk = false;
       } else if (s.child == "hdop") {
         if (auto v = ParseDecimal(s.text); v && *v >= 0) {
           s.point.horizontalAccuracy = *v * kNominalRangeErrorMeters;
@@ -137,17 +144,14 @@ void XMLCALL OnEnd(void* user, const XML_Char* name) {
 std::optional<double> GpxTrackReader::ParseTime(std::string_view text) {
   const std::string_view t = Trim(text);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (t.size() < 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') ||
-      t[13] != ':' || t[16] != ':') {
+  if (t.size() < 19 || t[4] != '-' || t[7] != '-' || (t[10] != 'T' && t[10] != 't') || t[13] != ':' || t[16] != ':') {
     return std::nullopt;
   }
   if (!ParseDigits(t, 0, 4, year) || !ParseDigits(t, 5, 2, month) || !ParseDigits(t, 8, 2, day) ||
-      !ParseDigits(t, 11, 2, hour) || !ParseDigits(t, 14, 2, minute) ||
-      !ParseDigits(t, 17, 2, second)) {
+      !ParseDigits(t, 11, 2, hour) || !ParseDigits(t, 14, 2, minute) || !ParseDigits(t, 17, 2, second)) {
     return std::nullopt;
   }
-  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                                         std::chrono::day(day)};
+  const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
   if (!date.ok() || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   std::size_t i = 19;
   double fraction = 0.0;
@@ -166,8 +170,8 @@ std::optional<double> GpxTrackReader::ParseTime(std::string_view text) {
     ++i;
   } else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
     int oh = 0, om = 0;
-    if (i + 6 != t.size() || t[i + 3] != ':' || !ParseDigits(t, i + 1, 2, oh) ||
-        !ParseDigits(t, i + 4, 2, om) || oh > 23 || om > 59) {
+    if (i + 6 != t.size() || t[i + 3] != ':' || !ParseDigits(t, i + 1, 2, oh) || !ParseDigits(t, i + 4, 2, om) ||
+        oh > 23 || om > 59) {
       return std::nullopt;
     }
     offsetSeconds = (t[i] == '+' ? 1 : -1) * (oh * 3600 + om * 60);
@@ -176,32 +180,27 @@ std::optional<double> GpxTrackReader::ParseTime(std::string_view text) {
   // No zone designator: GPX times are UTC by definition.
   if (i != t.size()) return std::nullopt;
   const auto days = std::chrono::sys_days(date).time_since_epoch().count();
-  return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second + fraction -
-         offsetSeconds;
+  return static_cast<double>(days) * 86400.0 + hour * 3600.0 + minute * 60.0 + second + fraction - offsetSeconds;
 }
 
-TrackReadResult GpxTrackReader::Read(std::string_view xml) {
+Result<TrackReading> GpxTrackReader::Read(std::string_view xml) {
   State s;
   s.parser = XML_ParserCreate("UTF-8");
-  if (s.parser == nullptr) {
-    s.result.error = TrackReadError::NoPoints;
-    s.result.detail = "out of memory";
-    return s.result;
-  }
+  if (s.parser == nullptr) return Failure("out of memory");
   XML_SetUserData(s.parser, &s);
   XML_SetElementHandler(s.parser, OnStart, OnEnd);
   XML_SetCharacterDataHandler(s.parser, OnText);
   // No external entities are ever loaded (expat does not fetch them without a handler).
   const int chunk = static_cast<int>(std::min<std::size_t>(xml.size(), 1u << 30));
   if (XML_Parse(s.parser, xml.data(), chunk, XML_TRUE) == XML_STATUS_ERROR) {
-    s.result.error = TrackReadError::MalformedXml;
-    s.result.detail = std::string("line ") +
-                      std::to_string(XML_GetCurrentLineNumber(s.parser)) + ": " +
-                      XML_ErrorString(XML_GetErrorCode(s.parser));
+    std::string fault = "line " + std::to_string(XML_GetCurrentLineNumber(s.parser)) + ": " +
+                        XML_ErrorString(XML_GetErrorCode(s.parser));
+    XML_ParserFree(s.parser);
+    return Failure(std::move(fault));
   }
   XML_ParserFree(s.parser);
 
-  TrackReadResult result = std::move(s.result);
+  TrackReading result = std::move(s.result);
   std::vector<LocationFix>& points = result.track.points;
   if (s.anyTime && s.anyUntimed) {
     // A track that mixes timed and untimed points cannot be replayed by its times: keep the
@@ -220,10 +219,7 @@ TrackReadResult GpxTrackReader::Read(std::string_view xml) {
   for (std::size_t i = 1; i < points.size(); ++i) {
     points[i].timestamp = std::max(points[i].timestamp, points[i - 1].timestamp);
   }
-  if (result.ok() && points.empty()) {
-    result.error = TrackReadError::NoPoints;
-    result.detail = "no usable track point";
-  }
+  if (points.empty()) return Failure("no usable track point");
   return result;
 }
 

@@ -9,7 +9,7 @@ namespace platform::device {
 
 class GpxTrackReader {
  public:
-  static TrackReadResult Read(std::string_view xml);
+  static Result<TrackReading> Read(std::string_view xml);
   // "2024-03-01T10:00:00Z", fractions and "+hh:mm" offsets allowed; seconds since 1970 UTC.
   static std::optional<double> ParseTime(std::string_view text);
 };

@@ -1,8 +1,8 @@
 #include "platform/device/NmeaTrackReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -92,8 +92,7 @@ bool NmeaTrackReader::ChecksumMatches(std::string_view sentence) {
   return ec == std::errc{} && end == first + 2 && given == sum;
 }
 
-std::optional<double> NmeaTrackReader::ParseCoordinate(std::string_view value,
-                                                       std::string_view hemisphere) {
+std::optional<double> NmeaTrackReader::ParseCoordinate(std::string_view value, std::string_view hemisphere) {
   const auto v = ParseUnsigned(value);
   if (!v || hemisphere.size() != 1) return std::nullopt;
   const double degrees = std::floor(*v / 100.0);
@@ -101,16 +100,21 @@ std::optional<double> NmeaTrackReader::ParseCoordinate(std::string_view value,
   if (minutes >= 60.0) return std::nullopt;
   const double result = degrees + minutes / 60.0;
   switch (hemisphere.front()) {
-    case 'N': return result <= 90.0 ? std::optional<double>(result) : std::nullopt;
-    case 'S': return result <= 90.0 ? std::optional<double>(-result) : std::nullopt;
-    case 'E': return result <= 180.0 ? std::optional<double>(result) : std::nullopt;
-    case 'W': return result <= 180.0 ? std::optional<double>(-result) : std::nullopt;
-    default: return std::nullopt;
+    case 'N':
+      return result <= 90.0 ? std::optional<double>(result) : std::nullopt;
+    case 'S':
+      return result <= 90.0 ? std::optional<double>(-result) : std::nullopt;
+    case 'E':
+      return result <= 180.0 ? std::optional<double>(result) : std::nullopt;
+    case 'W':
+      return result <= 180.0 ? std::optional<double>(-result) : std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
-TrackReadResult NmeaTrackReader::Read(std::string_view text) {
-  TrackReadResult result;
+Result<TrackReading> NmeaTrackReader::Read(std::string_view text) {
+  TrackReading result;
   std::vector<Epoch> epochs;
   const auto epochFor = [&](double timeOfDay) -> Epoch& {
     if (epochs.empty() || epochs.back().timeOfDay != timeOfDay) epochs.push_back({timeOfDay, {}, {}});
@@ -200,7 +204,10 @@ TrackReadResult NmeaTrackReader::Read(std::string_view text) {
   std::optional<long> next;
   for (std::size_t i = epochs.size(); i-- > 0;) {
     ownDate[i] = epochs[i].day.has_value();
-    if (epochs[i].day) next = epochs[i].day; else epochs[i].day = next;
+    if (epochs[i].day)
+      next = epochs[i].day;
+    else
+      epochs[i].day = next;
   }
   for (std::size_t i = 1; i < epochs.size(); ++i) {
     if (!epochs[i].day) epochs[i].day = epochs[i - 1].day;
@@ -219,10 +226,7 @@ TrackReadResult NmeaTrackReader::Read(std::string_view text) {
     previous = e.fix.timestamp;
     result.track.points.push_back(e.fix);
   }
-  if (result.track.points.empty()) {
-    result.error = TrackReadError::NoPoints;
-    result.detail = "no sentence with a fix";
-  }
+  if (result.track.points.empty()) return Failure("no sentence with a fix");
   return result;
 }
 

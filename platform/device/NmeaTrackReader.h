@@ -11,7 +11,7 @@ namespace platform::device {
 
 class NmeaTrackReader {
  public:
-  static TrackReadResult Read(std::string_view text);
+  static Result<TrackReading> Read(std::string_view text);
   // True when the sentence ("$...*hh", line end stripped) carries a matching checksum.
   static bool ChecksumMatches(std::string_view sentence);
   // "4807.038" + "N" -> 48.1173; "01131.000" + "W" -> -11.5166...; nothing when malformed.

@@ -8,7 +8,7 @@
 
 namespace platform::device {
 
-TrackReadResult ReadTrackText(std::string_view text) {
+Result<TrackReading> ReadTrackText(std::string_view text) {
   std::size_t i = 0;
   // A UTF-8 byte order mark is allowed before either format.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
@@ -18,34 +18,19 @@ TrackReadResult ReadTrackText(std::string_view text) {
   if ((i < text.size() && text[i] == '$') || text.find("\n$") != std::string_view::npos) {
     return NmeaTrackReader::Read(text);
   }
-  TrackReadResult result;
-  result.error = TrackReadError::UnknownFormat;
-  result.detail = "neither GPX nor NMEA";
-  return result;
+  return Failure("neither GPX nor NMEA");
 }
 
-TrackReadResult ReadTrackFile(const std::string& path) {
-  TrackReadResult result;
+Result<TrackReading> ReadTrackFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = TrackReadError::CannotOpen;
-    result.detail = "cannot open " + path;
-    return result;
-  }
+  if (!in) return Failure("cannot open " + path);
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxTrackFileBytes) {
-    result.error = size < 0 ? TrackReadError::CannotOpen : TrackReadError::TooLarge;
-    result.detail = path;
-    return result;
-  }
+  // Unreadable size or above kMaxTrackFileBytes.
+  if (size < 0 || static_cast<std::size_t>(size) > kMaxTrackFileBytes) return Failure(path);
   in.seekg(0, std::ios::beg);
   std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), size)) {
-    result.error = TrackReadError::CannotOpen;
-    result.detail = "cannot read " + path;
-    return result;
-  }
+  if (!in.read(text.data(), size)) return Failure("cannot read " + path);
   return ReadTrackText(text);
 }
 

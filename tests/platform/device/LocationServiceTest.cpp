@@ -17,9 +17,9 @@ namespace {
 std::string DataFile(const std::string& name) { return std::string(WM_TEST_DATA_DIR "/") + name; }
 
 Track WalkTrack() {
-  TrackReadResult r = ReadTrackFile(DataFile("walk.gpx"));
-  EXPECT_TRUE(r.ok()) << r.detail;
-  return r.track;  // points at +0, +5.5, +10, +20 seconds
+  Result<TrackReading> r = ReadTrackFile(DataFile("walk.gpx"));
+  EXPECT_TRUE(r) << r.error();
+  return r ? std::move(r->track) : Track{};  // points at +0, +5.5, +10, +20 seconds
 }
 
 TEST(LocationServiceTest, FixedPositionRunsAfterTheFirstPoll) {
@@ -129,9 +129,9 @@ TEST(LocationServiceTest, ReplaySpeedAndLoop) {
 }
 
 TEST(LocationServiceTest, ReplayOfAnNmeaRecording) {
-  TrackReadResult r = ReadTrackFile(DataFile("receiver.nmea"));
-  ASSERT_TRUE(r.ok());
-  LocationService service(std::make_unique<TrackReplaySource>(std::move(r.track)));
+  Result<TrackReading> r = ReadTrackFile(DataFile("receiver.nmea"));
+  ASSERT_TRUE(r) << r.error();
+  LocationService service(std::make_unique<TrackReplaySource>(std::move(r->track)));
   service.Start();
   service.Poll(0.0);
   service.Poll(3.0);  // 23:59:58 + 3 s = 00:00:01 on the next day
