@@ -31,14 +31,14 @@ void SpawnOnMap::Start() {
   _spawnedObjects.clear();
   for (const auto& text : _locationStrings) {
     const auto parsed = platform::map::ParseLatLon(text);
-    if (!parsed.ok()) {
+    if (!parsed) {
       // A preset the map cannot read is skipped rather than placed at 0,0.
       platform::Debug::LogError("SpawnOnMap: cannot read the position '" + text + "'");
       continue;
     }
-    GameObject* marker = MakeMarker(nullptr, parsed.value);
+    GameObject* marker = MakeMarker(nullptr, *parsed);
     if (!marker) continue;
-    _locations.push_back(parsed.value);
+    _locations.push_back(*parsed);
     _spawnedObjects.push_back(marker);
   }
 }

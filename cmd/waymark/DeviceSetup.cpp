@@ -19,13 +19,13 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string&
   if (text == "none") return nullptr;
   if (text.rfind("fixed:", 0) == 0) {
     const auto parsed = platform::map::ParseLatLon(text.substr(6));
-    if (!parsed.ok()) {
+    if (!parsed) {
       error = "cannot read the position in --location " + text;
       return nullptr;
     }
     LocationFix fix;
-    fix.latitude = parsed.value.latitude;
-    fix.longitude = parsed.value.longitude;
+    fix.latitude = parsed->latitude;
+    fix.longitude = parsed->longitude;
     fix.horizontalAccuracy = 5;
     return std::make_unique<FixedLocationSource>(fix);
   }

@@ -32,8 +32,7 @@ bool ParseNumber(std::string_view s, double& out) {
   const char first = s[start];
   if (!(first >= '0' && first <= '9') && first != '.') return false;
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value,
-                                         std::chars_format::general);
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
   if (ec != std::errc{} || end != s.data() + s.size() || !std::isfinite(value)) return false;
   out = value;
   return true;
@@ -46,8 +45,8 @@ void AppendFixed(std::string& out, double value, int decimals) {
   }
   if (value == 0.0) value = 0.0;  // no "-0.00000" for negative zero
   std::array<char, 400> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::fixed, decimals);
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
   if (ec != std::errc{}) {
     out += "NaN";
     return;
@@ -57,23 +56,19 @@ void AppendFixed(std::string& out, double value, int decimals) {
 
 }  // namespace
 
-LatLonParse ParseLatLon(std::string_view text) {
-  if (Trim(text).empty()) return {{}, LatLonTextError::Empty};
+Result<LatLon> ParseLatLon(std::string_view text) {
+  if (Trim(text).empty()) return Failure("no position in the text");
   const std::size_t comma = text.find(',');
   if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos) {
-    return {{}, LatLonTextError::MissingComma};
+    return Failure("latitude and longitude are not separated by one comma");
   }
   double latitude = 0.0;
   double longitude = 0.0;
-  if (!ParseNumber(text.substr(0, comma), latitude)) return {{}, LatLonTextError::BadLatitude};
-  if (!ParseNumber(text.substr(comma + 1), longitude)) {
-    return {{}, LatLonTextError::BadLongitude};
-  }
-  if (latitude < -90.0 || latitude > 90.0) return {{}, LatLonTextError::LatitudeOutOfRange};
-  if (longitude < -180.0 || longitude > 180.0) {
-    return {{}, LatLonTextError::LongitudeOutOfRange};
-  }
-  return {{latitude, longitude}, LatLonTextError::None};
+  if (!ParseNumber(text.substr(0, comma), latitude)) return Failure("the latitude is not a decimal number");
+  if (!ParseNumber(text.substr(comma + 1), longitude)) return Failure("the longitude is not a decimal number");
+  if (latitude < -90.0 || latitude > 90.0) return Failure("the latitude is outside [-90, 90]");
+  if (longitude < -180.0 || longitude > 180.0) return Failure("the longitude is outside [-180, 180]");
+  return LatLon{latitude, longitude};
 }
 
 std::string FormatLatLon(LatLon position, int decimals) {

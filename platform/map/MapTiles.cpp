@@ -21,13 +21,13 @@ void MapTiles::Rebuild() {
   wanted_.clear();
   revision_ = 0;
   if (urlTemplate.empty()) return;
-  TileUrlTemplate urls = TileUrlTemplate::Parse(urlTemplate);
-  if (!urls.ok()) {
+  Result<TileUrlTemplate> urls = TileUrlTemplate::Parse(urlTemplate);
+  if (!urls) {
     Debug::LogError("MapTiles: the tile URL template '" + urlTemplate + "' cannot be used");
     return;
   }
   TileFetcher fetcher = fetch ? fetch : WebTileFetcher();
-  cache_ = std::make_unique<TileCache>(std::move(urls), std::move(fetcher), cacheOptions);
+  cache_ = std::make_unique<TileCache>(std::move(*urls), std::move(fetcher), cacheOptions);
 }
 
 void MapTiles::Update() {

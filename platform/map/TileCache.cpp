@@ -9,7 +9,6 @@ TileCache::TileCache(TileUrlTemplate urls, TileFetcher fetch, TileCacheOptions o
     : urls_(std::move(urls)), fetch_(std::move(fetch)), options_(options) {
   options_.capacity = std::max<std::size_t>(options_.capacity, 1);
   options_.maxInFlight = std::max<std::size_t>(options_.maxInFlight, 1);
-  if (!urls_.ok()) lastError_ = "tile URL template is not valid: " + urls_.Text();
 }
 
 bool TileCache::FailedRecently(TileId tile) const {
@@ -19,7 +18,7 @@ bool TileCache::FailedRecently(TileId tile) const {
 
 void TileCache::Request(const std::vector<TileId>& tiles) {
   queue_.clear();
-  if (!urls_.ok() || !fetch_) return;
+  if (!fetch_) return;
   for (const TileId& tile : tiles) {
     if (index_.contains(tile) || inFlight_.contains(tile) || FailedRecently(tile)) continue;
     if (std::find(queue_.begin(), queue_.end(), tile) != queue_.end()) continue;
@@ -30,19 +29,19 @@ void TileCache::Request(const std::vector<TileId>& tiles) {
 void TileCache::Poll(double now) {
   now_ = now;
   for (auto it = inFlight_.begin(); it != inFlight_.end();) {
-    std::optional<TileFetchOutcome> outcome = it->second();
+    std::optional<Result<TexturePtr>> outcome = it->second();
     if (!outcome) {
       ++it;
       continue;
     }
     const TileId tile = it->first;
     it = inFlight_.erase(it);
-    if (outcome->texture) {
+    if (*outcome && **outcome) {
       failedAt_.erase(tile);
-      Insert(tile, std::move(outcome->texture));
+      Insert(tile, std::move(**outcome));
     } else {
       ++failures_;
-      lastError_ = outcome->error.empty() ? "tile fetch failed" : outcome->error;
+      lastError_ = outcome->error().empty() ? "tile fetch failed" : outcome->error();
       failedAt_[tile] = now;
     }
   }

@@ -7,16 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/Result.h"
 #include "platform/engine/Texture.h"
 
 namespace platform::map {
 
-struct TileFetchOutcome {
-  TexturePtr texture;  // null when the fetch failed
-  std::string error;   // why it failed; empty on success
-};
-
-using TileFetchPoll = std::function<std::optional<TileFetchOutcome>()>;
+// Nothing while the fetch runs; then the picture, or why there is none.
+using TileFetchPoll = std::function<std::optional<Result<TexturePtr>>()>;
 using TileFetcher = std::function<TileFetchPoll(const std::string& url)>;
 
 }  // namespace platform::map

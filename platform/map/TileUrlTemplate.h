@@ -6,28 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "platform/map/WebMercator.h"
 
 namespace platform::map {
 
-enum class TileUrlError {
-  None,
-  NotHttp,             // only http:// and https:// servers are fetched
-  MissingPlaceholder,  // {z}, {x} and {y} must each appear
-  UnknownPlaceholder,  // any other "{...}", or an unmatched brace
-};
-
 class TileUrlTemplate {
  public:
-  // Checks the text; a template that fails the check expands to nothing.
-  static TileUrlTemplate Parse(std::string_view text);
+  // Checks the text: only http:// and https:// servers are fetched, {z}, {x} and {y} must
+  // each appear, and any other "{...}" or an unmatched brace is refused. A template exists
+  // only once it passed.
+  static Result<TileUrlTemplate> Parse(std::string_view text);
 
-  TileUrlError Error() const { return error_; }
-  bool ok() const { return error_ == TileUrlError::None; }
   const std::string& Text() const { return text_; }
 
-  // The URL of a tile, x wrapped into the world; nothing for an invalid template, a zoom
-  // outside [0, kMaxTileZoom] or a row outside the world.
+  // The URL of a tile, x wrapped into the world; nothing for a zoom outside
+  // [0, kMaxTileZoom] or a row outside the world.
   std::optional<std::string> Expand(TileId tile) const;
 
  private:
@@ -37,8 +31,9 @@ class TileUrlTemplate {
     std::string literal;
   };
 
+  TileUrlTemplate() = default;
+
   std::string text_;
-  TileUrlError error_ = TileUrlError::MissingPlaceholder;
   std::vector<Piece> pieces_;
 };
 

@@ -10,14 +10,12 @@ TileFetcher WebTileFetcher() {
   return [](const std::string& url) -> TileFetchPoll {
     std::shared_ptr<web::WebRequest> request = web::WebRequest::GetTexture(url);
     request->Send();
-    return [request]() -> std::optional<TileFetchOutcome> {
+    return [request]() -> std::optional<Result<TexturePtr>> {
       if (!request->IsDone()) return std::nullopt;
-      if (request->GetResult() != web::WebRequest::Result::Success) {
-        return TileFetchOutcome{nullptr, request->Error()};
-      }
+      if (request->GetResult() != web::WebRequest::Result::Success) return Failure(request->Error());
       TexturePtr texture = request->Texture();
-      if (!texture) return TileFetchOutcome{nullptr, "tile is no PNG or JPEG picture"};
-      return TileFetchOutcome{std::move(texture), {}};
+      if (!texture) return Failure("tile is no PNG or JPEG picture");
+      return texture;
     };
   };
 }

@@ -1,10 +1,10 @@
-#include "platform/map/LatLonText.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <locale>
 #include <sstream>
+
+#include "platform/map/LatLonText.h"
 
 namespace platform::map {
 namespace {
@@ -27,50 +27,55 @@ TEST(LatLonTextTest, ParsesGoodText) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const LatLonParse r = ParseLatLon(c.text);
-    ASSERT_TRUE(r.ok());
-    EXPECT_DOUBLE_EQ(r.value.latitude, c.latitude);  // exact decimal conversion
-    EXPECT_DOUBLE_EQ(r.value.longitude, c.longitude);
+    const Result<LatLon> r = ParseLatLon(c.text);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_DOUBLE_EQ(r->latitude, c.latitude);  // exact decimal conversion
+    EXPECT_DOUBLE_EQ(r->longitude, c.longitude);
   }
 }
 
 TEST(LatLonTextTest, BadTextIsAnErrorValue) {
+  constexpr const char* kEmpty = "no position in the text";
+  constexpr const char* kNoComma = "latitude and longitude are not separated by one comma";
+  constexpr const char* kBadLatitude = "the latitude is not a decimal number";
+  constexpr const char* kBadLongitude = "the longitude is not a decimal number";
+  constexpr const char* kLatitudeRange = "the latitude is outside [-90, 90]";
+  constexpr const char* kLongitudeRange = "the longitude is outside [-180, 180]";
   struct Case {
     const char* text;
-    LatLonTextError error;
+    const char* error;
   };
   const Case kCases[] = {
-      {"", LatLonTextError::Empty},
-      {"   \t", LatLonTextError::Empty},
-      {"22.3", LatLonTextError::MissingComma},
-      {"22.3;70.78", LatLonTextError::MissingComma},
-      {"22,3,70,78", LatLonTextError::MissingComma},  // decimal commas
-      {"22.3 70.78", LatLonTextError::MissingComma},
-      {",70.78", LatLonTextError::BadLatitude},
-      {"22.3,", LatLonTextError::BadLongitude},
-      {"abc,70.78", LatLonTextError::BadLatitude},
-      {"22.3,70.78x", LatLonTextError::BadLongitude},
-      {"22.3.1,70", LatLonTextError::BadLatitude},
-      {"nan,70", LatLonTextError::BadLatitude},
-      {"22,inf", LatLonTextError::BadLongitude},
-      {"22,-infinity", LatLonTextError::BadLongitude},
-      {"0x10,5", LatLonTextError::BadLatitude},
-      {"2 2,5", LatLonTextError::BadLatitude},
-      {"--1,5", LatLonTextError::BadLatitude},
-      {"+-1,5", LatLonTextError::BadLatitude},
-      {"-,5", LatLonTextError::BadLatitude},
-      {"1e999,5", LatLonTextError::BadLatitude},
-      {"90.00001,0", LatLonTextError::LatitudeOutOfRange},
-      {"-91,0", LatLonTextError::LatitudeOutOfRange},
-      {"0,180.5", LatLonTextError::LongitudeOutOfRange},
-      {"0,-181", LatLonTextError::LongitudeOutOfRange},
+      {"", kEmpty},
+      {"   \t", kEmpty},
+      {"22.3", kNoComma},
+      {"22.3;70.78", kNoComma},
+      {"22,3,70,78", kNoComma},  // decimal commas
+      {"22.3 70.78", kNoComma},
+      {",70.78", kBadLatitude},
+      {"22.3,", kBadLongitude},
+      {"abc,70.78", kBadLatitude},
+      {"22.3,70.78x", kBadLongitude},
+      {"22.3.1,70", kBadLatitude},
+      {"nan,70", kBadLatitude},
+      {"22,inf", kBadLongitude},
+      {"22,-infinity", kBadLongitude},
+      {"0x10,5", kBadLatitude},
+      {"2 2,5", kBadLatitude},
+      {"--1,5", kBadLatitude},
+      {"+-1,5", kBadLatitude},
+      {"-,5", kBadLatitude},
+      {"1e999,5", kBadLatitude},
+      {"90.00001,0", kLatitudeRange},
+      {"-91,0", kLatitudeRange},
+      {"0,180.5", kLongitudeRange},
+      {"0,-181", kLongitudeRange},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
-    const LatLonParse r = ParseLatLon(c.text);
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(r.error, c.error);
-    EXPECT_EQ(r.value, (LatLon{0, 0}));
+    const Result<LatLon> r = ParseLatLon(c.text);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
   }
 }
 
@@ -81,12 +86,8 @@ TEST(LatLonTextTest, FormatsFiveDecimalsWithoutSpace) {
   };
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const Case kCases[] = {
-      {{22.3, 70.78}, "22.30000,70.78000"},
-      {{-33.8688, 151.2093}, "-33.86880,151.20930"},
-      {{0, 0}, "0.00000,0.00000"},
-      {{-0.0, -0.0}, "0.00000,0.00000"},
-      {{12.345676, -0.000004}, "12.34568,-0.00000"},
-      {{kNaN, 1}, "NaN,1.00000"},
+      {{22.3, 70.78}, "22.30000,70.78000"}, {{-33.8688, 151.2093}, "-33.86880,151.20930"}, {{0, 0}, "0.00000,0.00000"},
+      {{-0.0, -0.0}, "0.00000,0.00000"},    {{12.345676, -0.000004}, "12.34568,-0.00000"}, {{kNaN, 1}, "NaN,1.00000"},
   };
   for (const Case& c : kCases) EXPECT_EQ(FormatLatLon(c.p), c.text);
   EXPECT_EQ(FormatLatLon({1.23456789, 2}, 2), "1.23,2.00");
@@ -105,21 +106,21 @@ TEST(LatLonTextTest, IndependentOfTheGlobalLocale) {
   std::ostringstream probe;
   probe << 1234.5;
   const std::string formatted = FormatLatLon({1234.5, -33.8688});
-  const LatLonParse parsed = ParseLatLon("-33.86880,151.20930");
+  const Result<LatLon> parsed = ParseLatLon("-33.86880,151.20930");
   std::locale::global(previous);
 
   ASSERT_EQ(probe.str(), "1.234,5");  // the locale is really in force for streams
   EXPECT_EQ(formatted, "1234.50000,-33.86880");
-  ASSERT_TRUE(parsed.ok());
-  EXPECT_DOUBLE_EQ(parsed.value.longitude, 151.2093);
+  ASSERT_TRUE(parsed) << parsed.error();
+  EXPECT_DOUBLE_EQ(parsed->longitude, 151.2093);
 }
 
 TEST(LatLonTextTest, FormatThenParseRoundTripsToFiveDecimals) {
   for (LatLon p : {LatLon{-33.8688, 151.2093}, LatLon{89.99999, -179.99999}, LatLon{0.00001, 0}}) {
-    const LatLonParse r = ParseLatLon(FormatLatLon(p));
-    ASSERT_TRUE(r.ok());
-    EXPECT_NEAR(r.value.latitude, p.latitude, 5e-6);  // half the last written digit
-    EXPECT_NEAR(r.value.longitude, p.longitude, 5e-6);
+    const Result<LatLon> r = ParseLatLon(FormatLatLon(p));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_NEAR(r->latitude, p.latitude, 5e-6);  // half the last written digit
+    EXPECT_NEAR(r->longitude, p.longitude, 5e-6);
   }
 }
 

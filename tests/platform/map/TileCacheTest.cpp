@@ -1,11 +1,11 @@
-#include "platform/map/TileCache.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/map/TileCache.h"
 
 namespace platform::map {
 namespace {
@@ -28,13 +28,13 @@ class ScriptedServer {
       auto guard = std::shared_ptr<void>(nullptr, [fetch](void*) {
         if (!fetch->finished) fetch->cancelled = true;
       });
-      return [fetch, guard]() -> std::optional<TileFetchOutcome> {
+      return [fetch, guard]() -> std::optional<Result<TexturePtr>> {
         if (!fetch->finished) return std::nullopt;
-        if (!fetch->ok) return TileFetchOutcome{nullptr, "HTTP/1.1 404 Not Found"};
+        if (!fetch->ok) return Failure("HTTP/1.1 404 Not Found");
         auto texture = std::make_shared<Texture>();
         texture->width = texture->height = 1;
         texture->rgba = {1, 2, 3, 255};
-        return TileFetchOutcome{std::move(texture), {}};
+        return TexturePtr(std::move(texture));
       };
     };
   }
@@ -61,8 +61,8 @@ class ScriptedServer {
 class TileCacheTest : public ::testing::Test {
  protected:
   TileCache MakeCache(TileCacheOptions options) {
-    return TileCache(TileUrlTemplate::Parse("https://tile.example/{z}/{x}/{y}.png"),
-                     server_.Fetcher(), options);
+    return TileCache(TileUrlTemplate::Parse("https://tile.example/{z}/{x}/{y}.png").value(), server_.Fetcher(),
+                     options);
   }
   ScriptedServer server_;
 };
@@ -83,8 +83,8 @@ TEST_F(TileCacheTest, FetchesOnceAndServesFromMemory) {
   EXPECT_EQ(cache.Get(view[0])->width, 1);
   cache.Request(view);
   cache.Poll(0.3);
-  EXPECT_EQ(server_.Urls(), (std::vector<std::string>{"https://tile.example/10/511/340.png",
-                                                      "https://tile.example/10/512/340.png"}));
+  EXPECT_EQ(server_.Urls(),
+            (std::vector<std::string>{"https://tile.example/10/511/340.png", "https://tile.example/10/512/340.png"}));
   EXPECT_EQ(cache.FetchesStarted(), 2u);
 }
 
@@ -117,9 +117,9 @@ TEST_F(TileCacheTest, LimitsFetchesInFlightAndForgetsTilesThatLeftTheView) {
   server_.FinishAll();
   cache.Poll(1);
   cache.Poll(2);
-  EXPECT_EQ(server_.Urls(), (std::vector<std::string>{
-                                "https://tile.example/5/0/0.png", "https://tile.example/5/1/0.png",
-                                "https://tile.example/5/9/9.png", "https://tile.example/5/8/9.png"}));
+  EXPECT_EQ(server_.Urls(),
+            (std::vector<std::string>{"https://tile.example/5/0/0.png", "https://tile.example/5/1/0.png",
+                                      "https://tile.example/5/9/9.png", "https://tile.example/5/8/9.png"}));
 }
 
 TEST_F(TileCacheTest, FailedTileWaitsBeforeItIsFetchedAgain) {
@@ -158,13 +158,7 @@ TEST_F(TileCacheTest, DestroyingTheCacheCancelsFetchesInFlight) {
   EXPECT_TRUE(server_.Cancelled(0));
 }
 
-TEST_F(TileCacheTest, InvalidTemplateOrTilesOutsideTheWorldFetchNothing) {
-  TileCache broken(TileUrlTemplate::Parse("https://tile.example/{z}/{x}.png"), server_.Fetcher());
-  broken.Request({{1, 0, 0}});
-  broken.Poll(0);
-  EXPECT_EQ(broken.FetchesStarted(), 0u);
-  EXPECT_NE(broken.LastError().find("not valid"), std::string::npos);
-
+TEST_F(TileCacheTest, TilesOutsideTheWorldFetchNothing) {
   TileCache cache = MakeCache({});
   cache.Request({{2, 0, 7}, {2, 0, -1}, {40, 0, 0}});
   cache.Poll(0);

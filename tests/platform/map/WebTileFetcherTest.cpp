@@ -1,5 +1,3 @@
-#include "platform/map/WebTileFetcher.h"
-
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -15,6 +13,7 @@
 
 #include "platform/map/TileCache.h"
 #include "platform/map/TileCover.h"
+#include "platform/map/WebTileFetcher.h"
 
 namespace platform::map {
 namespace {
@@ -60,9 +59,7 @@ class TileServer : public ::testing::Test {
     if (thread_.joinable()) thread_.join();
   }
 
-  std::string Template() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/{z}/{x}/{y}.png";
-  }
+  std::string Template() const { return "http://127.0.0.1:" + std::to_string(port_) + "/{z}/{x}/{y}.png"; }
   std::vector<std::string> Paths() {
     std::lock_guard lock(mutex_);
     return paths_;
@@ -77,12 +74,10 @@ class TileServer : public ::testing::Test {
 };
 
 TEST_F(TileServer, CacheFetchesDecodedTilesAndRecordsMissingOnes) {
-  TileCache cache(TileUrlTemplate::Parse(Template()), WebTileFetcher(), {.capacity = 16});
+  TileCache cache(TileUrlTemplate::Parse(Template()).value(), WebTileFetcher(), {.capacity = 16});
   const std::vector<TileId> wanted = {{3, 4, 2}, {3, 5, 2}, {3, 4, 3}};
   const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
+  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   // Frames until both good tiles are in and the missing one has failed, bounded at 20 s.
   while (elapsed() < 20.0 && !(cache.Size() == 2 && cache.Failures() == 1)) {
     cache.Request(wanted);
@@ -106,7 +101,7 @@ TEST_F(TileServer, CacheFetchesDecodedTilesAndRecordsMissingOnes) {
 
 TEST(WebTileFetcherTest, UnreachableServerIsAFailureNotAHang) {
   // Port 1 on loopback: refused at once.
-  TileCache cache(TileUrlTemplate::Parse("http://127.0.0.1:1/{z}/{x}/{y}.png"), WebTileFetcher());
+  TileCache cache(TileUrlTemplate::Parse("http://127.0.0.1:1/{z}/{x}/{y}.png").value(), WebTileFetcher());
   const auto start = std::chrono::steady_clock::now();
   while (cache.Failures() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
     cache.Request({{0, 0, 0}});

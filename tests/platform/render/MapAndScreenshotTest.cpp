@@ -91,7 +91,8 @@ TEST_F(MapRenderTest, CachedTilesFillTheBackgroundAndOtherScreensHideTheMap) {
   auto* tiles = mapObject->AddComponent<platform::map::MapTiles>();
   tiles->urlTemplate = "http://127.0.0.1:9/{z}/{x}/{y}.png";
   tiles->fetch = [tile](const std::string&) {
-    return platform::map::TileFetchPoll([tile] { return std::optional<platform::map::TileFetchOutcome>({tile, ""}); });
+    return platform::map::TileFetchPoll(
+        [tile] { return std::optional<platform::Result<platform::TexturePtr>>(platform::TexturePtr(tile)); });
   };
   for (int i = 0; i < 5; ++i) Draw();  // requested, fetched, collected
   ASSERT_NE(tiles->Cache(), nullptr);
