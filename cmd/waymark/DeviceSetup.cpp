@@ -15,14 +15,12 @@ namespace waymark {
 using namespace platform::device;
 
 namespace {
-std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string& error) {
+// "none" is a device without a source: a null one.
+platform::Result<std::unique_ptr<LocationSource>> MakeSource(const std::string& text) {
   if (text == "none") return nullptr;
   if (text.rfind("fixed:", 0) == 0) {
     const auto parsed = platform::map::ParseLatLon(text.substr(6));
-    if (!parsed) {
-      error = "cannot read the position in --location " + text;
-      return nullptr;
-    }
+    if (!parsed) return platform::Failure("cannot read the position in --location " + text);
     LocationFix fix;
     fix.latitude = parsed->latitude;
     fix.longitude = parsed->longitude;
@@ -37,10 +35,7 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string&
       file.resize(at);
     }
     auto read = ReadTrackFile(file);
-    if (!read) {
-      error = "cannot replay " + file + ": " + read.error();
-      return nullptr;
-    }
+    if (!read) return platform::Failure("cannot replay " + file + ": " + read.error());
     return std::make_unique<TrackReplaySource>(std::move(read->track), options);
   }
   if (text == "gpsd") return std::make_unique<GpsdLocationSource>();
@@ -50,20 +45,20 @@ std::unique_ptr<LocationSource> MakeSource(const std::string& text, std::string&
     return std::make_unique<GpsdLocationSource>(rest.substr(0, colon),
                                                 colon == std::string::npos ? "2947" : rest.substr(colon + 1));
   }
-  error = "unknown --location " + text + " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)";
-  return nullptr;
+  return platform::Failure("unknown --location " + text +
+                           " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)");
 }
 }  // namespace
 
-bool SetUpDevice(const DeviceOptions& options, std::string& error) {
+platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   Device& device = Device::Current();
-  auto source = MakeSource(options.location, error);
-  if (!error.empty()) return false;
-  device.location.SetSource(std::move(source));
+  auto source = MakeSource(options.location);
+  if (!source) return platform::Failure(source.error());
+  device.location.SetSource(std::move(*source));
   device.location.SetEnabledByUser(options.locationEnabled);
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
-  return true;
+  return {};
 }
 
 }  // namespace waymark

@@ -4,6 +4,8 @@
 // are kept. All from settings, so a scenario run never touches the user's own files.
 #include <string>
 
+#include "platform/engine/Result.h"
+
 namespace waymark {
 
 struct DeviceOptions {
@@ -13,7 +15,7 @@ struct DeviceOptions {
   std::string settingsDir;            // empty: the user's config folder
 };
 
-// False with `error` for a location text it cannot use.
-bool SetUpDevice(const DeviceOptions& options, std::string& error);
+// Fails, saying why, for a location text it cannot use.
+platform::Result<void> SetUpDevice(const DeviceOptions& options);
 
 }  // namespace waymark

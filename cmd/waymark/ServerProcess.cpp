@@ -15,17 +15,15 @@ namespace waymark {
 
 ServerProcess::~ServerProcess() { Stop(); }
 
-bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, std::string& error) {
+platform::Result<void> ServerProcess::Start(const std::string& executable, double timeoutSeconds) {
   char pattern[] = "/tmp/waymark-demo-XXXXXX";
   if (!mkdtemp(pattern)) {
-    error = "cannot make a temporary folder for the demo server";
-    return false;
+    return platform::Failure("cannot make a temporary folder for the demo server");
   }
   dir_ = pattern;
   int out[2];
   if (pipe(out) != 0) {
-    error = "cannot make a pipe";
-    return false;
+    return platform::Failure("cannot make a pipe");
   }
   const std::string db = dir_ + "/waymark.db";
   const std::string data = dir_ + "/data";
@@ -51,8 +49,7 @@ bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, 
   if (pid_ < 0) {
     close(out[0]);
     pid_ = -1;
-    error = "cannot start " + executable;
-    return false;
+    return platform::Failure("cannot start " + executable);
   }
   // Read its first line: "waymark-server listening on http://127.0.0.1:PORT/api/".
   std::string line;
@@ -68,12 +65,11 @@ bool ServerProcess::Start(const std::string& executable, double timeoutSeconds, 
   close(out[0]);
   const auto at = line.find("http://");
   if (at == std::string::npos) {
-    error = "the demo server did not start: " + line;
     Stop();
-    return false;
+    return platform::Failure("the demo server did not start: " + line);
   }
   baseUrl_ = line.substr(at, line.find_first_of(" \r\n", at) - at);
-  return true;
+  return {};
 }
 
 std::string ServerProcess::ProbeUrl() const {

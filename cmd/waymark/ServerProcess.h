@@ -1,8 +1,11 @@
 #pragma once
 // Runs the reference server as a child process on a free loopback port, for the app's
 // embedded default. The child is stopped when this object goes.
-#include <string>
 #include <sys/types.h>
+
+#include <string>
+
+#include "platform/engine/Result.h"
 
 namespace waymark {
 
@@ -15,7 +18,7 @@ class ServerProcess {
 
   // Starts `executable` with a fresh demo database in a temporary folder and waits (at most
   // `timeoutSeconds`) for the line that names its address.
-  bool Start(const std::string& executable, double timeoutSeconds, std::string& error);
+  platform::Result<void> Start(const std::string& executable, double timeoutSeconds);
   void Stop();
   const std::string& BaseUrl() const { return baseUrl_; }  // ".../api/"
   std::string ProbeUrl() const;

@@ -107,9 +107,8 @@ int main(int argc, char** argv) {
   device.locationEnabled = config.Get("location-enabled") != "off";
   device.permissions = config.Get("permissions");
   device.settingsDir = config.Get("settings-dir");
-  std::string deviceError;
-  if (!waymark::SetUpDevice(device, deviceError)) {
-    std::cerr << deviceError << "\n";
+  if (const auto setUp = waymark::SetUpDevice(device); !setUp) {
+    std::cerr << setUp.error() << "\n";
     return 2;
   }
 
@@ -130,9 +129,8 @@ int main(int argc, char** argv) {
   const bool backendNamed = config.Get("base-url") != app::BackendSettings::kDefaultBaseUrl;
   if (config.Get("server") == "embedded" && !backendNamed) {
     const auto self = std::filesystem::canonical("/proc/self/exe").parent_path();
-    std::string error;
-    if (!server.Start((self / "waymark-server").string(), 30, error)) {
-      std::cerr << error << "\n";
+    if (const auto started = server.Start((self / "waymark-server").string(), 30); !started) {
+      std::cerr << started.error() << "\n";
       return 2;
     }
     app::BackendSettings::Current().BASEURL = server.BaseUrl();
