@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Debug.h"
-#include "platform/gallery/Gallery.h"
 #include "platform/engine/Engine.h"
+#include "platform/gallery/Gallery.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/MainLoop.h"
 #include "platform/render/Scenario.h"
@@ -117,7 +118,7 @@ int RunCall(const RunOptions& options) {
     return 2;
   }
   auto failed = [] {
-    auto* popup = platform::nav::Popup::Find("InternetPopup");
+    auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
     return popup && popup->IsShown();
   };
   // Network waits are paced in real time, so this bounds the call by the web layer's limits.
@@ -127,7 +128,7 @@ int RunCall(const RunOptions& options) {
     if (!body.empty() && body.back() != '\n') std::cout << "\n";
     return 0;
   }
-  auto* popup = platform::nav::Popup::Find("InternetPopup");
+  auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
   std::cerr << (popup && !popup->labels().empty() ? popup->labels().front() : std::string("no answer")) << "\n";
   return 1;
 }

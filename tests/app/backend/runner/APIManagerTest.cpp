@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
@@ -55,8 +56,8 @@ class BackendRunner : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->Tick(1.0 / 60);
   }
-  Popup& Internet() { return *Popup::Find("InternetPopup"); }
-  Popup& Loading() { return *Popup::Find("LoadingPopup"); }
+  Popup& Internet() { return *Popup::Find(app::names::popup::kInternet); }
+  Popup& Loading() { return *Popup::Find(app::names::popup::kLoading); }
   bool InternetShown() { return Internet().IsShown(); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
