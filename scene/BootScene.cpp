@@ -4,6 +4,7 @@
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "platform/nav/Navigation.h"
+#include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
 #include "scene/MainScreens.h"
 #include "scene/SceneKit.h"
@@ -45,6 +46,13 @@ void BuildBootScene(Engine& e) {
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
+
+  // What the renderer draws: the canvas, and the world's map behind the map screen.
+  auto* view = canvas->AddComponent<platform::render::SceneView>();
+  view->mapScreen = main.map;
+  view->map = main.worldMap;
+  view->placeMarkerTag = names::tag::kPlaceMarker;
+  view->userMarker = main.userMarker;
 
   auto* nav = e.CreateGameObject("Navigation")->AddComponent<platform::nav::Navigation>();
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,

@@ -62,6 +62,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   auto* userMarker = e.CreateGameObject("UserMarker", world)->AddComponent<app::PositionWithLocationProvider>();
   userMarker->_map = map;
   userMarker->_positionFollowFactor = 4;
+  s.worldMap = map;
+  s.userMarker = &userMarker->gameObject();
   e.CreateGameObject("Permissions", world)->AddComponent<app::Permissions>();
   // The GPS status reader is left out: it stops the location service after every reading,
   // which the user marker needs running, and the marker already shows where the device is.

@@ -125,6 +125,12 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   for (const auto& row : renderer.layout().rows())
     if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
   EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
+  // Beside the controls the map's light ground shows, dimmed by the popup; the plain
+  // background would be nearly black there.
+  const platform::Texture picture = renderer.ToTexture();
+  const std::size_t free = (static_cast<std::size_t>(picture.height - 10) * picture.width + 5) * 4;
+  ASSERT_LT(free + 2, picture.rgba.size());
+  EXPECT_GT(picture.rgba[free] + picture.rgba[free + 1] + picture.rgba[free + 2], 150) << "no map behind the screen";
   EXPECT_TRUE(internet && internet->IsShown());
   EXPECT_EQ(renderer.layout().popups().size(), 1u);
   EXPECT_EQ(Save(renderer, "boot-map.png"), "");
