@@ -26,8 +26,7 @@ using platform::render::MainLoop;
 using platform::render::MainLoopSettings;
 
 namespace {
-void Boot(Engine& engine, MainLoop& loop) {
-  loop.SetIoBusy([] { return platform::web::RequestsInFlight() > 0; });
+void Boot(Engine& engine) {
   scene::RegisterScenes(engine);
   engine.LoadSceneNow(scene::kBootScene);
 }
@@ -62,7 +61,7 @@ int RunScenario(const RunOptions& options) {
     return platform::render::Screenshot(engine, args[0], width, height);
   });
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
-  Boot(engine, loop);
+  Boot(engine);
   const auto result = scenario.Run(loop, log);
   if (!result.ok) {
     std::cerr << "scenario failed: " << result.message << "\n";
@@ -81,7 +80,7 @@ int RunWindow(const RunOptions& options) {
   }
   // In a window app time is the wall clock's.
   MainLoop loop(engine, MainLoopSettings{1.0 / 60, 1});
-  Boot(engine, loop);
+  Boot(engine);
   (void)options;
   while (window.PumpEvents()) {
     loop.Frame();
@@ -102,7 +101,7 @@ int RunCall(const RunOptions& options) {
   }
   Engine engine;
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, 0});
-  Boot(engine, loop);
+  Boot(engine);
   bool answered = false;
   std::string body;
   std::string error;
