@@ -27,8 +27,7 @@ using platform::render::MainLoop;
 using platform::render::MainLoopSettings;
 
 namespace {
-void Boot(Engine& engine, MainLoop& loop) {
-  loop.SetIoBusy([] { return platform::web::RequestsInFlight() > 0; });
+void Boot(Engine& engine) {
   scene::RegisterScenes(engine);
   engine.LoadSceneNow(scene::kBootScene);
 }
@@ -63,7 +62,7 @@ int RunScenario(const RunOptions& options) {
     return platform::render::Screenshot(engine, args[0], width, height);
   });
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
-  Boot(engine, loop);
+  Boot(engine);
   const auto result = scenario.Run(loop, log);
   if (!result.ok) {
     std::cerr << "scenario failed: " << result.message << "\n";
@@ -82,7 +81,7 @@ int RunWindow(const RunOptions& options) {
   }
   // In a window app time is the wall clock's.
   MainLoop loop(engine, MainLoopSettings{1.0 / 60, 1});
-  Boot(engine, loop);
+  Boot(engine);
   (void)options;
   while (window.PumpEvents()) {
     loop.Frame();
@@ -103,7 +102,7 @@ int RunCall(const RunOptions& options) {
   }
   Engine engine;
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, 0});
-  Boot(engine, loop);
+  Boot(engine);
   bool answered = false;
   std::string body;
   std::string error;

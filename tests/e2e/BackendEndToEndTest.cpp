@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "app/backend/OperationCatalog.h"
@@ -109,7 +110,7 @@ class EndToEnd : public ::testing::Test {
     scene::RegisterScenes(*engine);
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60);
-    ASSERT_TRUE(RunUntil([] { return platform::web::RequestsInFlight() == 0; })) << "start-up probe";
+    ASSERT_TRUE(RunUntil([] { return platform::BackgroundWork::InFlight() == 0; })) << "start-up probe";
     ASSERT_FALSE(Internet().IsShown()) << InternetText();
   }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "app/map/Mapmanager.h"
@@ -82,7 +83,7 @@ class MapScreen : public ::testing::Test {
     const double end = engine->clock().UnscaledTime() + seconds - 1e-9;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (engine->clock().UnscaledTime() < end && std::chrono::steady_clock::now() < limit) {
-      while (platform::web::RequestsInFlight() > 0 && std::chrono::steady_clock::now() < limit)
+      while (platform::BackgroundWork::InFlight() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       engine->Tick(kFrame);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
@@ -79,7 +80,7 @@ TEST_F(BackendRunner, StartupProbeOfflineShowsTheInternetPopup) {
 TEST_F(BackendRunner, StartupProbeOnlineShowsNothing) {
   Boot();
   ASSERT_TRUE(RunUntil([&] { return server.RequestCount() == 1; }));  // the probe, at start
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() == 0; }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
   Frames(2);
   EXPECT_FALSE(InternetShown());
 }
@@ -204,7 +205,7 @@ TEST_F(BackendRunner, DestroyingTheClientStopsItsRequestsAndCallbacks) {
   bool called = false;
   APIManager::Instance().OnCheckin("qr", "1", "", "", "30.0", "31.0", "100", "2026-12-22", "10:00:00",
                                    [&](const std::string&) { called = true; });
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() > 0 && log.Contains("connected"); }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() > 0 && log.Contains("connected"); }));
   const platform::Component* api = &APIManager::Instance();
   engine->Destroy(engine->Find("Managers/APIManager"));
   RunUntil([&] { return server.RequestCount() >= 2; }, 5);
@@ -267,7 +268,7 @@ TEST_F(BackendRunner, EveryOperationPostsItsFieldsInOrder) {
     server.Post(c.path, TestHttpServer::Reply(200, R"({"status_code":"1","message":"ok"})", "application/json"));
   Boot();
   ASSERT_TRUE(RunUntil([&] { return server.RequestCount() == 1; }));  // the start-up probe
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() == 0; }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
   for (const auto& c : kOperations) {
     SCOPED_TRACE(c.entry);
     server.ClearRequests();
