@@ -93,11 +93,7 @@ int RunWindow(const RunOptions& options) {
 int RunCall(const RunOptions& options) {
   if (options.callArgs.empty()) {
     std::cerr << "usage: waymark call OPERATION ARG...\noperations:\n";
-    for (const auto& s : app::OperationSignatures()) {
-      std::cerr << "  " << s.entry;
-      for (const auto& a : s.arguments) std::cerr << " " << a;
-      std::cerr << "\n";
-    }
+    for (const auto& op : app::Operations()) std::cerr << "  " << app::Usage(op) << "\n";
     return 2;
   }
   Engine engine;
