@@ -460,7 +460,7 @@ TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
   EXPECT_TRUE(post->Field("profile_photo")->value == png) << "the file's bytes, not its name";
 
   // A file that cannot be read stops the call before anything is checked or posted.
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() == 0; }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
   const platform::Component* api = &APIManager::Instance();
   ASSERT_EQ(engine->RunningRoutineCount(api), 0u);
   args[7] = "@" + path + ".missing";
@@ -469,7 +469,7 @@ TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
       [&](const std::string&) { ADD_FAILURE() << "no answer expected"; }, error));
   EXPECT_EQ(error, "cannot read " + path + ".missing");
   EXPECT_EQ(engine->RunningRoutineCount(api), 0u) << "no connectivity check started";
-  EXPECT_EQ(platform::web::RequestsInFlight(), 0u);
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 0u);
 }
 
 TEST_F(BackendRunner, ConstantFieldsAndEmptyValues) {
