@@ -50,6 +50,9 @@ Task<Result> Storage::ClearCredential(std::string key) {
 }
 
 void Storage::UseSettingsFolder(const std::filesystem::path& folder) {
+  // The old settings go first: their destructor finishes their writes, which the new ones
+  // may be about to read back.
+  SettingsSlot().reset();
   SettingsSlot() = std::make_unique<StoredSettings>(folder);
 }
 
