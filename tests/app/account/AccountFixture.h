@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
@@ -18,11 +19,11 @@
 #include "platform/nav/Popup.h"
 #include "platform/storage/SecretServiceStore.h"
 #include "platform/storage/Storage.h"
-#include "platform/web/WebSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
+#include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
 #include "server/WaymarkServer.h"
 #include "tests/platform/storage/PrivateSecretService.h"
@@ -109,7 +110,7 @@ class AppAgainstServer : public ::testing::Test {
       if (e == event) return true;
     return false;
   }
-  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find("InternetPopup"); }
+  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
   bool ShownActive(const std::string& path) { return engine->Find(path)->activeInHierarchy(); }
 

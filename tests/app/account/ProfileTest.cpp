@@ -1,15 +1,17 @@
 // The profile screen against the reference server: the silent re-login that refreshes it,
 // the totals and the check-in count, the edit with a photo, the password change and the
 // birth-date popup.
+#include <cstring>
+
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/NumberText.h"
-#include <cstring>
 #include "server/Database.h"
-#include "tests/server/DemoData.h"
 #include "server/DemoAccount.h"
+#include "tests/server/DemoData.h"
 #include "tests/support/TestImages.h"
 
 namespace accounttest {
@@ -27,21 +29,21 @@ class ProfileScreen : public AppAgainstServer {
     Type("Canvas/Screens/Login/Email", server::kDemoEmail);
     Type("Canvas/Screens/Login/Password", server::kDemoPassword);
     Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   }
   // Shows the profile and waits for both requests of the refresh to be answered.
   void OpenProfile() {
     log.Clear();
-    platform::nav::Navigation::Send("OpenProfile");
+    platform::nav::Navigation::Send(app::names::event::kOpenProfile);
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Check In Response: ") || Internet().IsShown(); }));
   }
-  void CloseProfile() { platform::nav::Navigation::Send("CloseProfile"); }
+  void CloseProfile() { platform::nav::Navigation::Send(app::names::event::kCloseProfile); }
   std::string Label(const std::string& name) { return At<platform::ui::Text>(kProfile + name).text; }
   int Count(const std::string& line) {
     const auto lines = log.Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
-  platform::nav::Popup& Dialogue() { return *platform::nav::Popup::Find("Dialogue"); }
+  platform::nav::Popup& Dialogue() { return *platform::nav::Popup::Find(app::names::popup::kDialogue); }
 };
 
 TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
@@ -153,7 +155,7 @@ TEST_F(ProfileScreen, BirthDatePopup) {
   auto& year = At<platform::ui::Dropdown>(std::string(kBirth) + "Year");
   auto text = [](platform::ui::Dropdown& d) { return d.options[static_cast<std::size_t>(d.value())].text; };
   auto& birthdate = At<platform::ui::Text>(std::string(kProfile) + "Edit/Birthdate");
-  auto& popup = *platform::nav::Popup::Find("BirthdatePopup");
+  auto& popup = *platform::nav::Popup::Find(app::names::popup::kBirthdate);
 
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);

@@ -1,6 +1,7 @@
 // The shared-instance rules and the shell's start-up, on a bare engine.
 #include <gtest/gtest.h>
 
+#include "app/SceneNames.h"
 #include "app/account/Singleton.h"
 #include "app/account/UIManager.h"
 #include "platform/device/Device.h"
@@ -124,8 +125,8 @@ TEST(Shell, StartKeepsTheScreenOnAndFetchesThePopups) {
   {
     Engine::ConstructionScope scope(engine);
     engine.CreateGameObject("UI")->AddComponent<app::UIManager>();
-    scene::MakePopup(engine, nullptr, "InternetPopup");
-    scene::MakePopup(engine, nullptr, "TermUse");
+    scene::MakePopup(engine, nullptr, app::names::popup::kInternet);
+    scene::MakePopup(engine, nullptr, app::names::popup::kTermUse);
   }
   engine.Tick(0.01);
   auto& ui = app::UIManager::Instance();
@@ -142,7 +143,7 @@ TEST(Shell, StartKeepsTheScreenOnAndFetchesThePopups) {
   EXPECT_TRUE(ui.TermConditionPopup->IsShown());
   Debug::Capture log;
   ui.ShowHelpPopUp();  // not in this scene: said, not a crash
-  EXPECT_TRUE(log.Contains("HelpPopup"));
+  EXPECT_TRUE(log.Contains(app::names::popup::kHelp));
 }
 
 }  // namespace
