@@ -40,15 +40,14 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
   ++runningLoads_;
   co_await platform::WaitUntil([&pending] { return pending.IsDone(); });
   --runningLoads_;
-  auto loaded = pending.Take();
-  std::optional<platform::Texture> copy;
-  if (loaded.texture) copy = ImageLoader::ReadableCopy(*loaded.texture);
+  const platform::Result<platform::Texture> loaded = pending.Take();
+  const platform::Result<platform::Texture> copy = loaded ? ImageLoader::ReadableCopy(*loaded) : loaded;
   if (!copy) {
     // The bytes of an earlier pick stay.
     Debug::Log("Couldn't load texture from " + path);
     co_return;
   }
-  _bytes = platform::EncodePng(*copy);
+  _bytes = platform::EncodePng(*copy).value_or(std::vector<std::uint8_t>{});
   UIManager::Instance()._bytes = _bytes;
   if (auto* label = _bytedata.Get()) label->text = "PNG, " + std::to_string(_bytes.size()) + " bytes";
   base64String = platform::gallery::Base64Encode(_bytes);

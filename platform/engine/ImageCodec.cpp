@@ -203,9 +203,9 @@ Result<Texture> DecodeImage(std::span<const std::uint8_t> bytes) {
   return Failure("not a PNG or JPEG picture");
 }
 
-std::vector<std::uint8_t> EncodePng(const Texture& texture) {
+Result<std::vector<std::uint8_t>> EncodePng(const Texture& texture) {
   if (texture.empty() || texture.rgba.size() != static_cast<std::size_t>(texture.width) * texture.height * 4) {
-    return {};
+    return Failure("the texture holds no complete picture");
   }
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -215,13 +215,15 @@ std::vector<std::uint8_t> EncodePng(const Texture& texture) {
   image.format = PNG_FORMAT_RGBA;
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&image, nullptr, &size, 0, texture.rgba.data(), 0, nullptr)) {
+    std::string why = std::string("PNG: ") + image.message;
     png_image_free(&image);
-    return {};
+    return Failure(std::move(why));
   }
   std::vector<std::uint8_t> out(size);
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.rgba.data(), 0, nullptr)) {
+    std::string why = std::string("PNG: ") + image.message;
     png_image_free(&image);
-    return {};
+    return Failure(std::move(why));
   }
   out.resize(size);
   return out;

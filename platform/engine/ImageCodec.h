@@ -12,6 +12,7 @@ namespace platform {
 // Recognises the format by its signature; bytes that are no PNG or JPEG, or a broken or
 // oversized picture, give a failure that says why, never a crash.
 Result<Texture> DecodeImage(std::span<const std::uint8_t> bytes);
-std::vector<std::uint8_t> EncodePng(const Texture& texture);
+// A texture without a complete picture (no pixels, or fewer than its size needs) fails.
+Result<std::vector<std::uint8_t>> EncodePng(const Texture& texture);
 
 }  // namespace platform

@@ -100,7 +100,7 @@ class ImageLoaderTest : public ::testing::Test {
 
   std::string WritePng(const std::string& name, const Texture& texture) {
     const auto path = dir_ / name;
-    WriteBytes(path, EncodePng(texture));
+    WriteBytes(path, EncodePng(texture).value());
     return path.string();
   }
 
@@ -110,23 +110,22 @@ class ImageLoaderTest : public ::testing::Test {
 TEST_F(ImageLoaderTest, PngWithinTheBoundLoadsPixelExact) {
   const Texture original = Pattern(40, 30);
   const std::string path = WritePng("photo.png", original);
-  ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path, 512);
-  ASSERT_TRUE(loaded.texture) << loaded.error << " " << loaded.detail;
-  EXPECT_TRUE(loaded.error.empty());
-  EXPECT_EQ(loaded.texture->width, 40);
-  EXPECT_EQ(loaded.texture->height, 30);
-  EXPECT_EQ(loaded.texture->rgba, original.rgba);
+  Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, 512);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->width, 40);
+  EXPECT_EQ(loaded->height, 30);
+  EXPECT_EQ(loaded->rgba, original.rgba);
 }
 
 TEST_F(ImageLoaderTest, JpegLoadsWithItsColours) {
   const auto path = dir_ / "photo.jpg";
   WriteJpeg(path, Pattern(64, 48));
-  ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path.string(), 0);
-  ASSERT_TRUE(loaded.texture) << loaded.error << " " << loaded.detail;
-  EXPECT_EQ(loaded.texture->width, 64);
-  EXPECT_EQ(loaded.texture->height, 48);
-  ExpectNear(PixelAt(*loaded.texture, 8, 30), {255, 0, 0, 255}, 12);
-  ExpectNear(PixelAt(*loaded.texture, 56, 30), {0, 0, 255, 255}, 12);
+  Result<Texture> loaded = ImageLoader::LoadImageAtPath(path.string(), 0);
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->width, 64);
+  EXPECT_EQ(loaded->height, 48);
+  ExpectNear(PixelAt(*loaded, 8, 30), {255, 0, 0, 255}, 12);
+  ExpectNear(PixelAt(*loaded, 56, 30), {0, 0, 255, 255}, 12);
 }
 
 struct BoundCase {
@@ -148,9 +147,9 @@ TEST_P(BoundedLoadTest, LargerSideIsAtMostMaxSizeWithAspectKept) {
   } else {
     path = WritePng("large.png", original);
   }
-  ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path, c.maxSize);
-  ASSERT_TRUE(loaded.texture) << loaded.error << " " << loaded.detail;
-  const Texture& t = *loaded.texture;
+  Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, c.maxSize);
+  ASSERT_TRUE(loaded) << loaded.error();
+  const Texture& t = *loaded;
   EXPECT_EQ(t.width, c.expectedWidth);
   EXPECT_EQ(t.height, c.expectedHeight);
   EXPECT_EQ(t.rgba.size(), static_cast<std::size_t>(t.width) * t.height * 4);
@@ -179,13 +178,13 @@ std::vector<std::uint8_t> TextBytes() {
   return {text.begin(), text.end()};
 }
 std::vector<std::uint8_t> TruncatedPng() {
-  auto png = EncodePng(Pattern(64, 64));
+  auto png = EncodePng(Pattern(64, 64)).value();
   png.resize(png.size() / 2);
   return png;
 }
 std::vector<std::uint8_t> PngSignatureOnly() { return {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }
 std::vector<std::uint8_t> CorruptPngData() {
-  auto png = EncodePng(Pattern(64, 64));
+  auto png = EncodePng(Pattern(64, 64)).value();
   for (std::size_t i = 40; i < png.size() - 12; ++i) png[i] ^= 0x5a;
   return png;
 }
@@ -196,9 +195,9 @@ class BrokenFileTest : public ImageLoaderTest, public ::testing::WithParamInterf
 TEST_P(BrokenFileTest, FailsWithTheLoadError) {
   const auto path = (dir_ / "picked.png").string();
   WriteBytes(path, GetParam().bytes());
-  ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path, 512);
-  EXPECT_FALSE(loaded.texture);
-  EXPECT_EQ(loaded.error, "Couldn't load texture from " + path);
+  Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, 512);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loaded.error().rfind("Couldn't load texture from " + path + ": ", 0), 0u) << loaded.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BrokenFileTest,
@@ -217,23 +216,23 @@ TEST_F(ImageLoaderTest, TruncatedJpegMissingFileFolderAndFifoFail) {
   std::filesystem::create_directory(dir_ / "folder.png");
   for (const std::string& path : {jpeg.string(), (dir_ / "missing.png").string(), (dir_ / "folder.png").string(),
                                  fifo.string(), std::string()}) {
-    ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path, 512);
-    EXPECT_FALSE(loaded.texture) << path;
-    EXPECT_EQ(loaded.error, "Couldn't load texture from " + path);
+    Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, 512);
+    EXPECT_FALSE(loaded) << path;
+    EXPECT_EQ(loaded.error().rfind("Couldn't load texture from " + path + ": ", 0), 0u) << loaded.error();
   }
 }
 
 TEST_F(ImageLoaderTest, AsyncLoadIsPolledThenTaken) {
   const std::string path = WritePng("photo.png", Pattern(800, 600));
-  platform::Task<ImageLoadResult> pending = ImageLoader::LoadImageAtPathAsync(path, 200);
+  platform::Task<Result<Texture>> pending = ImageLoader::LoadImageAtPathAsync(path, 200);
   ASSERT_TRUE(pending.Valid());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!pending.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_TRUE(pending.IsDone());
-  ImageLoadResult loaded = pending.Take();
-  ASSERT_TRUE(loaded.texture) << loaded.error;
-  EXPECT_EQ(loaded.texture->width, 200);
-  EXPECT_EQ(loaded.texture->height, 150);
+  Result<Texture> loaded = pending.Take();
+  ASSERT_TRUE(loaded) << loaded.error();
+  EXPECT_EQ(loaded->width, 200);
+  EXPECT_EQ(loaded->height, 150);
   EXPECT_FALSE(pending.Valid());
 }
 
@@ -242,7 +241,7 @@ TEST_F(ImageLoaderTest, AsyncFailureAndDroppedHandles) {
   WriteBytes(path, TextBytes());
   auto failing = ImageLoader::LoadImageAtPathAsync(path, 64);
   failing.Wait();
-  EXPECT_EQ(failing.Take().error, "Couldn't load texture from " + path);
+  EXPECT_EQ(failing.Take().error(), "Couldn't load texture from " + path + ": not a PNG or JPEG picture");
   // Handles dropped before their load ends let it finish on its own; the loads still
   // running read only what they were given.
   const std::string photo = WritePng("photo.png", Pattern(400, 300));
@@ -250,17 +249,17 @@ TEST_F(ImageLoaderTest, AsyncFailureAndDroppedHandles) {
   auto moved = ImageLoader::LoadImageAtPathAsync(photo, 100);
   moved = ImageLoader::LoadImageAtPathAsync(photo, 50);
   moved.Wait();
-  EXPECT_EQ(moved.Take().texture->width, 50);
+  EXPECT_EQ(moved.Take()->width, 50);
 }
 
 // Load, readable copy, PNG, Base64: the chain the profile photo goes through.
 TEST_F(ImageLoaderTest, BoundedPictureEncodesAsPngAndBase64) {
   const std::string path = WritePng("photo.png", Pattern(1200, 900));
-  ImageLoadResult loaded = ImageLoader::LoadImageAtPath(path, 256);
-  ASSERT_TRUE(loaded.texture);
-  std::optional<Texture> copy = ImageLoader::ReadableCopy(*loaded.texture);
-  ASSERT_TRUE(copy);
-  const std::vector<std::uint8_t> png = EncodePng(*copy);
+  Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, 256);
+  ASSERT_TRUE(loaded) << loaded.error();
+  Result<Texture> copy = ImageLoader::ReadableCopy(*loaded);
+  ASSERT_TRUE(copy) << copy.error();
+  const std::vector<std::uint8_t> png = EncodePng(*copy).value();
   Result<Texture> again = DecodeImage(png);
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(again->width, 256);

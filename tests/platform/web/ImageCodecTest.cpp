@@ -104,9 +104,10 @@ TEST(ImageCodecTest, BrokenInputIsAnErrorNotACrash) {
 
 TEST(ImageCodecTest, EncodePngRoundTripsExactly) {
   const Texture pattern = testsupport::PatternTexture(17, 9);
-  const std::vector<std::uint8_t> png = EncodePng(pattern);
-  ASSERT_FALSE(png.empty());
-  const Result<Texture> decoded = DecodeImage(png);
+  const Result<std::vector<std::uint8_t>> png = EncodePng(pattern);
+  ASSERT_TRUE(png) << png.error();
+  ASSERT_FALSE(png->empty());
+  const Result<Texture> decoded = DecodeImage(*png);
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded->width, pattern.width);
   EXPECT_EQ(decoded->height, pattern.height);
@@ -114,10 +115,10 @@ TEST(ImageCodecTest, EncodePngRoundTripsExactly) {
 }
 
 TEST(ImageCodecTest, EncodePngRefusesTexturesItCannotWrite) {
-  EXPECT_TRUE(EncodePng(Texture{}).empty());
+  EXPECT_EQ(EncodePng(Texture{}).error(), "the texture holds no complete picture");
   Texture shortOfPixels = testsupport::PatternTexture(4, 4);
   shortOfPixels.rgba.resize(10);
-  EXPECT_TRUE(EncodePng(shortOfPixels).empty());
+  EXPECT_EQ(EncodePng(shortOfPixels).error(), "the texture holds no complete picture");
 }
 
 }  // namespace
