@@ -24,8 +24,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // The engine that static lookups (singletons, popups by name) search. The most recently
-  // constructed engine that is still alive; asking when there is none is a programming error
-  // (std::logic_error), as is any lookup made before the engine is built.
+  // constructed engine that is still alive. Asking when there is none is a programming error:
+  // it throws std::logic_error.
   static Engine& Current();
   static bool HasCurrent();
 
