@@ -176,6 +176,9 @@ void Engine::FlushDead() {
     for (Component* c : comps) StopRoutines(c, nullptr);
     auto objs = std::move(dead_);
     dead_.clear();
+    // Flags rather than searches: clearing ten thousand markers at once must stay linear. The
+    // walk list lets go first, as it reads the flags of components freed just below.
+    std::erase_if(components_, [](Component* c) { return c->destroyCalled_; });
     // Free components removed on their own (object still alive).
     for (Component* c : comps) {
       GameObject& owner = *c->gameObject_;
@@ -183,8 +186,6 @@ void Engine::FlushDead() {
       auto& list = owner.components_;
       list.erase(std::remove_if(list.begin(), list.end(), [&](auto& p) { return p.get() == c; }), list.end());
     }
-    // Flags rather than searches: clearing ten thousand markers at once must stay linear.
-    std::erase_if(components_, [](Component* c) { return c->destroyCalled_; });
     if (objs.empty()) continue;
     for (GameObject* o : objs) o->freeing_ = true;
     std::vector<Transform*> parents;

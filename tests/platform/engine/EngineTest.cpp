@@ -201,6 +201,22 @@ TEST(Engine, DestroyingDuringUpdateIsSafe) {
   EXPECT_EQ(e.ObjectCount(), 0u);
 }
 
+TEST(Engine, DestroyedComponentIsFreedAndItsObjectLivesOn) {
+  Journal j;
+  Engine e;
+  GameObject* o = MakeProbe(e, j, "p");
+  GameObject* other = MakeProbe(e, j, "q");
+  e.Tick(0.01);
+  e.Destroy(o->GetComponent<Probe>());
+  e.Tick(0.01);  // frees the component while the object stays
+  EXPECT_TRUE(o->IsAlive());
+  EXPECT_EQ(o->GetComponent<Probe>(), nullptr);
+  j.calls.clear();
+  e.Tick(0.01);
+  EXPECT_EQ(j.calls, (std::vector<std::string>{"q.Update", "q.LateUpdate"})) << "the freed one is walked no more";
+  EXPECT_NE(other->GetComponent<Probe>(), nullptr);
+}
+
 TEST(Engine, WorldPositionComposesParents) {
   Engine e;
   GameObject* p = e.CreateGameObject("p");
