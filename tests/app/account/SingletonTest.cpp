@@ -31,31 +31,36 @@ class Unguarded : public app::Singleton<Unguarded> {
 };
 
 template <class T>
-void Place(Engine& engine, int count) {
+void Place(Engine& engine, int count, bool hidden = false) {
   // As a scene file places them: every component wakes once the whole scene is built.
   Engine::ConstructionScope scope(engine);
-  for (int i = 1; i <= count; ++i)
-    engine.CreateGameObject("Controller" + std::to_string(i))->AddComponent<T>()->id = i;
+  for (int i = 1; i <= count; ++i) {
+    GameObject* o = engine.CreateGameObject("Controller" + std::to_string(i));
+    if (hidden) o->SetActive(false);
+    o->AddComponent<T>()->id = i;
+  }
 }
 
 TEST(Singleton, CasesOfFindingTheSharedInstance) {
   struct Case {
     const char* name;
     int inScene;
+    bool hidden;        // placed on an inactive object, as on a screen not shown yet
     bool destroyFound;  // destroy the instance found first, then ask again
     int expectedId;     // what the (second) access answers; 0 is a fresh holder
   };
   const Case cases[] = {
-      {"none in the scene: a holder", 0, false, 0},
-      {"one in the scene", 1, false, 1},
-      {"two in the scene: the first to wake leaves, the other stays", 2, false, 2},
-      {"the only one was destroyed: a holder", 1, true, 0},
+      {"none in the scene: a holder", 0, false, false, 0},
+      {"one in the scene", 1, false, false, 1},
+      {"one on a hidden screen: still the one, no holder", 1, true, false, 1},
+      {"two in the scene: the first to wake leaves, the other stays", 2, false, false, 2},
+      {"the only one was destroyed: a holder", 1, false, true, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Debug::Capture log;
     Engine engine;
-    Place<Controller>(engine, c.inScene);
+    Place<Controller>(engine, c.inScene, c.hidden);
     Controller* found = &Controller::Instance();
     if (c.destroyFound) {
       engine.Destroy(&found->gameObject());
@@ -63,7 +68,7 @@ TEST(Singleton, CasesOfFindingTheSharedInstance) {
     }
     Controller& answer = Controller::Instance();
     EXPECT_EQ(answer.id, c.expectedId);
-    EXPECT_EQ(engine.FindObjectsOfType<Controller>().size(), 1u);
+    EXPECT_EQ(engine.FindAllObjectsOfType<Controller>().size(), 1u);
     if (c.expectedId == 0) {
       EXPECT_EQ(answer.gameObject().name(), "(singleton) Controller");
       EXPECT_EQ(&Controller::Instance(), &answer) << "a second access answers the same holder";
@@ -86,6 +91,15 @@ TEST(Singleton, SeveralLiveInstancesAnswerTheFirstAndSaySo) {
   EXPECT_EQ(Unguarded::Instance().id, 2) << "a dead instance counts as missing at once";
 }
 
+TEST(Singleton, ACopyThatWakesBesideAHiddenInstanceGoes) {
+  Engine engine;
+  Place<Controller>(engine, 1, /*hidden=*/true);
+  engine.CreateGameObject("Copy")->AddComponent<Controller>()->id = 2;
+  engine.Tick(0.01);
+  EXPECT_EQ(engine.Find("Copy"), nullptr) << "destroyed when it woke";
+  EXPECT_EQ(Controller::Instance().id, 1);
+}
+
 TEST(Singleton, KeptInstanceSurvivesASceneLoadAndTheFreshCopyGoes) {
   Engine engine;
   engine.RegisterScene("A", [](Engine& e) {
@@ -93,9 +107,7 @@ TEST(Singleton, KeptInstanceSurvivesASceneLoadAndTheFreshCopyGoes) {
     c->id = 1;
     c->_keepAcrossSceneLoads = true;
   });
-  engine.RegisterScene("B", [](Engine& e) {
-    e.CreateGameObject("Fresh")->AddComponent<Controller>()->id = 2;
-  });
+  engine.RegisterScene("B", [](Engine& e) { e.CreateGameObject("Fresh")->AddComponent<Controller>()->id = 2; });
   ASSERT_TRUE(engine.LoadSceneNow("A"));
   EXPECT_EQ(Controller::Instance().id, 1);
   ASSERT_TRUE(engine.LoadSceneNow("B"));
