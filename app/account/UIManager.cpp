@@ -86,7 +86,6 @@ void UIManager::Setforgetpassword(bool active) {
   if (platform::GameObject* panel = _forgetpassword.Get()) panel->SetActive(active);
 }
 
-
 // ---- the remembered login ------------------------------------------------------------------------
 
 namespace {
@@ -113,9 +112,7 @@ void UIManager::SetRemember(int value) { Storage::Settings().SetInt(kRememberKey
 std::string UIManager::ID() const { return Storage::Settings().GetString(kIdKey); }
 void UIManager::ID(const std::string& value) { Storage::Settings().SetString(kIdKey, value); }
 
-std::string UIManager::password() const {
-  return Storage::Credentials().Lookup(kPasswordKey).value_or(std::string());
-}
+std::string UIManager::password() const { return Storage::Credentials().Lookup(kPasswordKey).value_or(std::string()); }
 
 void UIManager::password(const std::string& value) {
   // Never anywhere but the credential store: without one the password is simply not kept.
@@ -153,15 +150,26 @@ platform::Routine UIManager::AutoLogin() {
   OnLoginButtonCLick();
 }
 
+bool UIManager::Remembering() const {
+  const platform::ui::Toggle* toggle = _RememberToggle.Get();
+  return toggle && toggle->isOn();
+}
+
 void UIManager::SetIDPassword() {
-  platform::ui::Toggle* toggle = _RememberToggle.Get();
-  if (!toggle || !toggle->isOn()) {
+  if (!Remembering()) {
     StartCoroutine(SendNoRemember(), "NoRemember");
     return;
   }
-  password(TextOf(_password));
-  ID(TextOf(_LoginID));
+  // The credentials of the current login, not the login form's: after a password change
+  // the form still holds the old password, which the next start would be refused with.
+  password(ReloadPassword);
+  ID(ReloadLoginID);
   Debug::Log("remember");
+}
+
+void UIManager::PasswordChanged(const std::string& newPassword) {
+  ReloadPassword = newPassword;
+  if (Remembering()) password(newPassword);
 }
 
 platform::Routine UIManager::SendNoRemember() {
@@ -184,7 +192,8 @@ void UIManager::OnLoginButtonCLick() {
     ShowInternetPop(kEnableLocation);
     return;
   }
-  APIManager::Instance().OnLoginClick(TextOf(_LoginID), TextOf(_password), BindText(this, &UIManager::LoginApiResponse));
+  APIManager::Instance().OnLoginClick(TextOf(_LoginID), TextOf(_password),
+                                      BindText(this, &UIManager::LoginApiResponse));
 }
 
 bool UIManager::TakeLoginAnswer(const std::string& message) {
@@ -212,10 +221,11 @@ Fulluserdata FromLogin(const LoginResponse& r) {
 
 void UIManager::LoginApiResponse(const std::string& message) {
   if (!TakeLoginAnswer(message)) return;
-  SetIDPassword();
-  UserHistoryData = FromLogin(_LoginResponse);
+  // The accepted credentials become the current login before they are remembered.
   ReloadLoginID = TextOf(_LoginID);
   ReloadPassword = TextOf(_password);
+  SetIDPassword();
+  UserHistoryData = FromLogin(_LoginResponse);
   Navigation::Send("LoginSuccess");
 }
 
@@ -264,11 +274,10 @@ void UIManager::OnRegisterThreeClick() {
     return;
   }
   const std::string birthdate = SelectedTextOf(_Date) + "-" + SelectedTextOf(_Month) + "-" + SelectedTextOf(_Year);
-  APIManager::Instance().OnRegisterButtonClick(TextOf(_Name), TextOf(_Surname), birthdate, SelectedTextOf(_Gender),
-                                               TextOf(_mobilenumber), TextOf(_emailID), TextOf(_ConfirmPassword),
-                                               GalaryManager::Instance()._bytes, TextOf(_Address),
-                                               TextOf(_Profession), SelectedTextOf(_Relationship),
-                                               BindText(this, &UIManager::RegisterApiResponse));
+  APIManager::Instance().OnRegisterButtonClick(
+      TextOf(_Name), TextOf(_Surname), birthdate, SelectedTextOf(_Gender), TextOf(_mobilenumber), TextOf(_emailID),
+      TextOf(_ConfirmPassword), GalaryManager::Instance()._bytes, TextOf(_Address), TextOf(_Profession),
+      SelectedTextOf(_Relationship), BindText(this, &UIManager::RegisterApiResponse));
 }
 
 void UIManager::RegisterApiResponse(const std::string& message) {

@@ -26,14 +26,14 @@ struct LatLong {
 class UIManager : public Singleton<UIManager> {
  public:
   // Popups, fetched by name at start.
-  platform::Weak<platform::nav::Popup> InternetPopup, LoadingPopup, HelpPopup, EditPopup, CheckInPopup,
-      WillnotPopup, RewardQRPopup, RewardARPopup, CantSeeRewardPopup, TermConditionPopup;
+  platform::Weak<platform::nav::Popup> InternetPopup, LoadingPopup, HelpPopup, EditPopup, CheckInPopup, WillnotPopup,
+      RewardQRPopup, RewardARPopup, CantSeeRewardPopup, TermConditionPopup;
   platform::Weak<platform::GameObject> _forgetpassword;  // set in the scene
 
   // The logged-in user and what other controllers share through the shell.
   Fulluserdata UserHistoryData;
   LoginResponse _LoginResponse;
-  std::string ReloadLoginID;   // memory only: the silent re-login of the profile uses them
+  std::string ReloadLoginID;  // memory only: the silent re-login of the profile uses them
   std::string ReloadPassword;
   std::vector<std::uint8_t> _bytes;  // PNG of the photo picked since start
   LatLong _latlong;
@@ -83,6 +83,9 @@ class UIManager : public Singleton<UIManager> {
   void OnRegisterTwoClick();
   void OnRegisterThreeClick();
   void RegisterApiResponse(const std::string& message);
+  // The backend accepted a new password for the current login: the silent re-login and,
+  // when remembering, the remembered login use it from now on.
+  void PasswordChanged(const std::string& newPassword);
   // The silent re-login that refreshes the profile.
   void ReloadProfile();
   void ReloadProfileResponse(const std::string& message);
@@ -96,6 +99,7 @@ class UIManager : public Singleton<UIManager> {
  private:
   void FetchPopups();
   void KeepScreenAwake();
+  bool Remembering() const;
   platform::Routine AutoLogin();
   platform::Routine SendNoRemember();
   // Decodes a login answer into _LoginResponse; false (logged) when it cannot be used.

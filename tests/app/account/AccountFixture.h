@@ -18,11 +18,11 @@
 #include "platform/nav/Popup.h"
 #include "platform/storage/SecretServiceStore.h"
 #include "platform/storage/Storage.h"
-#include "platform/web/WebSettings.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
+#include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
 #include "server/WaymarkServer.h"
 #include "tests/platform/storage/PrivateSecretService.h"
@@ -53,6 +53,8 @@ class AppAgainstServer : public ::testing::Test {
     app::BackendSettings::Current().USERTOKEN = app::BackendSettings::kDefaultToken;
     platform::storage::Storage::UseSettingsFolder(settingsFolder());
     platform::storage::Storage::UseCredentials(std::make_unique<platform::storage::SecretServiceStore>());
+    // The keyring lives as long as the process: no case sees what an earlier one remembered.
+    (void)platform::storage::Storage::Credentials().Clear("PASSWORD");
     platform::device::Device::Reset();
     savedWeb = platform::web::GetWebSettings();
     platform::web::WebSettings web = savedWeb;

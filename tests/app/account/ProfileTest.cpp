@@ -1,15 +1,16 @@
 // The profile screen against the reference server: the silent re-login that refreshes it,
 // the totals and the check-in count, the edit with a photo, the password change and the
 // birth-date popup.
+#include <cstring>
+
 #include "AccountFixture.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/NumberText.h"
-#include <cstring>
 #include "server/Database.h"
-#include "tests/server/DemoData.h"
 #include "server/DemoAccount.h"
+#include "tests/server/DemoData.h"
 #include "tests/support/TestImages.h"
 
 namespace accounttest {
@@ -21,11 +22,12 @@ constexpr const char* kBirth = "Canvas/Popups/BirthdatePopup/Panel/";
 
 class ProfileScreen : public AppAgainstServer {
  public:
-  void LogInAsDemo() {
+  void LogInAsDemo(bool remember = false) {
     StartApp();
     Advance(0.6);
     Type("Canvas/Screens/Login/Email", server::kDemoEmail);
     Type("Canvas/Screens/Login/Password", server::kDemoPassword);
+    At<platform::ui::Toggle>("Canvas/Screens/Login/Remember").SetIsOn(remember);
     Press("Canvas/Screens/Login/LoginButton");
     ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
   }
@@ -36,6 +38,18 @@ class ProfileScreen : public AppAgainstServer {
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Check In Response: ") || Internet().IsShown(); }));
   }
   void CloseProfile() { platform::nav::Navigation::Send("CloseProfile"); }
+  // Changes the password through the profile's form and waits for the acceptance.
+  void ChangePassword(const std::string& from, const std::string& to) {
+    const std::string form = std::string(kProfile) + "Password/";
+    Type(form + "Old", from);
+    Type(form + "New", to);
+    Type(form + "Confirm", to);
+    Internet().Hide();
+    Press(form + "ChangeButton");
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown() || Dialogue().IsShown(); }));
+    ASSERT_FALSE(Dialogue().IsShown()) << Dialogue().labels().front();
+    Internet().Hide();
+  }
   std::string Label(const std::string& name) { return At<platform::ui::Text>(kProfile + name).text; }
   int Count(const std::string& line) {
     const auto lines = log.Lines();
@@ -135,6 +149,8 @@ TEST_F(ProfileScreen, PasswordChange) {
   ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "new-pass-1");
   EXPECT_TRUE(log.HasLine("Profile Updated"));
+  EXPECT_FALSE(platform::storage::Storage::Credentials().Lookup("PASSWORD").has_value())
+      << "not remembering: nothing stored";
   Internet().Hide();
 
   // The next refresh logs in silently with the new password.
@@ -143,6 +159,34 @@ TEST_F(ProfileScreen, PasswordChange) {
   OpenProfile();
   EXPECT_FALSE(Internet().IsShown()) << InternetText();
   EXPECT_EQ(Label("Username"), "Demo Explorer");
+}
+
+// With remembering on, the next start logs in by itself after a password change: the
+// remembered password follows the change, whether or not the profile refreshed since.
+TEST_F(ProfileScreen, RememberedLoginFollowsAPasswordChange) {
+  ASSERT_TRUE(Keyring().Running()) << Keyring().error();
+  LogInAsDemo(/*remember=*/true);
+  auto restartLogsInByItself = [&](const std::string& password) {
+    log.Clear();
+    platform::storage::Storage::UseSettingsFolder(settingsFolder());  // read back from disk
+    StartApp();
+    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess") || Internet().IsShown(); }));
+    EXPECT_TRUE(Sent("LoginSuccess")) << InternetText();
+    EXPECT_EQ(app::UIManager::Instance().ReloadPassword, password);
+  };
+
+  OpenProfile();
+  ChangePassword(server::kDemoPassword, "new-pass-1");
+  EXPECT_EQ(platform::storage::Storage::Credentials().Lookup("PASSWORD").value_or(""), "new-pass-1");
+  restartLogsInByItself("new-pass-1");
+
+  OpenProfile();
+  ChangePassword("new-pass-1", "new-pass-2");
+  CloseProfile();
+  OpenProfile();  // the silent re-login stores the login again
+  EXPECT_FALSE(Internet().IsShown()) << InternetText();
+  restartLogsInByItself("new-pass-2");
+  EXPECT_FALSE(log.Contains("new-pass-2")) << "no password in the log";
 }
 
 TEST_F(ProfileScreen, BirthDatePopup) {
