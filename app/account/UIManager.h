@@ -35,7 +35,6 @@ class UIManager : public Singleton<UIManager> {
   LoginResponse _LoginResponse;
   std::string ReloadLoginID;  // memory only: the silent re-login of the profile uses them
   std::string ReloadPassword;
-  std::vector<std::uint8_t> _bytes;  // PNG of the photo picked since start
   LatLong _latlong;
 
   // Form controls, set in the scene.

@@ -1,5 +1,6 @@
 #include "app/account/Userdata.h"
 
+#include "app/account/GalaryManager.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/DecodeAnswer.h"
@@ -111,11 +112,11 @@ void Userdata::LoadImages(const std::string& ImageUrl) {
 
 void Userdata::EditProfileClick() {
   Debug::Log("newsurname" + TextOf(_newsurname));
-  APIManager::Instance().OnEditProfileClick(_loginresponse._data.id, TextOf(_newname), TextOf(_newsurname),
-                                            _newbirthdate ? _newbirthdate->text : "", SelectedTextOf(_gender),
-                                            TextOf(mobilenumber), TextOf(_emailaddress), UIManager::Instance()._bytes,
-                                            TextOf(address), TextOf(profession), SelectedTextOf(_relationship),
-                                            BindText(this, &Userdata::EditProfileMessage));
+  APIManager::Instance().OnEditProfileClick(
+      _loginresponse._data.id, TextOf(_newname), TextOf(_newsurname), _newbirthdate ? _newbirthdate->text : "",
+      SelectedTextOf(_gender), TextOf(mobilenumber), TextOf(_emailaddress), GalaryManager::Instance()._bytes,
+      TextOf(address), TextOf(profession), SelectedTextOf(_relationship),
+      BindText(this, &Userdata::EditProfileMessage));
 }
 
 void Userdata::EditProfileMessage(const std::string& message) {

@@ -1,13 +1,17 @@
 // The profile screen against the reference server: the silent re-login that refreshes it,
 // the totals and the check-in count, the edit with a photo, the password change and the
 // birth-date popup.
+
 #include <cstring>
+#include <fstream>
 
 #include "AccountFixture.h"
+#include "app/account/GalaryManager.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/NumberText.h"
+#include "platform/gallery/Gallery.h"
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "tests/server/DemoData.h"
@@ -95,7 +99,14 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
 TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
   LogInAsDemo();
   OpenProfile();
-  app::UIManager::Instance()._bytes = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
+  // The photo picked with the edit form's button is the one the edit sends.
+  const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
+  const auto photo = folder.path() / "photo.png";
+  std::ofstream(photo, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  platform::gallery::Gallery::Picker().SetNextPick(photo.string());
+  Press(std::string(kProfile) + "Edit/PhotoButton");
+  ASSERT_TRUE(RunUntil([] { return !app::GalaryManager::Instance()._bytes.empty(); }));
   Type(std::string(kProfile) + "Edit/Surname", "Hassan");
   Choose(std::string(kProfile) + "Edit/Relationship", "Married");
   log.Clear();
