@@ -47,23 +47,26 @@ void UIManager::FetchPopups() {
   TermConditionPopup = Popup::Find("TermUse");
 }
 
-void UIManager::ShowPopup(const platform::Weak<Popup>& popup, const char* name) {
-  if (Popup* p = popup.Get()) {
+void UIManager::ShowPopup(platform::Weak<Popup>& popup, const char* name) {
+  // Callers may run before the start that fetches their popup: fetch it by name then.
+  if (Popup* p = Popup::Find(popup, name)) {
     p->Show();
   } else {
-    platform::Debug::LogError(std::string("Popup not in the scene: ") + name);
+    Debug::LogError(std::string("Popup not in the scene: ") + name);
   }
 }
 
-void UIManager::ShowInternetPop(const std::string& message) {
-  // Called by requests that may finish before Start fetched the popups.
-  if (Popup* p = Popup::Find(InternetPopup, "InternetPopup")) {
+void UIManager::ShowMessage(platform::Weak<Popup>& popup, const char* name, const std::string& message) {
+  if (Popup* p = Popup::Find(popup, name)) {
     p->SetLabels({message});
     p->Show();
   } else {
-    platform::Debug::LogError("Popup not in the scene: InternetPopup; message: " + message);
+    // The message is not lost without its popup: it reaches the log.
+    Debug::LogError(std::string("Popup not in the scene: ") + name + "; message: " + message);
   }
 }
+
+void UIManager::ShowInternetPop(const std::string& message) { ShowMessage(InternetPopup, "InternetPopup", message); }
 
 void UIManager::ShowLoading() {
   if (Popup* p = Popup::Find(LoadingPopup, "LoadingPopup")) p->Show();

@@ -58,6 +58,10 @@ class UIManager : public Singleton<UIManager> {
   void password(const std::string& value);
 
   void ShowInternetPop(const std::string& message);
+  // The one way a message is shown: `message` as the only label of the popup in `popup`
+  // (fetched by `name` when the slot is still empty). The internet popup and the map
+  // screen's dialogue both show theirs through it.
+  static void ShowMessage(platform::Weak<platform::nav::Popup>& popup, const char* name, const std::string& message);
   void ShowLoading();
   void HideLoading();
   void ShowHelpPopUp();
@@ -103,7 +107,7 @@ class UIManager : public Singleton<UIManager> {
   platform::Routine SendNoRemember();
   // Decodes a login answer into _LoginResponse; false (logged) when it cannot be used.
   bool TakeLoginAnswer(const std::string& message);
-  static void ShowPopup(const platform::Weak<platform::nav::Popup>& popup, const char* name);
+  static void ShowPopup(platform::Weak<platform::nav::Popup>& popup, const char* name);
 };
 
 }  // namespace app

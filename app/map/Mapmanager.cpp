@@ -167,10 +167,7 @@ void Mapmanager::OnBirthClick() {
 }
 
 void Mapmanager::ShowDialoguePopup(const std::string& message) {
-  if (auto* p = Popup::Find(Dialogpopup, "Dialogue")) {
-    p->SetLabels({message});
-    p->Show();
-  }
+  UIManager::ShowMessage(Dialogpopup, "Dialogue", message);
 }
 
 void Mapmanager::OnCameraReset() {

@@ -1,8 +1,11 @@
 // The shared-instance rules and the shell's start-up, on a bare engine.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/account/Singleton.h"
 #include "app/account/UIManager.h"
+#include "app/map/Mapmanager.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -155,6 +158,43 @@ TEST(Shell, StartKeepsTheScreenOnAndFetchesThePopups) {
   Debug::Capture log;
   ui.ShowHelpPopUp();  // not in this scene: said, not a crash
   EXPECT_TRUE(log.Contains("HelpPopup"));
+}
+
+// The shell's message box and the map screen's dialogue show a message the same way, and
+// a message whose popup is missing still reaches the log.
+TEST(Shell, MessagesShowInTheirPopupOrReachTheLog) {
+  struct Case {
+    const char* popup;
+    std::function<void(const std::string&)> show;
+  };
+  const Case cases[] = {
+      {"InternetPopup", [](const std::string& m) { app::UIManager::Instance().ShowInternetPop(m); }},
+      {"Dialogue", [](const std::string& m) { app::Mapmanager::Instance().ShowDialoguePopup(m); }},
+  };
+  platform::device::Device::Reset();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.popup);
+    for (const bool inScene : {true, false}) {
+      Debug::Capture log;
+      Engine engine;
+      {
+        Engine::ConstructionScope scope(engine);
+        GameObject* managers = engine.CreateGameObject("Managers");
+        managers->SetActive(false);  // not started: the popups are fetched when first used
+        managers->AddComponent<app::UIManager>();
+        managers->AddComponent<app::Mapmanager>();
+        if (inScene) scene::MakePopup(engine, nullptr, c.popup);
+      }
+      c.show("Password mismatch");
+      if (inScene) {
+        auto* popup = platform::nav::Popup::Find(c.popup);
+        EXPECT_TRUE(popup->IsShown());
+        EXPECT_EQ(popup->labels(), std::vector<std::string>{"Password mismatch"});
+      } else {
+        EXPECT_TRUE(log.HasLine(std::string("Popup not in the scene: ") + c.popup + "; message: Password mismatch"));
+      }
+    }
+  }
 }
 
 }  // namespace
