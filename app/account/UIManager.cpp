@@ -177,7 +177,9 @@ void UIManager::PasswordChanged(const std::string& newPassword) {
 
 platform::Routine UIManager::SendNoRemember() {
   co_await platform::WaitForSeconds(0.5);
-  Navigation::Send("NoRemember");
+  // The event lets the scene leave the start-up screen for the login form. Once someone is
+  // logged in the main screens are shown and nothing listens for it any more.
+  if (!HasUser()) Navigation::Send("NoRemember");
 }
 
 void UIManager::SetRememberMethod() {

@@ -77,11 +77,11 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
-  const auto before = log.Lines().size();
+  log.Clear();
   Advance(0.6);
-  EXPECT_TRUE(Sent("NoRemember"));
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "a late NoRemember does not bring the login back";
-  EXPECT_GT(log.Lines().size(), before);
+  EXPECT_EQ(SentCount("NoRemember"), 1) << "only the one of the start: nothing listens for it after a login";
+  EXPECT_FALSE(log.Contains("Navigation: ")) << "no event the navigation has nothing to do with";
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));
   EXPECT_FALSE(Storage::Credentials().Lookup("PASSWORD").has_value());
@@ -171,9 +171,8 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          app::UIManager::Instance().OnRegisterTwoClick();
        },
        "", std::string(kR2) + "Mobile", "RegisterThree"},
-      {"step 3 without the terms",
-       [](Account&) { app::UIManager::Instance().OnRegisterThreeClick(); }, "Please accept Term & Condition", "",
-       "LoginSuccess"},
+      {"step 3 without the terms", [](Account&) { app::UIManager::Instance().OnRegisterThreeClick(); },
+       "Please accept Term & Condition", "", "LoginSuccess"},
       {"step 3 with the location switched off",
        [](Account& t) {
          t.At<platform::ui::Toggle>(std::string(kR3) + "Terms").SetIsOn(true);
@@ -244,7 +243,8 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   Advance(0.6);
   const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 40, 30).bytes;
   const auto photo = folder.path() / "photo.png";
-  std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(photo, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
   Press(std::string(kLogin) + "RegisterButton");
   ASSERT_TRUE(ShownActive("Canvas/Screens/Register1"));

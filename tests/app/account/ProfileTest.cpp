@@ -94,6 +94,9 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   auto& gender = At<platform::ui::Dropdown>(std::string(kProfile) + "Edit/Gender");
   EXPECT_EQ(gender.options[static_cast<std::size_t>(gender.value())].text, "Male");
   EXPECT_FALSE(At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite) << "no photo: no picture request";
+  Advance(0.6);
+  EXPECT_EQ(SentCount("NoRemember"), 1) << "only the one of the start, not after the silent re-login";
+  EXPECT_FALSE(log.Contains("Navigation: "));
 }
 
 TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
