@@ -25,11 +25,11 @@ std::vector<std::string> RelationshipOptions() { return {"Single", "Married", "O
 
 AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager& ui, app::GalaryManager& gallery) {
   AccountScreens s;
-  s.splash = MakeNode(e, screens, "Splash");
+  s.splash = MakeNode(e, screens, names::screen::kSplash);
   MakeText(e, &s.splash->transform(), "Title", "Waymark");
 
   // Login.
-  s.login = MakeNode(e, screens, "Login");
+  s.login = MakeNode(e, screens, names::screen::kLogin);
   s.login->SetActive(false);
   Transform* login = &s.login->transform();
   ui._LoginID = MakeInput(e, login, "Email", "E-mail address", InputField::ContentType::Email);
@@ -42,7 +42,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), &ui,
           [](app::UIManager& u) { u.Setforgetpassword(true); });
   MakeButton(e, login, "RegisterButton", "Create an account")->onClick.AddListener([] {
-    platform::nav::Navigation::Send("OpenRegister");
+    platform::nav::Navigation::Send(names::event::kOpenRegister);
   });
 
   // Forgot password: a panel over the login form.
@@ -56,7 +56,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
           [](app::UIManager& u) { u.Setforgetpassword(false); });
 
   // Registration, step 1.
-  s.register1 = MakeNode(e, screens, "Register1");
+  s.register1 = MakeNode(e, screens, names::screen::kRegister1);
   s.register1->SetActive(false);
   Transform* r1 = &s.register1->transform();
   ui._Name = MakeInput(e, r1, "Name", "First name");
@@ -66,7 +66,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   OnClick(MakeButton(e, r1, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
 
   // Step 2.
-  s.register2 = MakeNode(e, screens, "Register2");
+  s.register2 = MakeNode(e, screens, names::screen::kRegister2);
   s.register2->SetActive(false);
   Transform* r2 = &s.register2->transform();
   ui._mobilenumber = MakeInput(e, r2, "Mobile", "Mobile number", InputField::ContentType::Integer);
@@ -76,7 +76,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   OnClick(MakeButton(e, r2, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
 
   // Step 3.
-  s.register3 = MakeNode(e, screens, "Register3");
+  s.register3 = MakeNode(e, screens, names::screen::kRegister3);
   s.register3->SetActive(false);
   Transform* r3 = &s.register3->transform();
   ui._Gender = MakeDropdown(e, r3, "Gender", GenderOptions());

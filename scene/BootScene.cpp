@@ -4,6 +4,7 @@
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "platform/nav/Navigation.h"
+#include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
 #include "scene/MainScreens.h"
 #include "scene/SceneKit.h"
@@ -11,10 +12,11 @@
 namespace scene {
 
 namespace {
-// Popups of the shell, by the names the controllers fetch them by.
-constexpr const char* kPopups[] = {"InternetPopup", "LoadingPopup",  "HelpPopup",          "EditProfilePopup",
-                                   "CheckInPopup",  "WillnotPopup",  "RewardQRPopup",      "RewardARPopup",
-                                   "CantSeeRewardPopup", "TermUse"};
+// Popups of the shell, which UIManager fetches at start.
+constexpr const char* kShellPopups[] = {
+    names::popup::kInternet,      names::popup::kLoading, names::popup::kHelp,     names::popup::kEditProfile,
+    names::popup::kCheckIn,       names::popup::kWillnot, names::popup::kRewardQR, names::popup::kRewardAR,
+    names::popup::kCantSeeReward, names::popup::kTermUse};
 
 using platform::nav::NavigationStep;
 
@@ -30,9 +32,9 @@ NavigationStep Step(std::vector<GameObject*> show, std::vector<GameObject*> hide
 void BuildBootScene(Engine& e) {
   GameObject* managers = e.CreateGameObject("Managers");
   GameObject* world = e.CreateGameObject("World");
-  GameObject* canvas = MakeNode(e, nullptr, "Canvas");
-  GameObject* screens = MakeNode(e, &canvas->transform(), "Screens");
-  GameObject* popups = MakeNode(e, &canvas->transform(), "Popups");
+  GameObject* canvas = MakeNode(e, nullptr, names::kCanvas);
+  GameObject* screens = MakeNode(e, &canvas->transform(), names::kScreens);
+  GameObject* popups = MakeNode(e, &canvas->transform(), names::kPopups);
 
   auto* ui = e.CreateGameObject("UIManager", &managers->transform())->AddComponent<app::UIManager>();
   auto* api = e.CreateGameObject("APIManager", &managers->transform())->AddComponent<app::APIManager>();
@@ -40,21 +42,28 @@ void BuildBootScene(Engine& e) {
   api->_text = MakeText(e, &screens->transform(), "RegisterSummary", "");
   gallery->_bytedata = MakeText(e, &screens->transform(), "PhotoBytes", "");
 
-  for (const char* name : kPopups) MakePopup(e, &popups->transform(), name);
+  for (const char* name : kShellPopups) MakePopup(e, &popups->transform(), name);
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
 
+  // What the renderer draws: the canvas, and the world's map behind the map screen.
+  auto* view = canvas->AddComponent<platform::render::SceneView>();
+  view->mapScreen = main.map;
+  view->map = main.worldMap;
+  view->placeMarkerTag = names::tag::kPlaceMarker;
+  view->userMarker = main.userMarker;
+
   auto* nav = e.CreateGameObject("Navigation")->AddComponent<platform::nav::Navigation>();
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,
                                               account.register3};
-  nav->table["NoRemember"] = Step({account.login}, {account.splash}, account.splash);
-  nav->table["LoginSuccess"] = Step({main.map}, beforeMap);
-  nav->table["OpenRegister"] = Step({account.register1}, {account.login});
-  nav->table["RegisterTwo"] = Step({account.register2}, {account.register1});
-  nav->table["RegisterThree"] = Step({account.register3}, {account.register2});
-  nav->table["OpenProfile"] = Step({main.profile}, {main.map});
-  nav->table["CloseProfile"] = Step({main.map}, {main.profile});
+  nav->table[names::event::kNoRemember] = Step({account.login}, {account.splash}, account.splash);
+  nav->table[names::event::kLoginSuccess] = Step({main.map}, beforeMap);
+  nav->table[names::event::kOpenRegister] = Step({account.register1}, {account.login});
+  nav->table[names::event::kRegisterTwo] = Step({account.register2}, {account.register1});
+  nav->table[names::event::kRegisterThree] = Step({account.register3}, {account.register2});
+  nav->table[names::event::kOpenProfile] = Step({main.profile}, {main.map});
+  nav->table[names::event::kCloseProfile] = Step({main.map}, {main.profile});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

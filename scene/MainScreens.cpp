@@ -26,7 +26,7 @@ namespace {
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* marker = e.CreateGameObject("Marker", parent);
-    marker->SetTag(app::SpawnOnMap::kMarkerTag);
+    marker->SetTag(names::tag::kPlaceMarker);
     e.CreateGameObject("Label", &marker->transform())->AddComponent<platform::ui::Text>();
     return marker;
   };
@@ -51,7 +51,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
 
   // The 3D world the map screen looks at: the map, its camera, and the second map of pins.
   GameObject* camera = e.CreateGameObject("Main Camera", world);
-  camera->SetTag("MainCamera");
+  camera->SetTag(names::tag::kMainCamera);
   camera->transform().localPosition = {0, 300, -150};
   camera->transform().localEulerAngles = {60, 0, 0};
   camera->AddComponent<platform::Camera>();
@@ -62,6 +62,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   auto* userMarker = e.CreateGameObject("UserMarker", world)->AddComponent<app::PositionWithLocationProvider>();
   userMarker->_map = map;
   userMarker->_positionFollowFactor = 4;
+  s.worldMap = map;
+  s.userMarker = &userMarker->gameObject();
   e.CreateGameObject("Permissions", world)->AddComponent<app::Permissions>();
   // The GPS status reader is left out: it stops the location service after every reading,
   // which the user marker needs running, and the marker already shows where the device is.
@@ -81,7 +83,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   pinSpawner->_markerTemplate = MarkerTemplate(e);
 
   // Map screen; its controller runs while the screen is shown.
-  s.map = MakeNode(e, screens, "Map");
+  s.map = MakeNode(e, screens, names::screen::kMap);
   s.map->SetActive(false);
   Transform* m = &s.map->transform();
   auto* manager = s.map->AddComponent<app::Mapmanager>();
@@ -105,11 +107,11 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
           [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
   OnClick(MakeButton(e, m, "CameraResetButton", "Re-centre"), manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
   MakeButton(e, m, "ProfileButton", "Profile")->onClick.AddListener([] {
-    platform::nav::Navigation::Send("OpenProfile");
+    platform::nav::Navigation::Send(names::event::kOpenProfile);
   });
 
   // Profile screen; its controller refreshes each time the screen is shown.
-  s.profile = MakeNode(e, screens, "Profile");
+  s.profile = MakeNode(e, screens, names::screen::kProfile);
   s.profile->SetActive(false);
   Transform* p = &s.profile->transform();
   auto* user = s.profile->AddComponent<app::Userdata>();
@@ -128,7 +130,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   user->_ProfileScreenImage = MakeImage(e, p, "ScreenPhoto");
   user->_testId = MakeText(e, p, "TestId", "");
   user->_testPassword = MakeText(e, p, "TestPassword", "");
-  MakeButton(e, p, "BackButton", "Back")->onClick.AddListener([] { platform::nav::Navigation::Send("CloseProfile"); });
+  MakeButton(e, p, "BackButton", "Back")->onClick.AddListener([] {
+    platform::nav::Navigation::Send(names::event::kCloseProfile);
+  });
 
   GameObject* edit = MakeNode(e, p, "Edit");
   Transform* ed = &edit->transform();
@@ -157,8 +161,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
           [](app::Userdata& x) { x.ChangePasswordClick(); });
 
   // Popups of these screens.
-  MakePopup(e, popups, "Dialogue");
-  platform::nav::Popup* birth = MakePopup(e, popups, "BirthdatePopup", 0);
+  MakePopup(e, popups, names::popup::kDialogue);
+  platform::nav::Popup* birth = MakePopup(e, popups, names::popup::kBirthdate, 0);
   GameObject* panel = birth->content.Get();
   auto* picker = panel->AddComponent<app::SetBirthDate>();
   picker->_Date = MakeDropdown(e, &panel->transform(), "Day", DayOptions());

@@ -1,6 +1,7 @@
 #pragma once
 // The screens after login: the map screen with its mode selector, drawer and popups, the
 // profile with its edit and password forms, and the birth-date popup.
+#include "platform/map/MapComponent.h"
 #include "scene/SceneKit.h"
 
 namespace scene {
@@ -8,6 +9,8 @@ namespace scene {
 struct MainScreens {
   GameObject* map = nullptr;
   GameObject* profile = nullptr;
+  platform::map::MapComponent* worldMap = nullptr;  // the map the map screen looks at
+  GameObject* userMarker = nullptr;                 // where the device is, on that map
 };
 
 // The raster tiles of the map ("https://host/{z}/{x}/{y}.png"); empty: no tiles are fetched.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Popup.h"
 #include "platform/ui/Button.h"
@@ -16,6 +17,7 @@
 
 namespace scene {
 
+namespace names = app::names;
 using platform::Engine;
 using platform::GameObject;
 using platform::Transform;

@@ -37,7 +37,7 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
   // Decoding and scaling run off the main thread; the frame goes on meanwhile.
   auto pending = ImageLoader::LoadImageAtPathAsync(path, maxSize);
   ++runningLoads_;
-  co_await platform::WaitUntil([&pending] { return pending.Ready(); });
+  co_await platform::WaitUntil([&pending] { return pending.IsDone(); });
   --runningLoads_;
   auto loaded = pending.Take();
   std::optional<platform::Texture> copy;

@@ -7,7 +7,6 @@
 
 #include "app/account/Singleton.h"
 #include "platform/engine/Sprite.h"
-#include "platform/gallery/PendingImage.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

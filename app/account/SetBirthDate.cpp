@@ -1,5 +1,6 @@
 #include "app/account/SetBirthDate.h"
 
+#include "app/SceneNames.h"
 #include "app/account/Userdata.h"
 #include "app/map/Mapmanager.h"
 #include "platform/engine/Debug.h"
@@ -53,7 +54,7 @@ void SetBirthDate::YesClik() {
 void SetBirthDate::Noclick() { Hide(); }
 
 void SetBirthDate::Hide() {
-  if (auto* p = platform::nav::Popup::Find(Mapmanager::Instance().BirthPopup, "BirthdatePopup")) p->Hide();
+  if (auto* p = platform::nav::Popup::Find(Mapmanager::Instance().BirthPopup, names::popup::kBirthdate)) p->Hide();
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
@@ -35,16 +36,16 @@ void UIManager::KeepScreenAwake() {
 }
 
 void UIManager::FetchPopups() {
-  InternetPopup = Popup::Find("InternetPopup");
-  LoadingPopup = Popup::Find("LoadingPopup");
-  HelpPopup = Popup::Find("HelpPopup");
-  EditPopup = Popup::Find("EditProfilePopup");
-  CheckInPopup = Popup::Find("CheckInPopup");
-  WillnotPopup = Popup::Find("WillnotPopup");
-  RewardQRPopup = Popup::Find("RewardQRPopup");
-  RewardARPopup = Popup::Find("RewardARPopup");
-  CantSeeRewardPopup = Popup::Find("CantSeeRewardPopup");
-  TermConditionPopup = Popup::Find("TermUse");
+  InternetPopup = Popup::Find(names::popup::kInternet);
+  LoadingPopup = Popup::Find(names::popup::kLoading);
+  HelpPopup = Popup::Find(names::popup::kHelp);
+  EditPopup = Popup::Find(names::popup::kEditProfile);
+  CheckInPopup = Popup::Find(names::popup::kCheckIn);
+  WillnotPopup = Popup::Find(names::popup::kWillnot);
+  RewardQRPopup = Popup::Find(names::popup::kRewardQR);
+  RewardARPopup = Popup::Find(names::popup::kRewardAR);
+  CantSeeRewardPopup = Popup::Find(names::popup::kCantSeeReward);
+  TermConditionPopup = Popup::Find(names::popup::kTermUse);
 }
 
 void UIManager::ShowPopup(platform::Weak<Popup>& popup, const char* name) {
@@ -66,24 +67,24 @@ void UIManager::ShowMessage(platform::Weak<Popup>& popup, const char* name, cons
   }
 }
 
-void UIManager::ShowInternetPop(const std::string& message) { ShowMessage(InternetPopup, "InternetPopup", message); }
+void UIManager::ShowInternetPop(const std::string& message) { ShowMessage(InternetPopup, names::popup::kInternet, message); }
 
 void UIManager::ShowLoading() {
-  if (Popup* p = Popup::Find(LoadingPopup, "LoadingPopup")) p->Show();
+  if (Popup* p = Popup::Find(LoadingPopup, names::popup::kLoading)) p->Show();
 }
 
 void UIManager::HideLoading() {
-  if (Popup* p = Popup::Find(LoadingPopup, "LoadingPopup")) p->Hide();
+  if (Popup* p = Popup::Find(LoadingPopup, names::popup::kLoading)) p->Hide();
 }
 
-void UIManager::ShowHelpPopUp() { ShowPopup(HelpPopup, "HelpPopup"); }
-void UIManager::ShowEditProfilePopup() { ShowPopup(EditPopup, "EditProfilePopup"); }
-void UIManager::ShowCheckInPopup() { ShowPopup(CheckInPopup, "CheckInPopup"); }
-void UIManager::ShowWillnotPopup() { ShowPopup(WillnotPopup, "WillnotPopup"); }
-void UIManager::ShowRewardQRPopup() { ShowPopup(RewardQRPopup, "RewardQRPopup"); }
-void UIManager::ShowRewardARPopup() { ShowPopup(RewardARPopup, "RewardARPopup"); }
-void UIManager::ShowCantSeeRewardPopup() { ShowPopup(CantSeeRewardPopup, "CantSeeRewardPopup"); }
-void UIManager::ShowTermAndConditionPopup() { ShowPopup(TermConditionPopup, "TermUse"); }
+void UIManager::ShowHelpPopUp() { ShowPopup(HelpPopup, names::popup::kHelp); }
+void UIManager::ShowEditProfilePopup() { ShowPopup(EditPopup, names::popup::kEditProfile); }
+void UIManager::ShowCheckInPopup() { ShowPopup(CheckInPopup, names::popup::kCheckIn); }
+void UIManager::ShowWillnotPopup() { ShowPopup(WillnotPopup, names::popup::kWillnot); }
+void UIManager::ShowRewardQRPopup() { ShowPopup(RewardQRPopup, names::popup::kRewardQR); }
+void UIManager::ShowRewardARPopup() { ShowPopup(RewardARPopup, names::popup::kRewardAR); }
+void UIManager::ShowCantSeeRewardPopup() { ShowPopup(CantSeeRewardPopup, names::popup::kCantSeeReward); }
+void UIManager::ShowTermAndConditionPopup() { ShowPopup(TermConditionPopup, names::popup::kTermUse); }
 
 void UIManager::Setforgetpassword(bool active) {
   if (platform::GameObject* panel = _forgetpassword.Get()) panel->SetActive(active);
@@ -179,7 +180,7 @@ platform::Routine UIManager::SendNoRemember() {
   co_await platform::WaitForSeconds(0.5);
   // The event lets the scene leave the start-up screen for the login form. Once someone is
   // logged in the main screens are shown and nothing listens for it any more.
-  if (!HasUser()) Navigation::Send("NoRemember");
+  if (!HasUser()) Navigation::Send(names::event::kNoRemember);
 }
 
 void UIManager::SetRememberMethod() {
@@ -231,7 +232,7 @@ void UIManager::LoginApiResponse(const std::string& message) {
   ReloadPassword = TextOf(_password);
   SetIDPassword();
   UserHistoryData = FromLogin(_LoginResponse);
-  Navigation::Send("LoginSuccess");
+  Navigation::Send(names::event::kLoginSuccess);
 }
 
 // ---- forgot password ---------------------------------------------------------------------------
@@ -256,7 +257,7 @@ void UIManager::OnRegisterOneClick() {
   complete = RequireText(_Surname) && complete;
   complete = RequireText(_emailID) && complete;
   complete = RequireText(_ConfirmPassword) && complete;
-  if (complete) Navigation::Send("RegisterTwo");
+  if (complete) Navigation::Send(names::event::kRegisterTwo);
 }
 
 void UIManager::OnRegisterTwoClick() {
@@ -266,7 +267,7 @@ void UIManager::OnRegisterTwoClick() {
     ShowInternetPop("Please Enter Your Birthdate");
     return;
   }
-  if (hasNumber) Navigation::Send("RegisterThree");
+  if (hasNumber) Navigation::Send(names::event::kRegisterThree);
 }
 
 void UIManager::OnRegisterThreeClick() {
@@ -297,7 +298,7 @@ void UIManager::RegisterApiResponse(const std::string& message) {
     return;
   }
   UserHistoryData = Fulluserdata(decoded->data.front(), 0, "0", 0, 0, 0, 0);
-  Navigation::Send("LoginSuccess");
+  Navigation::Send(names::event::kLoginSuccess);
   ReloadLoginID = TextOf(_emailID);
   ReloadPassword = TextOf(_ConfirmPassword);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/account/Singleton.h"
+#include "app/backend/OperationCatalog.h"
 #include "app/backend/TextCallback.h"
 #include "platform/engine/Routine.h"
 #include "platform/ui/Text.h"
@@ -16,27 +17,13 @@
 
 namespace app {
 
-// How one operation differs from the common sequence.
-struct OperationTraits {
-  const char* entry;            // "OnLoginClick"
-  const char* file;             // "login.php"
-  bool showsPopup;              // loading popup after a successful check
-  bool logsConnected;           // "connected" after a successful check
-  bool logsNotConnected;        // "not connected" after a failed check
-  const char* requestLabel;     // logged with the request's description, or null
-  const char* answerPrefix;     // starts the answer line
-  bool logsBody;                // false where the answer carries the user's password
-  bool extraFrame;              // one more frame after completion
-  bool hidesPopup;              // hides the loading popup when done
-};
-
 class APIManager : public Singleton<APIManager> {
  public:
   static constexpr const char* kNoInternet = "Please check your internet connection!";
 
   platform::Weak<platform::ui::Text> _text;  // filled with a summary of a registration
 
-  // Endpoint addresses, from the backend base URL setting.
+  // Endpoint addresses: the backend base URL setting and the operation's file.
   static std::string LOGINURL();
   static std::string REGISTERURL();
   static std::string EDITPROFILEURL();
@@ -75,8 +62,7 @@ class APIManager : public Singleton<APIManager> {
   void OnCheckinListInfo(std::string UserID, std::string _Start, std::string _end, TextCallback message);
   void OnCheckAround(std::string UserID, std::string latitude, std::string longitude, std::string radius,
                      std::string type, TextCallback message);
-  void OncalenderClick(std::string userid, std::string month, std::string year, std::string type,
-                       TextCallback message);
+  void OncalenderClick(std::string userid, std::string month, std::string year, std::string type, TextCallback message);
   void OnCollprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                            TextCallback message);
   void OnCategoryprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
@@ -88,8 +74,8 @@ class APIManager : public Singleton<APIManager> {
                  std::string latitude, std::string longitude, std::string radius, std::string current_date,
                  std::string current_time, TextCallback message);
 
-  // The waiting routines: each builds its form in the order the backend reads it, posts it
-  // and hands the answer on. Started by the entry methods once the check passed.
+  // The waiting routines: each builds its operation's form, posts it and hands the answer on.
+  // Started by the entry methods once the check passed.
   platform::Routine LoadLoginInfromation(std::string email, std::string password, TextCallback message);
   platform::Routine LoadRegisterInformation(std::string firstname, std::string lastname, std::string birthdate,
                                             std::string gender, std::string mobilenumber, std::string emailaddress,
@@ -102,8 +88,8 @@ class APIManager : public Singleton<APIManager> {
                                       std::string address, std::string professnion, std::string relationship,
                                       TextCallback message);
   platform::Routine LoadSearchingResult(std::string UserID, std::string searchstring, TextCallback message);
-  platform::Routine LoadChangepasswordResponse(std::string UserID, std::string oldPassword,
-                                               std::string _newpassword, TextCallback message);
+  platform::Routine LoadChangepasswordResponse(std::string UserID, std::string oldPassword, std::string _newpassword,
+                                               TextCallback message);
   platform::Routine LoadCheckAvailabilty(std::string userid, std::string placeid, std::string date,
                                          std::string starttime, std::string endtime, TextCallback message);
   platform::Routine LoadOrderplace(std::string userid, std::string placeid, std::string date, std::string starttime,
@@ -112,10 +98,10 @@ class APIManager : public Singleton<APIManager> {
                                            TextCallback message);
   platform::Routine LoadCollectablesResult(std::string UserID, std::string latitude, std::string longitude,
                                            std::string radius, std::string type, TextCallback message);
-  platform::Routine LoadCalenderInformation(std::string userid, std::string month, std::string year,
-                                            std::string type, TextCallback message);
-  platform::Routine LoadOnCollProgress(std::string userid, std::string shortBy, std::string start,
-                                       std::string end, TextCallback message);
+  platform::Routine LoadCalenderInformation(std::string userid, std::string month, std::string year, std::string type,
+                                            TextCallback message);
+  platform::Routine LoadOnCollProgress(std::string userid, std::string shortBy, std::string start, std::string end,
+                                       TextCallback message);
   platform::Routine LoadOnCatProgress(std::string userid, std::string shortBy, std::string start, std::string end,
                                       TextCallback message);
   platform::Routine LoadForgetPass(std::string emailaddress, TextCallback message);
@@ -126,17 +112,21 @@ class APIManager : public Singleton<APIManager> {
                                   std::string radius, std::string current_date, std::string current_time,
                                   TextCallback message);
 
-  static const OperationTraits& Traits(const std::string& entry);
-  static const std::vector<OperationTraits>& AllOperations();
+  // Runs any operation of the table with its values in argument order, as its entry method
+  // would.
+  void Invoke(const Operation& op, std::vector<ArgumentValue> values, TextCallback message);
 
  protected:
   void Start() override;
 
  private:
   // Checks connectivity, then (popup, log) starts the routine that `load` makes.
-  void Run(const OperationTraits& op, std::function<platform::Routine()> load);
-  platform::Routine Send(const OperationTraits& op, platform::web::WebForm form, TextCallback message);
-  static std::string Endpoint(const char* file);
+  void Run(const Operation& op, std::function<platform::Routine()> load);
+  // The registration's side effects, then the form and its routine.
+  platform::Routine Send(const Operation& op, std::vector<ArgumentValue> values, TextCallback message);
+  platform::Routine Post(const Operation& op, platform::web::WebForm form, TextCallback message);
+  static const Operation& Row(std::string_view entry);
+  static std::string Endpoint(const Operation& op);
 };
 
 }  // namespace app

@@ -1,23 +1,78 @@
 #pragma once
-// Calls a backend operation by its entry-method name with text arguments, for tools that
-// speak the app's protocol without its screens (`waymark call`). An argument "@FILE" passes
-// that file's bytes where the operation takes bytes (the profile photo).
+// The backend operations, one row each: the entry name, the endpoint, the arguments in
+// order, the form in the order the backend reads it, and how the request runner treats the
+// operation. The client's entry methods, its endpoint addresses and `waymark call` all read
+// this table, so an operation is described in one place only.
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
-#include "app/backend/APIManager.h"
+#include "app/backend/TextCallback.h"
+#include "platform/web/WebForm.h"
 
 namespace app {
 
-struct OperationSignature {
-  std::string entry;
-  std::vector<std::string> arguments;  // names, without the callback
+class APIManager;
+
+struct OperationArgument {
+  const char* name;  // the entry method's parameter, as the form rows refer to it
+  const char* help;  // what a caller passes, for `waymark call`'s listing
 };
 
-const std::vector<OperationSignature>& OperationSignatures();
+// One form field. Its value is the API token, a fixed text, or one of the operation's
+// arguments: as text, or (Photo) its bytes as the photo's file part.
+struct OperationField {
+  enum class Source { Token, Constant, Argument, Photo };
+  const char* name;
+  Source source;
+  const char* value = nullptr;  // the constant, or the argument's name
+};
 
-// Starts the operation; false with `error` set when the name or argument count is wrong or
-// a photo file cannot be read.
+struct Operation {
+  const char* entry;  // "OnLoginClick"
+  const char* file;   // "login.php", under the backend base URL
+  std::vector<OperationArgument> arguments;
+  std::vector<OperationField> form;  // in sending order
+  // Where the operation departs from the common sequence of the request runner.
+  bool showsPopup = true;              // loading popup after a successful check
+  bool logsConnected = true;           // "connected" after a successful check
+  bool logsNotConnected = true;        // "not connected" after a failed check
+  const char* requestLabel = nullptr;  // logged with the request's description
+  const char* answerPrefix = "Data: ";
+  bool logsBody = true;     // false where the answer carries the user's password
+  bool extraFrame = false;  // one more frame after completion
+  bool hidesPopup = true;   // hides the loading popup when done
+  // Registration also notes the photo in the log and shows these arguments, joined by
+  // blanks, in the client's `_text` label.
+  bool logsPhoto = false;
+  std::vector<const char*> summary = {};
+};
+
+// An argument's value: text, or the bytes of a photo.
+using ArgumentValue = std::variant<std::string, std::vector<std::uint8_t>>;
+
+const std::vector<Operation>& Operations();
+const Operation* FindOperation(std::string_view entry);
+
+// Position of the named argument, or the argument count when the row names none such.
+std::size_t ArgumentIndex(const Operation& op, std::string_view name);
+bool TakesBytes(const Operation& op, std::size_t argument);  // posted as the photo
+
+// The form of one call; `values` holds one value per argument, in argument order.
+platform::web::WebForm BuildForm(const Operation& op, std::vector<ArgumentValue> values, const std::string& token);
+// The registration's label text: the summary arguments joined by blanks.
+std::string Summary(const Operation& op, const std::vector<ArgumentValue>& values);
+
+// "OnLoginClick <e-mail address> <password>": one line of `waymark call`'s listing.
+std::string Usage(const Operation& op);
+
+// Calls a backend operation by its entry-method name with text arguments, for tools that
+// speak the app's protocol without its screens (`waymark call`). An argument "@FILE" passes
+// that file's bytes where the operation takes bytes (the profile photo). Starts the
+// operation; false with `error` set when the name or argument count is wrong or a photo
+// file cannot be read.
 bool InvokeOperation(APIManager& api, const std::string& entry, const std::vector<std::string>& args,
                      TextCallback callback, std::string& error);
 

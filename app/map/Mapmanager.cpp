@@ -1,5 +1,6 @@
 #include "app/map/Mapmanager.h"
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/DecodeAnswer.h"
@@ -21,14 +22,14 @@ namespace {
 constexpr const char* kPermissionCamera = "android.permission.CAMERA";
 
 platform::GameObject* MainCamera() {
-  return platform::Engine::Current().FindGameObjectWithTag("MainCamera");
+  return platform::Engine::Current().FindGameObjectWithTag(names::tag::kMainCamera);
 }
 }  // namespace
 
 void Mapmanager::Start() {
   if (auto* dropdown = _dropdown.Get()) dropdown->onValueChanged.AddListener(platform::Weak<Mapmanager>(this), &Mapmanager::SetDropDownValue);
-  BirthPopup = Popup::Find("BirthdatePopup");
-  Dialogpopup = Popup::Find("Dialogue");
+  BirthPopup = Popup::Find(names::popup::kBirthdate);
+  Dialogpopup = Popup::Find(names::popup::kDialogue);
   if (platform::GameObject* camera = MainCamera()) cameraStartPos = camera->transform().position();
   _locationProvider = platform::map::LocationProviderFactory::DefaultDeviceLocationProvider();
   if (auto* provider = _locationProvider.Get()) {
@@ -143,15 +144,15 @@ platform::Routine Mapmanager::RequestPermissionsRoutine() {
   }
 }
 
-void Mapmanager::OnStartClick() { Navigation::Send("LocationAR"); }
+void Mapmanager::OnStartClick() { Navigation::Send(names::event::kLocationAR); }
 
 void Mapmanager::SetDropDownValue(int value) {
   switch (value) {
     case 0:
-      Navigation::Send("ScanQR");
+      Navigation::Send(names::event::kScanQR);
       break;
     case 1:
-      Navigation::Send("LocationAR");
+      Navigation::Send(names::event::kLocationAR);
       break;
     case 2:
       Debug::Log("Non");
@@ -163,11 +164,11 @@ void Mapmanager::SetDropDownValue(int value) {
 
 void Mapmanager::OnBirthClick() {
   // The profile may be opened before this screen ever started and fetched its popups.
-  if (auto* p = Popup::Find(BirthPopup, "BirthdatePopup")) p->Show();
+  if (auto* p = Popup::Find(BirthPopup, names::popup::kBirthdate)) p->Show();
 }
 
 void Mapmanager::ShowDialoguePopup(const std::string& message) {
-  UIManager::ShowMessage(Dialogpopup, "Dialogue", message);
+  UIManager::ShowMessage(Dialogpopup, names::popup::kDialogue, message);
 }
 
 void Mapmanager::OnCameraReset() {

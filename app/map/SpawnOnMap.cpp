@@ -91,7 +91,7 @@ void SpawnOnMap::OnNextSearch() {
   auto clearTagged = [&](platform::Transform& parent) {
     const auto children = parent.children();  // a copy: destroying edits the list at frame end
     for (platform::Transform* child : children)
-      if (child->gameObject().IsAlive() && child->gameObject().CompareTag(kMarkerTag))
+      if (child->gameObject().IsAlive() && child->gameObject().CompareTag(names::tag::kPlaceMarker))
         engine.Destroy(&child->gameObject());
   };
   clearTagged(transform());

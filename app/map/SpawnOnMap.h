@@ -1,10 +1,11 @@
 #pragma once
 // Places marker objects at latitude/longitude positions on a map, keeps them on those
 // positions every frame as the map pans and zooms, and clears them before the next batch.
-// Every marker carries the tag "PlaceMarker".
+// Every marker carries the tag names::tag::kPlaceMarker.
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Weak.h"
@@ -15,8 +16,6 @@ namespace app {
 
 class SpawnOnMap : public platform::Component {
  public:
-  static constexpr const char* kMarkerTag = "PlaceMarker";
-
   platform::Weak<platform::map::MapComponent> _map;
   platform::Template _markerTemplate;
   platform::Weak<platform::GameObject> ParentObj;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "app/map/SpawnOnMap.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -32,7 +33,7 @@ struct MarkerScene {
     spawner->ParentObj = parent;
     spawner->_markerTemplate = [this](platform::Transform* under) {
       platform::GameObject* marker = engine.CreateGameObject("Pin", under);
-      marker->SetTag(app::SpawnOnMap::kMarkerTag);
+      marker->SetTag(app::names::tag::kPlaceMarker);
       return marker;
     };
     engine.Tick(1.0 / 60);

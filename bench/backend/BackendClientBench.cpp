@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
@@ -96,7 +97,7 @@ int main() {
     engine->Tick(frame);
     const auto t1 = Clock::now();
     // The form is shown after the app's own half-second wait; run it without wall-clock pacing.
-    while (!Sent(*engine, "NoRemember")) engine->Tick(frame);
+    while (!Sent(*engine, app::names::event::kNoRemember)) engine->Tick(frame);
     const auto t2 = Clock::now();
     std::printf("cold start to the login form built and drawn once: %.2f ms\n", Ms(t1 - t0));
     std::printf("  ... and past the 0.5 s wait (app time compressed): %.2f ms of wall time\n", Ms(t2 - t0));
@@ -114,7 +115,7 @@ int main() {
     engine->LoadSceneNow(scene::kBootScene);
     while (!log.Contains("Login API")) engine->Tick(frame);
     const auto sent = Clock::now();
-    while (!Sent(*engine, "LoginSuccess")) engine->Tick(frame);
+    while (!Sent(*engine, app::names::event::kLoginSuccess)) engine->Tick(frame);
     std::printf("remembered login, request to LoginSuccess: %.2f ms (argon2id check on the server included)\n",
                 Ms(Clock::now() - sent));
     stored.SetInt("REMEMBER", 0);

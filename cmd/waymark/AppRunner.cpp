@@ -4,12 +4,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Debug.h"
-#include "platform/gallery/Gallery.h"
 #include "platform/engine/Engine.h"
+#include "platform/gallery/Gallery.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/MainLoop.h"
 #include "platform/render/Scenario.h"
@@ -26,8 +27,7 @@ using platform::render::MainLoop;
 using platform::render::MainLoopSettings;
 
 namespace {
-void Boot(Engine& engine, MainLoop& loop) {
-  loop.SetIoBusy([] { return platform::web::RequestsInFlight() > 0; });
+void Boot(Engine& engine) {
   scene::RegisterScenes(engine);
   engine.LoadSceneNow(scene::kBootScene);
 }
@@ -62,7 +62,7 @@ int RunScenario(const RunOptions& options) {
     return platform::render::Screenshot(engine, args[0], width, height);
   });
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
-  Boot(engine, loop);
+  Boot(engine);
   const auto result = scenario.Run(loop, log);
   if (!result.ok) {
     std::cerr << "scenario failed: " << result.message << "\n";
@@ -81,7 +81,7 @@ int RunWindow(const RunOptions& options) {
   }
   // In a window app time is the wall clock's.
   MainLoop loop(engine, MainLoopSettings{1.0 / 60, 1});
-  Boot(engine, loop);
+  Boot(engine);
   (void)options;
   while (window.PumpEvents()) {
     loop.Frame();
@@ -93,16 +93,12 @@ int RunWindow(const RunOptions& options) {
 int RunCall(const RunOptions& options) {
   if (options.callArgs.empty()) {
     std::cerr << "usage: waymark call OPERATION ARG...\noperations:\n";
-    for (const auto& s : app::OperationSignatures()) {
-      std::cerr << "  " << s.entry;
-      for (const auto& a : s.arguments) std::cerr << " " << a;
-      std::cerr << "\n";
-    }
+    for (const auto& op : app::Operations()) std::cerr << "  " << app::Usage(op) << "\n";
     return 2;
   }
   Engine engine;
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, 0});
-  Boot(engine, loop);
+  Boot(engine);
   bool answered = false;
   std::string body;
   std::string error;
@@ -117,7 +113,7 @@ int RunCall(const RunOptions& options) {
     return 2;
   }
   auto failed = [] {
-    auto* popup = platform::nav::Popup::Find("InternetPopup");
+    auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
     return popup && popup->IsShown();
   };
   // Network waits are paced in real time, so this bounds the call by the web layer's limits.
@@ -127,7 +123,7 @@ int RunCall(const RunOptions& options) {
     if (!body.empty() && body.back() != '\n') std::cout << "\n";
     return 0;
   }
-  auto* popup = platform::nav::Popup::Find("InternetPopup");
+  auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
   std::cerr << (popup && !popup->labels().empty() ? popup->labels().front() : std::string("no answer")) << "\n";
   return 1;
 }

@@ -4,8 +4,8 @@
 #include <pthread.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -24,26 +24,25 @@ GpsdLocationSource::~GpsdLocationSource() { Stop(); }
 void GpsdLocationSource::Start(double /*now*/) {
   Stop();
   shared_ = std::make_shared<Shared>();
-  stop_ = std::make_shared<std::atomic<bool>>(false);
-  worker_ = std::thread(&GpsdLocationSource::Run, host_, port_, shared_, stop_);
-  running_ = true;
+  // A stream is not work the app waits for: it runs until it is stopped.
+  stream_ = Task<void>::StartService(
+      [host = host_, port = port_, shared = shared_](std::stop_token stop) { Run(host, port, *shared, stop); });
 }
 
 void GpsdLocationSource::Stop() {
-  if (stop_) stop_->store(true);
-  if (worker_.joinable()) worker_.join();
-  running_ = false;
+  stream_.Cancel();
+  shared_.reset();
 }
 
 SourceReading GpsdLocationSource::Poll(double /*now*/) {
-  if (!running_ || !shared_) return {LocationServiceStatus::Stopped, std::nullopt, {}};
+  if (!stream_.Valid() || !shared_) return {LocationServiceStatus::Stopped, std::nullopt, {}};
   std::lock_guard lock(shared_->mutex);
   SourceReading reading{shared_->status, std::exchange(shared_->fix, std::nullopt), shared_->error};
   return reading;
 }
 
-void GpsdLocationSource::Run(std::string host, std::string port, std::shared_ptr<Shared> shared,
-                             std::shared_ptr<std::atomic<bool>> stop) {
+void GpsdLocationSource::Run(const std::string& host, const std::string& port, Shared& shared,
+                             const std::stop_token& stop) {
   // libgps writes to the socket with plain write(): once gpsd has gone, that would raise
   // SIGPIPE and end the whole process. Blocked on this thread, the write just fails.
   sigset_t pipe;
@@ -51,9 +50,9 @@ void GpsdLocationSource::Run(std::string host, std::string port, std::shared_ptr
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   const auto fail = [&shared](std::string text) {
-    std::lock_guard lock(shared->mutex);
-    shared->status = LocationServiceStatus::Failed;
-    shared->error = std::move(text);
+    std::lock_guard lock(shared.mutex);
+    shared.status = LocationServiceStatus::Failed;
+    shared.error = std::move(text);
   };
   gps_data_t data{};
   if (gps_open(host.c_str(), port.c_str(), &data) != 0) {
@@ -65,7 +64,7 @@ void GpsdLocationSource::Run(std::string host, std::string port, std::shared_ptr
     gps_close(&data);
     return;
   }
-  while (!stop->load()) {
+  while (!stop.stop_requested()) {
     errno = 0;
     if (!gps_waiting(&data, kWaitMicroseconds)) {
       if (errno != 0 && errno != EINTR && errno != EAGAIN) {
@@ -88,11 +87,10 @@ void GpsdLocationSource::Run(std::string host, std::string port, std::shared_ptr
     fix.longitude = data.fix.longitude;
     fix.altitude = (data.fix.mode >= MODE_3D && std::isfinite(data.fix.altMSL)) ? data.fix.altMSL : 0.0;
     fix.horizontalAccuracy = std::isfinite(data.fix.eph) ? data.fix.eph : 0.0;
-    fix.timestamp = static_cast<double>(data.fix.time.tv_sec) +
-                    static_cast<double>(data.fix.time.tv_nsec) * 1e-9;
-    std::lock_guard lock(shared->mutex);
-    shared->status = LocationServiceStatus::Running;
-    shared->fix = fix;
+    fix.timestamp = static_cast<double>(data.fix.time.tv_sec) + static_cast<double>(data.fix.time.tv_nsec) * 1e-9;
+    std::lock_guard lock(shared.mutex);
+    shared.status = LocationServiceStatus::Running;
+    shared.fix = fix;
   }
   gps_stream(&data, WATCH_DISABLE, nullptr);
   gps_close(&data);

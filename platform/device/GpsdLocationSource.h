@@ -1,15 +1,16 @@
 #pragma once
-// Fixes from a running gpsd through libgps. A worker thread waits on the daemon's stream and
+// Fixes from a running gpsd through libgps. Background work waits on the daemon's stream and
 // hands each fix over under a mutex; Poll only copies it, so the frame never waits on gpsd.
-// No daemon (or a lost connection) ends in Failed.
-#include <atomic>
+// No daemon (or a lost connection) ends in Failed. Stopping never waits for the stream: the
+// work sees the stop within a tenth of a second and closes its connection on its own.
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 #include "platform/device/LocationSource.h"
+#include "platform/engine/Task.h"
 
 namespace platform::device {
 
@@ -32,15 +33,12 @@ class GpsdLocationSource : public LocationSource {
     std::string error;
   };
 
-  static void Run(std::string host, std::string port, std::shared_ptr<Shared> shared,
-                  std::shared_ptr<std::atomic<bool>> stop);
+  static void Run(const std::string& host, const std::string& port, Shared& shared, const std::stop_token& stop);
 
   std::string host_;
   std::string port_;
   std::shared_ptr<Shared> shared_;
-  std::shared_ptr<std::atomic<bool>> stop_;
-  std::thread worker_;
-  bool running_ = false;
+  Task<void> stream_;
 };
 
 }  // namespace platform::device

@@ -46,8 +46,8 @@ ImageLoadResult ImageLoader::LoadImageAtPath(const std::string& path, int maxSiz
   return result;
 }
 
-PendingImage ImageLoader::LoadImageAtPathAsync(std::string path, int maxSize) {
-  return PendingImage([path = std::move(path), maxSize] { return LoadImageAtPath(path, maxSize); });
+Task<ImageLoadResult> ImageLoader::LoadImageAtPathAsync(std::string path, int maxSize) {
+  return Task<ImageLoadResult>::Start([path = std::move(path), maxSize] { return LoadImageAtPath(path, maxSize); });
 }
 
 std::optional<Texture> ImageLoader::ReadableCopy(const Texture& texture) {

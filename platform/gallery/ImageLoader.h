@@ -7,7 +7,7 @@
 
 #include "platform/engine/Texture.h"
 #include "platform/gallery/ImageLoadResult.h"
-#include "platform/gallery/PendingImage.h"
+#include "platform/engine/Task.h"
 
 namespace platform::gallery {
 
@@ -21,8 +21,8 @@ class ImageLoader {
   // readable PNG or JPEG gives the error "Couldn't load texture from " + path.
   static ImageLoadResult LoadImageAtPath(const std::string& path, int maxSize);
 
-  // The same load on a worker thread; poll the handle from the main loop.
-  static PendingImage LoadImageAtPathAsync(std::string path, int maxSize);
+  // The same load off the main thread; poll the handle from the main loop.
+  static Task<ImageLoadResult> LoadImageAtPathAsync(std::string path, int maxSize);
 
   // A copy of the texture's pixels that the app can read and encode; nullopt when the
   // texture holds no complete picture.

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/engine/BackgroundWork.h"
+
 namespace platform::render {
 
 void MainLoop::Frame() {
   const auto start = std::chrono::steady_clock::now();
   engine_.Tick(settings_.frameSeconds);
-  const bool busy = ioBusy_ && ioBusy_();
+  const bool busy = BackgroundWork::InFlight() > 0;
   double realSeconds = 0;
   if (busy) {
     realSeconds = settings_.frameSeconds;

@@ -1,8 +1,8 @@
 #pragma once
 // Drives an engine frame by frame. App time may run faster than the wall clock (a minute of
-// app time need not take a minute), except while the app waits on real I/O: then frames are
-// paced in real time, so a request that takes 50 ms real also takes 50 ms of app time and no
-// time-out of the app fires early.
+// app time need not take a minute), except while background work is in flight (web requests,
+// picture decodes, file loads, key-store calls): then frames are paced in real time, so work
+// that takes 50 ms real also takes 50 ms of app time and no time-out of the app fires early.
 #include <functional>
 
 #include "platform/engine/Engine.h"
@@ -18,9 +18,6 @@ class MainLoop {
  public:
   MainLoop(Engine& engine, MainLoopSettings settings) : engine_(engine), settings_(settings) {}
 
-  // Whether real I/O is pending (web requests in flight); frames are then paced in real time.
-  void SetIoBusy(std::function<bool()> busy) { ioBusy_ = std::move(busy); }
-
   void Frame();
   // Runs frames until `seconds` of app time have passed.
   void Advance(double seconds);
@@ -32,7 +29,6 @@ class MainLoop {
  private:
   Engine& engine_;
   MainLoopSettings settings_;
-  std::function<bool()> ioBusy_;
 };
 
 }  // namespace platform::render

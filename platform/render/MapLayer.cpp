@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/Engine.h"
 #include "platform/map/MapTiles.h"
 #include "platform/map/WebMercator.h"
 #include "platform/ui/Text.h"
@@ -39,12 +40,13 @@ Vec2 MapLayer::Project(const map::MapComponent& map, Vec3 world, int width, int 
   return {static_cast<float>(width / 2.0 + dx), static_cast<float>(height / 2.0 + (p.y - c.y))};
 }
 
-void MapLayer::Draw(SDL_Surface* target, const Engine& engine, map::MapComponent& map, FontSet& fonts,
+void MapLayer::Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, FontSet& fonts,
                     TextureSurfaces& textures) {
   FillBox(target, {0, 0, target->w, target->h}, kGround);
   if (!map.IsInitialized()) return;
   DrawTiles(target, map, textures);
-  for (GameObject* root : engine.RootObjects()) DrawMarkers(target, *root, map, fonts);
+  // Markers may sit anywhere in the scene (a spawner without a parent places them at the top).
+  for (GameObject* root : view.gameObject().engine().RootObjects()) DrawMarkers(target, *root, view, map, fonts);
 }
 
 void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSurfaces& textures) {
@@ -75,10 +77,12 @@ void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSur
   }
 }
 
-void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const map::MapComponent& map, FontSet& fonts) {
+void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& view, const map::MapComponent& map,
+                           FontSet& fonts) {
   if (!o.IsAlive() || !o.activeSelf()) return;
-  const bool place = o.CompareTag(kPlaceMarkerTag);
-  const bool user = !place && o.name() == kUserMarkerName;
+  // An empty tag names no markers: untagged objects carry it.
+  const bool place = !view.placeMarkerTag.empty() && o.CompareTag(view.placeMarkerTag);
+  const bool user = !place && &o == view.userMarker.Get();
   if (place || user) {
     const Vec2 at = Project(map, o.transform().position(), target->w, target->h);
     if (std::isfinite(at.x) && std::isfinite(at.y) && at.x > -50 && at.y > -50 && at.x < target->w + 50 &&
@@ -100,7 +104,7 @@ void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const map::MapCom
       }
     }
   }
-  for (Transform* child : o.transform().children()) DrawMarkers(target, child->gameObject(), map, fonts);
+  for (Transform* child : o.transform().children()) DrawMarkers(target, child->gameObject(), view, map, fonts);
 }
 
 }  // namespace platform::render

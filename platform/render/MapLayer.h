@@ -1,26 +1,23 @@
 #pragma once
-// The map screen's background: the tiles of the active map view (a plain ground with the
-// tile grid where none are cached), the place markers and the user's marker on top, each
-// projected through the map into the surface.
+// The map screen's background: the tiles of the scene view's map (a plain ground with the
+// tile grid where none are cached), the place markers and the user's marker the view names on
+// top, each projected through the map into the surface.
 #include <SDL.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/engine/Engine.h"
 #include "platform/map/MapComponent.h"
 #include "platform/map/TileCover.h"
 #include "platform/render/FontSet.h"
+#include "platform/render/SceneView.h"
 #include "platform/render/TextureSurfaces.h"
 
 namespace platform::render {
 
 class MapLayer {
  public:
-  static constexpr const char* kPlaceMarkerTag = "PlaceMarker";
-  static constexpr const char* kUserMarkerName = "UserMarker";
-
-  void Draw(SDL_Surface* target, const Engine& engine, map::MapComponent& map, FontSet& fonts,
+  void Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, FontSet& fonts,
             TextureSurfaces& textures);
 
   // Where a scene position lies on a surface of that size showing `map`, in pixels from the
@@ -29,7 +26,8 @@ class MapLayer {
 
  private:
   void DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSurfaces& textures);
-  void DrawMarkers(SDL_Surface* target, GameObject& object, const map::MapComponent& map, FontSet& fonts);
+  void DrawMarkers(SDL_Surface* target, GameObject& object, const SceneView& view, const map::MapComponent& map,
+                   FontSet& fonts);
 
   std::vector<map::TilePlacement> placements_;
   std::uint64_t revision_ = 0;

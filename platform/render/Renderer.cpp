@@ -37,11 +37,12 @@ void FieldBox(SDL_Surface* s, PixelRect box, int edge, Rgba edgeColour) {
                  kFieldFill);
 }
 
-// The screen `name` when it is shown: under the root's "Screens", or right under the root.
-bool ScreenShown(GameObject& root, const char* name) {
-  Transform* screens = root.transform().Find("Screens");
-  Transform* screen = screens ? screens->Find(name) : root.transform().Find(name);
-  return screen && screen->gameObject().activeInHierarchy();
+// The view's map while its map screen is shown and the map's object is active, else null.
+map::MapComponent* ShownMap(const SceneView& view) {
+  GameObject* screen = view.mapScreen.Get();
+  map::MapComponent* map = view.map.Get();
+  if (!screen || !screen->activeInHierarchy() || !map || !map->gameObject().activeInHierarchy()) return nullptr;
+  return map;
 }
 }  // namespace
 
@@ -56,18 +57,22 @@ Renderer::~Renderer() {
 
 SDL_Surface* Renderer::Render(const Engine& engine) {
   if (!surface_) return nullptr;
-  GameObject* canvas = engine.Find(kCanvasName);
-  if (canvas) return Render(*canvas);
+  if (SceneView* view = engine.FindObjectOfType<SceneView>()) return Render(*view);
   layout_.Clear();
   FillBox(surface_, {0, 0, width_, height_}, kBackground);
   return surface_;
 }
 
-SDL_Surface* Renderer::Render(GameObject& root) {
+SDL_Surface* Renderer::Render(SceneView& view) {
   if (!surface_) return nullptr;
-  layout_.Build(root, width_, height_);
-  DrawBackground(root);
-  const bool overMap = ScreenShown(root, kMapScreenName) && root.engine().FindObjectOfType<map::MapComponent>();
+  layout_.Build(view.gameObject(), width_, height_);
+  map::MapComponent* map = ShownMap(view);
+  if (map) {
+    map_.Draw(surface_, view, *map, fonts_, textures_);
+  } else {
+    FillBox(surface_, {0, 0, width_, height_}, kBackground);
+  }
+  const bool overMap = map != nullptr;
   const auto& rows = layout_.rows();
   const auto& popups = layout_.popups();
   const std::size_t screenRows = popups.empty() ? rows.size() : popups.front().firstRow;
@@ -78,16 +83,6 @@ SDL_Surface* Renderer::Render(GameObject& root) {
     for (std::size_t i = panel.firstRow; i < panel.endRow; ++i) DrawRow(rows[i], false);
   }
   return surface_;
-}
-
-void Renderer::DrawBackground(GameObject& root) {
-  if (ScreenShown(root, kMapScreenName)) {
-    if (auto* map = root.engine().FindObjectOfType<map::MapComponent>()) {
-      map_.Draw(surface_, root.engine(), *map, fonts_, textures_);
-      return;
-    }
-  }
-  FillBox(surface_, {0, 0, width_, height_}, kBackground);
 }
 
 void Renderer::DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip) {

@@ -1,6 +1,6 @@
 #pragma once
-// Draws what the app shows into a software surface of a phone's size: the active screens
-// under the scene's "Canvas" as a vertical flow of rows, the map behind the map screen, and
+// Draws what the app shows into a software surface of a phone's size: everything active under
+// the scene's SceneView as a vertical flow of rows, the view's map behind its map screen, and
 // each shown popup as a panel over a dimmed screen. Needs no display; a window presents the
 // surface, a screenshot encodes it.
 #include <SDL.h>
@@ -9,6 +9,7 @@
 #include "platform/engine/Texture.h"
 #include "platform/render/FontSet.h"
 #include "platform/render/MapLayer.h"
+#include "platform/render/SceneView.h"
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
 #include "platform/ui/InputField.h"
@@ -19,8 +20,6 @@ class Renderer {
  public:
   static constexpr int kDefaultWidth = 540;  // a phone held upright
   static constexpr int kDefaultHeight = 960;
-  static constexpr const char* kCanvasName = "Canvas";
-  static constexpr const char* kMapScreenName = "Map";
 
   explicit Renderer(int width = kDefaultWidth, int height = kDefaultHeight);
   ~Renderer();
@@ -33,10 +32,11 @@ class Renderer {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // Draws the engine's "Canvas" (only the background when it has none); answers the surface.
+  // Draws the engine's active SceneView (only the background when it has none); answers the
+  // surface.
   SDL_Surface* Render(const Engine& engine);
-  // Draws everything active under `root`.
-  SDL_Surface* Render(GameObject& root);
+  // Draws everything active under the view's object.
+  SDL_Surface* Render(SceneView& view);
 
   SDL_Surface* surface() const { return surface_; }
   // The rows of the last picture, for matching a pointer to what is under it.
@@ -48,7 +48,6 @@ class Renderer {
   Texture ToTexture() const;
 
  private:
-  void DrawBackground(GameObject& root);
   void DrawRow(const UiRow& row, bool overMap);
   void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
   void DrawImage(const UiRow& row);

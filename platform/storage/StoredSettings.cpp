@@ -28,10 +28,11 @@ std::filesystem::path StoredSettings::DefaultFolder() {
   return std::filesystem::path(home && *home ? home : ".") / ".config" / "waymark";
 }
 
-StoredSettings::StoredSettings(std::filesystem::path folder)
-    : folder_(std::move(folder)), path_(folder_ / kFileName) {
+StoredSettings::StoredSettings(std::filesystem::path folder) : folder_(std::move(folder)), path_(folder_ / kFileName) {
   Load();
 }
+
+StoredSettings::~StoredSettings() { WaitForWrites(); }
 
 void StoredSettings::Load() {
   std::ifstream in(path_, std::ios::binary);
@@ -88,13 +89,13 @@ std::int32_t StoredSettings::GetInt(std::string_view key, std::int32_t fallback)
 void StoredSettings::SetString(std::string_view key, std::string_view value) {
   std::lock_guard lock(mutex_);
   values_.insert_or_assign(std::string(key), Value(std::string(value)));
-  SaveAndLog();
+  ScheduleWrite();
 }
 
 void StoredSettings::SetInt(std::string_view key, std::int32_t value) {
   std::lock_guard lock(mutex_);
   values_.insert_or_assign(std::string(key), Value(value));
-  SaveAndLog();
+  ScheduleWrite();
 }
 
 void StoredSettings::DeleteKey(std::string_view key) {
@@ -102,28 +103,62 @@ void StoredSettings::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it == values_.end()) return;
   values_.erase(it);
-  SaveAndLog();
+  ScheduleWrite();
 }
 
 Result StoredSettings::Save() {
-  std::lock_guard lock(mutex_);
-  return SaveLocked();
+  std::lock_guard write(writeMutex_);
+  return WriteSnapshot();
 }
 
-void StoredSettings::SaveAndLog() {
-  if (Result saved = SaveLocked(); !saved) LogLine("not saved: " + saved.error);
+void StoredSettings::WaitForWrites() const {
+  // The task's done flag, not writing_, says the writer has let go of this object: it is
+  // released only after the writer returned and unlocked both mutexes. Only the thread that
+  // makes changes starts writers, and it is the one waiting here.
+  for (;;) {
+    writer_.Wait();
+    std::lock_guard lock(mutex_);
+    if (!writing_) return;
+  }
 }
 
-Result StoredSettings::SaveLocked() {
+void StoredSettings::ScheduleWrite() {
+  dirty_ = true;
+  if (writing_) return;  // the running write takes this change too
+  writing_ = true;
+  writer_ = Task<void>::Start([this] { WriteInBackground(); });
+}
+
+void StoredSettings::WriteInBackground() {
+  for (;;) {
+    std::lock_guard write(writeMutex_);
+    {
+      std::lock_guard lock(mutex_);
+      if (!dirty_) {
+        writing_ = false;
+        return;
+      }
+    }
+    if (Result saved = WriteSnapshot(); !saved) LogLine("not saved: " + saved.error);
+  }
+}
+
+Result StoredSettings::WriteSnapshot() {
+  std::string text;
+  {
+    std::lock_guard lock(mutex_);
+    Json document = Json::object();
+    for (const auto& [key, value] : values_) {
+      std::visit([&, &key = key](const auto& v) { document[key] = v; }, value);
+    }
+    dirty_ = false;
+    // Invalid UTF-8 in a value is replaced rather than failing the whole save.
+    text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  }
   std::error_code error;
   std::filesystem::create_directories(folder_, error);
   if (error) return Result::Failure("cannot make " + folder_.string() + ": " + error.message());
-  Json document = Json::object();
-  for (const auto& [key, value] : values_) {
-    std::visit([&, &key = key](const auto& v) { document[key] = v; }, value);
-  }
-  // Invalid UTF-8 in a value is replaced rather than failing the whole save.
-  return AtomicFile::Write(path_, document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+  return AtomicFile::Write(path_, text);
 }
 
 }  // namespace platform::storage

@@ -259,8 +259,15 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
     return;
   }
   if (state.kind == RequestKind::GetTexture && responseCode >= 200 && responseCode < 300) {
-    DecodeResult decoded = DecodeImage(std::span<const std::uint8_t>(state.bytes));
-    if (decoded.texture) state.texture = std::make_shared<const Texture>(std::move(*decoded.texture));
+    // A large picture takes milliseconds to decode: a worker does it, so the other transfers
+    // go on meanwhile. The request is done (and counted in flight) until the decode ends.
+    BackgroundWork::Submit([statePtr](std::stop_token) {
+      if (statePtr->cancelled.load(std::memory_order_acquire)) return;
+      DecodeResult decoded = DecodeImage(std::span<const std::uint8_t>(statePtr->bytes));
+      if (decoded.texture) statePtr->texture = std::make_shared<const Texture>(std::move(*decoded.texture));
+      SetEnded(*statePtr, Result::Success, std::string());
+    });
+    return;
   }
   SetEnded(state, Result::Success, std::string());
 }

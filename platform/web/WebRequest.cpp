@@ -44,7 +44,7 @@ void WebRequest::Send() {
   if (state_->sent) return;
   state_->sent = true;
   state_->settings = GetWebSettings();
-  RegisterSent(state_);
+  BackgroundWork::Track(state_);  // the main loop waits for it in real time
   NetworkLoop::Submit(state_);
 }
 

@@ -54,8 +54,4 @@ class WebRequest {
   std::shared_ptr<State> state_;
 };
 
-// Requests sent and not yet done (nor dropped): lets a main loop pace itself in real time
-// while the app waits on the network.
-std::size_t RequestsInFlight();
-
 }  // namespace platform::web

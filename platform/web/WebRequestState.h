@@ -1,6 +1,7 @@
 #pragma once
 // What a request and the network thread share. The network thread writes the outcome
 // fields, then releases `done`; the main thread reads them only after acquiring it.
+// Dropping the handle sets `cancelled`.
 #include <curl/curl.h>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSettings.h"
 
@@ -16,7 +18,7 @@ namespace platform::web {
 
 enum class RequestKind { Get, GetTexture, Post };
 
-struct WebRequest::State {
+struct WebRequest::State : WorkState {
   // Fixed before Send().
   RequestKind kind = RequestKind::Get;
   std::string url;
@@ -31,8 +33,6 @@ struct WebRequest::State {
   std::vector<std::uint8_t> bytes;
   TexturePtr texture;
 
-  std::atomic<bool> done{false};
-  std::atomic<bool> cancelled{false};
   bool sent = false;  // main thread only
 
   // Network thread only, while the transfer runs.
@@ -43,7 +43,5 @@ struct WebRequest::State {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-// Counts a sent request for RequestsInFlight(); main thread only.
-void RegisterSent(const std::shared_ptr<WebRequest::State>& state);
 
 }  // namespace platform::web

@@ -2,9 +2,9 @@
 // layer post every form to a waymark-server running in this process on a loopback port with
 // a fresh demo database, and the answers are decoded with the app's own records.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,24 +23,26 @@
 #include <thread>
 #include <vector>
 
+#include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "app/backend/OperationCatalog.h"
 #include "app/backend/ResponseRecords.h"
+#include "app/map/GeneralNumberText.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/NumberText.h"
 #include "platform/nav/Popup.h"
 #include "platform/storage/Storage.h"
 #include "platform/web/WebRequest.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
-#include "app/map/GeneralNumberText.h"
-#include "platform/engine/NumberText.h"
 #include "server/Database.h"
-#include "tests/server/DemoData.h"
-#include "tests/support/EngineFrames.h"
 #include "server/DemoAccount.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
+#include "tests/server/DemoData.h"
+#include "tests/support/EngineFrames.h"
 #include "tests/support/TestImages.h"
 
 namespace {
@@ -108,7 +110,7 @@ class EndToEnd : public ::testing::Test {
     scene::RegisterScenes(*engine);
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
     for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 60);
-    ASSERT_TRUE(RunUntil([] { return platform::web::RequestsInFlight() == 0; })) << "start-up probe";
+    ASSERT_TRUE(RunUntil([] { return platform::BackgroundWork::InFlight() == 0; })) << "start-up probe";
     ASSERT_FALSE(Internet().IsShown()) << InternetText();
   }
 
@@ -126,7 +128,7 @@ class EndToEnd : public ::testing::Test {
     return testsupport::RunFramesUntil(*engine, done, seconds);
   }
 
-  Popup& Internet() { return *Popup::Find("InternetPopup"); }
+  Popup& Internet() { return *Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
   // Starts one operation and runs frames until its callback has the body. A late answer of a

@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
@@ -111,7 +112,7 @@ class AppAgainstServer : public ::testing::Test {
     if (!nav) return 0;
     return static_cast<int>(std::count(nav->history().begin(), nav->history().end(), event));
   }
-  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find("InternetPopup"); }
+  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
   bool ShownActive(const std::string& path) { return engine->Find(path)->activeInHierarchy(); }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "platform/gallery/Gallery.h"
 #include "server/DemoAccount.h"
@@ -48,10 +49,10 @@ class Account : public AppAgainstServer {
 TEST_F(Account, FreshStartShowsTheLoginFormHalfASecondLaterAndSendsNothing) {
   StartApp();
   Advance(0.4);
-  EXPECT_FALSE(Sent("NoRemember"));
+  EXPECT_FALSE(Sent(app::names::event::kNoRemember));
   EXPECT_FALSE(At<platform::ui::Toggle>(std::string(kLogin) + "Remember").isOn());
   Advance(0.2);
-  EXPECT_TRUE(Sent("NoRemember"));
+  EXPECT_TRUE(Sent(app::names::event::kNoRemember));
   EXPECT_TRUE(ShownActive("Canvas/Screens/Login"));
   EXPECT_FALSE(ShownActive("Canvas/Screens/Splash"));
   Advance(3);
@@ -73,13 +74,13 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   StartApp();
   Advance(0.6);
   LogInAsDemo(false);
-  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+  ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
   log.Clear();
   Advance(0.6);
-  EXPECT_EQ(SentCount("NoRemember"), 1) << "only the one of the start: nothing listens for it after a login";
+  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 1) << "only the one of the start: nothing listens for it after a login";
   EXPECT_FALSE(log.Contains("Navigation: ")) << "no event the navigation has nothing to do with";
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
@@ -93,7 +94,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
   StartApp();
   Advance(0.6);
   LogInAsDemo(true);
-  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+  ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   EXPECT_TRUE(log.HasLine("remember"));
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 1);
   EXPECT_EQ(Storage::Settings().GetString("ID"), server::kDemoEmail);
@@ -112,8 +113,8 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
     Advance(0.9);
     EXPECT_FALSE(LoginPosted()) << "not before the second has passed";
     Advance(0.2);
-    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
-    EXPECT_FALSE(Sent("NoRemember"));
+    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    EXPECT_FALSE(Sent(app::names::event::kNoRemember));
     EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, server::kDemoEmail);
   }
 }
@@ -136,7 +137,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          t.Type(std::string(kLogin) + "Password", "");
          t.Press(std::string(kLogin) + "LoginButton");
        },
-       "", std::string(kLogin) + "Password", "LoginSuccess"},
+       "", std::string(kLogin) + "Password", app::names::event::kLoginSuccess},
       {"login with the location switched off",
        [](Account& t) {
          platform::device::Device::Current().location.SetEnabledByUser(false);
@@ -145,7 +146,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          t.Press(std::string(kLogin) + "LoginButton");
          platform::device::Device::Current().location.SetEnabledByUser(true);
        },
-       enable, "", "LoginSuccess"},
+       enable, "", app::names::event::kLoginSuccess},
       {"step 1 with an empty surname",
        [](Account& t) {
          t.Type(std::string(kR1) + "Name", "Ana");
@@ -153,7 +154,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          t.Type(std::string(kR1) + "Password", "pw");
          app::UIManager::Instance().OnRegisterOneClick();
        },
-       "", std::string(kR1) + "Surname", "RegisterTwo"},
+       "", std::string(kR1) + "Surname", app::names::event::kRegisterTwo},
       {"step 2 without a birth month",
        [](Account& t) {
          t.Type(std::string(kR2) + "Mobile", "0100");
@@ -161,7 +162,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          t.Choose(std::string(kR2) + "Year", "1990");
          app::UIManager::Instance().OnRegisterTwoClick();
        },
-       "Please Enter Your Birthdate", "", "RegisterThree"},
+       "Please Enter Your Birthdate", "", app::names::event::kRegisterThree},
       {"step 2 with the birth date but no mobile number",
        [](Account& t) {
          t.Type(std::string(kR2) + "Mobile", "");
@@ -170,9 +171,9 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          t.Choose(std::string(kR2) + "Year", "1990");
          app::UIManager::Instance().OnRegisterTwoClick();
        },
-       "", std::string(kR2) + "Mobile", "RegisterThree"},
+       "", std::string(kR2) + "Mobile", app::names::event::kRegisterThree},
       {"step 3 without the terms", [](Account&) { app::UIManager::Instance().OnRegisterThreeClick(); },
-       "Please accept Term & Condition", "", "LoginSuccess"},
+       "Please accept Term & Condition", "", app::names::event::kLoginSuccess},
       {"step 3 with the location switched off",
        [](Account& t) {
          t.At<platform::ui::Toggle>(std::string(kR3) + "Terms").SetIsOn(true);
@@ -180,7 +181,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
          app::UIManager::Instance().OnRegisterThreeClick();
          platform::device::Device::Current().location.SetEnabledByUser(true);
        },
-       enable, "", "LoginSuccess"},
+       enable, "", app::names::event::kLoginSuccess},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +213,7 @@ TEST_F(Account, BackendRefusalShowsItsMessage) {
   Press(std::string(kLogin) + "LoginButton");
   ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
   EXPECT_FALSE(InternetText().empty());
-  EXPECT_FALSE(Sent("LoginSuccess"));
+  EXPECT_FALSE(Sent(app::names::event::kLoginSuccess));
   EXPECT_FALSE(app::UIManager::Instance().HasUser());
 }
 
@@ -269,7 +270,7 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   Press(std::string(kR3) + "PhotoButton");
   ASSERT_TRUE(RunUntil([] { return !app::GalaryManager::Instance()._bytes.empty(); }));
   Press(std::string(kR3) + "RegisterButton");
-  ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); })) << InternetText();
+  ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); })) << InternetText();
 
   const auto& user = app::UIManager::Instance().UserHistoryData;
   EXPECT_EQ(user._data.birthdate, "12-03-1990");

@@ -1,11 +1,11 @@
 // The profile screen against the reference server: the silent re-login that refreshes it,
 // the totals and the check-in count, the edit with a photo, the password change and the
 // birth-date popup.
-
 #include <cstring>
 #include <fstream>
 
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
@@ -33,15 +33,15 @@ class ProfileScreen : public AppAgainstServer {
     Type("Canvas/Screens/Login/Password", server::kDemoPassword);
     At<platform::ui::Toggle>("Canvas/Screens/Login/Remember").SetIsOn(remember);
     Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess"); }));
+    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   }
   // Shows the profile and waits for both requests of the refresh to be answered.
   void OpenProfile() {
     log.Clear();
-    platform::nav::Navigation::Send("OpenProfile");
+    platform::nav::Navigation::Send(app::names::event::kOpenProfile);
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Check In Response: ") || Internet().IsShown(); }));
   }
-  void CloseProfile() { platform::nav::Navigation::Send("CloseProfile"); }
+  void CloseProfile() { platform::nav::Navigation::Send(app::names::event::kCloseProfile); }
   // Changes the password through the profile's form and waits for the acceptance.
   void ChangePassword(const std::string& from, const std::string& to) {
     const std::string form = std::string(kProfile) + "Password/";
@@ -59,7 +59,7 @@ class ProfileScreen : public AppAgainstServer {
     const auto lines = log.Lines();
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
   }
-  platform::nav::Popup& Dialogue() { return *platform::nav::Popup::Find("Dialogue"); }
+  platform::nav::Popup& Dialogue() { return *platform::nav::Popup::Find(app::names::popup::kDialogue); }
 };
 
 TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
@@ -95,7 +95,7 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   EXPECT_EQ(gender.options[static_cast<std::size_t>(gender.value())].text, "Male");
   EXPECT_FALSE(At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite) << "no photo: no picture request";
   Advance(0.6);
-  EXPECT_EQ(SentCount("NoRemember"), 1) << "only the one of the start, not after the silent re-login";
+  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 1) << "only the one of the start, not after the silent re-login";
   EXPECT_FALSE(log.Contains("Navigation: "));
 }
 
@@ -184,8 +184,8 @@ TEST_F(ProfileScreen, RememberedLoginFollowsAPasswordChange) {
     log.Clear();
     platform::storage::Storage::UseSettingsFolder(settingsFolder());  // read back from disk
     StartApp();
-    ASSERT_TRUE(RunUntil([&] { return Sent("LoginSuccess") || Internet().IsShown(); }));
-    EXPECT_TRUE(Sent("LoginSuccess")) << InternetText();
+    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess) || Internet().IsShown(); }));
+    EXPECT_TRUE(Sent(app::names::event::kLoginSuccess)) << InternetText();
     EXPECT_EQ(app::UIManager::Instance().ReloadPassword, password);
   };
 
@@ -211,7 +211,7 @@ TEST_F(ProfileScreen, BirthDatePopup) {
   auto& year = At<platform::ui::Dropdown>(std::string(kBirth) + "Year");
   auto text = [](platform::ui::Dropdown& d) { return d.options[static_cast<std::size_t>(d.value())].text; };
   auto& birthdate = At<platform::ui::Text>(std::string(kProfile) + "Edit/Birthdate");
-  auto& popup = *platform::nav::Popup::Find("BirthdatePopup");
+  auto& popup = *platform::nav::Popup::Find(app::names::popup::kBirthdate);
 
   for (int opening = 0; opening < 2; ++opening) {
     SCOPED_TRACE(opening);

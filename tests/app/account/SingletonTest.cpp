@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "app/SceneNames.h"
 #include "app/account/Singleton.h"
 #include "app/account/UIManager.h"
 #include "app/map/Mapmanager.h"
@@ -139,8 +140,8 @@ TEST(Shell, StartKeepsTheScreenOnAndFetchesThePopups) {
   {
     Engine::ConstructionScope scope(engine);
     engine.CreateGameObject("UI")->AddComponent<app::UIManager>();
-    scene::MakePopup(engine, nullptr, "InternetPopup");
-    scene::MakePopup(engine, nullptr, "TermUse");
+    scene::MakePopup(engine, nullptr, app::names::popup::kInternet);
+    scene::MakePopup(engine, nullptr, app::names::popup::kTermUse);
   }
   engine.Tick(0.01);
   auto& ui = app::UIManager::Instance();
@@ -157,7 +158,7 @@ TEST(Shell, StartKeepsTheScreenOnAndFetchesThePopups) {
   EXPECT_TRUE(ui.TermConditionPopup->IsShown());
   Debug::Capture log;
   ui.ShowHelpPopUp();  // not in this scene: said, not a crash
-  EXPECT_TRUE(log.Contains("HelpPopup"));
+  EXPECT_TRUE(log.Contains(app::names::popup::kHelp));
 }
 
 // The shell's message box and the map screen's dialogue show a message the same way, and
@@ -168,8 +169,8 @@ TEST(Shell, MessagesShowInTheirPopupOrReachTheLog) {
     std::function<void(const std::string&)> show;
   };
   const Case cases[] = {
-      {"InternetPopup", [](const std::string& m) { app::UIManager::Instance().ShowInternetPop(m); }},
-      {"Dialogue", [](const std::string& m) { app::Mapmanager::Instance().ShowDialoguePopup(m); }},
+      {app::names::popup::kInternet, [](const std::string& m) { app::UIManager::Instance().ShowInternetPop(m); }},
+      {app::names::popup::kDialogue, [](const std::string& m) { app::Mapmanager::Instance().ShowDialoguePopup(m); }},
   };
   platform::device::Device::Reset();
   for (const auto& c : cases) {

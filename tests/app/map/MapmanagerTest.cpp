@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/account/SetBirthDate.h"
 #include "app/account/UIManager.h"
 #include "app/account/Userdata.h"
@@ -75,7 +77,7 @@ class MapScreen : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
     Frames(3);
     app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send("LoginSuccess");
+    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
     shownAt = engine->clock().UnscaledTime();
   }
   void Frames(int n) {
@@ -86,7 +88,7 @@ class MapScreen : public ::testing::Test {
     const double end = engine->clock().UnscaledTime() + seconds - 1e-9;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (engine->clock().UnscaledTime() < end && std::chrono::steady_clock::now() < limit) {
-      while (platform::web::RequestsInFlight() > 0 && std::chrono::steady_clock::now() < limit)
+      while (platform::BackgroundWork::InFlight() > 0 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       engine->Tick(kFrame);
     }
@@ -151,10 +153,10 @@ TEST_F(MapScreen, HidingStopsTheCallsAndShowingAgainStartsAfresh) {
   ShowMapAt(std::make_pair(30.04784, 31.23369));
   Advance(2.5);
   ASSERT_EQ(CheckArounds().size(), 2u);
-  platform::nav::Navigation::Send("OpenProfile");  // the map screen is hidden
+  platform::nav::Navigation::Send(app::names::event::kOpenProfile);  // the map screen is hidden
   Advance(125);
   EXPECT_EQ(CheckArounds().size(), 2u) << "no calls while hidden";
-  platform::nav::Navigation::Send("CloseProfile");
+  platform::nav::Navigation::Send(app::names::event::kCloseProfile);
   Advance(1.9);
   EXPECT_EQ(CheckArounds().size(), 2u);
   Advance(0.3);
@@ -173,8 +175,8 @@ TEST_F(MapScreen, NoPositionYetSkipsTheCallsButKeepsTheRhythm) {
 TEST_F(MapScreen, ShownBeforeAnyoneLoggedInWaitsForAUser) {
   ShowMapAt(std::make_pair(30.04784, 31.23369));
   app::UIManager::Instance().UserHistoryData._data.id.clear();
-  platform::nav::Navigation::Send("OpenProfile");
-  platform::nav::Navigation::Send("CloseProfile");  // shown again, now with nobody logged in
+  platform::nav::Navigation::Send(app::names::event::kOpenProfile);
+  platform::nav::Navigation::Send(app::names::event::kCloseProfile);  // shown again, now with nobody logged in
   Advance(10);
   EXPECT_TRUE(CheckArounds().empty());
   app::UIManager::Instance().UserHistoryData._data.id = "9";
@@ -191,9 +193,9 @@ TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
   auto* nav = engine->FindObjectOfType<platform::nav::Navigation>();
   const auto events = [&] { return nav->history(); };
   Mode().SetValue(0);
-  EXPECT_EQ(events().back(), "ScanQR");
+  EXPECT_EQ(events().back(), app::names::event::kScanQR);
   Mode().SetValue(1);
-  EXPECT_EQ(events().back(), "LocationAR");
+  EXPECT_EQ(events().back(), app::names::event::kLocationAR);
   const auto before = events().size();
   Mode().SetValue(2);
   EXPECT_EQ(events().size(), before);
@@ -233,7 +235,7 @@ TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
          Input(form + "New").SetText("new-1");
          Input(form + "Confirm").SetText("new-2");
          app::Userdata::Instance().ChangePasswordClick();
-         auto* dialogue = platform::nav::Popup::Find("Dialogue");
+         auto* dialogue = platform::nav::Popup::Find(app::names::popup::kDialogue);
          ASSERT_NE(dialogue, nullptr);
          EXPECT_TRUE(dialogue->IsShown());
          EXPECT_EQ(dialogue->labels().front(), "Password mismatch");
@@ -248,7 +250,7 @@ TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
     auto* own = engine->Find("Canvas/Screens/Map")->GetComponent<app::Mapmanager>();
     Advance(2.5);
     ASSERT_EQ(CheckArounds().size(), 2u);
-    platform::nav::Navigation::Send("OpenProfile");  // the map screen is hidden
+    platform::nav::Navigation::Send(app::names::event::kOpenProfile);  // the map screen is hidden
     Frames(1);
     c.act();
     EXPECT_EQ(engine->FindAllObjectsOfType<app::Mapmanager>().size(), 1u);

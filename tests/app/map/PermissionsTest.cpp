@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "MapTestScene.h"
+#include "app/SceneNames.h"
 #include "app/map/Permissions.h"
 #include "platform/nav/Popup.h"
 
@@ -114,9 +115,9 @@ class PermissionsIosTest : public MapTestScene {
  protected:
   PermissionsIosTest() {
     Shell();
-    platform::GameObject* popup = engine.CreateGameObject("InternetPopup");
+    platform::GameObject* popup = engine.CreateGameObject(names::popup::kInternet);
     internet = popup->AddComponent<platform::nav::Popup>();
-    internet->popupName = "InternetPopup";
+    internet->popupName = names::popup::kInternet;
   }
   platform::nav::Popup* internet = nullptr;
 };

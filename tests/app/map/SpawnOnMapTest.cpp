@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "MapTestScene.h"
+#include "app/SceneNames.h"
 #include "app/map/SpawnOnMap.h"
 #include "platform/map/MapComponent.h"
 #include "platform/ui/Text.h"
@@ -30,7 +31,7 @@ class SpawnOnMapTest : public MapTestScene {
     // A marker: tagged root with a label below it.
     spawner->_markerTemplate = [this](platform::Transform* under) {
       GameObject* root = engine.CreateGameObject("Marker", under);
-      root->SetTag(SpawnOnMap::kMarkerTag);
+      root->SetTag(names::tag::kPlaceMarker);
       engine.CreateGameObject("Label", &root->transform())->AddComponent<platform::ui::Text>();
       return root;
     };
@@ -38,7 +39,7 @@ class SpawnOnMapTest : public MapTestScene {
   std::vector<GameObject*> TaggedChildren(GameObject* of) const {
     std::vector<GameObject*> out;
     for (platform::Transform* c : of->transform().children())
-      if (c->gameObject().IsAlive() && c->gameObject().CompareTag(SpawnOnMap::kMarkerTag))
+      if (c->gameObject().IsAlive() && c->gameObject().CompareTag(names::tag::kPlaceMarker))
         out.push_back(&c->gameObject());
     return out;
   }

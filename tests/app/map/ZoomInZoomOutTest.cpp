@@ -1,5 +1,6 @@
 // Pinch zoom and one-finger pan of the map camera, and the height clamp.
 #include "MapTestScene.h"
+#include "app/SceneNames.h"
 #include "app/map/ZoomInZoomOut.h"
 #include "platform/engine/Camera.h"
 
@@ -14,7 +15,7 @@ class ZoomInZoomOutTest : public MapTestScene {
   ZoomInZoomOutTest() {
     Input::SetScreenSize(1000, 2000);
     platform::GameObject* o = engine.CreateGameObject("MapCamera");
-    o->SetTag(platform::Camera::kMainCameraTag);
+    o->SetTag(names::tag::kMainCamera);
     camera = o->AddComponent<platform::Camera>();
     zoom = o->AddComponent<ZoomInZoomOut>();
   }

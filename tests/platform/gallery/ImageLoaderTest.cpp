@@ -225,33 +225,32 @@ TEST_F(ImageLoaderTest, TruncatedJpegMissingFileFolderAndFifoFail) {
 
 TEST_F(ImageLoaderTest, AsyncLoadIsPolledThenTaken) {
   const std::string path = WritePng("photo.png", Pattern(800, 600));
-  PendingImage pending = ImageLoader::LoadImageAtPathAsync(path, 200);
+  platform::Task<ImageLoadResult> pending = ImageLoader::LoadImageAtPathAsync(path, 200);
   ASSERT_TRUE(pending.Valid());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pending.Ready() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  ASSERT_TRUE(pending.Ready());
+  while (!pending.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_TRUE(pending.IsDone());
   ImageLoadResult loaded = pending.Take();
   ASSERT_TRUE(loaded.texture) << loaded.error;
   EXPECT_EQ(loaded.texture->width, 200);
   EXPECT_EQ(loaded.texture->height, 150);
   EXPECT_FALSE(pending.Valid());
-  EXPECT_FALSE(pending.Take().texture);
 }
 
 TEST_F(ImageLoaderTest, AsyncFailureAndDroppedHandles) {
   const auto path = (dir_ / "note.png").string();
   WriteBytes(path, TextBytes());
-  ImageLoadResult failed = ImageLoader::LoadImageAtPathAsync(path, 64).Take();
-  EXPECT_EQ(failed.error, "Couldn't load texture from " + path);
-  // Handles dropped before their load ends wait for it instead of leaving a thread behind.
+  auto failing = ImageLoader::LoadImageAtPathAsync(path, 64);
+  failing.Wait();
+  EXPECT_EQ(failing.Take().error, "Couldn't load texture from " + path);
+  // Handles dropped before their load ends let it finish on its own; the loads still
+  // running read only what they were given.
   const std::string photo = WritePng("photo.png", Pattern(400, 300));
   for (int i = 0; i < 8; ++i) (void)ImageLoader::LoadImageAtPathAsync(photo, 100);
-  PendingImage moved = ImageLoader::LoadImageAtPathAsync(photo, 100);
+  auto moved = ImageLoader::LoadImageAtPathAsync(photo, 100);
   moved = ImageLoader::LoadImageAtPathAsync(photo, 50);
+  moved.Wait();
   EXPECT_EQ(moved.Take().texture->width, 50);
-  PendingImage none;
-  EXPECT_FALSE(none.Valid());
-  EXPECT_FALSE(none.Ready());
 }
 
 // Load, readable copy, PNG, Base64: the chain the profile photo goes through.

@@ -1,8 +1,7 @@
 // The app's real boot scene, drawn once its login form shows; the picture is kept in the
 // build folder for a person to look at.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
@@ -112,11 +112,11 @@ TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
 // internet popup the failed request brings up over them.
 TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   ShowLoginForm();
-  platform::nav::Navigation::Send("LoginSuccess");
+  platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
   for (int frame = 0; frame < 30; ++frame) engine->Tick(1.0 / 30);
   platform::GameObject* map = engine->Find("Canvas/Screens/Map");
   ASSERT_TRUE(map && map->activeInHierarchy());
-  platform::nav::Popup* internet = platform::nav::Popup::Find("InternetPopup");
+  platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
   // The refused probe is real network I/O.
   testsupport::RunFramesUntil(*engine, [&] { return !internet || internet->IsShown(); }, 10, 1.0 / 30);
   platform::render::Renderer renderer;
@@ -125,6 +125,12 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   for (const auto& row : renderer.layout().rows())
     if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
   EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
+  // Beside the controls the map's light ground shows, dimmed by the popup; the plain
+  // background would be nearly black there.
+  const platform::Texture picture = renderer.ToTexture();
+  const std::size_t free = (static_cast<std::size_t>(picture.height - 10) * picture.width + 5) * 4;
+  ASSERT_LT(free + 2, picture.rgba.size());
+  EXPECT_GT(picture.rgba[free] + picture.rgba[free + 1] + picture.rgba[free + 2], 150) << "no map behind the screen";
   EXPECT_TRUE(internet && internet->IsShown());
   EXPECT_EQ(renderer.layout().popups().size(), 1u);
   EXPECT_EQ(Save(renderer, "boot-map.png"), "");

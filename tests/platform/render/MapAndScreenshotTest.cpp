@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "platform/map/MapComponent.h"
 #include "platform/map/MapTiles.h"
 #include "platform/render/MapLayer.h"
+#include "platform/render/SceneView.h"
 #include "platform/render/Screenshot.h"
 #include "tests/platform/render/RenderFixture.h"
 
@@ -36,16 +38,25 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Any pixel no row covers: the map's ground where the map is drawn, the plain background
+// elsewhere.
+bool ShowsTheMap(Pixel free) { return free.Sum() > 400; }
+
+// A map and a screen in front of it, both handed to the renderer through the view; none of
+// the names matter.
 class MapRenderTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
     world = engine.CreateGameObject("World");
-    mapObject = engine.CreateGameObject("Map", &world->transform());
+    mapObject = engine.CreateGameObject("Ground", &world->transform());
     map = mapObject->AddComponent<MapComponent>();
     map->initialCenter = {52.52, 13.405};
     map->initialZoom = 16;
-    mapScreen = Screen("Map");
+    mapScreen = Screen("Overview");
+    view->mapScreen = &mapScreen->gameObject();
+    view->map = map;
+    view->placeMarkerTag = "Pin";
   }
 
   GameObject* Marker(const std::string& name, LatLon at, const char* tag) {
@@ -65,8 +76,8 @@ TEST_F(MapRenderTest, MarkersSitWhereTheMapPutsThem) {
   Draw();  // the map starts (its view is set) on the first frame
   ASSERT_TRUE(map->IsInitialized());
   // A place a little north-east of the centre, and the user right on it.
-  GameObject* place = Marker("Marker", {52.5212, 13.4075}, MapLayer::kPlaceMarkerTag);
-  Marker(MapLayer::kUserMarkerName, map->initialCenter, nullptr);
+  GameObject* place = Marker("Marker", {52.5212, 13.4075}, "Pin");
+  view->userMarker = Marker("Me", map->initialCenter, nullptr);
   Draw();
 
   const platform::Vec2 p = MapLayer::Project(*map, place->transform().position(), renderer.width(), renderer.height());
@@ -82,6 +93,47 @@ TEST_F(MapRenderTest, MarkersSitWhereTheMapPutsThem) {
   Draw();
   const Pixel ground = At(static_cast<int>(p.x), static_cast<int>(p.y));
   EXPECT_FALSE(ground.r > 180 && ground.g < 90) << ground;
+
+  // Without a tag the view names no place markers, though untagged objects carry the empty one.
+  place->SetActive(true);
+  place->SetTag("");
+  view->placeMarkerTag.clear();
+  Draw();
+  EXPECT_EQ(At(static_cast<int>(p.x), static_cast<int>(p.y)), ground);
+}
+
+TEST_F(MapRenderTest, TheMapIsDrawnOnlyBehindTheMapScreenTheViewNames) {
+  GameObject* other = &Screen("Map", false)->gameObject();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool mapDrawn;
+  };
+  const Case cases[] = {
+      {"its map screen shown", [] {}, true},
+      {"its map screen hidden", [&] { mapScreen->gameObject().SetActive(false); }, false},
+      {"another screen shown, whatever its name",
+       [&] {
+         mapScreen->gameObject().SetActive(false);
+         other->SetActive(true);
+       },
+       false},
+      {"the map's object inactive", [&] { mapObject->SetActive(false); }, false},
+      {"no map named", [&] { view->map.Reset(); }, false},
+      {"no map screen named", [&] { view->mapScreen.Reset(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    Draw();
+    const Pixel free = At(5, renderer.height() - 10);
+    EXPECT_EQ(ShowsTheMap(free), c.mapDrawn) << free;
+    mapScreen->gameObject().SetActive(true);
+    other->SetActive(false);
+    mapObject->SetActive(true);
+    view->mapScreen = &mapScreen->gameObject();
+    view->map = map;
+  }
 }
 
 TEST_F(MapRenderTest, CachedTilesFillTheBackgroundAndOtherScreensHideTheMap) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small canvas built with the scene's own helpers ("Canvas/Screens/<screen>",
-// "Canvas/Popups/<name>") and a renderer of a phone's size, with pixel readers for the checks.
+// "Canvas/Popups/<name>") and handed to the renderer as its view, a renderer of a phone's size,
+// and pixel readers for the checks.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SceneView.h"
 #include "scene/SceneKit.h"
 
 namespace rendertest {
@@ -34,6 +36,7 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     canvas = scene::MakeNode(engine, nullptr, "Canvas");
+    view = canvas->AddComponent<platform::render::SceneView>();
     screens = &scene::MakeNode(engine, &canvas->transform(), "Screens")->transform();
     popups = &scene::MakeNode(engine, &canvas->transform(), "Popups")->transform();
   }
@@ -78,6 +81,7 @@ class RenderTest : public ::testing::Test {
   platform::Engine engine;
   Renderer renderer;
   GameObject* canvas = nullptr;
+  platform::render::SceneView* view = nullptr;
   Transform* screens = nullptr;
   Transform* popups = nullptr;
 };

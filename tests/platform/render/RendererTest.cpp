@@ -36,6 +36,20 @@ TEST_F(RenderTest, HiddenScreenDrawsNothingUntilShown) {
   EXPECT_GT(Count(all, [&](Pixel p) { return p != background; }), 1000);
 }
 
+TEST_F(RenderTest, ACanvasNotHandedToTheRendererIsNotDrawn) {
+  Transform* login = Screen("Login");
+  scene::MakeButton(engine, login, "LoginButton", "Log in");
+  Draw();
+  ASSERT_FALSE(renderer.layout().rows().empty());
+  const Pixel background = At(kFreeX, kFreeY);
+
+  engine.Destroy(view);
+  Draw();
+  EXPECT_TRUE(renderer.layout().rows().empty());
+  const PixelRect all{0, 0, renderer.width(), renderer.height()};
+  EXPECT_EQ(Count(all, [&](Pixel p) { return p != background; }), 0) << "drawn without a view";
+}
+
 TEST_F(RenderTest, ShownPopupDimsTheScreenAndItsPanelIsLighter) {
   Transform* login = Screen("Login");
   Button* behind = scene::MakeButton(engine, login, "LoginButton", "Log in");

@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
 #include "scene/SceneKit.h"
 
@@ -124,6 +125,7 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
   EXPECT_EQ(Input::screenHeight(), 640);
 
   platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+  canvas->AddComponent<platform::render::SceneView>();
   platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
   platform::GameObject* login = scene::MakeNode(engine, &screens->transform(), "Login");
   auto* email = scene::MakeInput(engine, &login->transform(), "Email", "E-mail address");

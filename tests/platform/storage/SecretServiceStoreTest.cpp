@@ -7,6 +7,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/storage/SecretServiceStore.h"
+#include "platform/storage/Storage.h"
 #include "platform/storage/StoredSettings.h"
 #include "tests/platform/storage/PrivateSecretService.h"
 #include "tests/platform/storage/TempFolder.h"
@@ -46,6 +47,27 @@ TEST_F(SecretServiceStoreTest, LookupGivesTheValueLastStored) {
   // A later run of the app has a store of its own.
   SecretServiceStore nextRun;
   EXPECT_EQ(nextRun.Lookup("PASSWORD"), "second s\xc3\xa9" "cret \xf0\x9f\x98\x80");
+}
+
+// The app's calls go through background tasks that keep the store they started with, so a
+// store swapped out meanwhile (a test, a new session) is not freed under them.
+TEST_F(SecretServiceStoreTest, BackgroundCallsKeepTheirStore) {
+  Storage::UseCredentials(std::make_unique<SecretServiceStore>());
+  auto stored = Storage::StoreCredential("TASK-KEY", "from a task");
+  Storage::UseCredentials(std::make_unique<SecretServiceStore>());
+  stored.Wait();
+  ASSERT_TRUE(stored.Value()) << stored.Value().error;
+  auto found = Storage::LookupCredential("TASK-KEY");
+  auto missing = Storage::LookupCredential("NEVER-STORED");
+  Storage::UseCredentials(nullptr);
+  found.Wait();
+  missing.Wait();
+  EXPECT_EQ(found.Value(), "from a task");
+  EXPECT_EQ(missing.Value(), std::nullopt);
+  auto cleared = Storage::ClearCredential("TASK-KEY");
+  cleared.Wait();
+  EXPECT_TRUE(cleared.Value());
+  EXPECT_EQ(store_.Lookup("TASK-KEY"), std::nullopt);
 }
 
 TEST_F(SecretServiceStoreTest, KeysAreSeparateAndClearRemovesOne) {

@@ -47,6 +47,7 @@ TEST_F(UnreachableTest, StoreFailsWithAMessageAndNothingInTheClear) {
   StoredSettings settings(root_.path() / "config" / "waymark");
   settings.SetInt("REMEMBER", 1);
   settings.SetString("ID", "mona@example.com");
+  settings.WaitForWrites();
   EXPECT_EQ(StoredSettings(root_.path() / "config" / "waymark").GetString("ID"), "mona@example.com");
 
   EXPECT_FALSE(testing::TreeContains(root_.path(), password));

@@ -62,6 +62,17 @@ TEST_F(StoredSettingsTest, ValuesSurviveANewInstance) {
   EXPECT_EQ(again.GetInt("CHANGED", 7), 0);
 }
 
+// Changes made while a background write runs go out together; the file ends with the last.
+TEST_F(StoredSettingsTest, ManyQuickChangesEndWithTheLastOnDisk) {
+  StoredSettings settings(folder_);
+  for (std::int32_t i = 1; i <= 500; ++i) settings.SetInt("COUNT", i);
+  settings.WaitForWrites();
+  EXPECT_EQ(StoredSettings(folder_).GetInt("COUNT"), 500);
+  settings.DeleteKey("COUNT");
+  settings.WaitForWrites();
+  EXPECT_FALSE(StoredSettings(folder_).HasKey("COUNT"));
+}
+
 TEST_F(StoredSettingsTest, MissingKeysAndOtherKindsGiveTheFallback) {
   StoredSettings settings(folder_);
   settings.SetString("ID", "12");
@@ -152,6 +163,7 @@ TEST_F(StoredSettingsTest, LeftoverTemporaryFileIsReplacedNotRead) {
   StoredSettings settings(folder_);
   EXPECT_FALSE(settings.HasKey("ID"));
   settings.SetString("ID", "mona@example.com");
+  settings.WaitForWrites();
   EXPECT_FALSE(std::filesystem::exists(AtomicFile::TemporaryFor(file_)));
   StoredSettings again(folder_);
   EXPECT_EQ(again.GetString("ID"), "mona@example.com");
@@ -165,6 +177,7 @@ TEST_F(StoredSettingsTest, TemporaryNameTakenByALinkDoesNotWriteThroughIt) {
   std::filesystem::create_symlink(victim, AtomicFile::TemporaryFor(file_));
   StoredSettings settings(folder_);
   settings.SetString("ID", "mona@example.com");
+  settings.WaitForWrites();
   EXPECT_EQ(ReadAll(victim), "untouched");
   EXPECT_EQ(StoredSettings(folder_).GetString("ID"), "mona@example.com");
 }
@@ -183,6 +196,7 @@ TEST_F(StoredSettingsTest, UnwritableFolderIsAnErrorKeptInMemory) {
   StoredSettings settings(temp_.path() / "blocked" / "waymark");
   settings.SetInt("REMEMBER", 1);
   EXPECT_EQ(settings.GetInt("REMEMBER"), 1);
+  settings.WaitForWrites();
   EXPECT_TRUE(log.Contains("Settings: not saved: "));
   Result saved = settings.Save();
   EXPECT_FALSE(saved);
@@ -192,7 +206,10 @@ TEST_F(StoredSettingsTest, UnwritableFolderIsAnErrorKeptInMemory) {
 // A writer killed at arbitrary moments, many times over, always leaves a complete file
 // holding one of the values it wrote.
 TEST_F(StoredSettingsTest, KilledWriterLeavesACompleteFile) {
-  StoredSettings(folder_).SetInt("COUNT", 0);
+  // Written directly: the background writer's thread must not exist in the parent when it
+  // forks, or the children would inherit a pool whose thread is not there.
+  std::filesystem::create_directories(folder_);
+  ASSERT_TRUE(AtomicFile::Write(file_, R"({"COUNT":0})"));
   for (int round = 0; round < 20; ++round) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -206,7 +223,7 @@ TEST_F(StoredSettingsTest, KilledWriterLeavesACompleteFile) {
       for (std::int32_t i = 1;; ++i) {
         settings.SetString("PADDING", padding);
         settings.SetInt("COUNT", i);
-        if (i == 3) (void)!::write(ready[1], "r", 1);
+        if (i == 3 && settings.Save()) (void)!::write(ready[1], "r", 1);
       }
     }
     ::close(ready[1]);

@@ -1,3 +1,4 @@
+#include "platform/engine/BackgroundWork.h"
 #include "platform/web/WebRequest.h"
 
 #include <arpa/inet.h>
@@ -340,25 +341,25 @@ TEST_F(WebRequestTest, TwoRequestsInFlightCompleteWithTheirOwnBodies) {
   EXPECT_EQ(second->Text(), "second");
 }
 
-TEST_F(WebRequestTest, RequestsInFlightCountsSentUnfinishedRequests) {
+TEST_F(WebRequestTest, SentUnfinishedRequestsCountAsWorkInFlight) {
   server_.Get("/held", [&](const RecordedRequest&, httplib::Response& response) {
     server_.Pause(5s);
     response.set_content("held", "text/plain");
   });
   server_.Get("/quick", TestHttpServer::Reply(200, "quick"));
-  ASSERT_EQ(RequestsInFlight(), 0u);
+  ASSERT_EQ(platform::BackgroundWork::InFlight(), 0u);
   auto unsent = WebRequest::Get(server_.Url("/quick"));
-  EXPECT_EQ(RequestsInFlight(), 0u);
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 0u);
 
   auto held = WebRequest::Get(server_.Url("/held"));
   held->Send();
   auto quick = WebRequest::Get(server_.Url("/quick"));
   quick->Send();
-  EXPECT_EQ(RequestsInFlight(), 2u);
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 2u);
   ASSERT_TRUE(WaitDone(*quick));
-  EXPECT_EQ(RequestsInFlight(), 1u);
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 1u);
   held.reset();  // a dropped request no longer counts
-  EXPECT_EQ(RequestsInFlight(), 0u);
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 0u);
 }
 
 TEST_F(WebRequestTest, SequentialRequestsReuseTheConnection) {

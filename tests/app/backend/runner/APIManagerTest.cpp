@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
+#include "platform/engine/BackgroundWork.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
@@ -55,8 +59,8 @@ class BackendRunner : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->Tick(1.0 / 60);
   }
-  Popup& Internet() { return *Popup::Find("InternetPopup"); }
-  Popup& Loading() { return *Popup::Find("LoadingPopup"); }
+  Popup& Internet() { return *Popup::Find(app::names::popup::kInternet); }
+  Popup& Loading() { return *Popup::Find(app::names::popup::kLoading); }
   bool InternetShown() { return Internet().IsShown(); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
@@ -78,7 +82,7 @@ TEST_F(BackendRunner, StartupProbeOfflineShowsTheInternetPopup) {
 TEST_F(BackendRunner, StartupProbeOnlineShowsNothing) {
   Boot();
   ASSERT_TRUE(RunUntil([&] { return server.RequestCount() == 1; }));  // the probe, at start
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() == 0; }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
   Frames(2);
   EXPECT_FALSE(InternetShown());
 }
@@ -203,7 +207,7 @@ TEST_F(BackendRunner, DestroyingTheClientStopsItsRequestsAndCallbacks) {
   bool called = false;
   APIManager::Instance().OnCheckin("qr", "1", "", "", "30.0", "31.0", "100", "2026-12-22", "10:00:00",
                                    [&](const std::string&) { called = true; });
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() > 0 && log.Contains("connected"); }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() > 0 && log.Contains("connected"); }));
   const platform::Component* api = &APIManager::Instance();
   engine->Destroy(engine->Find("Managers/APIManager"));
   RunUntil([&] { return server.RequestCount() >= 2; }, 5);
@@ -213,101 +217,259 @@ TEST_F(BackendRunner, DestroyingTheClientStopsItsRequestsAndCallbacks) {
   EXPECT_EQ(engine->RunningRoutineCount(api), 0u) << "the client's routines went with it";
 }
 
-// ---- every operation's form, as the server parsed it ----------------------------------------
+// ---- every operation's form and log, as the server and the log saw them ---------------------
+
+// Argument i of each call carries A(i); the first holds characters a form must escape.
+std::string A(std::size_t i) { return i == 0 ? "a&b=c d+é" : "v" + std::to_string(i); }
+const std::string kToken = "test-token";
+const std::string kAnswer = R"({"status_code":"1","message":"ok"})";
+const std::string kUrlEncoded = " POST form request (url-encoded)";
+const std::string kMultipart = " POST form request (multipart)";
 
 struct OperationCase {
   std::string entry;
   std::string path;
-  std::vector<std::string> fields;  // in sending order; "profile_photo" is the file part
+  std::vector<std::pair<std::string, std::string>> fields;  // in sending order; "profile_photo" is the file part
   bool showsLoading;
+  bool hidesLoading;
+  std::vector<std::string> log;  // every line the operation writes, in order
 };
 
 const std::vector<OperationCase> kOperations = {
-    {"OnLoginClick", "/api/login.php", {"token", "email", "password"}, true},
+    {"OnLoginClick",
+     "/api/login.php",
+     {{"token", kToken}, {"email", A(0)}, {"password", A(1)}},
+     true,
+     true,
+     {"connected", "Login API" + kUrlEncoded, "Data: "}},
     {"OnRegisterButtonClick",
      "/api/signup.php",
-     {"token", "firstname", "surname", "birthdate", "gender", "phone_number", "email", "password", "profile_photo",
-      "address", "profession", "relationship_status"},
-     true},
+     {{"token", kToken},
+      {"firstname", A(0)},
+      {"surname", A(1)},
+      {"birthdate", A(2)},
+      {"gender", A(3)},
+      {"phone_number", A(4)},
+      {"email", A(5)},
+      {"password", A(6)},
+      {"profile_photo", A(7)},
+      {"address", A(8)},
+      {"profession", A(9)},
+      {"relationship_status", A(10)}},
+     true,
+     true,
+     {"Photo :::byte[]", "Login API" + kMultipart, "Data: "}},
     {"OnEditProfileClick",
      "/api/update_profile.php",
-     {"token", "id", "firstname", "surname", "birthdate", "gender", "phone_number", "email", "profile_photo",
-      "address", "profession", "relationship_status"},
-     true},
-    {"OnSearch", "/api/getplacebyname.php", {"user_id", "token", "sortby", "name"}, false},
-    {"OnChangePasswordClick", "/api/change_password.php", {"token", "id", "old_password", "password"}, true},
+     {{"token", kToken},
+      {"id", A(0)},
+      {"firstname", A(1)},
+      {"surname", A(2)},
+      {"birthdate", A(3)},
+      {"gender", A(4)},
+      {"phone_number", A(5)},
+      {"email", A(6)},
+      {"profile_photo", A(7)},
+      {"address", A(8)},
+      {"profession", A(9)},
+      {"relationship_status", A(10)}},
+     true,
+     true,
+     {"Edit" + kMultipart, "Data: " + kAnswer}},
+    {"OnSearch",
+     "/api/getplacebyname.php",
+     {{"user_id", A(0)}, {"token", kToken}, {"sortby", "category"}, {"name", A(1)}},
+     false,
+     false,
+     {"search" + kUrlEncoded, "Data: " + kAnswer}},
+    {"OnChangePasswordClick",
+     "/api/change_password.php",
+     {{"token", kToken}, {"id", A(0)}, {"old_password", A(1)}, {"password", A(2)}},
+     true,
+     true,
+     {"change password" + kUrlEncoded, "Data: " + kAnswer}},
     {"OnCheckAvailable",
      "/api/slotavailable.php",
-     {"token", "user_id", "place_id", "date", "start_time", "end_time"},
-     true},
+     {{"token", kToken},
+      {"user_id", A(0)},
+      {"place_id", A(1)},
+      {"date", A(2)},
+      {"start_time", A(3)},
+      {"end_time", A(4)}},
+     true,
+     true,
+     {"connected", "Login API" + kUrlEncoded, "Data: " + kAnswer}},
     {"OnOrderPlace",
      "/api/placeorder.php",
-     {"token", "user_id", "place_id", "date", "start_time", "end_time", "type"},
-     true},
-    {"OnCheckinListInfo", "/api/checkin_list.php", {"token", "user_id", "start", "end"}, false},
+     {{"token", kToken},
+      {"user_id", A(0)},
+      {"place_id", A(1)},
+      {"date", A(2)},
+      {"start_time", A(3)},
+      {"end_time", A(4)},
+      {"type", A(5)}},
+     true,
+     true,
+     {"connected", "Login API" + kUrlEncoded, "Data: " + kAnswer}},
+    {"OnCheckinListInfo",
+     "/api/checkin_list.php",
+     {{"token", kToken}, {"user_id", A(0)}, {"start", A(1)}, {"end", A(2)}},
+     false,
+     false,
+     {"connected", "Check In Api" + kUrlEncoded, "Check In Response: " + kAnswer}},
     {"OnCheckAround",
      "/api/getplacebyname.php",
-     {"user_id", "token", "sortby", "lattitude", "longitude", "radius", "collectable_Type"},
-     false},
-    {"OncalenderClick", "/api/next_checkins.php", {"token", "user_id", "month", "year", "place_type"}, true},
-    {"OnCollprogressclick", "/api/collectable_process.php", {"token", "user_id", "sort", "start", "end"}, true},
-    {"OnCategoryprogressclick", "/api/category_progress.php", {"token", "user_id", "sort", "start", "end"}, true},
-    {"OnForgetPasswordclick", "/api/forgotpassword.php", {"token", "email"}, true},
-    {"OnGoolePlaceAdded", "/api/google_place.php", {"token", "user_id", "place_name", "lat", "lng"}, true},
+     {{"user_id", A(0)},
+      {"token", kToken},
+      {"sortby", "collectable"},
+      {"lattitude", A(1)},
+      {"longitude", A(2)},
+      {"radius", A(3)},
+      {"collectable_Type", A(4)}},
+     false,
+     true,
+     {"Check Around Data: " + kAnswer}},
+    {"OncalenderClick",
+     "/api/next_checkins.php",
+     {{"token", kToken}, {"user_id", A(0)}, {"month", A(1)}, {"year", A(2)}, {"place_type", A(3)}},
+     true,
+     true,
+     {"connected", "Data: " + kAnswer}},
+    {"OnCollprogressclick",
+     "/api/collectable_process.php",
+     {{"token", kToken}, {"user_id", A(0)}, {"sort", A(1)}, {"start", A(2)}, {"end", A(3)}},
+     true,
+     true,
+     {"connected", "Load Coll Progress  :" + kAnswer}},
+    {"OnCategoryprogressclick",
+     "/api/category_progress.php",
+     {{"token", kToken}, {"user_id", A(0)}, {"sort", A(1)}, {"start", A(2)}, {"end", A(3)}},
+     true,
+     true,
+     {"connected", "Load cat :" + kAnswer}},
+    {"OnForgetPasswordclick",
+     "/api/forgotpassword.php",
+     {{"token", kToken}, {"email", A(0)}},
+     true,
+     true,
+     {"connected", "Data: " + kAnswer}},
+    {"OnGoolePlaceAdded",
+     "/api/google_place.php",
+     {{"token", kToken}, {"user_id", A(0)}, {"place_name", A(1)}, {"lat", A(2)}, {"lng", A(3)}},
+     true,
+     true,
+     {"connected", "Load cat :" + kAnswer}},
     {"OnCheckin",
      "/api/checkin.php",
-     {"token", "qr", "user_id", "place_id", "lattitude", "longitude", "radius", "google_place_id", "current_date",
-      "current_time"},
-     true},
+     {{"token", kToken},
+      {"qr", A(0)},
+      {"user_id", A(1)},
+      {"place_id", A(2)},
+      {"lattitude", A(4)},
+      {"longitude", A(5)},
+      {"radius", A(6)},
+      {"google_place_id", A(3)},
+      {"current_date", A(7)},
+      {"current_time", A(8)}},
+     true,
+     true,
+     {"connected", "Load cat :" + kAnswer}},
 };
 
-TEST_F(BackendRunner, EveryOperationPostsItsFieldsInOrder) {
-  for (const auto& c : kOperations)
-    server.Post(c.path, TestHttpServer::Reply(200, R"({"status_code":"1","message":"ok"})", "application/json"));
+TEST_F(BackendRunner, EveryOperationPostsItsFormAndWritesItsLog) {
+  for (const auto& c : kOperations) server.Post(c.path, TestHttpServer::Reply(200, kAnswer, "application/json"));
   Boot();
   ASSERT_TRUE(RunUntil([&] { return server.RequestCount() == 1; }));  // the start-up probe
-  ASSERT_TRUE(RunUntil([&] { return platform::web::RequestsInFlight() == 0; }));
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
   for (const auto& c : kOperations) {
     SCOPED_TRACE(c.entry);
+    const app::Operation* op = app::FindOperation(c.entry);
+    ASSERT_NE(op, nullptr);
     server.ClearRequests();
+    log.Clear();
+    // Shown by hand, so that an operation which does not show it still tells whether it hides it.
+    Loading().Show();
     const int loadingBefore = Loading().ShowCount();
-    // Argument i carries "v<i>", with characters a form must escape in the first one.
     std::vector<std::string> args;
-    for (const auto& sig : app::OperationSignatures())
-      if (sig.entry == c.entry)
-        for (std::size_t i = 0; i < sig.arguments.size(); ++i) args.push_back(i == 0 ? "a&b=c d+é" : "v" + std::to_string(i));
+    for (std::size_t i = 0; i < op->arguments.size(); ++i) args.push_back(A(i));
     bool answered = false;
+    std::string body;
     std::string error;
-    ASSERT_TRUE(app::InvokeOperation(APIManager::Instance(), c.entry, args,
-                                     [&](const std::string&) { answered = true; }, error))
+    ASSERT_TRUE(app::InvokeOperation(
+        APIManager::Instance(), c.entry, args,
+        [&](const std::string& b) {
+          answered = true;
+          body = b;
+        },
+        error))
         << error;
     ASSERT_TRUE(RunUntil([&] { return answered; }));
+    EXPECT_EQ(body, kAnswer);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u) << "probe, then the post";
     EXPECT_EQ(requests[0].path, "/ping");
     const RecordedRequest& post = requests[1];
     EXPECT_EQ(post.method, "POST");
     EXPECT_EQ(post.path, c.path);
-    std::vector<std::string> names;
-    for (const auto& f : post.fields) names.push_back(f.name);
-    EXPECT_EQ(names, c.fields);
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& f : post.fields) fields.emplace_back(f.name, f.value);
+    EXPECT_EQ(fields, c.fields);
     const bool multipart = c.entry == "OnRegisterButtonClick" || c.entry == "OnEditProfileClick";
     EXPECT_EQ(post.contentType.find(multipart ? "multipart/form-data" : "application/x-www-form-urlencoded"), 0u)
         << post.contentType;
-    EXPECT_EQ(post.Field("token")->value, "test-token");
-    if (multipart) {
-      const auto& photo = post.fields[8];
-      EXPECT_TRUE(photo.isFile);
-      EXPECT_EQ(photo.fileName, "Profilephot.png");
-      EXPECT_EQ(photo.contentType, "image/png");
-      EXPECT_EQ(photo.value, "v7");  // the bytes given for the photo
+    for (const auto& f : post.fields) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(f.isFile, f.name == "profile_photo");
+      if (f.isFile) {
+        EXPECT_EQ(f.fileName, "Profilephot.png");
+        EXPECT_EQ(f.contentType, "image/png");
+      }
     }
-    // The first argument arrives intact wherever it goes (the field after token, or user_id).
-    bool intact = false;
-    for (const auto& f : post.fields) intact |= f.value == "a&b=c d+é";
-    EXPECT_TRUE(intact);
     EXPECT_EQ(Loading().ShowCount() - loadingBefore, c.showsLoading ? 1 : 0);
+    EXPECT_EQ(Loading().IsShown(), !c.hidesLoading);
+    Loading().Hide();
+    EXPECT_EQ(log.Lines(), c.log);
   }
+  // The registration's summary, from its text arguments without the password.
+  auto* summary = APIManager::Instance()._text.Get();
+  ASSERT_NE(summary, nullptr);
+  EXPECT_EQ(summary->text, A(0) + " v1 v2 v3 v4 v5 v8 v9 v10");
+}
+
+// `waymark call` passes a photo argument "@FILE" as that file's bytes.
+TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
+  server.Post("/api/update_profile.php", TestHttpServer::Reply(200, kAnswer, "application/json"));
+  Boot();
+  const std::string path = std::string(WAYMARK_SOURCE_DIR) + "/tests/scenarios/data/photo.png";
+  std::ifstream in(path, std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(png.size(), 8u);
+  std::vector<std::string> args = {"7", "F", "L", "12-03-1990", "Male", "123", "a@b.eg", "@" + path, "Addr", "P", "S"};
+  bool answered = false;
+  std::string error;
+  ASSERT_TRUE(app::InvokeOperation(
+      APIManager::Instance(), "OnEditProfileClick", args, [&](const std::string&) { answered = true; }, error))
+      << error;
+  ASSERT_TRUE(RunUntil([&] { return answered; }));
+  const RecordedRequest* post = nullptr;
+  const auto requests = server.Requests();
+  for (const auto& r : requests)
+    if (r.method == "POST") post = &r;
+  ASSERT_NE(post, nullptr);
+  ASSERT_NE(post->Field("profile_photo"), nullptr);
+  EXPECT_TRUE(post->Field("profile_photo")->value == png) << "the file's bytes, not its name";
+
+  // A file that cannot be read stops the call before anything is checked or posted.
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
+  const platform::Component* api = &APIManager::Instance();
+  ASSERT_EQ(engine->RunningRoutineCount(api), 0u);
+  args[7] = "@" + path + ".missing";
+  EXPECT_FALSE(app::InvokeOperation(
+      APIManager::Instance(), "OnEditProfileClick", args,
+      [&](const std::string&) { ADD_FAILURE() << "no answer expected"; }, error));
+  EXPECT_EQ(error, "cannot read " + path + ".missing");
+  EXPECT_EQ(engine->RunningRoutineCount(api), 0u) << "no connectivity check started";
+  EXPECT_EQ(platform::BackgroundWork::InFlight(), 0u);
 }
 
 TEST_F(BackendRunner, ConstantFieldsAndEmptyValues) {
@@ -315,7 +477,8 @@ TEST_F(BackendRunner, ConstantFieldsAndEmptyValues) {
   Boot();
   int answers = 0;
   APIManager::Instance().OnSearch("3", "", [&](const std::string&) { ++answers; });
-  APIManager::Instance().OnCheckAround("3", "31.13420", "29.97920", "100", "AR", [&](const std::string&) { ++answers; });
+  APIManager::Instance().OnCheckAround("3", "31.13420", "29.97920", "100", "AR",
+                                       [&](const std::string&) { ++answers; });
   ASSERT_TRUE(RunUntil([&] { return answers == 2; }));
   std::vector<const RecordedRequest*> posts;
   const auto requests = server.Requests();

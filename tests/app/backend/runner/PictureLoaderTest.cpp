@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "app/backend/PictureLoader.h"
 #include "platform/engine/Debug.h"
@@ -126,7 +127,7 @@ TEST_F(PictureLoader, OfflineSaysSoOncePerPicture) {
   Settle();
   const auto lines = log.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "not connected"), 2);
-  auto* popup = platform::nav::Popup::Find("InternetPopup");
+  auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
   EXPECT_TRUE(popup->IsShown());
   EXPECT_EQ(popup->labels().front(), "Please check your internet connection!");
   EXPECT_EQ(PictureRequests(), 0u);

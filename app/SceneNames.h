@@ -1,0 +1,61 @@
+#pragma once
+// The names by which the app and its scene find each other: popups, UI game events, tags and
+// screens. Controllers address things by them and the scene builds under them, so each text
+// is typed once, here; platform/ never sees them.
+#include "platform/engine/Camera.h"
+
+namespace app::names {
+
+// The canvas and its two sections: the screens and the popups over them.
+inline constexpr const char* kCanvas = "Canvas";
+inline constexpr const char* kScreens = "Screens";
+inline constexpr const char* kPopups = "Popups";
+
+// Named popups (platform::nav::Popup::Find).
+namespace popup {
+inline constexpr const char* kInternet = "InternetPopup";  // the app's message box
+inline constexpr const char* kLoading = "LoadingPopup";
+inline constexpr const char* kHelp = "HelpPopup";
+inline constexpr const char* kEditProfile = "EditProfilePopup";
+inline constexpr const char* kCheckIn = "CheckInPopup";
+inline constexpr const char* kWillnot = "WillnotPopup";
+inline constexpr const char* kRewardQR = "RewardQRPopup";
+inline constexpr const char* kRewardAR = "RewardARPopup";
+inline constexpr const char* kCantSeeReward = "CantSeeRewardPopup";
+inline constexpr const char* kTermUse = "TermUse";
+inline constexpr const char* kDialogue = "Dialogue";
+inline constexpr const char* kBirthdate = "BirthdatePopup";
+}  // namespace popup
+
+// UI game events (platform::nav::Navigation::Send).
+namespace event {
+inline constexpr const char* kNoRemember = "NoRemember";
+inline constexpr const char* kLoginSuccess = "LoginSuccess";
+inline constexpr const char* kOpenRegister = "OpenRegister";
+inline constexpr const char* kRegisterTwo = "RegisterTwo";
+inline constexpr const char* kRegisterThree = "RegisterThree";
+inline constexpr const char* kOpenProfile = "OpenProfile";
+inline constexpr const char* kCloseProfile = "CloseProfile";
+inline constexpr const char* kLocationAR = "LocationAR";
+inline constexpr const char* kScanQR = "ScanQR";
+}  // namespace event
+
+// Scene tags.
+namespace tag {
+// The engine's own: Camera::main() answers the camera the scene tags with it.
+inline constexpr const char* kMainCamera = platform::Camera::kMainCameraTag;
+inline constexpr const char* kPlaceMarker = "PlaceMarker";  // every marker a spawner places
+}  // namespace tag
+
+// Screens under the canvas's "Screens".
+namespace screen {
+inline constexpr const char* kSplash = "Splash";
+inline constexpr const char* kLogin = "Login";
+inline constexpr const char* kRegister1 = "Register1";
+inline constexpr const char* kRegister2 = "Register2";
+inline constexpr const char* kRegister3 = "Register3";
+inline constexpr const char* kMap = "Map";
+inline constexpr const char* kProfile = "Profile";
+}  // namespace screen
+
+}  // namespace app::names

@@ -1,0 +1,136 @@
+#include "platform/engine/BackgroundWork.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Constant-initialized and trivially destroyed, so both can be read while other statics are
+// being destroyed: a network thread may still hand work over after the pool has gone.
+std::mutex gLifetimeMutex;
+bool gPoolGone = false;
+
+// Worker threads are kept once started and reused, so a burst of decodes does not start a
+// thread each; a new one starts only when every worker is busy, because a job may block for
+// seconds (a key store that does not answer) or for good (a device stream).
+class Pool {
+ public:
+  ~Pool() {
+    {
+      std::lock_guard lifetime(gLifetimeMutex);
+      gPoolGone = true;
+    }
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      for (auto& entry : pending_) entry.stop.request_stop();
+      threads.swap(threads_);
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+
+  void Submit(BackgroundWork::Job job, std::stop_source stop) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) stop.request_stop();  // submitted during shutdown: run it, told to stop
+    pending_.push_back({std::move(job), std::move(stop)});
+    queued_.push_back(std::prev(pending_.end()));
+    if (queued_.size() > idle_) {
+      threads_.emplace_back([this] { Work(); });
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+  void Track(const std::shared_ptr<const WorkState>& state) {
+    std::lock_guard lock(trackedMutex_);
+    // Forgetting finished entries here keeps the list short without a main-thread sweep.
+    std::erase_if(tracked_, [](const auto& w) { return !Counts(w); });
+    tracked_.emplace_back(state);
+  }
+
+  std::size_t InFlight() {
+    std::lock_guard lock(trackedMutex_);
+    std::erase_if(tracked_, [](const auto& w) { return !Counts(w); });
+    return tracked_.size();
+  }
+
+ private:
+  struct Entry {
+    BackgroundWork::Job job;
+    std::stop_source stop;
+  };
+  using EntryList = std::list<Entry>;
+
+  static bool Counts(const std::weak_ptr<const WorkState>& w) {
+    const auto s = w.lock();
+    return s && !s->done.load(std::memory_order_acquire) && !s->cancelled.load(std::memory_order_acquire);
+  }
+
+  void Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+      --idle_;
+      if (queued_.empty()) return;  // stopping, nothing left to run
+      const EntryList::iterator entry = queued_.front();
+      queued_.pop_front();
+      lock.unlock();
+      entry->job(entry->stop.get_token());
+      lock.lock();
+      pending_.erase(entry);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  EntryList pending_;                       // queued or running, so shutdown can stop them
+  std::deque<EntryList::iterator> queued_;  // not yet picked up by a worker
+  std::vector<std::thread> threads_;
+  std::size_t idle_ = 0;
+  bool stopping_ = false;
+
+  std::mutex trackedMutex_;
+  std::vector<std::weak_ptr<const WorkState>> tracked_;
+};
+
+Pool& ThePool() {
+  static Pool pool;
+  return pool;
+}
+
+}  // namespace
+
+void BackgroundWork::Submit(Job job, std::stop_source stop) {
+  {
+    std::lock_guard lifetime(gLifetimeMutex);
+    if (!gPoolGone) {
+      ThePool().Submit(std::move(job), std::move(stop));
+      return;
+    }
+  }
+  // The process is ending and its workers are gone: the job runs here, told to stop.
+  stop.request_stop();
+  job(stop.get_token());
+}
+
+void BackgroundWork::Track(const std::shared_ptr<const WorkState>& state) {
+  std::lock_guard lifetime(gLifetimeMutex);
+  if (!gPoolGone) ThePool().Track(state);
+}
+
+std::size_t BackgroundWork::InFlight() {
+  std::lock_guard lifetime(gLifetimeMutex);
+  return gPoolGone ? 0 : ThePool().InFlight();
+}
+
+}  // namespace platform

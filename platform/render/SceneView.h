@@ -1,0 +1,21 @@
+#pragma once
+// What the renderer draws, named by the scene that builds it. Put on the root of the UI, it
+// says which screen has the map behind it and which objects are the map's markers; the
+// renderer draws everything active under its object and looks nothing up by name.
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Weak.h"
+#include "platform/map/MapComponent.h"
+
+namespace platform::render {
+
+class SceneView : public Component {
+ public:
+  Weak<GameObject> mapScreen;   // while it is shown, `map` is drawn behind the screens
+  Weak<map::MapComponent> map;  // drawn only while its object is active
+  std::string placeMarkerTag;   // objects with this tag are drawn as pins on the map
+  Weak<GameObject> userMarker;  // drawn as the user's dot on the map
+};
+
+}  // namespace platform::render

@@ -1,0 +1,141 @@
+// The table of backend operations against what reads it: the client's entry methods and
+// waiting routines, and `waymark call`'s listing and argument checks. The form and log of
+// every row on the wire are checked against a real server in APIManagerTest.cpp.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "app/backend/APIManager.h"
+#include "app/backend/OperationCatalog.h"
+#include "platform/engine/Engine.h"
+
+namespace {
+
+using app::APIManager;
+using app::Operation;
+using Source = app::OperationField::Source;
+
+// Which parameters of an entry method or waiting routine are bytes, without the callback.
+template <class R, class... P>
+std::vector<bool> BytesParameters(R (APIManager::*)(P...)) {
+  static_assert(std::is_same_v<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>, app::TextCallback>,
+                "the callback comes last");
+  std::vector<bool> bytes = {std::is_same_v<P, std::vector<std::uint8_t>>...};
+  bytes.pop_back();
+  return bytes;
+}
+
+struct EntryCase {
+  std::string entry;
+  std::vector<bool> method;   // the entry method's parameters
+  std::vector<bool> routine;  // its waiting routine's
+};
+
+const std::vector<EntryCase> kEntries = {
+    {"OnLoginClick", BytesParameters(&APIManager::OnLoginClick), BytesParameters(&APIManager::LoadLoginInfromation)},
+    {"OnRegisterButtonClick", BytesParameters(&APIManager::OnRegisterButtonClick),
+     BytesParameters(&APIManager::LoadRegisterInformation)},
+    {"OnEditProfileClick", BytesParameters(&APIManager::OnEditProfileClick),
+     BytesParameters(&APIManager::LoadUpdateProfile)},
+    {"OnSearch", BytesParameters(&APIManager::OnSearch), BytesParameters(&APIManager::LoadSearchingResult)},
+    {"OnChangePasswordClick", BytesParameters(&APIManager::OnChangePasswordClick),
+     BytesParameters(&APIManager::LoadChangepasswordResponse)},
+    {"OnCheckAvailable", BytesParameters(&APIManager::OnCheckAvailable),
+     BytesParameters(&APIManager::LoadCheckAvailabilty)},
+    {"OnOrderPlace", BytesParameters(&APIManager::OnOrderPlace), BytesParameters(&APIManager::LoadOrderplace)},
+    {"OnCheckinListInfo", BytesParameters(&APIManager::OnCheckinListInfo),
+     BytesParameters(&APIManager::LoadCheckInInformation)},
+    {"OnCheckAround", BytesParameters(&APIManager::OnCheckAround),
+     BytesParameters(&APIManager::LoadCollectablesResult)},
+    {"OncalenderClick", BytesParameters(&APIManager::OncalenderClick),
+     BytesParameters(&APIManager::LoadCalenderInformation)},
+    {"OnCollprogressclick", BytesParameters(&APIManager::OnCollprogressclick),
+     BytesParameters(&APIManager::LoadOnCollProgress)},
+    {"OnCategoryprogressclick", BytesParameters(&APIManager::OnCategoryprogressclick),
+     BytesParameters(&APIManager::LoadOnCatProgress)},
+    {"OnForgetPasswordclick", BytesParameters(&APIManager::OnForgetPasswordclick),
+     BytesParameters(&APIManager::LoadForgetPass)},
+    {"OnGoolePlaceAdded", BytesParameters(&APIManager::OnGoolePlaceAdded),
+     BytesParameters(&APIManager::LoadOnGooglePlaceAdded)},
+    {"OnCheckin", BytesParameters(&APIManager::OnCheckin), BytesParameters(&APIManager::LoadOnCheckin)},
+};
+
+// The routines hand their values to the table in argument order: a row with another count,
+// or bytes in another place, would post the wrong value under a field.
+TEST(OperationTable, EveryRowMatchesItsEntryMethodAndRoutine) {
+  std::set<std::string> covered;
+  for (const auto& c : kEntries) {
+    SCOPED_TRACE(c.entry);
+    const Operation* op = app::FindOperation(c.entry);
+    ASSERT_NE(op, nullptr);
+    covered.insert(c.entry);
+    EXPECT_EQ(c.routine, c.method);
+    ASSERT_EQ(op->arguments.size(), c.method.size());
+    for (std::size_t i = 0; i < c.method.size(); ++i) EXPECT_EQ(app::TakesBytes(*op, i), c.method[i]) << i;
+  }
+  std::set<std::string> rows;
+  for (const auto& op : app::Operations()) EXPECT_TRUE(rows.insert(op.entry).second) << "twice: " << op.entry;
+  EXPECT_EQ(rows, covered) << "a row without an entry method";
+}
+
+// A field naming no argument would post an empty value; an argument no field names would
+// be dropped without a word.
+TEST(OperationTable, EveryArgumentIsPostedOnceAndEveryNameResolves) {
+  for (const auto& op : app::Operations()) {
+    SCOPED_TRACE(op.entry);
+    std::vector<int> posted(op.arguments.size(), 0);
+    int tokens = 0;
+    for (const auto& field : op.form) {
+      SCOPED_TRACE(field.name);
+      if (field.source == Source::Token) ++tokens;
+      if (field.source == Source::Constant) {
+        EXPECT_NE(field.value, nullptr);
+      }
+      if (field.source != Source::Argument && field.source != Source::Photo) continue;
+      const std::size_t i = app::ArgumentIndex(op, field.value);
+      ASSERT_LT(i, op.arguments.size()) << "no argument " << field.value;
+      ++posted[i];
+    }
+    EXPECT_EQ(tokens, 1);
+    for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i], 1) << op.arguments[i].name;
+    for (const char* name : op.summary) EXPECT_LT(app::ArgumentIndex(op, name), op.arguments.size()) << name;
+  }
+}
+
+// `waymark call` alone lists each row with its help texts; a call with the wrong count
+// answers with the same list and starts nothing.
+TEST(OperationTable, ListingAndArgumentCountOfEveryRow) {
+  platform::Engine engine;
+  auto& api = *engine.CreateGameObject("APIManager")->AddComponent<APIManager>();
+  for (const auto& op : app::Operations()) {
+    SCOPED_TRACE(op.entry);
+    std::string list;
+    for (const auto& argument : op.arguments) {
+      const std::string help = argument.help;
+      EXPECT_FALSE(help.empty());
+      EXPECT_EQ(help.find_first_of("<>"), std::string::npos) << help;
+      list += (list.empty() ? "<" : " <") + help + ">";
+    }
+    EXPECT_EQ(app::Usage(op), std::string(op.entry) + " " + list);
+    const std::size_t n = op.arguments.size();
+    const std::string expected =
+        std::string(op.entry) + " takes " + std::to_string(n) + (n == 1 ? " argument: " : " arguments: ") + list;
+    for (const std::size_t count : {n - 1, n + 1}) {
+      std::string error;
+      EXPECT_FALSE(app::InvokeOperation(
+          api, op.entry, std::vector<std::string>(count, "x"),
+          [](const std::string&) { ADD_FAILURE() << "no answer expected"; }, error));
+      EXPECT_EQ(error, expected);
+    }
+  }
+  std::string error;
+  EXPECT_FALSE(app::InvokeOperation(api, "OnLogin", {"a", "b"}, {}, error));
+  EXPECT_EQ(error, "unknown operation OnLogin");
+  EXPECT_EQ(engine.RunningRoutineCount(), 0u);
+}
+
+}  // namespace
