@@ -1,12 +1,15 @@
 #pragma once
 // The screen shell: the named popups every screen uses (above all the internet popup, the
 // app's message box, and the loading popup), the data of the logged-in user that the other
-// controllers read, the start-up screen setting, and the forms before the map: login with
-// remember-me and automatic login, forgot password and the three registration steps.
-#include <cstdint>
+// controllers read, and the start-up screen setting. The forms before the map (login with
+// remember-me and automatic login, forgot password, the three registration steps) keep
+// their controls and the methods the scene binds here, and their work in the form classes
+// behind it.
 #include <string>
-#include <vector>
 
+#include "app/account/ForgotPasswordForm.h"
+#include "app/account/LoginForm.h"
+#include "app/account/RegistrationForm.h"
 #include "app/account/Singleton.h"
 #include "app/backend/Fulluserdata.h"
 #include "app/backend/ResponseRecords.h"
@@ -48,8 +51,8 @@ class UIManager : public Singleton<UIManager> {
   static constexpr const char* kEnableLocation =
       "Please Enable Device Location.\nIt is necessary to run this application.";
 
-  // The remembered login: "REMEMBER" and "ID" in the stored settings, "PASSWORD" only in
-  // the protected credential store.
+  // The remembered login (RememberedLogin): "REMEMBER" and "ID" in the stored settings,
+  // "PASSWORD" only in the protected credential store.
   int SetRemember() const;
   void SetRemember(int value);
   std::string ID() const;
@@ -74,6 +77,7 @@ class UIManager : public Singleton<UIManager> {
   void ShowTermAndConditionPopup();
   void Setforgetpassword(bool active);
 
+  // The forms before the map: bound by the scene, carried out by the form classes.
   void SetYearDropDown();
   void GetIDPassword();
   void SetIDPassword();
@@ -102,12 +106,11 @@ class UIManager : public Singleton<UIManager> {
  private:
   void FetchPopups();
   void KeepScreenAwake();
-  bool Remembering() const;
-  platform::Routine AutoLogin();
-  platform::Routine SendNoRemember();
-  // Decodes a login answer into _LoginResponse; false (logged) when it cannot be used.
-  bool TakeLoginAnswer(const std::string& message);
   static void ShowPopup(platform::Weak<platform::nav::Popup>& popup, const char* name);
+
+  LoginForm login_{*this};
+  ForgotPasswordForm forgotPassword_{*this};
+  RegistrationForm registration_{*this};
 };
 
 }  // namespace app
