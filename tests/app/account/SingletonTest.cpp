@@ -88,9 +88,9 @@ TEST(Singleton, SeveralLiveInstancesAnswerTheFirstAndSaySo) {
   Engine engine;
   Place<Unguarded>(engine, 2);
   EXPECT_EQ(Unguarded::Instance().id, 1);
-  EXPECT_EQ(log.Errors(), std::vector<std::string>{
-                              "[Singleton] Something went really wrong  - there should never be more than 1 "
-                              "singleton! Reopening the scene might fix it."});
+  EXPECT_EQ(log.Errors(),
+            std::vector<std::string>{"[Singleton] Something went really wrong  - there should never be more than 1 "
+                                     "singleton! Reopening the scene might fix it."});
   engine.Destroy(engine.Find("Controller1"));
   EXPECT_EQ(Unguarded::Instance().id, 2) << "a dead instance counts as missing at once";
 }

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "app/SceneNames.h"
-#include "platform/engine/BackgroundWork.h"
 #include "app/account/SetBirthDate.h"
 #include "app/account/UIManager.h"
 #include "app/account/Userdata.h"
@@ -20,6 +19,7 @@
 #include "app/map/SpawnOnMap.h"
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
