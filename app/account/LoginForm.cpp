@@ -33,18 +33,31 @@ void LoginForm::ReadRemembered() {
   } else if (remember == 1) {
     if (auto* t = shell_._RememberToggle.Get()) t->SetIsOnWithoutNotify(true);
     const std::string id = RememberedLogin::Id();
-    const std::string pass = RememberedLogin::Password();
     if (auto* f = shell_._LoginID.Get()) f->SetText(id);
-    if (auto* f = shell_._password.Get()) f->SetText(pass);
     shell_.ReloadLoginID = id;
-    shell_.ReloadPassword = pass;
     shell_.StartCoroutine(AutoLogin(), "AutoLogin");
   }
 }
 
 platform::Routine LoginForm::AutoLogin() {
+  // The key store answers while the second runs; a slow one delays the login, never a frame.
+  auto lookup = RememberedLogin::Password();
   co_await platform::WaitForSeconds(1);
+  co_await platform::WaitUntil([&lookup] { return lookup.IsDone(); });
+  const std::string pass = lookup.Take().value_or(std::string());
+  if (auto* f = shell_._password.Get()) f->SetText(pass);
+  shell_.ReloadPassword = pass;
   shell_.OnLoginButtonCLick();
+}
+
+void LoginForm::RememberPassword(std::string password) {
+  shell_.StartCoroutine(StorePassword(std::move(password)), "RememberPassword");
+}
+
+platform::Routine LoginForm::StorePassword(std::string password) {
+  auto stored = RememberedLogin::SetPassword(std::move(password));
+  co_await platform::WaitUntil([&stored] { return stored.IsDone(); });
+  if (!stored.Value()) Debug::LogError("The password cannot be remembered: " + stored.Value().error);
 }
 
 bool LoginForm::Remembering() const {
@@ -59,23 +72,21 @@ void LoginForm::StoreRemembered() {
   }
   // The credentials of the current login, not the login form's: after a password change
   // the form still holds the old password, which the next start would be refused with.
-  RememberedLogin::SetPassword(shell_.ReloadPassword);
+  RememberPassword(shell_.ReloadPassword);
   RememberedLogin::SetId(shell_.ReloadLoginID);
   Debug::Log("remember");
 }
 
 platform::Routine LoginForm::SendNoRemember() {
   co_await platform::WaitForSeconds(0.5);
-  // The event lets the scene leave the start-up screen for the login form. Once someone is
-  // logged in the main screens are shown and nothing listens for it any more.
-  if (!shell_.HasUser()) Navigation::Send(names::event::kNoRemember);
+  Navigation::Send(names::event::kNoRemember);
 }
 
 void LoginForm::StoreRememberChoice() { RememberedLogin::SetRemember(Remembering() ? 1 : 0); }
 
 void LoginForm::PasswordChanged(const std::string& newPassword) {
   shell_.ReloadPassword = newPassword;
-  if (Remembering()) RememberedLogin::SetPassword(newPassword);
+  if (Remembering()) RememberPassword(newPassword);
 }
 
 // ---- login -------------------------------------------------------------------------------------

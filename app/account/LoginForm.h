@@ -30,6 +30,8 @@ class LoginForm {
   void Relogin();
   void TakeReloginAnswer(const std::string& message);
   void PasswordChanged(const std::string& newPassword);
+  // Stores the password in the background; a failure is logged when the store answers.
+  void RememberPassword(std::string password);
 
  private:
   bool Remembering() const;
@@ -38,6 +40,7 @@ class LoginForm {
   // Routines run on the shell's object. Their frames point at this form, a member of the
   // shell: they end with the shell's object and never resume after it.
   platform::Routine AutoLogin();
+  platform::Routine StorePassword(std::string password);
   platform::Routine SendNoRemember();
 
   UIManager& shell_;  // the owner; this form is its member and lives exactly as long

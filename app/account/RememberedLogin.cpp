@@ -1,6 +1,5 @@
 #include "app/account/RememberedLogin.h"
 
-#include "platform/engine/Debug.h"
 #include "platform/storage/Storage.h"
 
 namespace app {
@@ -18,11 +17,12 @@ void RememberedLogin::SetRemember(int value) { Storage::Settings().SetInt(kRemem
 std::string RememberedLogin::Id() { return Storage::Settings().GetString(kIdKey); }
 void RememberedLogin::SetId(const std::string& value) { Storage::Settings().SetString(kIdKey, value); }
 
-std::string RememberedLogin::Password() { return Storage::Credentials().Lookup(kPasswordKey).value_or(std::string()); }
+platform::Task<std::optional<std::string>> RememberedLogin::Password() {
+  return Storage::LookupCredential(kPasswordKey);
+}
 
-void RememberedLogin::SetPassword(const std::string& value) {
-  const auto result = Storage::Credentials().Store(kPasswordKey, value);
-  if (!result) platform::Debug::LogError("The password cannot be remembered: " + result.error);
+platform::Task<platform::storage::Result> RememberedLogin::SetPassword(std::string value) {
+  return Storage::StoreCredential(kPasswordKey, std::move(value));
 }
 
 }  // namespace app

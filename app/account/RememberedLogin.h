@@ -1,7 +1,11 @@
 #pragma once
 // The login remembered on the device between runs: "REMEMBER" and "ID" in the stored
 // settings, the password only in the protected credential store, never in the settings.
+#include <optional>
 #include <string>
+
+#include "platform/engine/Task.h"
+#include "platform/storage/Result.h"
 
 namespace app {
 
@@ -12,9 +16,10 @@ class RememberedLogin {
   static void SetRemember(int value);
   static std::string Id();
   static void SetId(const std::string& value);
-  static std::string Password();
-  // Without a credential store the password is simply not kept (and that is logged).
-  static void SetPassword(const std::string& value);
+  // The key store can take seconds to answer (a locked or hung service), so the password is
+  // read and written in the background. Without a credential store it is simply not kept.
+  static platform::Task<std::optional<std::string>> Password();
+  static platform::Task<platform::storage::Result> SetPassword(std::string value);
 };
 
 }  // namespace app

@@ -86,8 +86,8 @@ int UIManager::SetRemember() const { return RememberedLogin::Remember(); }
 void UIManager::SetRemember(int value) { RememberedLogin::SetRemember(value); }
 std::string UIManager::ID() const { return RememberedLogin::Id(); }
 void UIManager::ID(const std::string& value) { RememberedLogin::SetId(value); }
-std::string UIManager::password() const { return RememberedLogin::Password(); }
-void UIManager::password(const std::string& value) { RememberedLogin::SetPassword(value); }
+platform::Task<std::optional<std::string>> UIManager::password() const { return RememberedLogin::Password(); }
+void UIManager::password(const std::string& value) { login_.RememberPassword(value); }
 
 void UIManager::SetYearDropDown() { registration_.FillYears(); }
 void UIManager::GetIDPassword() { login_.ReadRemembered(); }

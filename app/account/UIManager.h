@@ -13,6 +13,7 @@
 #include "app/account/Singleton.h"
 #include "app/backend/Fulluserdata.h"
 #include "app/backend/ResponseRecords.h"
+#include "platform/engine/Task.h"
 #include "platform/engine/Weak.h"
 #include "platform/nav/Popup.h"
 #include "platform/ui/Dropdown.h"
@@ -52,12 +53,13 @@ class UIManager : public Singleton<UIManager> {
       "Please Enable Device Location.\nIt is necessary to run this application.";
 
   // The remembered login (RememberedLogin): "REMEMBER" and "ID" in the stored settings,
-  // "PASSWORD" only in the protected credential store.
+  // "PASSWORD" only in the protected credential store, which is read and written in the
+  // background: the getter hands back the lookup, the setter logs a failed store later.
   int SetRemember() const;
   void SetRemember(int value);
   std::string ID() const;
   void ID(const std::string& value);
-  std::string password() const;
+  platform::Task<std::optional<std::string>> password() const;
   void password(const std::string& value);
 
   void ShowInternetPop(const std::string& message);

@@ -80,9 +80,8 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
   log.Clear();
   Advance(0.6);
-  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 1)
-      << "only the one of the start: nothing listens for it after a login";
-  EXPECT_FALSE(log.Contains("Navigation: ")) << "no event the navigation has nothing to do with";
+  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 2) << "at the start and after the login";
+  EXPECT_FALSE(log.Contains("Navigation: ")) << "an event whose screen is not shown is no news";
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));

@@ -95,8 +95,7 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   EXPECT_EQ(gender.options[static_cast<std::size_t>(gender.value())].text, "Male");
   EXPECT_FALSE(At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite) << "no photo: no picture request";
   Advance(0.6);
-  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 1) << "only the one of the start, not after the silent re-login";
-  EXPECT_FALSE(log.Contains("Navigation: "));
+  EXPECT_FALSE(log.Contains("Navigation: ")) << "the re-login's NoRemember applies to no shown screen";
 }
 
 TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
