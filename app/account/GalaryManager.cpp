@@ -1,6 +1,5 @@
 #include "app/account/GalaryManager.h"
 
-#include "app/account/UIManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/gallery/Base64.h"
@@ -48,7 +47,6 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
     co_return;
   }
   _bytes = platform::EncodePng(*copy).value_or(std::vector<std::uint8_t>{});
-  UIManager::Instance()._bytes = _bytes;
   if (auto* label = _bytedata.Get()) label->text = "PNG, " + std::to_string(_bytes.size()) + " bytes";
   base64String = platform::gallery::Base64Encode(_bytes);
   if (auto* image = _Image.Get()) image->sprite = _sprite;

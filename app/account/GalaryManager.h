@@ -16,7 +16,9 @@ class GalaryManager : public Singleton<GalaryManager> {
  public:
   platform::Weak<platform::ui::Image> _Image;  // shows _sprite once a photo was picked
   platform::SpritePtr _sprite;
-  std::vector<std::uint8_t> _bytes;  // PNG of the last pick; empty until then
+  // PNG of the last pick, empty until then; the one copy that the registration and the
+  // profile edit both send.
+  std::vector<std::uint8_t> _bytes;
   std::string base64String;
   platform::Weak<platform::ui::Text> _bytedata;  // describes the bytes, not their content
 

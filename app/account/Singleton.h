@@ -20,13 +20,14 @@ class Singleton : public platform::Component {
   // Set in the scene: move the object to the top of the tree and keep it across scene loads.
   bool _keepAcrossSceneLoads = false;
 
-  // Never null: finds the live instance, or the first active one in the loaded scenes, or
-  // makes a holder object for a fresh one.
+  // Never null: finds the live instance, or the first one in the loaded scenes, or makes a
+  // holder object for a fresh one. A hidden screen's controller counts: it is still the one,
+  // and a holder beside it would be a second controller running routines of its own.
   static T& Instance() {
     std::lock_guard guard(_lock);
     if (T* live = _instance.Get()) return *live;
     platform::Engine& engine = platform::Engine::Current();
-    const auto found = engine.FindObjectsOfType<T>();
+    const auto found = engine.FindAllObjectsOfType<T>();
     if (!found.empty()) {
       _instance = found.front();
       if (found.size() > 1)
@@ -49,10 +50,11 @@ class Singleton : public platform::Component {
 
  protected:
   // The duplicate guard: derived classes that wake must call this first and stop when it
-  // answers false (their object is already destroyed).
+  // answers false (their object is already destroyed). It counts the instances Instance()
+  // looks at, hidden ones included, so the two never disagree about which is the one.
   bool AwakeSingleton() {
     platform::Engine& engine = gameObject().engine();
-    if (engine.FindObjectsOfType<T>().size() > 1) {
+    if (engine.FindAllObjectsOfType<T>().size() > 1) {
       engine.Destroy(&gameObject());
       return false;
     }
@@ -67,8 +69,8 @@ class Singleton : public platform::Component {
  private:
   static std::string TypeName() {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : typeid(T).name();
     const auto colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);

@@ -1,5 +1,6 @@
 #include "app/account/Userdata.h"
 
+#include "app/account/GalaryManager.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/DecodeAnswer.h"
@@ -97,23 +98,25 @@ void Userdata::LoadImages(const std::string& ImageUrl) {
   const std::string url = WithoutBackslashes(ImageUrl);
   Debug::Log("url after" + url);
   platform::Weak<Userdata> self(this);
-  StartCoroutine(LoadPicture({url,
-                              [self](platform::SpritePtr sprite) {
-                                Userdata* u = self.Get();
-                                if (!u) return;
-                                for (const auto* target : {&u->_profilephoto, &u->_EditProfileImage, &u->_ProfileScreenImage})
-                                  if (auto* image = target->Get()) image->sprite = sprite;
-                              },
-                              false, false}),
-                 "LoadImages");
+  StartCoroutine(
+      LoadPicture({url,
+                   [self](platform::SpritePtr sprite) {
+                     Userdata* u = self.Get();
+                     if (!u) return;
+                     for (const auto* target : {&u->_profilephoto, &u->_EditProfileImage, &u->_ProfileScreenImage})
+                       if (auto* image = target->Get()) image->sprite = sprite;
+                   },
+                   false, false}),
+      "LoadImages");
 }
 
 void Userdata::EditProfileClick() {
   Debug::Log("newsurname" + TextOf(_newsurname));
   APIManager::Instance().OnEditProfileClick(
       _loginresponse._data.id, TextOf(_newname), TextOf(_newsurname), _newbirthdate ? _newbirthdate->text : "",
-      SelectedTextOf(_gender), TextOf(mobilenumber), TextOf(_emailaddress), UIManager::Instance()._bytes, TextOf(address),
-      TextOf(profession), SelectedTextOf(_relationship), BindText(this, &Userdata::EditProfileMessage));
+      SelectedTextOf(_gender), TextOf(mobilenumber), TextOf(_emailaddress), GalaryManager::Instance()._bytes,
+      TextOf(address), TextOf(profession), SelectedTextOf(_relationship),
+      BindText(this, &Userdata::EditProfileMessage));
 }
 
 void Userdata::EditProfileMessage(const std::string& message) {
@@ -143,7 +146,7 @@ void Userdata::ChangePasswordResponse(const std::string& message) {
     Mapmanager::Instance().ShowDialoguePopup(decoded->message);
     return;
   }
-  UIManager::Instance().ReloadPassword = TextOf(_newPassword);
+  UIManager::Instance().PasswordChanged(TextOf(_newPassword));
   UIManager::Instance().ShowInternetPop(decoded->message);
   Debug::Log("Profile Updated");
 }

@@ -168,10 +168,7 @@ void Mapmanager::OnBirthClick() {
 }
 
 void Mapmanager::ShowDialoguePopup(const std::string& message) {
-  if (auto* p = Popup::Find(Dialogpopup, names::popup::kDialogue)) {
-    p->SetLabels({message});
-    p->Show();
-  }
+  UIManager::ShowMessage(Dialogpopup, names::popup::kDialogue, message);
 }
 
 void Mapmanager::OnCameraReset() {

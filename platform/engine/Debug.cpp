@@ -8,10 +8,13 @@ std::mutex g_mutex;
 std::FILE* g_file = nullptr;
 bool g_quiet = false;
 Debug::Capture* g_capture = nullptr;
-}  // namespace
 
-void Debug::Log(std::string_view line) { Write(line); }
-void Debug::LogError(std::string_view line) { Write(line); }
+void WriteLine(std::FILE* out, Debug::Level level, std::string_view line) {
+  if (level == Debug::Level::Error) std::fwrite(Debug::kErrorMark.data(), 1, Debug::kErrorMark.size(), out);
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+}
+}  // namespace
 
 bool Debug::LogToFile(const std::string& path) {
   std::lock_guard lock(g_mutex);
@@ -27,19 +30,17 @@ void Debug::SetQuiet(bool quiet) {
   g_quiet = quiet;
 }
 
-void Debug::Write(std::string_view line) {
+void Debug::Write(Level level, std::string_view line) {
   std::lock_guard lock(g_mutex);
   if (g_capture) {
     std::lock_guard capture_lock(g_capture->mutex_);
-    g_capture->lines_.emplace_back(line);
+    g_capture->entries_.push_back({level, std::string(line)});
   }
   if (g_file) {
-    std::fwrite(line.data(), 1, line.size(), g_file);
-    std::fputc('\n', g_file);
+    WriteLine(g_file, level, line);
     std::fflush(g_file);
-  } else if (!g_quiet) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
+  } else if (!g_quiet || level == Level::Error) {
+    WriteLine(stderr, level, line);
   }
 }
 
@@ -55,26 +56,37 @@ Debug::Capture::~Capture() {
 
 std::vector<std::string> Debug::Capture::Lines() const {
   std::lock_guard lock(mutex_);
-  return lines_;
+  std::vector<std::string> out;
+  out.reserve(entries_.size());
+  for (const auto& e : entries_) out.push_back(e.text);
+  return out;
+}
+
+std::vector<std::string> Debug::Capture::Errors() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& e : entries_)
+    if (e.level == Level::Error) out.push_back(e.text);
+  return out;
 }
 
 bool Debug::Capture::Contains(std::string_view fragment) const {
   std::lock_guard lock(mutex_);
-  for (const auto& l : lines_)
-    if (l.find(fragment) != std::string::npos) return true;
+  for (const auto& e : entries_)
+    if (e.text.find(fragment) != std::string::npos) return true;
   return false;
 }
 
 bool Debug::Capture::HasLine(std::string_view line) const {
   std::lock_guard lock(mutex_);
-  for (const auto& l : lines_)
-    if (l == line) return true;
+  for (const auto& e : entries_)
+    if (e.text == line) return true;
   return false;
 }
 
 void Debug::Capture::Clear() {
   std::lock_guard lock(mutex_);
-  lines_.clear();
+  entries_.clear();
 }
 
 }  // namespace platform

@@ -11,7 +11,8 @@ void Navigation::Handle(const std::string& eventName) {
   if (it == table.end()) {
     Debug::Log("Navigation: no screen change for event " + eventName);
   } else if (it->second.onlyWhileShown && !it->second.onlyWhileShown->activeInHierarchy()) {
-    Debug::Log("Navigation: event " + eventName + " ignored, its screen is not shown");
+    // Expected, not news: an event that only means something on one screen (leaving the
+    // start-up screen) is also sent while another is shown.
   } else {
     // Hide first so a screen both hidden and shown ends up shown.
     const NavigationStep step = it->second;

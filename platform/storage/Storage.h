@@ -19,8 +19,9 @@ class Storage {
   // reaches it through the background calls below; direct calls are for tools and tests.
   static CredentialStore& Credentials();
 
-  // The credential store's calls, run off the main thread. Each holds on to the store it
-  // started with, so replacing the store meanwhile is safe.
+  // The credential store's calls, run off the main thread and reaching the store in the
+  // order they were made. Each holds on to the store it started with, so replacing the
+  // store meanwhile is safe.
   static Task<std::optional<std::string>> LookupCredential(std::string key);
   static Task<Result<void>> StoreCredential(std::string key, std::string secret);
   static Task<Result<void>> ClearCredential(std::string key);

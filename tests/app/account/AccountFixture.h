@@ -3,6 +3,7 @@
 // a fresh folder and its password store on a private Secret Service started once per process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,8 @@ class AppAgainstServer : public ::testing::Test {
     app::BackendSettings::Current().USERTOKEN = app::BackendSettings::kDefaultToken;
     platform::storage::Storage::UseSettingsFolder(settingsFolder());
     platform::storage::Storage::UseCredentials(std::make_unique<platform::storage::SecretServiceStore>());
+    // The keyring lives as long as the process: no case sees what an earlier one remembered.
+    (void)platform::storage::Storage::Credentials().Clear("PASSWORD");
     platform::device::Device::Reset();
     savedWeb = platform::web::GetWebSettings();
     platform::web::WebSettings web = savedWeb;
@@ -103,12 +106,11 @@ class AppAgainstServer : public ::testing::Test {
     ASSERT_GE(i, 0) << option;
     d.SetValue(i);
   }
-  bool Sent(const std::string& event) {
+  bool Sent(const std::string& event) { return SentCount(event) > 0; }
+  int SentCount(const std::string& event) {
     auto* nav = engine->FindObjectOfType<platform::nav::Navigation>();
-    if (!nav) return false;
-    for (const auto& e : nav->history())
-      if (e == event) return true;
-    return false;
+    if (!nav) return 0;
+    return static_cast<int>(std::count(nav->history().begin(), nav->history().end(), event));
   }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }

@@ -78,11 +78,11 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
-  const auto before = log.Lines().size();
+  log.Clear();
   Advance(0.6);
-  EXPECT_TRUE(Sent(app::names::event::kNoRemember));
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "a late NoRemember does not bring the login back";
-  EXPECT_GT(log.Lines().size(), before);
+  EXPECT_EQ(SentCount(app::names::event::kNoRemember), 2) << "at the start and after the login";
+  EXPECT_FALSE(log.Contains("Navigation: ")) << "an event whose screen is not shown is no news";
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));
   EXPECT_FALSE(Storage::Credentials().Lookup("PASSWORD").has_value());
@@ -244,7 +244,8 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   Advance(0.6);
   const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 40, 30).bytes;
   const auto photo = folder.path() / "photo.png";
-  std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream(photo, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
   Press(std::string(kLogin) + "RegisterButton");
   ASSERT_TRUE(ShownActive("Canvas/Screens/Register1"));

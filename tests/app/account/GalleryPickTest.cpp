@@ -52,7 +52,6 @@ TEST_F(PhotoPick, SecondPickWinsCancelAndBrokenFilesKeepIt) {
   const platform::Texture secondPicture = Decoded(gallery._bytes);
   EXPECT_EQ(secondPicture.width, 64) << "bounded to maxSize on the larger side";
   EXPECT_EQ(secondPicture.height, 32) << "aspect kept";
-  EXPECT_EQ(gallery._bytes, app::UIManager::Instance()._bytes) << "both references hold the same photo";
   const auto kept = gallery._bytes;
 
   Pick("");
@@ -62,7 +61,6 @@ TEST_F(PhotoPick, SecondPickWinsCancelAndBrokenFilesKeepIt) {
   Pick(broken);
   EXPECT_TRUE(log.HasLine("Couldn't load texture from " + broken));
   EXPECT_EQ(gallery._bytes, kept);
-  EXPECT_EQ(app::UIManager::Instance()._bytes, kept);
   EXPECT_FALSE(gallery.base64String.empty());
 }
 

@@ -2,13 +2,16 @@
 // the totals and the check-in count, the edit with a photo, the password change and the
 // birth-date popup.
 #include <cstring>
+#include <fstream>
 
 #include "AccountFixture.h"
 #include "app/SceneNames.h"
+#include "app/account/GalaryManager.h"
 #include "app/account/Userdata.h"
 #include "app/backend/APIManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/NumberText.h"
+#include "platform/gallery/Gallery.h"
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "tests/server/DemoData.h"
@@ -23,11 +26,12 @@ constexpr const char* kBirth = "Canvas/Popups/BirthdatePopup/Panel/";
 
 class ProfileScreen : public AppAgainstServer {
  public:
-  void LogInAsDemo() {
+  void LogInAsDemo(bool remember = false) {
     StartApp();
     Advance(0.6);
     Type("Canvas/Screens/Login/Email", server::kDemoEmail);
     Type("Canvas/Screens/Login/Password", server::kDemoPassword);
+    At<platform::ui::Toggle>("Canvas/Screens/Login/Remember").SetIsOn(remember);
     Press("Canvas/Screens/Login/LoginButton");
     ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   }
@@ -38,6 +42,18 @@ class ProfileScreen : public AppAgainstServer {
     ASSERT_TRUE(RunUntil([&] { return log.Contains("Check In Response: ") || Internet().IsShown(); }));
   }
   void CloseProfile() { platform::nav::Navigation::Send(app::names::event::kCloseProfile); }
+  // Changes the password through the profile's form and waits for the acceptance.
+  void ChangePassword(const std::string& from, const std::string& to) {
+    const std::string form = std::string(kProfile) + "Password/";
+    Type(form + "Old", from);
+    Type(form + "New", to);
+    Type(form + "Confirm", to);
+    Internet().Hide();
+    Press(form + "ChangeButton");
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown() || Dialogue().IsShown(); }));
+    ASSERT_FALSE(Dialogue().IsShown()) << Dialogue().labels().front();
+    Internet().Hide();
+  }
   std::string Label(const std::string& name) { return At<platform::ui::Text>(kProfile + name).text; }
   int Count(const std::string& line) {
     const auto lines = log.Lines();
@@ -78,12 +94,21 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   auto& gender = At<platform::ui::Dropdown>(std::string(kProfile) + "Edit/Gender");
   EXPECT_EQ(gender.options[static_cast<std::size_t>(gender.value())].text, "Male");
   EXPECT_FALSE(At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite) << "no photo: no picture request";
+  Advance(0.6);
+  EXPECT_FALSE(log.Contains("Navigation: ")) << "the re-login's NoRemember applies to no shown screen";
 }
 
 TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
   LogInAsDemo();
   OpenProfile();
-  app::UIManager::Instance()._bytes = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
+  // The photo picked with the edit form's button is the one the edit sends.
+  const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
+  const auto photo = folder.path() / "photo.png";
+  std::ofstream(photo, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  platform::gallery::Gallery::Picker().SetNextPick(photo.string());
+  Press(std::string(kProfile) + "Edit/PhotoButton");
+  ASSERT_TRUE(RunUntil([] { return !app::GalaryManager::Instance()._bytes.empty(); }));
   Type(std::string(kProfile) + "Edit/Surname", "Hassan");
   Choose(std::string(kProfile) + "Edit/Relationship", "Married");
   log.Clear();
@@ -137,6 +162,8 @@ TEST_F(ProfileScreen, PasswordChange) {
   ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "new-pass-1");
   EXPECT_TRUE(log.HasLine("Profile Updated"));
+  EXPECT_FALSE(platform::storage::Storage::Credentials().Lookup("PASSWORD").has_value())
+      << "not remembering: nothing stored";
   Internet().Hide();
 
   // The next refresh logs in silently with the new password.
@@ -145,6 +172,34 @@ TEST_F(ProfileScreen, PasswordChange) {
   OpenProfile();
   EXPECT_FALSE(Internet().IsShown()) << InternetText();
   EXPECT_EQ(Label("Username"), "Demo Explorer");
+}
+
+// With remembering on, the next start logs in by itself after a password change: the
+// remembered password follows the change, whether or not the profile refreshed since.
+TEST_F(ProfileScreen, RememberedLoginFollowsAPasswordChange) {
+  ASSERT_TRUE(Keyring().Running()) << Keyring().error();
+  LogInAsDemo(/*remember=*/true);
+  auto restartLogsInByItself = [&](const std::string& password) {
+    log.Clear();
+    platform::storage::Storage::UseSettingsFolder(settingsFolder());  // read back from disk
+    StartApp();
+    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess) || Internet().IsShown(); }));
+    EXPECT_TRUE(Sent(app::names::event::kLoginSuccess)) << InternetText();
+    EXPECT_EQ(app::UIManager::Instance().ReloadPassword, password);
+  };
+
+  OpenProfile();
+  ChangePassword(server::kDemoPassword, "new-pass-1");
+  EXPECT_EQ(platform::storage::Storage::Credentials().Lookup("PASSWORD").value_or(""), "new-pass-1");
+  restartLogsInByItself("new-pass-1");
+
+  OpenProfile();
+  ChangePassword("new-pass-1", "new-pass-2");
+  CloseProfile();
+  OpenProfile();  // the silent re-login stores the login again
+  EXPECT_FALSE(Internet().IsShown()) << InternetText();
+  restartLogsInByItself("new-pass-2");
+  EXPECT_FALSE(log.Contains("new-pass-2")) << "no password in the log";
 }
 
 TEST_F(ProfileScreen, BirthDatePopup) {

@@ -5,22 +5,27 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "app/SceneNames.h"
-#include "platform/engine/BackgroundWork.h"
+#include "app/account/SetBirthDate.h"
 #include "app/account/UIManager.h"
+#include "app/account/Userdata.h"
 #include "app/backend/BackendSettings.h"
 #include "app/map/Mapmanager.h"
 #include "app/map/SpawnOnMap.h"
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
+#include "platform/nav/Popup.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/InputField.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
 #include "tests/support/TestHttpServer.h"
@@ -96,6 +101,9 @@ class MapScreen : public ::testing::Test {
   }
   platform::ui::Dropdown& Mode() {
     return *engine->Find("Canvas/Screens/Map/Mode")->GetComponent<platform::ui::Dropdown>();
+  }
+  platform::ui::InputField& Input(const std::string& path) {
+    return *engine->Find(path)->GetComponent<platform::ui::InputField>();
   }
   double Since() const { return engine->clock().UnscaledTime() - shownAt; }
 
@@ -210,6 +218,46 @@ TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
   EXPECT_FALSE(engine->Find("World/SecondCamera")->activeSelf());
   EXPECT_TRUE(pins->_spawnedObjects.empty()) << "its pins are cleared";
   EXPECT_FALSE(manager.FromsideMenu);
+}
+
+// The profile reaches the map screen's controller while the map is hidden: the hidden
+// screen's controller is still the shared one, so no second one starts its own calls.
+TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"the password mismatch dialogue",
+       [this] {
+         const std::string form = "Canvas/Screens/Profile/Password/";
+         Input(form + "Old").SetText("old");
+         Input(form + "New").SetText("new-1");
+         Input(form + "Confirm").SetText("new-2");
+         app::Userdata::Instance().ChangePasswordClick();
+         auto* dialogue = platform::nav::Popup::Find(app::names::popup::kDialogue);
+         ASSERT_NE(dialogue, nullptr);
+         EXPECT_TRUE(dialogue->IsShown());
+         EXPECT_EQ(dialogue->labels().front(), "Password mismatch");
+       }},
+      {"closing the birth-date popup",
+       [this] { engine->Find("Canvas/Popups/BirthdatePopup/Panel")->GetComponent<app::SetBirthDate>()->Noclick(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.ClearRequests();
+    ShowMapAt(std::make_pair(30.04784, 31.23369));
+    auto* own = engine->Find("Canvas/Screens/Map")->GetComponent<app::Mapmanager>();
+    Advance(2.5);
+    ASSERT_EQ(CheckArounds().size(), 2u);
+    platform::nav::Navigation::Send(app::names::event::kOpenProfile);  // the map screen is hidden
+    Frames(1);
+    c.act();
+    EXPECT_EQ(engine->FindAllObjectsOfType<app::Mapmanager>().size(), 1u);
+    EXPECT_EQ(&app::Mapmanager::Instance(), own);
+    Advance(125);
+    EXPECT_EQ(CheckArounds().size(), 2u) << "no calls while the map is hidden";
+  }
 }
 
 }  // namespace
