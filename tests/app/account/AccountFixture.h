@@ -13,6 +13,7 @@
 #include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -88,6 +89,10 @@ class AppAgainstServer : public ::testing::Test {
   // Frames until `done`, paced a little so real requests can finish; bounded in real time.
   bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
     return testsupport::RunFramesUntil(*engine, done, seconds, 1.0 / 30);
+  }
+  // Frames until no background work is left (key-store calls, settings writes, requests).
+  bool Settle() {
+    return RunUntil([] { return platform::BackgroundWork::InFlight() == 0; });
   }
 
   template <class T>

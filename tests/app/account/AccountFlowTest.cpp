@@ -85,6 +85,7 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));
+  ASSERT_TRUE(Settle());
   EXPECT_FALSE(Storage::Credentials().Lookup("PASSWORD").has_value());
   EXPECT_FALSE(log.Contains(server::kDemoPassword));
 }
@@ -98,6 +99,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
   EXPECT_TRUE(log.HasLine("remember"));
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 1);
   EXPECT_EQ(Storage::Settings().GetString("ID"), server::kDemoEmail);
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(Storage::Credentials().Lookup("PASSWORD").value_or(""), server::kDemoPassword);
   EXPECT_FALSE(platform::storage::testing::TreeContains(settingsFolder(), server::kDemoPassword))
       << "the password never reaches the settings file";

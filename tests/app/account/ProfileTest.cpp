@@ -162,6 +162,7 @@ TEST_F(ProfileScreen, PasswordChange) {
   ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "new-pass-1");
   EXPECT_TRUE(log.HasLine("Profile Updated"));
+  ASSERT_TRUE(Settle());
   EXPECT_FALSE(platform::storage::Storage::Credentials().Lookup("PASSWORD").has_value())
       << "not remembering: nothing stored";
   Internet().Hide();
@@ -190,6 +191,7 @@ TEST_F(ProfileScreen, RememberedLoginFollowsAPasswordChange) {
 
   OpenProfile();
   ChangePassword(server::kDemoPassword, "new-pass-1");
+  ASSERT_TRUE(Settle());
   EXPECT_EQ(platform::storage::Storage::Credentials().Lookup("PASSWORD").value_or(""), "new-pass-1");
   restartLogsInByItself("new-pass-1");
 
