@@ -273,48 +273,36 @@ std::string ArgumentList(const Operation& op) {
 }
 
 // "@path" reads the file; anything else is taken as the bytes of the text itself.
-bool ReadBytes(const std::string& arg, std::vector<std::uint8_t>& out, std::string& error) {
-  if (arg.empty() || arg[0] != '@') {
-    out.assign(arg.begin(), arg.end());
-    return true;
-  }
+platform::Result<std::vector<std::uint8_t>> ReadBytes(const std::string& arg) {
+  if (arg.empty() || arg[0] != '@') return std::vector<std::uint8_t>(arg.begin(), arg.end());
   std::ifstream in(arg.substr(1), std::ios::binary);
-  if (!in) {
-    error = "cannot read " + arg.substr(1);
-    return false;
-  }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+  if (!in) return platform::Failure("cannot read " + arg.substr(1));
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 }  // namespace
 
 std::string Usage(const Operation& op) { return std::string(op.entry) + " " + ArgumentList(op); }
 
-bool InvokeOperation(APIManager& api, const std::string& entry, const std::vector<std::string>& args,
-                     TextCallback callback, std::string& error) {
+platform::Result<void> InvokeOperation(APIManager& api, const std::string& entry, const std::vector<std::string>& args,
+                                       TextCallback callback) {
   const Operation* op = FindOperation(entry);
-  if (!op) {
-    error = "unknown operation " + entry;
-    return false;
-  }
+  if (!op) return platform::Failure("unknown operation " + entry);
   const std::size_t count = op->arguments.size();
-  if (args.size() != count) {
-    error =
-        entry + " takes " + std::to_string(count) + (count == 1 ? " argument: " : " arguments: ") + ArgumentList(*op);
-    return false;
-  }
+  if (args.size() != count)
+    return platform::Failure(entry + " takes " + std::to_string(count) + (count == 1 ? " argument: " : " arguments: ") +
+                             ArgumentList(*op));
   std::vector<ArgumentValue> values;
   for (std::size_t i = 0; i < count; ++i) {
     if (!TakesBytes(*op, i)) {
       values.emplace_back(args[i]);
       continue;
     }
-    std::vector<std::uint8_t> bytes;
-    if (!ReadBytes(args[i], bytes, error)) return false;
-    values.emplace_back(std::move(bytes));
+    auto bytes = ReadBytes(args[i]);
+    if (!bytes) return platform::Failure(bytes.error());
+    values.emplace_back(*std::move(bytes));
   }
   api.Invoke(*op, std::move(values), std::move(callback));
-  return true;
+  return {};
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/backend/TextCallback.h"
+#include "platform/engine/Result.h"
 #include "platform/web/WebForm.h"
 
 namespace app {
@@ -71,9 +72,9 @@ std::string Usage(const Operation& op);
 // Calls a backend operation by its entry-method name with text arguments, for tools that
 // speak the app's protocol without its screens (`waymark call`). An argument "@FILE" passes
 // that file's bytes where the operation takes bytes (the profile photo). Starts the
-// operation; false with `error` set when the name or argument count is wrong or a photo
-// file cannot be read.
-bool InvokeOperation(APIManager& api, const std::string& entry, const std::vector<std::string>& args,
-                     TextCallback callback, std::string& error);
+// operation, or fails without starting anything when the name or argument count is wrong or
+// a photo file cannot be read.
+platform::Result<void> InvokeOperation(APIManager& api, const std::string& entry, const std::vector<std::string>& args,
+                                       TextCallback callback);
 
 }  // namespace app

@@ -101,15 +101,14 @@ int RunCall(const RunOptions& options) {
   Boot(engine);
   bool answered = false;
   std::string body;
-  std::string error;
   const std::vector<std::string> args(options.callArgs.begin() + 1, options.callArgs.end());
-  if (!app::InvokeOperation(app::APIManager::Instance(), options.callArgs[0], args,
-                            [&](const std::string& b) {
-                              answered = true;
-                              body = b;
-                            },
-                            error)) {
-    std::cerr << error << "\n";
+  const platform::Result<void> started =
+      app::InvokeOperation(app::APIManager::Instance(), options.callArgs[0], args, [&](const std::string& b) {
+        answered = true;
+        body = b;
+      });
+  if (!started) {
+    std::cerr << started.error() << "\n";
     return 2;
   }
   auto failed = [] {

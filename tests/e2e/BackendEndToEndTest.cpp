@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "app/SceneNames.h"
-#include "platform/engine/BackgroundWork.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "app/backend/OperationCatalog.h"
 #include "app/backend/ResponseRecords.h"
 #include "app/map/GeneralNumberText.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/NumberText.h"
 #include "platform/nav/Popup.h"
@@ -61,7 +61,6 @@ std::string NumberText(double value) { return app::GeneralNumberText(value); }
 
 // The position text of the map screen: five decimals, as the app writes it.
 std::string Fixed5(double value) { return platform::FixedText(value, 5); }
-
 
 template <class R>
 R Decode(const std::string& body) {
@@ -214,8 +213,8 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
   const std::string email = "nour@example.eg";
   const std::string password = "Sphinx-at-dawn-42";
   auto reg = Decode<app::RegisterResponse>(Call([&](APIManager& api, TextCallback cb) {
-    api.OnRegisterButtonClick("Nour", "Hassan", "07-05-1994", "Female", "+20 122 555 0101", email, password,
-                              png.bytes, "Zamalek, Cairo", "Guide", "Single", cb);
+    api.OnRegisterButtonClick("Nour", "Hassan", "07-05-1994", "Female", "+20 122 555 0101", email, password, png.bytes,
+                              "Zamalek, Cairo", "Guide", "Single", cb);
   }));
   ASSERT_EQ(reg.status_code, "1") << reg.message;
   ASSERT_EQ(reg.data.size(), 1u);
@@ -270,21 +269,25 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
       {"taken e-mail",
        [&] {
          return Call([&](APIManager& api, TextCallback cb) {
-           api.OnRegisterButtonClick("Other", "Person", "01-01-2000", "Male", "1", email, "another-pass", {}, "",
-                                     "", "", cb);
+           api.OnRegisterButtonClick("Other", "Person", "01-01-2000", "Male", "1", email, "another-pass", {}, "", "",
+                                     "", cb);
          });
        }},
       {"taken e-mail in other case",
        [&] {
          return Call([&](APIManager& api, TextCallback cb) {
-           api.OnRegisterButtonClick("Other", "Person", "01-01-2000", "Male", "1", "NOUR@Example.eg", "x", {}, "",
-                                     "", "", cb);
+           api.OnRegisterButtonClick("Other", "Person", "01-01-2000", "Male", "1", "NOUR@Example.eg", "x", {}, "", "",
+                                     "", cb);
          });
        }},
       {"wrong password",
-       [&] { return Call([&](APIManager& api, TextCallback cb) { api.OnLoginClick(email, "sphinx-at-dawn-42", cb); }); }},
+       [&] {
+         return Call([&](APIManager& api, TextCallback cb) { api.OnLoginClick(email, "sphinx-at-dawn-42", cb); });
+       }},
       {"unknown e-mail",
-       [&] { return Call([&](APIManager& api, TextCallback cb) { api.OnLoginClick("nobody@example.eg", password, cb); }); }},
+       [&] {
+         return Call([&](APIManager& api, TextCallback cb) { api.OnLoginClick("nobody@example.eg", password, cb); });
+       }},
   };
   for (const auto& r : refusals) {
     SCOPED_TRACE(r.what);
@@ -303,8 +306,8 @@ TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
   const auto second = testsupport::MakePng(testsupport::PngKind::Palette8, 5, 7);
   const std::string email = "karim@example.eg";
   auto reg = Decode<app::RegisterResponse>(Call([&](APIManager& api, TextCallback cb) {
-    api.OnRegisterButtonClick("Karim", "Adel", "02-11-1988", "Male", "0100", email, "old-secret", first.bytes,
-                              "Giza", "Driver", "Married", cb);
+    api.OnRegisterButtonClick("Karim", "Adel", "02-11-1988", "Male", "0100", email, "old-secret", first.bytes, "Giza",
+                              "Driver", "Married", cb);
   }));
   ASSERT_EQ(reg.status_code, "1") << reg.message;
   const app::Datum user = reg.data.at(0);
@@ -324,9 +327,8 @@ TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
 
   // Password change: the old password must be right.
   auto change = [&](const std::string& oldPassword, const std::string& newPassword) {
-    return Decode<app::ChnagePassResponse>(Call([&](APIManager& api, TextCallback cb) {
-      api.OnChangePasswordClick(user.id, oldPassword, newPassword, cb);
-    }));
+    return Decode<app::ChnagePassResponse>(Call(
+        [&](APIManager& api, TextCallback cb) { api.OnChangePasswordClick(user.id, oldPassword, newPassword, cb); }));
   };
   EXPECT_EQ(change("not-it", "new-secret").status_code, "0");
   ASSERT_EQ(change("old-secret", "new-secret").status_code, "1");
@@ -411,8 +413,8 @@ TEST_F(EndToEnd, SearchByPartOfANameFindsCategoryPlacesWithoutQrTexts) {
   // No hit: refused with a message. Pattern characters are plain text, not wildcards.
   for (const char* search : {"zzz-nowhere", "%", "_", "\\", "' OR '1'='1", "x%' OR name LIKE '%"}) {
     SCOPED_TRACE(search);
-    auto answer = Decode<app::CategoryResponse>(
-        Call([&](APIManager& api, TextCallback cb) { api.OnSearch(id, search, cb); }));
+    auto answer =
+        Decode<app::CategoryResponse>(Call([&](APIManager& api, TextCallback cb) { api.OnSearch(id, search, cb); }));
     EXPECT_EQ(answer.status_code, "0");
     EXPECT_FALSE(answer.message.empty());
     EXPECT_TRUE(answer.data.empty());
@@ -541,8 +543,8 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   std::vector<std::string> crowd;
   for (int i = 0; i < 6; ++i) {
     const std::string userId = "crowd" + std::to_string(i);
-    server::Statement st = db.Prepare(
-        "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES (?1, ?2, 'x', ?3, ?3)");
+    server::Statement st =
+        db.Prepare("INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES (?1, ?2, 'x', ?3, ?3)");
     st.Bind(1, userId).Bind(2, userId + "@example.eg").Bind(3, "2030-06-01 09:00:00");
     ASSERT_TRUE(st.Run()) << st.Error();
     crowd.push_back(userId);
@@ -578,18 +580,16 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   EXPECT_EQ(slots.fourth_slot_sign, "green");
 
   auto order = [&](const std::string& date, const std::string& start, const std::string& end) {
-    return Decode<app::OrderPlaceResponse>(Call([&](APIManager& api, TextCallback cb) {
-      api.OnOrderPlace(id, karnak.id, date, start, end, "category", cb);
-    }));
+    return Decode<app::OrderPlaceResponse>(Call(
+        [&](APIManager& api, TextCallback cb) { api.OnOrderPlace(id, karnak.id, date, start, end, "category", cb); }));
   };
   auto booked = order("2030-6-16", "12:00", "13:00");
   ASSERT_EQ(booked.status_code, "1") << booked.message;
   EXPECT_FALSE(booked.message.empty());
 
   auto calendar = [&](const std::string& month, const std::string& year) {
-    return Decode<app::CalenderApiResponse>(Call([&](APIManager& api, TextCallback cb) {
-      api.OncalenderClick(id, month, year, "all", cb);
-    }));
+    return Decode<app::CalenderApiResponse>(
+        Call([&](APIManager& api, TextCallback cb) { api.OncalenderClick(id, month, year, "all", cb); }));
   };
   auto june = calendar("6", "2030");
   ASSERT_EQ(june.status_code, "1") << june.message;
@@ -655,9 +655,8 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
 TEST_F(EndToEnd, GeocoderPlaceRegistersOnceAndCanBeBooked) {
   const std::string id = DemoId();
   auto add = [&](const std::string& name, const std::string& lat, const std::string& lng) {
-    return Decode<app::GooglePlaceAddResponse>(Call([&](APIManager& api, TextCallback cb) {
-      api.OnGoolePlaceAdded(id, name, lat, lng, cb);
-    }));
+    return Decode<app::GooglePlaceAddResponse>(
+        Call([&](APIManager& api, TextCallback cb) { api.OnGoolePlaceAdded(id, name, lat, lng, cb); }));
   };
   auto first = add("Cafe Riche", "30.0480526", "31.2389961");
   ASSERT_EQ(first.status_code, "1") << first.message;
@@ -795,8 +794,8 @@ TEST_F(EndToEnd, AWrongTokenIsRefusedForEveryKindOfOperation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     const std::string body = Call([&](APIManager& api, TextCallback cb) {
-      std::string error;
-      ASSERT_TRUE(app::InvokeOperation(api, c.entry, c.args, cb, error)) << error;
+      const platform::Result<void> started = app::InvokeOperation(api, c.entry, c.args, cb);
+      ASSERT_TRUE(started) << started.error();
     });
     auto answer = Decode<app::OrderPlaceResponse>(body);
     EXPECT_EQ(answer.status_code, "0") << body;
@@ -904,8 +903,8 @@ TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
 // global options (`waymark --base-url URL call OnLoginClick ...`).
 TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
   ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
-  auto ok = Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(),
-                     {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
+  auto ok = Run(
+      Args(true, backend->BaseUrl(), backend->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   auto login = app::FromJson<app::LoginResponse>(ok.out);
   ASSERT_TRUE(login) << "stdout: " << ok.out << "\nstderr: " << ok.err;
@@ -913,8 +912,8 @@ TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
 
   // Operation arguments that look like options are the operation's own: this password is
   // posted and refused, not taken as a setting.
-  auto optionLike = Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(),
-                             {"OnLoginClick", server::kDemoEmail, "--base-url"}));
+  auto optionLike =
+      Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, "--base-url"}));
   EXPECT_EQ(optionLike.exitCode, 0) << optionLike.err;
   EXPECT_EQ(Decode<app::LoginResponse>(optionLike.out).status_code, "0") << optionLike.out;
 }

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/SceneNames.h"
-#include "platform/engine/BackgroundWork.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "app/backend/OperationCatalog.h"
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/NumberText.h"
@@ -394,15 +394,12 @@ TEST_F(BackendRunner, EveryOperationPostsItsFormAndWritesItsLog) {
     for (std::size_t i = 0; i < op->arguments.size(); ++i) args.push_back(A(i));
     bool answered = false;
     std::string body;
-    std::string error;
-    ASSERT_TRUE(app::InvokeOperation(
-        APIManager::Instance(), c.entry, args,
-        [&](const std::string& b) {
+    const platform::Result<void> started =
+        app::InvokeOperation(APIManager::Instance(), c.entry, args, [&](const std::string& b) {
           answered = true;
           body = b;
-        },
-        error))
-        << error;
+        });
+    ASSERT_TRUE(started) << started.error();
     ASSERT_TRUE(RunUntil([&] { return answered; }));
     EXPECT_EQ(body, kAnswer);
     const auto requests = server.Requests();
@@ -446,10 +443,9 @@ TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
   ASSERT_GT(png.size(), 8u);
   std::vector<std::string> args = {"7", "F", "L", "12-03-1990", "Male", "123", "a@b.eg", "@" + path, "Addr", "P", "S"};
   bool answered = false;
-  std::string error;
-  ASSERT_TRUE(app::InvokeOperation(
-      APIManager::Instance(), "OnEditProfileClick", args, [&](const std::string&) { answered = true; }, error))
-      << error;
+  const platform::Result<void> started = app::InvokeOperation(APIManager::Instance(), "OnEditProfileClick", args,
+                                                              [&](const std::string&) { answered = true; });
+  ASSERT_TRUE(started) << started.error();
   ASSERT_TRUE(RunUntil([&] { return answered; }));
   const RecordedRequest* post = nullptr;
   const auto requests = server.Requests();
@@ -464,10 +460,11 @@ TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
   const platform::Component* api = &APIManager::Instance();
   ASSERT_EQ(engine->RunningRoutineCount(api), 0u);
   args[7] = "@" + path + ".missing";
-  EXPECT_FALSE(app::InvokeOperation(
-      APIManager::Instance(), "OnEditProfileClick", args,
-      [&](const std::string&) { ADD_FAILURE() << "no answer expected"; }, error));
-  EXPECT_EQ(error, "cannot read " + path + ".missing");
+  const platform::Result<void> unreadable =
+      app::InvokeOperation(APIManager::Instance(), "OnEditProfileClick", args,
+                           [&](const std::string&) { ADD_FAILURE() << "no answer expected"; });
+  EXPECT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(), "cannot read " + path + ".missing");
   EXPECT_EQ(engine->RunningRoutineCount(api), 0u) << "no connectivity check started";
   EXPECT_EQ(platform::BackgroundWork::InFlight(), 0u);
 }

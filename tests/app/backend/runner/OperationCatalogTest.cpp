@@ -125,16 +125,16 @@ TEST(OperationTable, ListingAndArgumentCountOfEveryRow) {
     const std::string expected =
         std::string(op.entry) + " takes " + std::to_string(n) + (n == 1 ? " argument: " : " arguments: ") + list;
     for (const std::size_t count : {n - 1, n + 1}) {
-      std::string error;
-      EXPECT_FALSE(app::InvokeOperation(
-          api, op.entry, std::vector<std::string>(count, "x"),
-          [](const std::string&) { ADD_FAILURE() << "no answer expected"; }, error));
-      EXPECT_EQ(error, expected);
+      const platform::Result<void> started =
+          app::InvokeOperation(api, op.entry, std::vector<std::string>(count, "x"),
+                               [](const std::string&) { ADD_FAILURE() << "no answer expected"; });
+      EXPECT_FALSE(started);
+      EXPECT_EQ(started.error(), expected);
     }
   }
-  std::string error;
-  EXPECT_FALSE(app::InvokeOperation(api, "OnLogin", {"a", "b"}, {}, error));
-  EXPECT_EQ(error, "unknown operation OnLogin");
+  const platform::Result<void> unknown = app::InvokeOperation(api, "OnLogin", {"a", "b"}, {});
+  EXPECT_FALSE(unknown);
+  EXPECT_EQ(unknown.error(), "unknown operation OnLogin");
   EXPECT_EQ(engine.RunningRoutineCount(), 0u);
 }
 
