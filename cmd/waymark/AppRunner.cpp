@@ -36,20 +36,20 @@ void Boot(Engine& engine) {
 int RunScenario(const RunOptions& options) {
   const std::string path =
       options.scenario.empty() ? std::string(WAYMARK_SCENE_DIR) + "/scenarios/demo.scenario" : options.scenario;
-  platform::render::Scenario scenario;
-  std::string error;
-  if (!platform::render::Scenario::Load(path, scenario, error)) {
-    std::cerr << error << "\n";
+  platform::Result<platform::render::Scenario> loaded = platform::render::Scenario::Load(path);
+  if (!loaded) {
+    std::cerr << loaded.error() << "\n";
     return 2;
   }
+  platform::render::Scenario scenario = *std::move(loaded);
   // Steps for what a person does outside the app's own controls.
-  scenario.AddVerb("pick", 1, [](const std::vector<std::string>& args) {
+  scenario.AddVerb("pick", 1, [](const std::vector<std::string>& args) -> platform::Result<void> {
     platform::gallery::Gallery::Picker().SetNextPick(args[0]);
-    return std::string();
+    return {};
   });
-  scenario.AddVerb("cancel-pick", 0, [](const std::vector<std::string>&) {
+  scenario.AddVerb("cancel-pick", 0, [](const std::vector<std::string>&) -> platform::Result<void> {
     platform::gallery::Gallery::Picker().Cancel();
-    return std::string();
+    return {};
   });
   Debug::Capture log;
   Engine engine;
@@ -63,12 +63,12 @@ int RunScenario(const RunOptions& options) {
   });
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, options.speed});
   Boot(engine);
-  const auto result = scenario.Run(loop, log);
-  if (!result.ok) {
-    std::cerr << "scenario failed: " << result.message << "\n";
+  const platform::Result<std::size_t> stepsRun = scenario.Run(loop, log);
+  if (!stepsRun) {
+    std::cerr << "scenario failed: " << stepsRun.error() << "\n";
     return 1;
   }
-  std::cout << "scenario passed: " << path << " (" << result.stepsRun << " steps)\n";
+  std::cout << "scenario passed: " << path << " (" << *stepsRun << " steps)\n";
   return 0;
 }
 

@@ -17,7 +17,8 @@ namespace platform::render {
 namespace {
 
 // Splits a line into words; "double quoted" words may hold blanks, \" and \\.
-bool Tokenize(const std::string& line, std::vector<std::string>& out, std::string& error) {
+Result<std::vector<std::string>> Tokenize(const std::string& line) {
+  std::vector<std::string> words;
   std::size_t i = 0;
   while (i < line.size()) {
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
@@ -37,16 +38,13 @@ bool Tokenize(const std::string& line, std::vector<std::string>& out, std::strin
           word += c;
         }
       }
-      if (!closed) {
-        error = "unclosed quote";
-        return false;
-      }
+      if (!closed) return Failure("unclosed quote");
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
     }
-    out.push_back(word);
+    words.push_back(word);
   }
-  return true;
+  return words;
 }
 
 bool ParseSeconds(const std::string& s, double& out) {
@@ -59,20 +57,18 @@ struct VerbShape {
   std::size_t minArgs, maxArgs;
 };
 constexpr VerbShape kVerbs[] = {
-    {"type", 1, 2},       {"toggle", 2, 2},      {"choose", 2, 2},      {"press", 1, 1},
-    {"advance", 1, 1},    {"wait-popup", 1, 3},  {"wait-label", 2, 3},  {"wait-event", 1, 2},
+    {"type", 1, 2},       {"toggle", 2, 2},        {"choose", 2, 2},     {"press", 1, 1},
+    {"advance", 1, 1},    {"wait-popup", 1, 3},    {"wait-label", 2, 3}, {"wait-event", 1, 2},
     {"expect-log", 1, 2}, {"expect-no-log", 1, 1}, {"hide-popup", 1, 1}, {"expect-hidden", 1, 1},
 };
 
+// The control of type T on the object at `path`; never null on success.
 template <class T>
-T* ComponentAt(const std::string& path, std::string& error) {
+Result<T*> ComponentAt(const std::string& path) {
   GameObject* o = Engine::Current().Find(path);
-  if (!o) {
-    error = "no object at " + path;
-    return nullptr;
-  }
+  if (!o) return Failure("no object at " + path);
   T* c = o->GetComponent<T>();
-  if (!c) error = path + " has no such control";
+  if (!c) return Failure(path + " has no such control");
   return c;
 }
 
@@ -86,9 +82,9 @@ std::string PopupText(const nav::Popup& p) { return p.labels().empty() ? std::st
 
 }  // namespace
 
-bool Scenario::Parse(const std::string& text, const std::string& name, Scenario& out, std::string& error) {
+Result<Scenario> Scenario::Parse(const std::string& text, const std::string& name) {
+  Scenario out;
   out.name_ = name;
-  out.steps_.clear();
   std::istringstream in(text);
   std::string line;
   int number = 0;
@@ -97,89 +93,81 @@ bool Scenario::Parse(const std::string& text, const std::string& name, Scenario&
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const auto first = line.find_first_not_of(" \t");
     if (first == std::string::npos || line[first] == '#') continue;
-    std::vector<std::string> words;
-    std::string why;
-    if (!Tokenize(line, words, why)) {
-      error = name + ":" + std::to_string(number) + ": " + why;
-      return false;
-    }
-    ScenarioStep step{number, words.front(), {words.begin() + 1, words.end()}, line.substr(first)};
+    Result<std::vector<std::string>> words = Tokenize(line);
+    if (!words) return Failure(name + ":" + std::to_string(number) + ": " + words.error());
+    ScenarioStep step{number, words->front(), {words->begin() + 1, words->end()}, line.substr(first)};
     out.steps_.push_back(std::move(step));
   }
-  return true;
+  return out;
 }
 
-bool Scenario::Load(const std::string& path, Scenario& out, std::string& error) {
+Result<Scenario> Scenario::Load(const std::string& path) {
   std::ifstream in(path);
-  if (!in) {
-    error = "cannot read scenario " + path;
-    return false;
-  }
+  if (!in) return Failure("cannot read scenario " + path);
   std::stringstream buf;
   buf << in.rdbuf();
-  return Parse(buf.str(), path, out, error);
+  return Parse(buf.str(), path);
 }
 
 void Scenario::AddVerb(const std::string& verb, int minArgs, CustomVerb handler) {
   custom_[verb] = Custom{minArgs, std::move(handler)};
 }
 
-ScenarioResult Scenario::Run(MainLoop& loop, const Debug::Capture& log) const {
-  ScenarioResult result;
+Result<std::size_t> Scenario::Run(MainLoop& loop, const Debug::Capture& log) const {
+  std::size_t stepsRun = 0;
   for (const auto& step : steps_) {
-    const std::string why = RunStep(step, loop, log);
-    if (!why.empty()) {
-      result.ok = false;
-      result.message = name_ + ":" + std::to_string(step.line) + ": " + step.source + ": " + why;
-      return result;
-    }
-    ++result.stepsRun;
+    if (const Result<void> held = RunStep(step, loop, log); !held)
+      return Failure(name_ + ":" + std::to_string(step.line) + ": " + step.source + ": " + held.error());
+    ++stepsRun;
   }
-  return result;
+  return stepsRun;
 }
 
-std::string Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debug::Capture& log) const {
+Result<void> Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debug::Capture& log) const {
   if (auto it = custom_.find(s.verb); it != custom_.end()) {
-    if (static_cast<int>(s.args.size()) < it->second.minArgs) return "too few arguments";
+    if (static_cast<int>(s.args.size()) < it->second.minArgs) return Failure("too few arguments");
     return it->second.handler(s.args);
   }
   const VerbShape* shape = nullptr;
   for (const auto& v : kVerbs)
     if (s.verb == v.verb) shape = &v;
-  if (!shape) return "unknown step '" + s.verb + "'";
-  if (s.args.size() < shape->minArgs || s.args.size() > shape->maxArgs) return "wrong number of arguments";
+  if (!shape) return Failure("unknown step '" + s.verb + "'");
+  if (s.args.size() < shape->minArgs || s.args.size() > shape->maxArgs) return Failure("wrong number of arguments");
 
-  std::string error;
   if (s.verb == "type") {
-    auto* field = ComponentAt<ui::InputField>(s.args[0], error);
-    if (!field) return error;
-    if (!field->IsActiveAndEnabled()) return "the field is not shown";
+    const Result<ui::InputField*> found = ComponentAt<ui::InputField>(s.args[0]);
+    if (!found) return Failure(found.error());
+    ui::InputField* field = *found;
+    if (!field->IsActiveAndEnabled()) return Failure("the field is not shown");
     field->SetText(s.args.size() > 1 ? s.args[1] : "");
     field->onEndEdit.Invoke(field->text());
   } else if (s.verb == "toggle") {
-    auto* toggle = ComponentAt<ui::Toggle>(s.args[0], error);
-    if (!toggle) return error;
-    if (s.args[1] != "on" && s.args[1] != "off") return "say on or off";
-    if (!toggle->IsActiveAndEnabled() || !toggle->interactable) return "the toggle cannot be switched now";
+    const Result<ui::Toggle*> found = ComponentAt<ui::Toggle>(s.args[0]);
+    if (!found) return Failure(found.error());
+    ui::Toggle* toggle = *found;
+    if (s.args[1] != "on" && s.args[1] != "off") return Failure("say on or off");
+    if (!toggle->IsActiveAndEnabled() || !toggle->interactable) return Failure("the toggle cannot be switched now");
     toggle->SetIsOn(s.args[1] == "on");
   } else if (s.verb == "choose") {
-    auto* dropdown = ComponentAt<ui::Dropdown>(s.args[0], error);
-    if (!dropdown) return error;
-    if (!dropdown->IsActiveAndEnabled() || !dropdown->interactable) return "the drop-down cannot be used now";
+    const Result<ui::Dropdown*> found = ComponentAt<ui::Dropdown>(s.args[0]);
+    if (!found) return Failure(found.error());
+    ui::Dropdown* dropdown = *found;
+    if (!dropdown->IsActiveAndEnabled() || !dropdown->interactable) return Failure("the drop-down cannot be used now");
     int index = dropdown->IndexOf(s.args[1]);
     if (index < 0) {
       auto r = std::from_chars(s.args[1].data(), s.args[1].data() + s.args[1].size(), index);
       if (r.ec != std::errc() || index < 0 || index >= static_cast<int>(dropdown->options.size()))
-        return "no option '" + s.args[1] + "'";
+        return Failure("no option '" + s.args[1] + "'");
     }
     dropdown->SetValue(index);
   } else if (s.verb == "press") {
-    auto* button = ComponentAt<ui::Button>(s.args[0], error);
-    if (!button) return error;
-    if (!button->Press()) return "the button is not shown or not interactable";
+    const Result<ui::Button*> found = ComponentAt<ui::Button>(s.args[0]);
+    if (!found) return Failure(found.error());
+    ui::Button* button = *found;
+    if (!button->Press()) return Failure("the button is not shown or not interactable");
   } else if (s.verb == "advance") {
     double seconds = 0;
-    if (!ParseSeconds(s.args[0], seconds)) return "not a number of seconds";
+    if (!ParseSeconds(s.args[0], seconds)) return Failure("not a number of seconds");
     loop.Advance(seconds);
   } else if (s.verb == "wait-popup") {
     const std::string& name = s.args[0];
@@ -190,23 +178,23 @@ std::string Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debug
     };
     if (!loop.RunUntil(holds, TimeoutArg(s, 2))) {
       nav::Popup* p = nav::Popup::Find(name);
-      if (!p) return "no popup " + name;
-      return p->IsShown() ? "the popup shows \"" + PopupText(*p) + "\"" : "the popup is not shown";
+      if (!p) return Failure("no popup " + name);
+      return Failure(p->IsShown() ? "the popup shows \"" + PopupText(*p) + "\"" : "the popup is not shown");
     }
   } else if (s.verb == "hide-popup" || s.verb == "expect-hidden") {
     nav::Popup* p = nav::Popup::Find(s.args[0]);
-    if (!p) return "no popup " + s.args[0];
-    if (s.verb == "expect-hidden" && p->IsShown()) return "the popup shows \"" + PopupText(*p) + "\"";
+    if (!p) return Failure("no popup " + s.args[0]);
+    if (s.verb == "expect-hidden" && p->IsShown()) return Failure("the popup shows \"" + PopupText(*p) + "\"");
     p->Hide();
   } else if (s.verb == "wait-label") {
     auto holds = [&] {
-      std::string ignored;
-      auto* text = ComponentAt<ui::Text>(s.args[0], ignored);
-      return text && text->text.find(s.args[1]) != std::string::npos;
+      const Result<ui::Text*> text = ComponentAt<ui::Text>(s.args[0]);
+      return text && (*text)->text.find(s.args[1]) != std::string::npos;
     };
     if (!loop.RunUntil(holds, TimeoutArg(s, 2))) {
-      auto* text = ComponentAt<ui::Text>(s.args[0], error);
-      return text ? "the label reads \"" + text->text + "\"" : error;
+      const Result<ui::Text*> text = ComponentAt<ui::Text>(s.args[0]);
+      if (!text) return Failure(text.error());
+      return Failure("the label reads \"" + (*text)->text + "\"");
     }
   } else if (s.verb == "wait-event") {
     auto holds = [&] {
@@ -216,12 +204,12 @@ std::string Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debug
         if (e == s.args[0]) return true;
       return false;
     };
-    if (!loop.RunUntil(holds, TimeoutArg(s, 1))) return "the event was not sent";
+    if (!loop.RunUntil(holds, TimeoutArg(s, 1))) return Failure("the event was not sent");
   } else if (s.verb == "expect-log") {
     if (!loop.RunUntil([&] { return log.Contains(s.args[0]); }, TimeoutArg(s, 1)))
-      return "no log line holds \"" + s.args[0] + "\"";
+      return Failure("no log line holds \"" + s.args[0] + "\"");
   } else if (s.verb == "expect-no-log") {
-    if (log.Contains(s.args[0])) return "a log line holds \"" + s.args[0] + "\"";
+    if (log.Contains(s.args[0])) return Failure("a log line holds \"" + s.args[0] + "\"");
   }
   return {};
 }

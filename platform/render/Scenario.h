@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/Result.h"
 #include "platform/render/MainLoop.h"
 
 namespace platform::render {
@@ -20,29 +21,26 @@ struct ScenarioStep {
   std::string source;  // the line as written
 };
 
-struct ScenarioResult {
-  bool ok = true;
-  std::string message;  // "file:line: step: why" when a step failed
-  int stepsRun = 0;
-};
-
 class Scenario {
  public:
-  // Parses; false with `error` naming the line when the text is malformed.
-  static bool Parse(const std::string& text, const std::string& name, Scenario& out, std::string& error);
-  static bool Load(const std::string& path, Scenario& out, std::string& error);
+  // The steps of `text`, or a failure naming the line ("name:line: why") when it is malformed.
+  static Result<Scenario> Parse(const std::string& text, const std::string& name);
+  static Result<Scenario> Load(const std::string& path);
 
-  // A step the embedding program adds (picking a file, say): returns an error text or "".
-  using CustomVerb = std::function<std::string(const std::vector<std::string>& args)>;
+  // A step the embedding program adds (picking a file, say); its failure text says why the
+  // step does not hold.
+  using CustomVerb = std::function<Result<void>(const std::vector<std::string>& args)>;
   void AddVerb(const std::string& verb, int minArgs, CustomVerb handler);
 
-  ScenarioResult Run(MainLoop& loop, const Debug::Capture& log) const;
+  // Plays the steps in order: the number of steps run, or "file:line: step: why" for the
+  // first one that did not hold.
+  Result<std::size_t> Run(MainLoop& loop, const Debug::Capture& log) const;
   const std::vector<ScenarioStep>& steps() const { return steps_; }
 
   static constexpr double kDefaultTimeout = 10;
 
  private:
-  std::string RunStep(const ScenarioStep& step, MainLoop& loop, const Debug::Capture& log) const;
+  Result<void> RunStep(const ScenarioStep& step, MainLoop& loop, const Debug::Capture& log) const;
   std::string name_;
   std::vector<ScenarioStep> steps_;
   struct Custom {

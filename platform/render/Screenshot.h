@@ -4,15 +4,15 @@
 #include <string>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Result.h"
 #include "platform/render/Renderer.h"
 
 namespace platform::render {
 
-// Renders the engine's scene at width x height and writes it to `path`. Answers an error
-// text, or "" when the file was written.
-std::string Screenshot(const Engine& engine, const std::string& path, int width = Renderer::kDefaultWidth,
-                       int height = Renderer::kDefaultHeight);
-// Writes the renderer's last picture to `path`; an error text or "".
-std::string WritePng(const Renderer& renderer, const std::string& path);
+// Renders the engine's scene at width x height and writes it to `path`.
+Result<void> Screenshot(const Engine& engine, const std::string& path, int width = Renderer::kDefaultWidth,
+                        int height = Renderer::kDefaultHeight);
+// Writes the renderer's last picture to `path`.
+Result<void> WritePng(const Renderer& renderer, const std::string& path);
 
 }  // namespace platform::render

@@ -79,7 +79,7 @@ class BootSceneShot : public ::testing::Test {
     for (int frame = 0; login && frame < 300 && !login->activeInHierarchy(); ++frame) engine->Tick(1.0 / 30);
     return login;
   }
-  static std::string Save(const platform::render::Renderer& renderer, const std::string& name) {
+  static platform::Result<void> Save(const platform::render::Renderer& renderer, const std::string& name) {
     const std::filesystem::path shots = std::filesystem::path(WAYMARK_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(shots);
     return platform::render::WritePng(renderer, (shots / name).string());
@@ -105,7 +105,8 @@ TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), path), drawn.end()) << path << " is not drawn";
   EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Canvas/Screens/Splash/Title"), drawn.end())
       << "the splash screen is still drawn";
-  EXPECT_EQ(Save(renderer, "boot-login.png"), "");
+  const platform::Result<void> saved = Save(renderer, "boot-login.png");
+  EXPECT_TRUE(saved) << saved.error();
 }
 
 // After logging in without a reachable backend: the map with its controls, and the
@@ -118,7 +119,8 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   ASSERT_TRUE(map && map->activeInHierarchy());
   platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
   // The refused probe is real network I/O.
-  testsupport::RunFramesUntil(*engine, [&] { return !internet || internet->IsShown(); }, 10, 1.0 / 30);
+  testsupport::RunFramesUntil(
+      *engine, [&] { return !internet || internet->IsShown(); }, 10, 1.0 / 30);
   platform::render::Renderer renderer;
   renderer.Render(*engine);
   bool startDrawn = false;
@@ -133,7 +135,8 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   EXPECT_GT(picture.rgba[free] + picture.rgba[free + 1] + picture.rgba[free + 2], 150) << "no map behind the screen";
   EXPECT_TRUE(internet && internet->IsShown());
   EXPECT_EQ(renderer.layout().popups().size(), 1u);
-  EXPECT_EQ(Save(renderer, "boot-map.png"), "");
+  const platform::Result<void> saved = Save(renderer, "boot-map.png");
+  EXPECT_TRUE(saved) << saved.error();
 }
 
 }  // namespace

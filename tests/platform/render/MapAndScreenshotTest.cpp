@@ -164,7 +164,8 @@ TEST_F(RenderTest, ScreenshotWritesAPngOfTheAskedSize) {
   scene::MakeButton(engine, login, "LoginButton", "Log in");
   engine.Tick(1.0 / 30);
   const std::string path = (dir.path() / "login.png").string();
-  ASSERT_EQ(Screenshot(engine, path, 300, 500), "");
+  const platform::Result<void> written = Screenshot(engine, path, 300, 500);
+  ASSERT_TRUE(written) << written.error();
 
   std::ifstream in(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -185,8 +186,22 @@ TEST_F(RenderTest, ScreenshotWritesAPngOfTheAskedSize) {
 
 TEST_F(RenderTest, ScreenshotReportsWhatWentWrong) {
   TempDir dir;
-  EXPECT_NE(Screenshot(engine, (dir.path() / "no-such-folder" / "x.png").string(), 100, 100), "");
-  EXPECT_NE(Screenshot(engine, (dir.path() / "zero.png").string(), 0, 100), "");
+  const std::string unwritable = (dir.path() / "no-such-folder" / "x.png").string();
+  const std::string zero = (dir.path() / "zero.png").string();
+  const struct {
+    std::string path;
+    int width;
+    std::string error;
+  } cases[] = {
+      {unwritable, 100, "screenshot: cannot write " + unwritable},
+      {zero, 0, "screenshot: no picture of 0x100 pixels can be made"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const platform::Result<void> written = Screenshot(engine, c.path, c.width, 100);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.error(), c.error);
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "zero.png"));
 }
 
