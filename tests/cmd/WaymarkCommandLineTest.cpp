@@ -77,4 +77,14 @@ TEST_F(WaymarkCommandLine, AnUnknownWordIsNamedAndStopsTheRun) {
   }
 }
 
+// Without a display SDL would open its offscreen driver and the app would run unseen.
+TEST_F(WaymarkCommandLine, AWindowWithoutADisplayFailsAtOnce) {
+  for (const std::string env : {"", "DISPLAY=:4711"}) {
+    SCOPED_TRACE(env.empty() ? "no DISPLAY" : env);
+    const ToolRun run = Start({"--window", "on", "--server", "none"}, env);
+    EXPECT_EQ(run.exitCode, 2) << run.err;  // `timeout` answers 124 for a run that went on
+    EXPECT_NE(run.err.find("window: no display"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace
