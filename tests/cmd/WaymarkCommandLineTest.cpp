@@ -15,6 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kNoPositionLine[] = "Location: no position source (--location none)";
+
 struct ToolRun {
   int exitCode = -1;
   std::string err;
@@ -51,6 +53,12 @@ class WaymarkCommandLine : public ::testing::Test {
     return run;
   }
 
+  std::string WriteScenario(const std::string& steps) const {
+    const std::string path = home_ + "/steps.scenario";
+    std::ofstream(path) << steps;
+    return path;
+  }
+
   std::string home_;
 };
 
@@ -85,6 +93,27 @@ TEST_F(WaymarkCommandLine, AWindowWithoutADisplayFailsAtOnce) {
     EXPECT_EQ(run.exitCode, 2) << run.err;  // `timeout` answers 124 for a run that went on
     EXPECT_NE(run.err.find("window: no display"), std::string::npos) << run.err;
   }
+}
+
+// The demo logs in against the embedded server; with no position the map has nothing to ask
+// the server about, and the log says why instead of leaving the map silently empty.
+TEST_F(WaymarkCommandLine, TheDemoWithoutAPositionSaysWhyNothingIsAround) {
+  const std::string scenario = WriteScenario(
+      "wait-event NoRemember 2\n"
+      "type Canvas/Screens/Login/Email demo@waymark.test\n"
+      "type Canvas/Screens/Login/Password waymark-demo\n"
+      "press Canvas/Screens/Login/LoginButton\n"
+      "wait-event LoginSuccess\n"
+      "advance 3\n"
+      "expect-no-log \"Check Around Data: \"\n");
+  const ToolRun none = Start({"--location", "none", "--speed", "0", "--scenario", scenario});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_NE(none.err.find(kNoPositionLine), std::string::npos) << none.err;
+
+  const ToolRun fixed = Start({"--location", "fixed:30.04784,31.23369", "--speed", "0", "--scenario", scenario});
+  EXPECT_EQ(fixed.exitCode, 1) << "with a position the map asks what is around:\n" << fixed.err;
+  EXPECT_NE(fixed.err.find("expect-no-log"), std::string::npos) << fixed.err;
+  EXPECT_EQ(fixed.err.find(kNoPositionLine), std::string::npos) << fixed.err;
 }
 
 }  // namespace
