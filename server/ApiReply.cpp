@@ -20,7 +20,7 @@ std::string ApiReply::Dump(const nlohmann::json& body) {
 std::string ApiReply::Coordinate(double value) {
   // to_chars: the same text whatever locale the process runs in.
   char buf[64];
-  const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 7).ptr;
+  auto* const end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 7).ptr;
   std::string text(buf, end);
   while (!text.empty() && text.back() == '0') text.pop_back();
   if (!text.empty() && text.back() == '.') text.pop_back();

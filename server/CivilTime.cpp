@@ -53,12 +53,16 @@ CivilDateTime CivilFromMinutes(int64_t minutesSinceEpoch) {
   int64_t d = doy - (153 * mp + 2) / 5 + 1;
   int64_t m = mp < 10 ? mp + 3 : mp - 9;
   int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  return CivilDateTime{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d),
-                       static_cast<int>(minuteOfDay / 60), static_cast<int>(minuteOfDay % 60), 0};
+  return CivilDateTime{static_cast<int>(y),
+                       static_cast<int>(m),
+                       static_cast<int>(d),
+                       static_cast<int>(minuteOfDay / 60),
+                       static_cast<int>(minuteOfDay % 60),
+                       0};
 }
 
 int64_t MinutesSinceEpoch(const CivilDateTime& t) {
-  return DaysFromCivil(t.year, t.month, t.day) * 1440 + t.hour * 60 + t.minute;
+  return DaysFromCivil(t.year, t.month, t.day) * 1440 + int64_t{t.hour} * 60 + t.minute;
 }
 
 bool IsValidDate(int year, int month, int day) {
@@ -77,8 +81,7 @@ std::string FormatDate(const CivilDateTime& t) {
 
 std::string FormatDateTime(const CivilDateTime& t) {
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
   return buf;
 }
 

@@ -33,7 +33,7 @@ std::string ToHex(const unsigned char* data, size_t size) {
 // check here, against 80 ms for libsodium's "interactive" 64 MiB, so a login answers at
 // once. Hashes keep their own parameters, so older stronger ones still verify.
 constexpr unsigned long long kOpsLimit = 2;
-constexpr size_t kMemLimit = 19u * 1024u * 1024u;
+constexpr size_t kMemLimit = size_t{19} * 1024 * 1024;
 
 }  // namespace
 

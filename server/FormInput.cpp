@@ -15,8 +15,8 @@ std::string_view TrimView(std::string_view text) {
   while (begin < end && (text[begin] == ' ' || text[begin] == '\t' || text[begin] == '\r' || text[begin] == '\n')) {
     ++begin;
   }
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
-                         text[end - 1] == '\n')) {
+  while (end > begin &&
+         (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' || text[end - 1] == '\n')) {
     --end;
   }
   return text.substr(begin, end - begin);
@@ -110,8 +110,8 @@ bool FormInput::IsValidUtf8(std::string_view text) {
   return true;
 }
 
-std::optional<double> FormInput::ParseDecimal(std::string_view raw) {
-  std::string_view text = TrimView(raw);
+std::optional<double> FormInput::ParseDecimal(std::string_view text) {
+  text = TrimView(text);
   if (text.empty() || text.size() > 64) return std::nullopt;
   std::string normal(text);
   if (normal.find('.') == std::string::npos) {
@@ -125,8 +125,8 @@ std::optional<double> FormInput::ParseDecimal(std::string_view raw) {
   return value;
 }
 
-std::optional<int64_t> FormInput::ParseInteger(std::string_view raw) {
-  std::string_view text = TrimView(raw);
+std::optional<int64_t> FormInput::ParseInteger(std::string_view text) {
+  text = TrimView(text);
   if (text.empty() || text.size() > 18) return std::nullopt;
   int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

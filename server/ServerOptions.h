@@ -18,7 +18,7 @@ struct ServerOptions {
   bool seedDemo = false;
   std::string publicUrl;  // base of picture URLs; empty means http://HOST:PORT
   int threads = 128;      // request threads; each kept-alive connection holds one
-  size_t maxBodyBytes = 8u * 1024u * 1024u;
+  size_t maxBodyBytes = size_t{8} * 1024 * 1024;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;
 };

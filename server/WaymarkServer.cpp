@@ -46,13 +46,20 @@ void SendJson(httplib::Response& res, const nlohmann::json& body) {
 
 const char* ErrorText(int status) {
   switch (status) {
-    case 400: return "The request could not be read";
-    case 404: return "Unknown address";
-    case 405: return "This address only answers POST requests";
-    case 413: return "The request is too large";
-    case 414: return "The request address is too long";
-    case 415: return "Unsupported request body";
-    default: return "The request could not be served";
+    case 400:
+      return "The request could not be read";
+    case 404:
+      return "Unknown address";
+    case 405:
+      return "This address only answers POST requests";
+    case 413:
+      return "The request is too large";
+    case 414:
+      return "The request address is too long";
+    case 415:
+      return "Unsupported request body";
+    default:
+      return "The request could not be served";
   }
 }
 
@@ -69,9 +76,7 @@ std::string WaymarkServer::ClientHost() const {
   return host;
 }
 
-std::string WaymarkServer::BaseUrl() const {
-  return "http://" + ClientHost() + ":" + std::to_string(port_) + "/api/";
-}
+std::string WaymarkServer::BaseUrl() const { return "http://" + ClientHost() + ":" + std::to_string(port_) + "/api/"; }
 
 std::string WaymarkServer::ProbeUrl() const { return "http://" + ClientHost() + ":" + std::to_string(port_) + "/ping"; }
 
@@ -146,8 +151,7 @@ bool WaymarkServer::Start() {
     http_.reset();
     return false;
   }
-  publicUrl_ = options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_)
-                                          : options_.publicUrl;
+  publicUrl_ = options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
   while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
 
   thread_ = std::thread([this] { http_->listen_after_bind(); });
@@ -219,18 +223,21 @@ void WaymarkServer::RegisterRoutes() {
     res.set_content(kProbePage, "text/html; charset=utf-8");
   });
 
-  http_->Get(std::string(MediaStore::kUrlPath) + "([^/]+)", [this](const httplib::Request& req,
-                                                                   httplib::Response& res) {
-    std::string name = req.matches[1];
-    auto bytes = MediaStore::IsStoredName(name) ? media_->Read(name) : std::nullopt;
-    if (!bytes) {
-      res.status = 404;
-      SendJson(res, ApiReply::Refuse("No such picture"));
-      return;
-    }
-    res.set_header("Cache-Control", "public, max-age=3600");
-    res.set_content(std::move(*bytes), "image/png");
-  });
+  http_->Get(std::string(MediaStore::kUrlPath) + "([^/]+)",
+             [this](const httplib::Request& req, httplib::Response& res) {
+               std::string name = req.matches[1];
+               auto bytes = MediaStore::IsStoredName(name) ? media_->Read(name) : std::nullopt;
+               if (!bytes) {
+                 res.status = 404;
+                 SendJson(res, ApiReply::Refuse("No such picture"));
+                 return;
+               }
+               res.set_header("Cache-Control", "public, max-age=3600");
+               // set_content takes only a const reference in this cpp-httplib: a picture is moved
+               // into the body instead of copied.
+               res.body = std::move(*bytes);
+               res.set_header("Content-Type", "image/png");
+             });
 
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (!res.body.empty()) return;

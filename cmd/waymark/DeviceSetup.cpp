@@ -7,6 +7,7 @@
 #include "platform/device/GpsdLocationSource.h"
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
+#include "platform/engine/Debug.h"
 #include "platform/map/LatLonText.h"
 #include "platform/storage/Storage.h"
 
@@ -54,6 +55,12 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   Device& device = Device::Current();
   auto source = MakeSource(options.location);
   if (!source) return platform::Failure(source.error());
+  // Without a source the location service never starts, so no position reaches the map
+  // and it never asks the backend what is around: say so once, or the map just stays empty.
+  if (!*source)
+    platform::Debug::Log(
+        "Location: no position source (--location none): the device has no position, so the map asks the "
+        "server for nothing around; give one with --location fixed:LAT,LON, track:FILE or gpsd");
   device.location.SetSource(std::move(*source));
   device.location.SetEnabledByUser(options.locationEnabled);
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));

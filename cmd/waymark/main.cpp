@@ -4,9 +4,8 @@
 // runs one backend operation against the configured backend.
 #include <unistd.h>
 
-#include <csignal>
-
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -58,6 +57,12 @@ double ToSeconds(const std::string& s, double fallback) {
   }
 }
 
+// "unknown flag --bogus" (without any =value), or "unexpected argument WORD".
+std::string UnknownArgument(const std::string& arg) {
+  if (arg.rfind('-', 0) != 0) return "unexpected argument " + arg;
+  return "unknown flag " + arg.substr(0, arg.find('='));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +98,12 @@ int main(int argc, char** argv) {
 
   platform::Config config(keys);
   for (const auto& e : config.Load(args, platform::Config::UserConfigPath("waymark.conf"))) std::cerr << e << "\n";
+  // A mistyped flag stops here, before anything starts, and says which word it was.
+  if (!config.Remaining().empty()) {
+    for (const auto& a : config.Remaining()) std::cerr << "waymark: " << UnknownArgument(a) << "\n";
+    Usage();
+    return 2;
+  }
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
   platform::web::WebSettings web;
   web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);
@@ -118,10 +129,6 @@ int main(int argc, char** argv) {
   if (call) {
     options.callArgs = callArgs;
     return waymark::RunCall(options);
-  }
-  if (!config.Remaining().empty()) {
-    Usage();
-    return 2;
   }
 
   // The embedded default: a local reference server with demo data, unless a backend was named.

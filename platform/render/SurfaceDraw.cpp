@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace platform::render {
 
@@ -39,7 +40,7 @@ void BlendBox(SDL_Surface* s, PixelRect box, Rgba c) {
     return static_cast<Uint32>((old * keep + value * a) / 255) << shift;
   };
   for (int y = y0; y < y1; ++y) {
-    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
     for (int x = x0; x < x1; ++x) {
       const Uint32 p = row[x];
       row[x] = mix(p, f->Rshift, c.r) | mix(p, f->Gshift, c.g) | mix(p, f->Bshift, c.b) | f->Amask;

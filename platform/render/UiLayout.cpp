@@ -59,8 +59,9 @@ void UiLayout::Build(GameObject& root, int width, int height) {
   cursor_ = kMargin;
   Flow(root, kMargin, width - kMargin, 0, &shownPopups_);
 
-  // Shown popups, in scene order: each a panel centred over everything before it.
-  for (std::size_t i = 0; i < shownPopups_.size(); ++i) {
+  // Shown popups, in scene order: each a panel centred over everything before it. Laying one
+  // out appends the popups shown inside it, so the loop indexes a list that grows under it.
+  for (std::size_t i = 0; i < shownPopups_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     auto* popup = shownPopups_[i]->GetComponent<nav::Popup>();
     GameObject* content = popup ? popup->content.Get() : nullptr;
     if (!content || !content->activeInHierarchy()) continue;
@@ -105,11 +106,13 @@ void UiLayout::Flow(GameObject& o, int left, int right, int depth, std::vector<G
   if (auto* button = Enabled<ui::Button>(o)) {
     ui::Text* label = ChildLabel(o);
     consumed = OwnerOf(label);
-    AddRow(RowKind::Button, o, button, label, left, right, std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : 14) + 8));
+    AddRow(RowKind::Button, o, button, label, left, right,
+           std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : 14) + 8));
   } else if (auto* field = Enabled<ui::InputField>(o)) {
     ui::Text* ph = field->placeholder.Get();
     consumed = OwnerOf(ph);
-    AddRow(RowKind::Field, o, field, ph, left, right, std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : 14) + 8));
+    AddRow(RowKind::Field, o, field, ph, left, right,
+           std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : 14) + 8));
   } else if (auto* dropdown = Enabled<ui::Dropdown>(o)) {
     ui::Text* caption = dropdown->captionText.Get();
     consumed = OwnerOf(caption);

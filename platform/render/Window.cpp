@@ -1,5 +1,8 @@
 #include "platform/render/Window.h"
 
+#include <algorithm>
+#include <string>
+
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
 #include "platform/render/UiActions.h"
@@ -10,11 +13,35 @@ namespace {
 // SDL numbers the buttons left 1, middle 2, right 3; the input layer left 0, right 1, middle 2.
 int InputButton(Uint8 sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
   }
+}
+
+// SDL's drivers that open "windows" nobody sees.
+bool ShowsNothing(const char* driver) {
+  return SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0 ||
+         SDL_strcasecmp(driver, "evdev") == 0;
+}
+
+// SDL_VIDEODRIVER (a hint or the environment) may name several drivers, comma-separated.
+bool Requested(const char* driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!hint) return false;
+  std::string names = hint;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    const std::size_t comma = std::min(names.find(',', start), names.size());
+    if (SDL_strcasecmp(names.substr(start, comma - start).c_str(), driver) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
 }
 }  // namespace
 
@@ -22,9 +49,17 @@ Window::~Window() { Close(); }
 
 std::string Window::Open(const std::string& title, int width, int height) {
   if (window_) return {};
-  if (width <= 0 || height <= 0) return "window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown";
+  if (width <= 0 || height <= 0)
+    return "window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown";
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("window: no display (") + SDL_GetError() + ")";
   videoStarted_ = true;
+  // Finding no display, SDL falls back to a driver that shows nothing: a window there would
+  // run unseen. Those drivers count only when named in SDL_VIDEODRIVER.
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && ShowsNothing(driver) && !Requested(driver)) {
+    Close();
+    return std::string("window: no display to show a window on (SDL found only its \"") + driver +
+           "\" video driver; is DISPLAY or WAYLAND_DISPLAY set to a display that runs?)";
+  }
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {

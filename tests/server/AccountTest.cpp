@@ -76,8 +76,7 @@ TEST_F(AccountTest, ChangePasswordChecksTheOldOne) {
   std::string id = Register("carl@example.com", "first");
   nlohmann::json refused = Post("change_password.php", {{"id", id}, {"old_password", "nope"}, {"password", "second"}});
   EXPECT_EQ(refused["status_code"], "0");
-  nlohmann::json changed =
-      Post("change_password.php", {{"id", id}, {"old_password", "first"}, {"password", "second"}});
+  nlohmann::json changed = Post("change_password.php", {{"id", id}, {"old_password", "first"}, {"password", "second"}});
   ASSERT_EQ(changed["status_code"], "1") << changed.dump();
   EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "first"}})["status_code"], "0");
   EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "second"}})["status_code"], "1");
@@ -118,6 +117,7 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, photo);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/evil name.png"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/evil name.png"));
 

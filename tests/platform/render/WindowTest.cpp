@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
@@ -104,6 +103,41 @@ TEST_F(WindowTest, WithoutADisplayOpeningFailsCleanly) {
   EXPECT_FALSE(window.PumpEvents());
   window.Present(engine);  // nothing to show on, and no crash
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "a failed open leaves SDL's video running";
+}
+
+// Finding no display, SDL falls back to its offscreen driver by itself; a window there would
+// run unseen, so only a driver named in SDL_VIDEODRIVER may be one that shows nothing.
+TEST_F(WindowTest, OpensOnADriverThatShowsNothingOnlyWhenItIsNamed) {
+  struct Case {
+    const char* what;
+    const char* driver;   // SDL_VIDEODRIVER, or null for SDL's own choice
+    const char* display;  // DISPLAY, or null
+    bool opens;
+  };
+  const Case cases[] = {
+      {"no display at all", nullptr, nullptr, false},
+      {"a display that does not run", nullptr, ":4711", false},
+      {"the offscreen driver, named", "offscreen", nullptr, true},
+      {"named among others", "x11,offscreen", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+    ScopedEnv display("DISPLAY", c.display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+    Window window;
+    const std::string error = window.Open("Waymark", 90, 160);
+    if (c.opens) {
+      EXPECT_EQ(error, "");
+      EXPECT_TRUE(window.IsOpen());
+      window.Close();
+    } else {
+      EXPECT_NE(error.find("window: no display"), std::string::npos) << error;
+      EXPECT_FALSE(window.IsOpen());
+      EXPECT_FALSE(window.PumpEvents());
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "SDL's video is left running";
+  }
 }
 
 TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {

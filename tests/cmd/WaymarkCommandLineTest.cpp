@@ -1,0 +1,119 @@
+// `waymark` started the way a new user starts it: a mistyped flag, a window asked for where
+// there is no display, the demo without a position. Each run is the real binary, bounded by
+// `timeout`, in a throw-away home so no user config, settings or key store is touched.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kNoPositionLine[] = "Location: no position source (--location none)";
+
+struct ToolRun {
+  int exitCode = -1;
+  std::string err;
+};
+
+class WaymarkCommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "wm-cmd-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+    ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+  }
+
+  static std::string Binary() { return std::string(WAYMARK_BIN_DIR) + "/waymark"; }
+
+  // Every argument is a fixed text of this file or a path under the temp folder.
+  ToolRun Start(const std::vector<std::string>& args, const std::string& env = "") const {
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" + home_ +
+                          "' XDG_CONFIG_HOME='" + home_ + "/config' " + env + " timeout 60 '" + Binary() + "'";
+    for (const auto& a : args) command += " '" + a + "'";
+    command += " --settings-dir '" + home_ + "/settings' >/dev/null 2>'" + home_ + "/err' </dev/null";
+    ToolRun run;
+    const int status = std::system(command.c_str());
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(home_ + "/err");
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.err = text.str();
+    return run;
+  }
+
+  std::string WriteScenario(const std::string& steps) const {
+    const std::string path = home_ + "/steps.scenario";
+    std::ofstream(path) << steps;
+    return path;
+  }
+
+  std::string home_;
+};
+
+// What it was, not just the usage text; and nothing starts: the embedded server included.
+TEST_F(WaymarkCommandLine, AnUnknownWordIsNamedAndStopsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--bogus"}, "waymark: unknown flag --bogus\n"},
+      {{"--bogus=1", "--speed", "0"}, "waymark: unknown flag --bogus\n"},
+      {{"--speed", "0", "stray"}, "waymark: unexpected argument stray\n"},
+      // Before `call` a word is a setting or a mistake, never part of the operation.
+      {{"--bogus", "call", "OnLoginClick", "a@b.eg", "pw"}, "waymark: unknown flag --bogus\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const ToolRun run = Start(c.args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: waymark"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("demo backend at"), std::string::npos) << run.err;
+  }
+}
+
+// Without a display SDL would open its offscreen driver and the app would run unseen.
+TEST_F(WaymarkCommandLine, AWindowWithoutADisplayFailsAtOnce) {
+  for (const std::string env : {"", "DISPLAY=:4711"}) {
+    SCOPED_TRACE(env.empty() ? "no DISPLAY" : env);
+    const ToolRun run = Start({"--window", "on", "--server", "none"}, env);
+    EXPECT_EQ(run.exitCode, 2) << run.err;  // `timeout` answers 124 for a run that went on
+    EXPECT_NE(run.err.find("window: no display"), std::string::npos) << run.err;
+  }
+}
+
+// The demo logs in against the embedded server; with no position the map has nothing to ask
+// the server about, and the log says why instead of leaving the map silently empty.
+TEST_F(WaymarkCommandLine, TheDemoWithoutAPositionSaysWhyNothingIsAround) {
+  const std::string scenario = WriteScenario(
+      "wait-event NoRemember 2\n"
+      "type Canvas/Screens/Login/Email demo@waymark.test\n"
+      "type Canvas/Screens/Login/Password waymark-demo\n"
+      "press Canvas/Screens/Login/LoginButton\n"
+      "wait-event LoginSuccess\n"
+      "advance 3\n"
+      "expect-no-log \"Check Around Data: \"\n");
+  const ToolRun none = Start({"--location", "none", "--speed", "0", "--scenario", scenario});
+  EXPECT_EQ(none.exitCode, 0) << none.err;
+  EXPECT_NE(none.err.find(kNoPositionLine), std::string::npos) << none.err;
+
+  const ToolRun fixed = Start({"--location", "fixed:30.04784,31.23369", "--speed", "0", "--scenario", scenario});
+  EXPECT_EQ(fixed.exitCode, 1) << "with a position the map asks what is around:\n" << fixed.err;
+  EXPECT_NE(fixed.err.find("expect-no-log"), std::string::npos) << fixed.err;
+  EXPECT_EQ(fixed.err.find(kNoPositionLine), std::string::npos) << fixed.err;
+}
+
+}  // namespace
