@@ -75,8 +75,8 @@ int RunScenario(const RunOptions& options) {
 int RunWindow(const RunOptions& options) {
   Engine engine;
   platform::render::Window window;
-  if (const std::string error = window.Open("Waymark"); !error.empty()) {
-    std::cerr << error << "\n";
+  if (const platform::Result<void> opened = window.Open("Waymark"); !opened) {
+    std::cerr << opened.error() << "\n";
     return 2;
   }
   // In a window app time is the wall clock's.

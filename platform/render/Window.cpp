@@ -47,25 +47,26 @@ bool Requested(const char* driver) {
 
 Window::~Window() { Close(); }
 
-std::string Window::Open(const std::string& title, int width, int height) {
+Result<void> Window::Open(const std::string& title, int width, int height) {
   if (window_) return {};
   if (width <= 0 || height <= 0)
-    return "window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown";
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("window: no display (") + SDL_GetError() + ")";
+    return Failure("window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return Failure(std::string("window: no display (") + SDL_GetError() + ")");
   videoStarted_ = true;
   // Finding no display, SDL falls back to a driver that shows nothing: a window there would
   // run unseen. Those drivers count only when named in SDL_VIDEODRIVER.
   if (const char* driver = SDL_GetCurrentVideoDriver(); driver && ShowsNothing(driver) && !Requested(driver)) {
     Close();
-    return std::string("window: no display to show a window on (SDL found only its \"") + driver +
-           "\" video driver; is DISPLAY or WAYLAND_DISPLAY set to a display that runs?)";
+    return Failure(std::string("window: no display to show a window on (SDL found only its \"") + driver +
+                   "\" video driver; is DISPLAY or WAYLAND_DISPLAY set to a display that runs?)");
   }
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                              SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window_) {
-    std::string error = std::string("window: cannot open (") + SDL_GetError() + ")";
+    Failure failure(std::string("window: cannot open (") + SDL_GetError() + ")");
     Close();
-    return error;
+    return failure;
   }
   renderer_ = std::make_unique<Renderer>(width, height);
   closed_ = false;

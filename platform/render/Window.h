@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Result.h"
 #include "platform/render/Renderer.h"
 
 namespace platform::render {
@@ -20,10 +21,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Starts SDL's video and opens the window; answers an error text, or "" when it is open.
-  // Also tells the device's screen settings that a window exists (the screen saver).
-  std::string Open(const std::string& title, int width = Renderer::kDefaultWidth,
-                   int height = Renderer::kDefaultHeight);
+  // Starts SDL's video and opens the window, or fails saying why it cannot be shown. Also
+  // tells the device's screen settings that a window exists (the screen saver).
+  Result<void> Open(const std::string& title, int width = Renderer::kDefaultWidth,
+                    int height = Renderer::kDefaultHeight);
   bool IsOpen() const { return window_ != nullptr; }
   void Close();
 

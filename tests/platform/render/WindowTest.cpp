@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device/Device.h"
@@ -95,14 +96,27 @@ TEST_F(WindowTest, WithoutADisplayOpeningFailsCleanly) {
   ScopedEnv display("DISPLAY", nullptr);
   ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
   Window window;
-  const std::string error = window.Open("Waymark");
-  if (error.empty()) GTEST_SKIP() << "a display is reachable from here";
-  EXPECT_NE(error.find("window:"), std::string::npos) << error;
+  const platform::Result<void> opened = window.Open("Waymark");
+  if (opened) GTEST_SKIP() << "a display is reachable from here";
+  EXPECT_NE(opened.error().find("window:"), std::string::npos) << opened.error();
   EXPECT_FALSE(window.IsOpen());
   EXPECT_EQ(window.renderer(), nullptr);
   EXPECT_FALSE(window.PumpEvents());
   window.Present(engine);  // nothing to show on, and no crash
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "a failed open leaves SDL's video running";
+}
+
+// A size nothing can show is refused before SDL's video is started.
+TEST_F(WindowTest, ASizeThatCannotBeShownIsRefused) {
+  for (const auto& [width, height] : {std::pair{0, 160}, std::pair{90, -1}}) {
+    Window window;
+    const platform::Result<void> opened = window.Open("Waymark", width, height);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              "window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown");
+    EXPECT_FALSE(window.IsOpen());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  }
 }
 
 // Finding no display, SDL falls back to its offscreen driver by itself; a window there would
@@ -126,13 +140,14 @@ TEST_F(WindowTest, OpensOnADriverThatShowsNothingOnlyWhenItIsNamed) {
     ScopedEnv display("DISPLAY", c.display);
     ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
     Window window;
-    const std::string error = window.Open("Waymark", 90, 160);
+    const platform::Result<void> opened = window.Open("Waymark", 90, 160);
     if (c.opens) {
-      EXPECT_EQ(error, "");
+      EXPECT_TRUE(opened) << opened.error();
       EXPECT_TRUE(window.IsOpen());
       window.Close();
     } else {
-      EXPECT_NE(error.find("window: no display"), std::string::npos) << error;
+      EXPECT_FALSE(opened);
+      EXPECT_NE(opened.error().find("window: no display"), std::string::npos) << opened.error();
       EXPECT_FALSE(window.IsOpen());
       EXPECT_FALSE(window.PumpEvents());
     }
@@ -152,8 +167,8 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
   screenSaverAllowed.clear();
 
   Window window;
-  const std::string error = window.Open("Waymark", 360, 640);
-  if (!error.empty()) GTEST_SKIP() << "SDL's dummy video driver is not available: " << error;
+  const platform::Result<void> opened = window.Open("Waymark", 360, 640);
+  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
   EXPECT_EQ(screenSaverAllowed, std::vector<bool>{false}) << "the screen saver was not held off";
   EXPECT_EQ(Input::screenWidth(), 360);
   EXPECT_EQ(Input::screenHeight(), 640);
