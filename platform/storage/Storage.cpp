@@ -51,8 +51,9 @@ class CallOrder {
 };
 
 CallOrder& CredentialCalls() {
-  static CallOrder order;
-  return order;
+  // Never destroyed: a worker may still be handing the turn on while the process exits.
+  static CallOrder* order = new CallOrder;
+  return *order;
 }
 
 std::shared_ptr<CredentialStore> CurrentCredentials() {
