@@ -6,7 +6,7 @@
 namespace app {
 class UIManager;
 class GalaryManager;
-}
+}  // namespace app
 
 namespace scene {
 

@@ -40,8 +40,7 @@ Toggle* MakeToggle(Engine& e, Transform* parent, const std::string& name, bool o
   return t;
 }
 
-Dropdown* MakeDropdown(Engine& e, Transform* parent, const std::string& name,
-                       const std::vector<std::string>& options) {
+Dropdown* MakeDropdown(Engine& e, Transform* parent, const std::string& name, const std::vector<std::string>& options) {
   GameObject* o = MakeNode(e, parent, name);
   Dropdown* d = o->AddComponent<Dropdown>();
   d->captionText = MakeText(e, &o->transform(), "Label", "");

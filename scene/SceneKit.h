@@ -25,10 +25,9 @@ using platform::Transform;
 GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name);
 platform::ui::Text* MakeText(Engine& e, Transform* parent, const std::string& name, const std::string& text);
 // An input field with a "Placeholder" child label.
-platform::ui::InputField* MakeInput(Engine& e, Transform* parent, const std::string& name,
-                                    const std::string& placeholder,
-                                    platform::ui::InputField::ContentType type =
-                                        platform::ui::InputField::ContentType::Standard);
+platform::ui::InputField* MakeInput(
+    Engine& e, Transform* parent, const std::string& name, const std::string& placeholder,
+    platform::ui::InputField::ContentType type = platform::ui::InputField::ContentType::Standard);
 platform::ui::Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label);
 platform::ui::Toggle* MakeToggle(Engine& e, Transform* parent, const std::string& name, bool on);
 // A drop-down with a "Label" child as its caption.

@@ -23,13 +23,14 @@ constexpr size_t kMaxProfileText = 256;
 constexpr uint64_t kMaxPhotoPixels = 4096ull * 4096ull;
 constexpr int64_t kResetLifetimeMinutes = 60;
 
-constexpr std::array<const char*, 9> kProfileFields = {"firstname", "surname",   "birthdate",
-                                                       "gender",    "phone_number", "address",
-                                                       "profession", "relationship_status", "email"};
+constexpr std::array<const char*, 9> kProfileFields = {"firstname",    "surname", "birthdate",  "gender",
+                                                       "phone_number", "address", "profession", "relationship_status",
+                                                       "email"};
 
 const char* kBadLogin = "Invalid e-mail address or password";
 const char* kEmailTaken = "This e-mail address is already registered";
-const char* kForgotAnswer = "If this e-mail address belongs to an account, password reset instructions have been sent to it";
+const char* kForgotAnswer =
+    "If this e-mail address belongs to an account, password reset instructions have been sent to it";
 
 bool LooksLikeEmail(const std::string& email) {
   if (email.empty() || email.size() > kMaxEmail) return false;

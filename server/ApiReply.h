@@ -1,9 +1,8 @@
 #pragma once
 // The status convention of every answer: "status_code" "0" with a message refuses, "1"
 // accepts. Answers are written as JSON that is always valid UTF-8.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace server {
 

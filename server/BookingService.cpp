@@ -32,15 +32,14 @@ std::string HourText(int64_t minutes) {
 }
 
 int64_t Bookings(Database& db, int64_t placeId, int64_t start) {
-  Statement st = db.Prepare(
-      "SELECT COUNT(*) FROM orders WHERE place_id = ?1 AND slot_start < ?3 AND slot_end > ?2");
+  Statement st = db.Prepare("SELECT COUNT(*) FROM orders WHERE place_id = ?1 AND slot_start < ?3 AND slot_end > ?2");
   st.Bind(1, placeId).Bind(2, start).Bind(3, start + kSlotMinutes);
   return st.Step() ? st.Int(0) : 0;
 }
 
 bool UserHolds(Database& db, const Slot& slot) {
-  Statement st = db.Prepare(
-      "SELECT 1 FROM orders WHERE user_id = ?1 AND place_id = ?2 AND slot_start < ?4 AND slot_end > ?3");
+  Statement st =
+      db.Prepare("SELECT 1 FROM orders WHERE user_id = ?1 AND place_id = ?2 AND slot_start < ?4 AND slot_end > ?3");
   st.Bind(1, slot.userId).Bind(2, slot.placeId).Bind(3, slot.start).Bind(4, slot.start + kSlotMinutes);
   return st.Step();
 }
@@ -95,8 +94,8 @@ nlohmann::json BookingService::SlotAvailable(RequestContext& ctx, const FormInpu
     const char* key;
     int64_t offset;
   };
-  static constexpr Row kRows[] = {{"first_slot", -60}, {"second_slot", 60}, {"current_slot", 0},
-                                  {"third_slot", 120}, {"fourth_slot", 180}};
+  static constexpr Row kRows[] = {
+      {"first_slot", -60}, {"second_slot", 60}, {"current_slot", 0}, {"third_slot", 120}, {"fourth_slot", 180}};
   for (const Row& row : kRows) {
     int64_t start = slot.start + row.offset;
     reply[row.key] = SlotText(start);

@@ -2,9 +2,8 @@
 // One-hour visit slots at a place: availability with busy signs, orders, and the month's
 // planned visits for the calendar.
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace server {
 

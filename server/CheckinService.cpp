@@ -35,12 +35,11 @@ std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key
     numericId = FormInput::ParseInteger(key);
     if (!numericId) return std::nullopt;
   }
-  const char* sql = kind == Kind::kQr
-                        ? "SELECT p.id, p.name, p.lat, p.lng, p.reward_point FROM qr_codes q JOIN places p"
-                          " ON p.id = q.place_id WHERE q.code = ?1"
-                    : kind == Kind::kCollectable
-                        ? "SELECT id, name, lat, lng, reward_point FROM collectibles WHERE id = ?1"
-                        : "SELECT id, name, lat, lng, reward_point FROM places WHERE id = ?1";
+  const char* sql =
+      kind == Kind::kQr            ? "SELECT p.id, p.name, p.lat, p.lng, p.reward_point FROM qr_codes q JOIN places p"
+                                     " ON p.id = q.place_id WHERE q.code = ?1"
+      : kind == Kind::kCollectable ? "SELECT id, name, lat, lng, reward_point FROM collectibles WHERE id = ?1"
+                                   : "SELECT id, name, lat, lng, reward_point FROM places WHERE id = ?1";
   Statement st = db.Prepare(sql);
   if (kind == Kind::kQr) {
     st.Bind(1, key);
@@ -105,9 +104,9 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   {
     // Repeats are refused without queueing for the write lock; the unique index still decides
     // when two arrive at once.
-    Statement seen = ctx.db.Prepare(kind == Kind::kCollectable
-                                        ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2 AND day = ?3"
-                                        : "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2 AND day = ?3");
+    Statement seen = ctx.db.Prepare(
+        kind == Kind::kCollectable ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2 AND day = ?3"
+                                   : "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2 AND day = ?3");
     seen.Bind(1, userId).Bind(2, target->id).Bind(3, day);
     if (seen.Step()) return alreadyToday();
   }
@@ -136,8 +135,8 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
     collect.Bind(1, userId).Bind(2, target->id).Bind(3, stamp);
     ok = collect.Run();
   } else {
-    Statement visit = ctx.db.Prepare(
-        "UPDATE orders SET status = 'visited' WHERE user_id = ?1 AND place_id = ?2 AND date = ?3");
+    Statement visit =
+        ctx.db.Prepare("UPDATE orders SET status = 'visited' WHERE user_id = ?1 AND place_id = ?2 AND date = ?3");
     visit.Bind(1, userId).Bind(2, target->id).Bind(3, day);
     ok = visit.Run();
   }
@@ -188,8 +187,8 @@ nlohmann::json CheckinService::History(RequestContext& ctx, const FormInput& for
   }
   if (st.Failed()) return ApiReply::Refuse("The check-ins could not be read, please try again");
   UserTotals totals = Records::Totals(ctx.db, userId);
-  nlohmann::json reply = ApiReply::Accept(checkinData.empty() ? "No more check-ins"
-                                                              : std::to_string(checkinData.size()) + " check-ins");
+  nlohmann::json reply =
+      ApiReply::Accept(checkinData.empty() ? "No more check-ins" : std::to_string(checkinData.size()) + " check-ins");
   reply["total_rewardpoint"] = std::to_string(totals.rewardPoints);
   reply["total_checkin"] = totals.checkins;
   reply["total_fav_place"] = std::to_string(totals.favouritePlaces);

@@ -21,10 +21,10 @@ CivilDateTime CivilFromMinutes(int64_t minutesSinceEpoch);
 int64_t MinutesSinceEpoch(const CivilDateTime& t);
 bool IsValidDate(int year, int month, int day);
 
-std::string FormatDate(const CivilDateTime& t);        // 2026-03-07
-std::string FormatDateTime(const CivilDateTime& t);    // 2026-03-07 14:30:00
-std::string FormatClock(const CivilDateTime& t);       // 09:30
-std::string WeekdayName(const CivilDateTime& t);       // Saturday
+std::string FormatDate(const CivilDateTime& t);      // 2026-03-07
+std::string FormatDateTime(const CivilDateTime& t);  // 2026-03-07 14:30:00
+std::string FormatClock(const CivilDateTime& t);     // 09:30
+std::string WeekdayName(const CivilDateTime& t);     // Saturday
 
 // "2020-5-7" or "2020-05-07": a real calendar date.
 std::optional<CivilDateTime> ParseDate(std::string_view text);

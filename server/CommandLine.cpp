@@ -43,19 +43,45 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
     std::function<bool(CommandLine&, const std::string&)> apply;
   };
   const std::vector<Setting> settings = {
-      {"--host", "WAYMARK_SERVER_HOST", [](CommandLine& c, const std::string& v) { c.options.host = v; return !v.empty(); }},
-      {"--port", "WAYMARK_SERVER_PORT", [](CommandLine& c, const std::string& v) { return ParsePort(v, c.options.port); }},
-      {"--db", "WAYMARK_SERVER_DB", [](CommandLine& c, const std::string& v) { c.options.dbPath = v; return !v.empty(); }},
-      {"--data", "WAYMARK_SERVER_DATA", [](CommandLine& c, const std::string& v) { c.options.dataDir = v; return !v.empty(); }},
-      {"--token", "WAYMARK_SERVER_TOKEN", [](CommandLine& c, const std::string& v) { c.options.token = v; return !v.empty(); }},
-      {"--seed", "WAYMARK_SERVER_SEED", [](CommandLine& c, const std::string& v) {
-         if (v == "demo") c.options.seedDemo = true;
-         else if (v == "none" || v.empty()) c.options.seedDemo = false;
-         else return false;
+      {"--host", "WAYMARK_SERVER_HOST",
+       [](CommandLine& c, const std::string& v) {
+         c.options.host = v;
+         return !v.empty();
+       }},
+      {"--port", "WAYMARK_SERVER_PORT",
+       [](CommandLine& c, const std::string& v) { return ParsePort(v, c.options.port); }},
+      {"--db", "WAYMARK_SERVER_DB",
+       [](CommandLine& c, const std::string& v) {
+         c.options.dbPath = v;
+         return !v.empty();
+       }},
+      {"--data", "WAYMARK_SERVER_DATA",
+       [](CommandLine& c, const std::string& v) {
+         c.options.dataDir = v;
+         return !v.empty();
+       }},
+      {"--token", "WAYMARK_SERVER_TOKEN",
+       [](CommandLine& c, const std::string& v) {
+         c.options.token = v;
+         return !v.empty();
+       }},
+      {"--seed", "WAYMARK_SERVER_SEED",
+       [](CommandLine& c, const std::string& v) {
+         if (v == "demo")
+           c.options.seedDemo = true;
+         else if (v == "none" || v.empty())
+           c.options.seedDemo = false;
+         else
+           return false;
          return true;
        }},
-      {"--public-url", "WAYMARK_SERVER_PUBLIC_URL", [](CommandLine& c, const std::string& v) { c.options.publicUrl = v; return true; }},
-      {"--threads", "WAYMARK_SERVER_THREADS", [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
+      {"--public-url", "WAYMARK_SERVER_PUBLIC_URL",
+       [](CommandLine& c, const std::string& v) {
+         c.options.publicUrl = v;
+         return true;
+       }},
+      {"--threads", "WAYMARK_SERVER_THREADS",
+       [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
   };
 
   size_t first = 0;

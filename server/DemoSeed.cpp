@@ -71,11 +71,10 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "The new museum near the pyramids, home of Tutankhamun's treasures.", 80},
     {"nmec", "National Museum of Egyptian Civilization", 2, 30.008056, 31.248056, "Fustat, Cairo, Egypt",
      "The museum of the royal mummies at Fustat.", 60},
-    {"alexandria-museum", "Alexandria National Museum", 2, 31.200833, 29.913611,
-     "Fouad Street, Alexandria, Egypt", "Egypt's history from pharaohs to modern times in an Italianate palace.",
+    {"alexandria-museum", "Alexandria National Museum", 2, 31.200833, 29.913611, "Fouad Street, Alexandria, Egypt",
+     "Egypt's history from pharaohs to modern times in an Italianate palace.", 40},
+    {"nubian-museum", "Nubian Museum", 2, 24.078889, 32.888056, "Aswan, Egypt", "The culture and history of Nubia.",
      40},
-    {"nubian-museum", "Nubian Museum", 2, 24.078889, 32.888056, "Aswan, Egypt",
-     "The culture and history of Nubia.", 40},
     {"citadel", "Citadel of Saladin", 3, 30.028611, 31.259722, "Salah Salem Street, Cairo, Egypt",
      "The medieval fortress with the Mosque of Muhammad Ali.", 70},
     {"al-azhar", "Al-Azhar Mosque", 3, 30.045833, 31.262778, "El Darb El Ahmar, Cairo, Egypt",
@@ -100,17 +99,16 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "The Roman triumphal column on the hill of the Serapeum.", 40},
     {"unfinished-obelisk", "Unfinished Obelisk", 0, 24.076667, 32.896389, "Aswan, Egypt",
      "The largest known obelisk, abandoned in its quarry.", 40},
-    {"high-dam", "Aswan High Dam", 5, 23.970833, 32.877778, "Aswan, Egypt",
-     "The dam that holds back Lake Nasser.", 40},
+    {"high-dam", "Aswan High Dam", 5, 23.970833, 32.877778, "Aswan, Egypt", "The dam that holds back Lake Nasser.", 40},
     {"mount-sinai", "Mount Sinai", 5, 28.539167, 33.975000, "Saint Catherine, South Sinai, Egypt",
      "The summit climbed at night to see the sunrise.", 90},
     {"ras-mohammed", "Ras Mohammed National Park", 5, 27.733333, 34.250000, "South Sinai, Egypt",
      "Coral reefs at the southern tip of Sinai.", 70},
 }};
 
-constexpr std::array<std::string_view, 8> kCollectibleNames = {
-    "Golden Scarab", "Eye of Horus", "Ankh of Life", "Lotus Flower", "Papyrus Scroll", "Royal Cartouche",
-    "Falcon Amulet", "Canopic Jar"};
+constexpr std::array<std::string_view, 8> kCollectibleNames = {"Golden Scarab", "Eye of Horus",   "Ankh of Life",
+                                                               "Lotus Flower",  "Papyrus Scroll", "Royal Cartouche",
+                                                               "Falcon Amulet", "Canopic Jar"};
 
 std::string Slug(std::string_view text) {
   std::string out;

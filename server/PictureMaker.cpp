@@ -25,12 +25,18 @@ Rgb FromHue(double hue, double saturation, double value) {
   double h = std::fmod(hue, 360.0) / 60.0;
   double x = c * (1 - std::fabs(std::fmod(h, 2.0) - 1));
   Rgb rgb{0, 0, 0};
-  if (h < 1) rgb = {c, x, 0};
-  else if (h < 2) rgb = {x, c, 0};
-  else if (h < 3) rgb = {0, c, x};
-  else if (h < 4) rgb = {0, x, c};
-  else if (h < 5) rgb = {x, 0, c};
-  else rgb = {c, 0, x};
+  if (h < 1)
+    rgb = {c, x, 0};
+  else if (h < 2)
+    rgb = {x, c, 0};
+  else if (h < 3)
+    rgb = {0, c, x};
+  else if (h < 4)
+    rgb = {0, x, c};
+  else if (h < 5)
+    rgb = {x, 0, c};
+  else
+    rgb = {c, 0, x};
   double m = value - c;
   return {rgb.r + m, rgb.g + m, rgb.b + m};
 }
@@ -56,10 +62,18 @@ std::vector<uint8_t> PictureMaker::Make(std::string_view name, Shade shade, int 
       double angle = std::atan2(dy, dx);
       bool inside = false;
       switch (figure) {
-        case 0: inside = radius < 0.55 + 0.25 * std::cos(petals * angle); break;     // flower
-        case 1: inside = std::fabs(dx) + std::fabs(dy) < 0.7; break;                 // diamond
-        case 2: inside = radius > 0.4 && radius < 0.75; break;                       // ring
-        default: inside = std::fabs(dx) < 0.6 && std::fabs(dy) < 0.6 - 0.3 * dx; break;  // wedge
+        case 0:
+          inside = radius < 0.55 + 0.25 * std::cos(petals * angle);
+          break;  // flower
+        case 1:
+          inside = std::fabs(dx) + std::fabs(dy) < 0.7;
+          break;  // diamond
+        case 2:
+          inside = radius > 0.4 && radius < 0.75;
+          break;  // ring
+        default:
+          inside = std::fabs(dx) < 0.6 && std::fabs(dy) < 0.6 - 0.3 * dx;
+          break;  // wedge
       }
       const Rgb& colour = inside ? ink : background;
       size_t i = (static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 3;

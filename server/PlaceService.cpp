@@ -85,7 +85,6 @@ std::string IdList(const std::vector<std::pair<int64_t, double>>& found) {
   return ids.dump();
 }
 
-
 // The records in the order the radius search found them, nearest first.
 template <class Found>
 nlohmann::json InFoundOrder(const Found& found, std::map<int64_t, nlohmann::json>& byId) {
@@ -252,8 +251,8 @@ nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const Fo
   if (!tx.Ok() || !insert.Run()) return ApiReply::Refuse("The place could not be registered, please try again");
   nlohmann::json data;
   {
-    Statement st = ctx.db.Prepare(
-        "SELECT id, name, dark_image, light_image, reward_point FROM places WHERE g_place_id = ?1");
+    Statement st =
+        ctx.db.Prepare("SELECT id, name, dark_image, light_image, reward_point FROM places WHERE g_place_id = ?1");
     st.Bind(1, gPlaceId);
     if (!st.Step()) return ApiReply::Refuse("The place could not be registered, please try again");
     data = nlohmann::json{{"place_id", std::to_string(st.Int(0))},

@@ -2,11 +2,10 @@
 // Places: search by name, what lies around a position, and places registered from the
 // phone's geocoder.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace server {
 

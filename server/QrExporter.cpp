@@ -28,8 +28,8 @@ std::optional<std::vector<uint8_t>> EncodeQr(const std::string& text) {
     int height = matrix.height();
     std::vector<uint8_t> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-          matrix.get(x, y) ? 0 : 255;
+      for (int x = 0; x < width; ++x)
+        grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = matrix.get(x, y) ? 0 : 255;
     }
     return PngCodec::Encode(width, height, 1, grey);
   } catch (const std::exception&) {

@@ -19,18 +19,10 @@ std::optional<nlohmann::json> Records::UserDatum(const RequestContext& ctx, cons
   st.Bind(1, userId);
   if (!st.Step()) return std::nullopt;
   return nlohmann::json{
-      {"id", st.Text(0)},
-      {"firstname", st.Text(1)},
-      {"surname", st.Text(2)},
-      {"birthdate", st.Text(3)},
-      {"gender", st.Text(4)},
-      {"phone_number", st.Text(5)},
-      {"email", st.Text(6)},
-      {"password", ""},
-      {"profile_photo", ctx.PictureUrl(st.Text(7))},
-      {"address", st.Text(8)},
-      {"profession", st.Text(9)},
-      {"relationship_status", st.Text(10)},
+      {"id", st.Text(0)},          {"firstname", st.Text(1)},  {"surname", st.Text(2)},
+      {"birthdate", st.Text(3)},   {"gender", st.Text(4)},     {"phone_number", st.Text(5)},
+      {"email", st.Text(6)},       {"password", ""},           {"profile_photo", ctx.PictureUrl(st.Text(7))},
+      {"address", st.Text(8)},     {"profession", st.Text(9)}, {"relationship_status", st.Text(10)},
       {"created_at", st.Text(11)},
   };
 }

@@ -1,10 +1,9 @@
 #pragma once
 // Answer records shared by several endpoints: the user ("Datum"), a category, the totals.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace server {
 

@@ -28,8 +28,12 @@ Statement::~Statement() {
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), entry_(std::move(other.entry_)), stmt_(other.stmt_), error_(std::move(other.error_)),
-      failed_(other.failed_), resultCode_(other.resultCode_) {
+    : db_(other.db_),
+      entry_(std::move(other.entry_)),
+      stmt_(other.stmt_),
+      error_(std::move(other.error_)),
+      failed_(other.failed_),
+      resultCode_(other.resultCode_) {
   other.stmt_ = nullptr;
 }
 

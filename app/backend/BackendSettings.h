@@ -13,9 +13,9 @@ struct BackendSettings {
   static constexpr const char* kDefaultToken = "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF";
   static constexpr const char* kDefaultProbeUrl = "http://127.0.0.1:8080/ping";
 
-  std::string BASEURL = kDefaultBaseUrl;   // ends in "/api/"
-  std::string USERTOKEN = kDefaultToken;   // sent as "token" with every request
-  std::string probeUrl = kDefaultProbeUrl; // fetched by the connectivity check
+  std::string BASEURL = kDefaultBaseUrl;    // ends in "/api/"
+  std::string USERTOKEN = kDefaultToken;    // sent as "token" with every request
+  std::string probeUrl = kDefaultProbeUrl;  // fetched by the connectivity check
 
   // "base-url" / WAYMARK_BASE_URL, "token" / WAYMARK_TOKEN, "probe-url" / WAYMARK_PROBE_URL.
   static std::vector<platform::ConfigKey> ConfigKeys();

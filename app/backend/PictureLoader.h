@@ -14,7 +14,7 @@ namespace app {
 struct PictureLoad {
   std::string url;
   std::function<void(platform::SpritePtr)> onSprite;  // puts the sprite on the target
-  bool checkConnectivity = true;  // the profile picture skips the check and the empty test
+  bool checkConnectivity = true;                      // the profile picture skips the check and the empty test
   bool skipEmptyUrl = true;
 };
 

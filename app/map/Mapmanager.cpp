@@ -27,7 +27,8 @@ platform::GameObject* MainCamera() {
 }  // namespace
 
 void Mapmanager::Start() {
-  if (auto* dropdown = _dropdown.Get()) dropdown->onValueChanged.AddListener(platform::Weak<Mapmanager>(this), &Mapmanager::SetDropDownValue);
+  if (auto* dropdown = _dropdown.Get())
+    dropdown->onValueChanged.AddListener(platform::Weak<Mapmanager>(this), &Mapmanager::SetDropDownValue);
   BirthPopup = Popup::Find(names::popup::kBirthdate);
   Dialogpopup = Popup::Find(names::popup::kDialogue);
   if (platform::GameObject* camera = MainCamera()) cameraStartPos = camera->transform().position();
@@ -83,8 +84,12 @@ bool Mapmanager::TakePosition(std::string& latitude, std::string& longitude) {
   return true;
 }
 
-platform::Routine Mapmanager::CheckAroundCollectablesQR() { return CheckAround("QR", &Mapmanager::CheckAroundResponseQR); }
-platform::Routine Mapmanager::CheckAroundCollectablesAR() { return CheckAround("AR", &Mapmanager::CheckAroundResponseAR); }
+platform::Routine Mapmanager::CheckAroundCollectablesQR() {
+  return CheckAround("QR", &Mapmanager::CheckAroundResponseQR);
+}
+platform::Routine Mapmanager::CheckAroundCollectablesAR() {
+  return CheckAround("AR", &Mapmanager::CheckAroundResponseAR);
+}
 
 platform::Routine Mapmanager::CheckAround(const char* type, void (Mapmanager::*answer)(const std::string&)) {
   co_await platform::WaitForSeconds(2);

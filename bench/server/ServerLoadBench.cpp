@@ -12,14 +12,13 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -96,7 +95,8 @@ int main(int argc, char** argv) {
       if (!insert.Run()) return 1;
     }
     tx.Commit();
-    server::Statement st = db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
+    server::Statement st =
+        db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
     while (st.Step()) places.push_back({std::to_string(st.Int(0)), st.Real(1), st.Real(2), st.Text(3)});
     server::Statement ks = db.Prepare("SELECT id, lat, lng FROM collectibles");
     while (ks.Step()) collectibles.push_back({std::to_string(ks.Int(0)), ks.Real(1), ks.Real(2), ""});
@@ -119,10 +119,10 @@ int main(int argc, char** argv) {
       client.set_connection_timeout(10);
       client.set_read_timeout(30);
       while (!go.load()) std::this_thread::yield();
-      auto call = [&](const char* file, const std::vector<std::pair<std::string, std::string>>& fields,
-                      auto&& check) {
+      auto call = [&](const char* file, const std::vector<std::pair<std::string, std::string>>& fields, auto&& check) {
         auto start = Clock::now();
-        auto res = client.Post((std::string("/api/") + file).c_str(), Encode(fields), "application/x-www-form-urlencoded");
+        auto res =
+            client.Post((std::string("/api/") + file).c_str(), Encode(fields), "application/x-www-form-urlencoded");
         double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         r.latencyMicros.push_back(micros);
         r.byEndpoint[file].push_back(micros);
@@ -146,8 +146,13 @@ int main(int argc, char** argv) {
         // The map screen's and the camera view's check-arounds: longitude in "lattitude".
         for (const char* type : {"QR", "AR"}) {
           call("getplacebyname.php",
-               {{"user_id", user}, {"token", token}, {"sortby", "collectable"}, {"lattitude", Fixed(place.lng)},
-                {"longitude", Fixed(place.lat)}, {"radius", "100"}, {"collectable_Type", type}},
+               {{"user_id", user},
+                {"token", token},
+                {"sortby", "collectable"},
+                {"lattitude", Fixed(place.lng)},
+                {"longitude", Fixed(place.lat)},
+                {"radius", "100"},
+                {"collectable_Type", type}},
                [](const nlohmann::json& j) { return j.value("status_code", "") == "1" && !j["data"].empty(); });
         }
         call("getplacebyname.php",
@@ -156,10 +161,16 @@ int main(int argc, char** argv) {
         const Spot& target = (cycle % 3 == 2) ? collectibles[rng() % collectibles.size()] : place;
         bool collectible = cycle % 3 == 2;
         call("checkin.php",
-             {{"token", token}, {"qr", collectible ? "" : target.qr}, {"user_id", user},
-              {"place_id", collectible ? target.id : ""}, {"lattitude", Fixed(target.lat)},
-              {"longitude", Fixed(target.lng)}, {"radius", "100"}, {"google_place_id", ""},
-              {"current_date", "2030-01-01"}, {"current_time", "10:00:00"}},
+             {{"token", token},
+              {"qr", collectible ? "" : target.qr},
+              {"user_id", user},
+              {"place_id", collectible ? target.id : ""},
+              {"lattitude", Fixed(target.lat)},
+              {"longitude", Fixed(target.lng)},
+              {"radius", "100"},
+              {"google_place_id", ""},
+              {"current_date", "2030-01-01"},
+              {"current_time", "10:00:00"}},
              [&](const nlohmann::json& j) {
                if (j.value("status_code", "") == "1") {
                  r.accepted.emplace_back(user, collectible ? "collectable" : "qr", target.id);
@@ -217,9 +228,9 @@ int main(int argc, char** argv) {
     if (st.Step()) stored = st.Int(0);
   }
   for (const auto& [user, kind, id] : accepted) {
-    server::Statement st = db.Prepare(
-        kind == "qr" ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2"
-                     : "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2");
+    server::Statement st =
+        db.Prepare(kind == "qr" ? "SELECT 1 FROM checkins WHERE user_id = ?1 AND place_id = ?2"
+                                : "SELECT 1 FROM checkins WHERE user_id = ?1 AND collectible_id = ?2");
     st.Bind(1, user).Bind(2, static_cast<int64_t>(std::stoll(id)));
     if (!st.Step()) ++missing;
   }
@@ -227,7 +238,8 @@ int main(int argc, char** argv) {
               accepted.size(), stored, missing);
   app.Stop();
   std::filesystem::remove_all(dir);
-  bool ok = errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
+  bool ok =
+      errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
   std::printf("%s\n", ok ? "OK" : "FAILED");
   return ok ? 0 : 1;
 }

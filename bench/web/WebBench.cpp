@@ -19,8 +19,7 @@ using platform::web::WebRequest;
 using testsupport::TestHttpServer;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kAnswer =
-    "{\"status_code\":\"1\",\"message\":\"Login successful\",\"data\":{\"id\":\"42\"}}";
+constexpr const char* kAnswer = "{\"status_code\":\"1\",\"message\":\"Login successful\",\"data\":{\"id\":\"42\"}}";
 
 // Spins instead of sleeping so the figure is the layer's latency, not a frame's length.
 bool SpinUntilDone(const WebRequest& request) {
@@ -132,8 +131,7 @@ void BM_ManyInFlightPolledPerFrame(benchmark::State& state) {
       requests.push_back(WebRequest::Post(url, LoginForm()));
       requests.back()->Send();
     }
-    const double sendUs =
-        std::chrono::duration<double, std::micro>(Clock::now() - sendStart).count();
+    const double sendUs = std::chrono::duration<double, std::micro>(Clock::now() - sendStart).count();
     sendUsTotal += sendUs;
     worstFrameUs = std::max(worstFrameUs, sendUs);
 
@@ -146,8 +144,7 @@ void BM_ManyInFlightPolledPerFrame(benchmark::State& state) {
         if (request->GetResult() == Result::Success) ++completed;
         return true;
       });
-      const double frameUs =
-          std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count();
+      const double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - frameStart).count();
       pollUsTotal += frameUs;
       frames += 1;
       worstFrameUs = std::max(worstFrameUs, frameUs);
@@ -162,14 +159,10 @@ void BM_ManyInFlightPolledPerFrame(benchmark::State& state) {
   state.counters["worst_frame_us"] = worstFrameUs;
   state.counters["send_us_per_batch"] = sendUsTotal / static_cast<double>(state.iterations());
   state.counters["completed"] = static_cast<double>(completed);
-  state.counters["requests/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
+  state.counters["requests/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * count), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ManyInFlightPolledPerFrame)
-    ->Arg(50)
-    ->Arg(200)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyInFlightPolledPerFrame)->Arg(50)->Arg(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,8 +7,8 @@
 namespace waymark {
 
 struct RunOptions {
-  std::string scenario;  // file; empty runs the demo scenario
-  double speed = 20;     // app seconds per real second while idle
+  std::string scenario;               // file; empty runs the demo scenario
+  double speed = 20;                  // app seconds per real second while idle
   std::vector<std::string> callArgs;  // "OnLoginClick", "a@b.eg", "secret"
 };
 

@@ -27,8 +27,8 @@ platform::Result<void> ServerProcess::Start(const std::string& executable, doubl
   }
   const std::string db = dir_ + "/waymark.db";
   const std::string data = dir_ + "/data";
-  std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0", "--db", db,
-                                   "--data", data, "--seed", "demo"};
+  std::vector<std::string> args = {executable, "--host", "127.0.0.1", "--port", "0",   "--db",
+                                   db,         "--data", data,        "--seed", "demo"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -4,8 +4,7 @@
 
 namespace platform::device {
 
-LocationService::LocationService(std::unique_ptr<LocationSource> source)
-    : source_(std::move(source)) {}
+LocationService::LocationService(std::unique_ptr<LocationSource> source) : source_(std::move(source)) {}
 
 LocationService::~LocationService() { Stop(); }
 

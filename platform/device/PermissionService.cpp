@@ -25,9 +25,7 @@ bool PermissionService::HasUserAuthorizedPermission(std::string_view name) const
   return granted_.find(name) != granted_.end();
 }
 
-void PermissionService::RequestUserPermission(std::string_view name) {
-  (void)RequestUserPermissionAsync(name);
-}
+void PermissionService::RequestUserPermission(std::string_view name) { (void)RequestUserPermissionAsync(name); }
 
 PermissionRequestPtr PermissionService::RequestUserPermissionAsync(std::string_view name) {
   const std::string key(name);
@@ -68,8 +66,7 @@ void PermissionService::Complete(const std::string& name, bool granted) {
   request->answer_ = granted ? PermissionAnswer::Granted : PermissionAnswer::Denied;
 }
 
-PermissionAnswerSource PermissionService::FixedAnswers(std::unordered_map<std::string, bool> answers,
-                                                       bool otherwise) {
+PermissionAnswerSource PermissionService::FixedAnswers(std::unordered_map<std::string, bool> answers, bool otherwise) {
   return [answers = std::move(answers), otherwise](const std::string& name, PermissionReply reply) {
     const auto it = answers.find(name);
     reply(it == answers.end() ? otherwise : it->second);

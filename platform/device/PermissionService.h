@@ -47,8 +47,7 @@ class PermissionService {
   std::size_t PendingRequests() const { return pending_.size(); }
 
   // Answers every time with the given table; names missing from it get `otherwise`.
-  static PermissionAnswerSource FixedAnswers(std::unordered_map<std::string, bool> answers,
-                                             bool otherwise = false);
+  static PermissionAnswerSource FixedAnswers(std::unordered_map<std::string, bool> answers, bool otherwise = false);
 
  private:
   void Complete(const std::string& name, bool granted);

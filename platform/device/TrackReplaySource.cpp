@@ -5,8 +5,7 @@
 
 namespace platform::device {
 
-TrackReplaySource::TrackReplaySource(Track track, ReplayOptions options)
-    : track_(std::move(track)), options_(options) {
+TrackReplaySource::TrackReplaySource(Track track, ReplayOptions options) : track_(std::move(track)), options_(options) {
   if (!std::isfinite(options_.speed) || options_.speed <= 0.0) options_.speed = 1.0;
 }
 
@@ -39,9 +38,9 @@ SourceReading TrackReplaySource::Poll(double now) {
   std::size_t next = index_;
   while (next < points.size() && points[next].timestamp <= trackTime) ++next;
 
-  SourceReading reading{index_ == 0 && next == 0 ? LocationServiceStatus::Initializing
-                                                 : LocationServiceStatus::Running,
-                        std::nullopt, {}};
+  SourceReading reading{index_ == 0 && next == 0 ? LocationServiceStatus::Initializing : LocationServiceStatus::Running,
+                        std::nullopt,
+                        {}};
   if (next > index_) {
     LocationFix fix = points[next - 1];
     fix.timestamp += static_cast<double>(lap) * period;  // later laps stay later in time

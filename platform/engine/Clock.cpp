@@ -15,8 +15,8 @@ void Clock::BeginFrame(double dt) {
 }
 
 Clock::WallTime Clock::Now() const {
-  return wallStart_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                          std::chrono::duration<double>(unscaledTime_));
+  return wallStart_ +
+         std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(unscaledTime_));
 }
 
 LocalDateTime Clock::LocalNow() const { return ToLocal(Now()); }

@@ -26,7 +26,7 @@ class Clock {
 
   double DeltaTime() const { return deltaTime_ * timeScale_; }  // scaled
   double UnscaledDeltaTime() const { return deltaTime_; }
-  double Time() const { return time_; }                // scaled seconds since start
+  double Time() const { return time_; }                  // scaled seconds since start
   double UnscaledTime() const { return unscaledTime_; }  // real seconds since start
   double RealtimeSinceStartup() const { return unscaledTime_; }
   std::int64_t FrameCount() const { return frameCount_; }

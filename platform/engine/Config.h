@@ -10,9 +10,9 @@
 namespace platform {
 
 struct ConfigKey {
-  std::string name;     // "base-url": the flag --base-url and the file key base-url
-  std::string envVar;   // "WAYMARK_BASE_URL"
-  std::string fallback; // the default
+  std::string name;      // "base-url": the flag --base-url and the file key base-url
+  std::string envVar;    // "WAYMARK_BASE_URL"
+  std::string fallback;  // the default
 };
 
 class Config {

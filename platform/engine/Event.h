@@ -21,7 +21,6 @@ class Event {
     bool removed = false;
   };
 
-
   // Disconnects its listener when it goes out of scope (or on Disconnect()).
   class Connection {
    public:
@@ -44,7 +43,10 @@ class Event {
       id_ = 0;
     }
     // Keeps the listener for the life of the event instead.
-    void Release() { id_ = 0; list_.reset(); }
+    void Release() {
+      id_ = 0;
+      list_.reset();
+    }
 
    private:
     std::weak_ptr<std::vector<Entry>> list_;

@@ -5,8 +5,7 @@
 
 namespace platform {
 
-GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(engine), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Engine& engine, std::string name) : engine_(engine), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() { token_->alive = false; }
 
@@ -39,8 +38,7 @@ Scene* GameObject::scene() const {
 
 std::string GameObject::Path() const {
   std::string path = name_;
-  for (const Transform* t = transform_.parent(); t; t = t->parent())
-    path = t->gameObject().name() + "/" + path;
+  for (const Transform* t = transform_.parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
   return path;
 }
 

@@ -95,8 +95,7 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive) c
   if (!IsAlive() || (!includeInactive && !activeSelf_)) return;
   for (const auto& c : components_)
     if (auto* t = dynamic_cast<T*>(c.get()); t && c->IsAlive()) out.push_back(t);
-  for (Transform* child : transform_.children())
-    child->gameObject().CollectInChildren(out, includeInactive);
+  for (Transform* child : transform_.children()) child->gameObject().CollectInChildren(out, includeInactive);
 }
 
 template <class T>

@@ -15,8 +15,8 @@ enum class WaitKind { None, NextFrame, EndOfFrame, ScaledSeconds, RealSeconds, P
 
 struct WaitState {
   WaitKind kind = WaitKind::None;
-  double seconds = 0;      // the asked delay, turned into `until` by the scheduler
-  double until = -1;       // clock value at which a timed wait ends; < 0 until scheduled
+  double seconds = 0;  // the asked delay, turned into `until` by the scheduler
+  double until = -1;   // clock value at which a timed wait ends; < 0 until scheduled
   std::int64_t setInFrame = -1;
   std::function<bool()> predicate;
 };
@@ -27,9 +27,7 @@ class [[nodiscard]] Routine {
     WaitState wait;
     std::exception_ptr error;
 
-    Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
@@ -73,9 +71,7 @@ struct WaitAwaiter {
 }  // namespace detail
 
 // co_await WaitForSeconds(2): two seconds of scaled game time.
-inline detail::WaitAwaiter WaitForSeconds(double s) {
-  return {WaitState{WaitKind::ScaledSeconds, s, -1, -1, {}}};
-}
+inline detail::WaitAwaiter WaitForSeconds(double s) { return {WaitState{WaitKind::ScaledSeconds, s, -1, -1, {}}}; }
 // co_await WaitForSecondsRealtime(2): two seconds that ignore the time scale.
 inline detail::WaitAwaiter WaitForSecondsRealtime(double s) {
   return {WaitState{WaitKind::RealSeconds, s, -1, -1, {}}};

@@ -47,8 +47,8 @@ WorldPosition MapView::GeoToWorldPosition(LatLon position) const {
 }
 
 LatLon MapView::WorldToGeoPosition(WorldPosition position) const {
-  return MetersToLatLon({centerMeters_.x + position.x / worldUnitsPerMeter_,
-                         centerMeters_.y + position.z / worldUnitsPerMeter_});
+  return MetersToLatLon(
+      {centerMeters_.x + position.x / worldUnitsPerMeter_, centerMeters_.y + position.z / worldUnitsPerMeter_});
 }
 
 }  // namespace platform::map

@@ -8,7 +8,7 @@
 namespace platform::map {
 
 struct Viewport {
-  double width = 0.0;   // screen pixels
+  double width = 0.0;  // screen pixels
   double height = 0.0;
 };
 
@@ -26,7 +26,6 @@ inline constexpr double kMaxCoverTiles = 4096.0;  // a viewport needing more get
 // scale those tiles up), nearest the centre first. Rows beyond the poles are left out; a
 // viewport wider than the world repeats columns. An empty, non-finite or absurdly large viewport
 // (more than kMaxCoverTiles tiles) gets none.
-std::vector<TilePlacement> TilesFor(const MapView& view, Viewport viewport,
-                                    int maxTileZoom = kDefaultMaxTileZoom);
+std::vector<TilePlacement> TilesFor(const MapView& view, Viewport viewport, int maxTileZoom = kDefaultMaxTileZoom);
 
 }  // namespace platform::map

@@ -31,9 +31,7 @@ double WrapLongitude(double longitude) {
   return wrapped >= 180.0 ? -180.0 : wrapped;
 }
 
-bool IsFinite(LatLon position) {
-  return std::isfinite(position.latitude) && std::isfinite(position.longitude);
-}
+bool IsFinite(LatLon position) { return std::isfinite(position.latitude) && std::isfinite(position.longitude); }
 
 MercatorMeters LatLonToMeters(LatLon position) {
   if (!IsFinite(position)) return {kNaN, kNaN};
@@ -41,8 +39,7 @@ MercatorMeters LatLonToMeters(LatLon position) {
   const double lon = WrapLongitude(position.longitude);
   // ln(tan(pi/4 + lat/2)): one tan and one log, cheaper than asinh(tan(lat)); the absolute
   // error near the equator stays far below a millimetre.
-  return {lon * kDegToRad * kEarthRadius,
-          std::log(std::tan(std::numbers::pi / 4.0 + lat / 2.0)) * kEarthRadius};
+  return {lon * kDegToRad * kEarthRadius, std::log(std::tan(std::numbers::pi / 4.0 + lat / 2.0)) * kEarthRadius};
 }
 
 LatLon MetersToLatLon(MercatorMeters meters) {
@@ -75,9 +72,7 @@ LatLon PixelToLatLon(PixelPoint pixel, double zoom) {
   return MetersToLatLon({u * 2.0 * kHalfWorldMeters, v * 2.0 * kHalfWorldMeters});
 }
 
-std::int64_t TilesPerEdge(int zoom) {
-  return ZoomInRange(zoom) ? (std::int64_t{1} << zoom) : 0;
-}
+std::int64_t TilesPerEdge(int zoom) { return ZoomInRange(zoom) ? (std::int64_t{1} << zoom) : 0; }
 
 std::optional<TileId> LatLonToTile(LatLon position, int zoom) {
   if (!ZoomInRange(zoom) || !IsFinite(position)) return std::nullopt;
@@ -96,8 +91,7 @@ std::optional<LatLon> TileToLatLon(TileId tile) {
   if (tile.y < 0 || tile.y > n) return std::nullopt;
   const std::int64_t x = ((tile.x % n) + n) % n;
   const double zoom = tile.z;
-  return PixelToLatLon({static_cast<double>(x) * kTileSize, static_cast<double>(tile.y) * kTileSize},
-                       zoom);
+  return PixelToLatLon({static_cast<double>(x) * kTileSize, static_cast<double>(tile.y) * kTileSize}, zoom);
 }
 
 }  // namespace platform::map

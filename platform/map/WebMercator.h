@@ -14,11 +14,11 @@
 
 namespace platform::map {
 
-inline constexpr double kEarthRadius = 6378137.0;                        // meters, spherical
-inline constexpr double kMaxLatitude = 85.051128779806592;               // atan(sinh(pi))
-inline constexpr double kHalfWorldMeters = 20037508.342789244;           // pi * kEarthRadius
-inline constexpr double kTileSize = 256.0;                               // pixels
-inline constexpr int kMaxTileZoom = 30;  // 2^30 tiles fit an int; deeper zooms are refused
+inline constexpr double kEarthRadius = 6378137.0;               // meters, spherical
+inline constexpr double kMaxLatitude = 85.051128779806592;      // atan(sinh(pi))
+inline constexpr double kHalfWorldMeters = 20037508.342789244;  // pi * kEarthRadius
+inline constexpr double kTileSize = 256.0;                      // pixels
+inline constexpr int kMaxTileZoom = 30;                         // 2^30 tiles fit an int; deeper zooms are refused
 
 struct MercatorMeters {
   double x = 0.0;  // east of the prime meridian

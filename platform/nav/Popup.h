@@ -14,8 +14,8 @@ namespace platform::nav {
 
 class Popup : public Component {
  public:
-  std::string popupName;                   // the name it is fetched by
-  Weak<GameObject> content;                // switched on by Show, off by Hide
+  std::string popupName;                     // the name it is fetched by
+  Weak<GameObject> content;                  // switched on by Show, off by Hide
   std::vector<Weak<ui::Text>> labelTargets;  // where the label texts are drawn, in order
   Event<> onShown;
 

@@ -47,8 +47,7 @@ map::MapComponent* ShownMap(const SceneView& view) {
 }  // namespace
 
 Renderer::Renderer(int width, int height) : width_(width), height_(height) {
-  if (width > 0 && height > 0)
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (width > 0 && height > 0) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
 }
 
 Renderer::~Renderer() {
@@ -139,8 +138,8 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       if (ui::Text* label = row.label.Get()) {
         if (label->enabled()) DrawText(*label, after, kTextInset, false, after);
       } else {
-        fonts_.Draw(surface_, object->name(), UiLayout::FontPixels(14), kTyped, after.x + kTextInset, box.y,
-                    box.height, after);
+        fonts_.Draw(surface_, object->name(), UiLayout::FontPixels(14), kTyped, after.x + kTextInset, box.y, box.height,
+                    after);
       }
       break;
     }
@@ -180,7 +179,8 @@ void Renderer::DrawImage(const UiRow& row) {
     from.x = std::clamp(static_cast<int>(r.x), 0, picture->w - from.w);
     from.y = std::clamp(picture->h - static_cast<int>(r.y) - from.h, 0, picture->h - from.h);
   }
-  const double scale = std::min(static_cast<double>(row.box.width) / from.w, static_cast<double>(row.box.height) / from.h);
+  const double scale =
+      std::min(static_cast<double>(row.box.width) / from.w, static_cast<double>(row.box.height) / from.h);
   const int w = std::max(1, static_cast<int>(std::lround(from.w * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(from.h * scale)));
   SDL_Rect to{row.box.x + (row.box.width - w) / 2, row.box.y + (row.box.height - h) / 2, w, h};

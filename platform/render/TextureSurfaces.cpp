@@ -25,7 +25,8 @@ SDL_Surface* TextureSurfaces::Get(const TexturePtr& texture) {
   const auto* src = texture->rgba.data();
   const std::size_t rowBytes = static_cast<std::size_t>(texture->width) * 4;
   for (int y = 0; y < texture->height; ++y)
-    std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch, src + y * rowBytes, rowBytes);
+    std::memcpy(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch, src + y * rowBytes,
+                rowBytes);
   SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
   entries_.emplace(texture.get(), Entry{texture, s});
   return s;

@@ -60,8 +60,7 @@ class UiLayout {
   void Flow(GameObject& object, int left, int right, int depth, std::vector<GameObject*>* popupsFound);
   void Children(GameObject& object, int left, int right, int depth, const GameObject* skip,
                 std::vector<GameObject*>* popupsFound);
-  void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, int left, int right,
-              int height);
+  void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, int left, int right, int height);
 
   std::vector<UiRow> rows_;
   std::vector<PopupPanel> popups_;

@@ -80,7 +80,7 @@ Task<std::optional<std::string>> Storage::LookupCredential(std::string key) {
 
 Task<Result<void>> Storage::StoreCredential(std::string key, std::string secret) {
   return Task<Result<void>>::Start([store = CurrentCredentials(), key = std::move(key), secret = std::move(secret),
-                              ticket = CredentialCalls().Take()]() mutable {
+                                    ticket = CredentialCalls().Take()]() mutable {
     Result<void> stored = CredentialCalls().InTurn(ticket, [&] { return store->Store(key, secret); });
     // Our copy of the secret is wiped before its memory is given back.
     std::fill(secret.begin(), secret.end(), '\0');
@@ -89,9 +89,10 @@ Task<Result<void>> Storage::StoreCredential(std::string key, std::string secret)
 }
 
 Task<Result<void>> Storage::ClearCredential(std::string key) {
-  return Task<Result<void>>::Start([store = CurrentCredentials(), key = std::move(key), ticket = CredentialCalls().Take()] {
-    return CredentialCalls().InTurn(ticket, [&] { return store->Clear(key); });
-  });
+  return Task<Result<void>>::Start(
+      [store = CurrentCredentials(), key = std::move(key), ticket = CredentialCalls().Take()] {
+        return CredentialCalls().InTurn(ticket, [&] { return store->Clear(key); });
+      });
 }
 
 void Storage::UseSettingsFolder(const std::filesystem::path& folder) {

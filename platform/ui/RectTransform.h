@@ -11,9 +11,7 @@ class RectTransform : public Component {
   Vec2 sizeDelta{100, 30};
   Vec2 pivot{0.5f, 0.5f};
 
-  Rect rect() const {
-    return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y};
-  }
+  Rect rect() const { return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y}; }
 };
 
 }  // namespace platform::ui

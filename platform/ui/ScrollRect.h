@@ -28,9 +28,7 @@ class ScrollRect : public Component {
   Weak<RectTransform> content;
   Weak<Scrollbar> verticalScrollbar;
 
-  float verticalNormalizedPosition() const {
-    return verticalScrollbar ? verticalScrollbar->value() : 1.0f;
-  }
+  float verticalNormalizedPosition() const { return verticalScrollbar ? verticalScrollbar->value() : 1.0f; }
   void SetVerticalNormalizedPosition(float v) {
     if (Scrollbar* s = verticalScrollbar.Get()) s->SetValue(v);
   }

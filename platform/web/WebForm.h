@@ -8,7 +8,7 @@ namespace platform::web {
 
 struct FormPart {
   std::string name;
-  std::string value;                // text fields
+  std::string value;  // text fields
   bool isFile = false;
   std::vector<std::uint8_t> bytes;  // file parts
   std::string fileName;
@@ -18,8 +18,7 @@ struct FormPart {
 class WebForm {
  public:
   void AddField(std::string name, std::string value);
-  void AddBinaryData(std::string name, std::vector<std::uint8_t> bytes, std::string fileName,
-                     std::string contentType);
+  void AddBinaryData(std::string name, std::vector<std::uint8_t> bytes, std::string fileName, std::string contentType);
   const std::vector<FormPart>& Parts() const { return parts_; }
   bool HasFilePart() const;
   // "a=1&b=x%20y" with every name and value percent-encoded (RFC 3986 unreserved kept).

@@ -43,5 +43,4 @@ struct WebRequest::State : WorkState {
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
 
-
 }  // namespace platform::web

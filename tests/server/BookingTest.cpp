@@ -12,8 +12,8 @@ class BookingTest : public ServerFixture {
     karnak_ = Place("Karnak Temple");
   }
   Fields Slot(const std::string& user, const std::string& date, const std::string& start, const std::string& end) {
-    return Fields{{"user_id", user}, {"place_id", karnak_.id}, {"date", date}, {"start_time", start},
-                  {"end_time", end}};
+    return Fields{
+        {"user_id", user}, {"place_id", karnak_.id}, {"date", date}, {"start_time", start}, {"end_time", end}};
   }
   nlohmann::json Order(const std::string& user, const std::string& date, const std::string& start,
                        const std::string& end, const std::string& type = "category") {
@@ -46,7 +46,7 @@ TEST_F(BookingTest, AvailabilityListsTheHourBeforeAndThreeAfterWithBusySigns) {
   EXPECT_EQ(answer["current_slot_sign"], "green");  // the 12:30 booking alone
   EXPECT_EQ(answer["second_slot_sign"], "blue");    // three overlapping bookings
   EXPECT_EQ(answer["third_slot_sign"], "green");
-  EXPECT_EQ(answer["fourth_slot_sign"], "red");     // six
+  EXPECT_EQ(answer["fourth_slot_sign"], "red");  // six
 }
 
 TEST_F(BookingTest, SlotTextsFollowThePhonesOneToTwentyFourHours) {
@@ -74,8 +74,8 @@ TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
   ASSERT_EQ(Order(user_, "2030-6-20", "9:30", "10:30")["status_code"], "1");
   ASSERT_EQ(Order(user_, "2030-6-15", "24:00", "1:00")["status_code"], "1");  // midnight: the 16th
   ASSERT_EQ(Order(user_, "2030-7-1", "9:00", "10:00")["status_code"], "1");
-  nlohmann::json june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
-                                                   {"place_type", "all"}});
+  nlohmann::json june =
+      Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
   ASSERT_EQ(june["status_code"], "1") << june.dump();
   ASSERT_EQ(june["checkin_data"].size(), 2u);
   // Newest first: the calendar turns the list round.
@@ -92,25 +92,26 @@ TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
   EXPECT_EQ(midnight["start_time"], "00:00");
   EXPECT_EQ(midnight["end_time"], "01:00");
 
-  nlohmann::json july = Post("next_checkins.php", {{"user_id", user_}, {"month", "7"}, {"year", "2030"},
-                                                   {"place_type", "all"}});
+  nlohmann::json july =
+      Post("next_checkins.php", {{"user_id", user_}, {"month", "7"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(july["checkin_data"].size(), 1u);
-  nlohmann::json empty = Post("next_checkins.php", {{"user_id", user_}, {"month", "8"}, {"year", "2030"},
-                                                    {"place_type", "all"}});
+  nlohmann::json empty =
+      Post("next_checkins.php", {{"user_id", user_}, {"month", "8"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(empty["status_code"], "1");
   EXPECT_TRUE(empty["checkin_data"].empty());
 }
 
 TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
-  nlohmann::json place = Post("google_place.php", {{"user_id", user_}, {"place_name", "Felfela Restaurant"},
-                                                   {"lat", "30.0459"}, {"lng", "31.2373"}});
+  nlohmann::json place =
+      Post("google_place.php",
+           {{"user_id", user_}, {"place_name", "Felfela Restaurant"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
   ASSERT_EQ(place["status_code"], "1");
   std::string placeId = place["data"]["place_id"];
-  Fields order{{"user_id", user_},  {"place_id", placeId}, {"date", "2030-6-15"},
+  Fields order{{"user_id", user_},      {"place_id", placeId}, {"date", "2030-6-15"},
                {"start_time", "11:00"}, {"end_time", "12:00"}, {"type", "google_place"}};
   ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
-  nlohmann::json june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
-                                                   {"place_type", "all"}});
+  nlohmann::json june =
+      Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
   ASSERT_EQ(june["checkin_data"].size(), 1u);
   EXPECT_EQ(june["checkin_data"][0]["category"]["category_name"], "");
   EXPECT_EQ(june["checkin_data"][0]["status"], "booked");
@@ -119,8 +120,8 @@ TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
   ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
   june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(june["checkin_data"][0]["status"], "visited");
-  nlohmann::json filtered = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"},
-                                                       {"place_type", "category"}});
+  nlohmann::json filtered =
+      Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "category"}});
   EXPECT_TRUE(filtered["checkin_data"].empty());
 }
 

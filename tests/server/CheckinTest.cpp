@@ -89,8 +89,8 @@ TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
   ASSERT_TRUE(collected.Step());
   EXPECT_EQ(collected.Int(0), 1);
 
-  nlohmann::json progress = Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"},
-                                                             {"end", "100"}});
+  nlohmann::json progress =
+      Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
   ASSERT_EQ(progress["status_code"], "1");
   EXPECT_EQ(progress["used_collectable"], 1);
   EXPECT_EQ(progress["total_collectable"], 64);
@@ -106,8 +106,8 @@ TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
 }
 
 TEST_F(CheckinTest, HistoryIsNewestFirstWithInclusiveRanges) {
-  const char* names[] = {"Great Pyramid of Giza", "Great Sphinx of Giza", "Egyptian Museum", "Cairo Tower",
-                         "Khan el-Khalili", "Al-Azhar Mosque"};
+  const char* names[] = {"Great Pyramid of Giza", "Great Sphinx of Giza", "Egyptian Museum",
+                         "Cairo Tower",           "Khan el-Khalili",      "Al-Azhar Mosque"};
   for (const char* name : names) {
     PlaceInfo place = Place(name);
     ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1") << name;

@@ -13,7 +13,7 @@ PlaceInfo ReadDemoPlace(Database& db, const std::string& name) {
     ADD_FAILURE() << "no demo place " << name;
     return {};
   }
-  return PlaceInfo{std::to_string(st.Int(0)), st.Text(1), st.Real(2), st.Real(3), st.Text(4),
+  return PlaceInfo{std::to_string(st.Int(0)),  st.Text(1), st.Real(2), st.Real(3), st.Text(4),
                    static_cast<int>(st.Int(5))};
 }
 

@@ -42,12 +42,15 @@ TEST_F(PlaceTest, AnswersNeverRevealAQrText) {
   ASSERT_EQ(codes.size(), 32u);
   PlaceInfo pyramid = Place("Great Pyramid of Giza");
   std::vector<httplib::Result> answers;
-  answers.push_back(PostRaw("getplacebyname.php", {{"user_id", ""}, {"token", kDefaultToken}, {"sortby", "category"},
-                                                   {"name", "a"}}));
+  answers.push_back(PostRaw("getplacebyname.php",
+                            {{"user_id", ""}, {"token", kDefaultToken}, {"sortby", "category"}, {"name", "a"}}));
   for (const char* type : {"QR", "AR"}) {
-    answers.push_back(PostRaw("getplacebyname.php", {{"user_id", ""}, {"token", kDefaultToken},
-                                                     {"sortby", "collectable"}, {"lattitude", Text(pyramid.lng)},
-                                                     {"longitude", Text(pyramid.lat)}, {"radius", "50000"},
+    answers.push_back(PostRaw("getplacebyname.php", {{"user_id", ""},
+                                                     {"token", kDefaultToken},
+                                                     {"sortby", "collectable"},
+                                                     {"lattitude", Text(pyramid.lng)},
+                                                     {"longitude", Text(pyramid.lat)},
+                                                     {"radius", "50000"},
                                                      {"collectable_Type", type}}));
   }
   for (const auto& res : answers) {
@@ -63,8 +66,12 @@ TEST_F(PlaceTest, AnswersNeverRevealAQrText) {
 TEST_F(PlaceTest, CheckAroundReadsTheLongitudeFromLattitude) {
   PlaceInfo pyramid = Place("Great Pyramid of Giza");
   auto around = [&](const std::string& lattitude, const std::string& longitude, const char* type) {
-    return Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "collectable"}, {"lattitude", lattitude},
-                                       {"longitude", longitude}, {"radius", "100"}, {"collectable_Type", type}});
+    return Post("getplacebyname.php", {{"user_id", ""},
+                                       {"sortby", "collectable"},
+                                       {"lattitude", lattitude},
+                                       {"longitude", longitude},
+                                       {"radius", "100"},
+                                       {"collectable_Type", type}});
   };
   nlohmann::json qr = around(Text(pyramid.lng), Text(pyramid.lat), "QR");
   ASSERT_EQ(qr["status_code"], "1") << qr.dump();
@@ -99,7 +106,8 @@ TEST_F(PlaceTest, CheckAroundRadiusIsExact) {
     distance = st.Real(0);
   }
   auto count = [&](double radius) {
-    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "collectable"},
+    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""},
+                                                        {"sortby", "collectable"},
                                                         {"lattitude", std::to_string(pyramid.lng)},
                                                         {"longitude", std::to_string(pyramid.lat)},
                                                         {"radius", std::to_string(radius)},
@@ -123,8 +131,9 @@ TEST_F(PlaceTest, GeocoderPlaceGetsTheSameIdWhenAskedTwice) {
   EXPECT_NE(first["data"]["place_id"], other["data"]["place_id"]);
   EXPECT_EQ(first["data"]["user_id"], user);
   EXPECT_NE(first["data"]["dark_image"], "");
-  auto picture = client_->Get(first["data"]["dark_image"].get<std::string>().substr(
-                                  first["data"]["dark_image"].get<std::string>().find("/media/"))
+  auto picture = client_->Get(first["data"]["dark_image"]
+                                  .get<std::string>()
+                                  .substr(first["data"]["dark_image"].get<std::string>().find("/media/"))
                                   .c_str());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);

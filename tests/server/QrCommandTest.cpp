@@ -88,7 +88,8 @@ TEST_F(QrCommandTest, TheBinarysSubcommandPrintsOneLinePerPlace) {
   // Executables land in <build>/bin and this test in <build>/tests when the variable is unset.
   const char* binDir = std::getenv("WAYMARK_BIN_DIR");
   std::error_code ec;
-  fs::path dir = binDir != nullptr ? fs::path(binDir) : fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin";
+  fs::path dir =
+      binDir != nullptr ? fs::path(binDir) : fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin";
   fs::path binary = dir / "waymark-server";
   if (!fs::exists(binary)) GTEST_SKIP() << binary << " is not built";
   std::string command = binary.string() + " qr --db '" + dir_ + "/waymark.db' --out '" + dir_ + "/cli'";

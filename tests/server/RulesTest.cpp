@@ -32,10 +32,10 @@ TEST(CivilTimeTest, DatesAndClockTextsAsThePhoneWritesThem) {
     const char* text;
     bool valid;
   };
-  for (const Case& c : {Case{"2020-5-7", true}, Case{"2020-05-07", true}, Case{"2024-2-29", true},
-                        Case{"2023-2-29", false}, Case{"2020-13-1", false}, Case{"2020-4-31", false},
-                        Case{"2020-5", false}, Case{"2020-5-7x", false}, Case{"-2020-5-7", false},
-                        Case{"2020-+5-7", false}, Case{"", false}}) {
+  for (const Case& c :
+       {Case{"2020-5-7", true}, Case{"2020-05-07", true}, Case{"2024-2-29", true}, Case{"2023-2-29", false},
+        Case{"2020-13-1", false}, Case{"2020-4-31", false}, Case{"2020-5", false}, Case{"2020-5-7x", false},
+        Case{"-2020-5-7", false}, Case{"2020-+5-7", false}, Case{"", false}}) {
     EXPECT_EQ(ParseDate(c.text).has_value(), c.valid) << c.text;
   }
   EXPECT_EQ(ParseClockMinutes("9:30"), 570);
@@ -86,11 +86,21 @@ TEST(GeoMathTest, BoxesHoldTheWholeCircle) {
 }
 
 TEST(FormInputTest, DecimalsAsPhonesInAnyLocaleSendThem) {
-  std::map<std::string, std::optional<double>> cases = {
-      {"22.2930551", 22.2930551}, {"70", 70.0},        {"-0.5", -0.5},      {" 31.1 ", 31.1},
-      {"22,5", 22.5},             {"+3", 3.0},          {"1,000.5", std::nullopt}, {"1,2,3", std::nullopt},
-      {"abc", std::nullopt},      {"", std::nullopt},   {"nan", std::nullopt}, {"inf", std::nullopt},
-      {"1e999", std::nullopt},    {"0x10", std::nullopt}, {"12abc", std::nullopt}};
+  std::map<std::string, std::optional<double>> cases = {{"22.2930551", 22.2930551},
+                                                        {"70", 70.0},
+                                                        {"-0.5", -0.5},
+                                                        {" 31.1 ", 31.1},
+                                                        {"22,5", 22.5},
+                                                        {"+3", 3.0},
+                                                        {"1,000.5", std::nullopt},
+                                                        {"1,2,3", std::nullopt},
+                                                        {"abc", std::nullopt},
+                                                        {"", std::nullopt},
+                                                        {"nan", std::nullopt},
+                                                        {"inf", std::nullopt},
+                                                        {"1e999", std::nullopt},
+                                                        {"0x10", std::nullopt},
+                                                        {"12abc", std::nullopt}};
   for (const auto& [text, expected] : cases) {
     auto value = FormInput::ParseDecimal(text);
     ASSERT_EQ(value.has_value(), expected.has_value()) << text;
@@ -116,8 +126,8 @@ TEST(FormInputTest, Utf8Check) {
 }
 
 TEST(BookingRulesTest, BusySignsAndSlotTexts) {
-  std::map<int64_t, std::string> signs = {{0, "green"}, {2, "green"}, {3, "blue"}, {5, "blue"}, {6, "red"},
-                                          {100, "red"}};
+  std::map<int64_t, std::string> signs = {{0, "green"}, {2, "green"}, {3, "blue"},
+                                          {5, "blue"},  {6, "red"},   {100, "red"}};
   for (const auto& [bookings, sign] : signs) EXPECT_EQ(BookingService::BusySign(bookings), sign) << bookings;
   int64_t day = DaysFromCivil(2030, 6, 15) * 1440;
   EXPECT_EQ(BookingService::SlotText(day + 9 * 60 + 30), "9:30-10:30");
@@ -129,15 +139,15 @@ TEST(MediaStoreTest, OnlyServerMadeNamesAreAccepted) {
   for (const char* good : {"profile_0a1b.png", "place_great-pyramid_dark.png"}) {
     EXPECT_TRUE(MediaStore::IsStoredName(good)) << good;
   }
-  for (const char* bad : {"../waymark.db", "a/b.png", "Profile.png", ".png", "x.PNG", "_x.png", "-x.png",
-                          "x.png.exe", "x y.png", "..png"}) {
+  for (const char* bad : {"../waymark.db", "a/b.png", "Profile.png", ".png", "x.PNG", "_x.png", "-x.png", "x.png.exe",
+                          "x y.png", "..png"}) {
     EXPECT_FALSE(MediaStore::IsStoredName(bad)) << bad;
   }
 }
 
 TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
-  std::map<std::string, std::string> env = {{"WAYMARK_SERVER_PORT", "9000"}, {"WAYMARK_SERVER_TOKEN", "envtoken"},
-                                            {"WAYMARK_SERVER_SEED", "demo"}};
+  std::map<std::string, std::string> env = {
+      {"WAYMARK_SERVER_PORT", "9000"}, {"WAYMARK_SERVER_TOKEN", "envtoken"}, {"WAYMARK_SERVER_SEED", "demo"}};
   auto lookup = [&](const char* name) -> const char* {
     auto it = env.find(name);
     return it == env.end() ? nullptr : it->second.c_str();
@@ -159,9 +169,12 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
   CommandLine qr = CommandLine::Parse({"qr", "--db", "a.db", "--out", "codes"}, nullptr);
   EXPECT_EQ(qr.mode, CommandLine::Mode::kQr);
   EXPECT_EQ(qr.qrOutDir, "codes");
-  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--port", "70000"}, {"--port"}, {"--seed", "lots"}, {"--verbose"}, {"qr", "--db", "a.db"},
-           {"--token", ""}}) {
+  for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--port", "70000"},
+                                                                                   {"--port"},
+                                                                                   {"--seed", "lots"},
+                                                                                   {"--verbose"},
+                                                                                   {"qr", "--db", "a.db"},
+                                                                                   {"--token", ""}}) {
     EXPECT_FALSE(CommandLine::Parse(bad, nullptr).error.empty()) << bad[0];
   }
 }

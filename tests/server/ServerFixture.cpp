@@ -72,12 +72,17 @@ nlohmann::json ServerFixture::PostMultipart(const std::string& file, const httpl
 
 std::string ServerFixture::Register(const std::string& email, const std::string& password) {
   httplib::MultipartFormDataItems items = {
-      {"token", kDefaultToken, "", ""},       {"firstname", "Ana", "", ""},
-      {"surname", "Lopez", "", ""},           {"birthdate", "12-03-1990", "", ""},
-      {"gender", "Female", "", ""},           {"phone_number", "0100", "", ""},
-      {"email", email, "", ""},               {"password", password, "", ""},
+      {"token", kDefaultToken, "", ""},
+      {"firstname", "Ana", "", ""},
+      {"surname", "Lopez", "", ""},
+      {"birthdate", "12-03-1990", "", ""},
+      {"gender", "Female", "", ""},
+      {"phone_number", "0100", "", ""},
+      {"email", email, "", ""},
+      {"password", password, "", ""},
       {"profile_photo", "", "Profilephot.png", "image/png"},
-      {"address", "Cairo", "", ""},           {"profession", "Guide", "", ""},
+      {"address", "Cairo", "", ""},
+      {"profession", "Guide", "", ""},
       {"relationship_status", "Single", "", ""},
   };
   nlohmann::json answer = PostMultipart("signup.php", items);

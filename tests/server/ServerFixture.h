@@ -7,10 +7,9 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "server/Database.h"
 #include "server/WaymarkServer.h"

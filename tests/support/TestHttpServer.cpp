@@ -65,12 +65,8 @@ class ConnectionStream : public httplib::Stream {
     return static_cast<ssize_t>(sent);
   }
 
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    Address(::getpeername, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    Address(::getsockname, ip, port);
-  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override { Address(::getpeername, ip, port); }
+  void get_local_ip_and_port(std::string& ip, int& port) const override { Address(::getsockname, ip, port); }
   socket_t socket() const override { return fd_; }
 
  private:
@@ -104,8 +100,7 @@ std::string FormDecode(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '+') {
       out.push_back(' ');
-    } else if (text[i] == '%' && i + 2 < text.size() &&
-               HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
       out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
       i += 2;
     } else {
@@ -132,10 +127,8 @@ std::vector<RecordedField> ParseUrlEncoded(std::string_view body) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
          });
 }
 
@@ -223,8 +216,7 @@ TestHttpServer::TestHttpServer(TestHttpServerOptions options)
     request.remotePort = in.remote_port;
     Dispatch("GET", std::move(request), out);
   });
-  server_->Post(".*", [this](const httplib::Request& in, httplib::Response& out,
-                             const httplib::ContentReader& reader) {
+  server_->Post(".*", [this](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
     RecordedRequest request;
     request.method = in.method;
     request.path = in.path;
@@ -299,17 +291,15 @@ void TestHttpServer::Post(std::string path, Handler handler) {
   routes_[{"POST", std::move(path)}] = std::move(handler);
 }
 
-TestHttpServer::Handler TestHttpServer::Reply(int status, std::string body,
-                                              std::string contentType) {
-  return [status, body = std::move(body), contentType = std::move(contentType)](
-             const RecordedRequest&, httplib::Response& response) {
+TestHttpServer::Handler TestHttpServer::Reply(int status, std::string body, std::string contentType) {
+  return [status, body = std::move(body), contentType = std::move(contentType)](const RecordedRequest&,
+                                                                                httplib::Response& response) {
     response.status = status;
     response.set_content(body, contentType.c_str());
   };
 }
 
-void TestHttpServer::Dispatch(const std::string& method, RecordedRequest request,
-                              httplib::Response& response) {
+void TestHttpServer::Dispatch(const std::string& method, RecordedRequest request, httplib::Response& response) {
   Handler handler;
   {
     std::lock_guard lock(mutex_);

@@ -37,12 +37,12 @@ struct RecordedRequest {
   int remotePort = 0;                 // tells connections apart
 
   const RecordedField* Field(std::string_view name) const;  // first with that name
-  std::string Header(std::string_view name) const;           // case-insensitive
+  std::string Header(std::string_view name) const;          // case-insensitive
 };
 
 struct TestHttpServerOptions {
-  std::size_t threads = 8;            // one per concurrent connection (cpp-httplib's model)
-  int backlog = 1024;                 // cpp-httplib listens with 5
+  std::size_t threads = 8;  // one per concurrent connection (cpp-httplib's model)
+  int backlog = 1024;       // cpp-httplib listens with 5
   std::size_t keepAliveMaxCount = 100000;
 };
 

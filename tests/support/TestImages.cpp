@@ -1,11 +1,11 @@
 #include "tests/support/TestImages.h"
 
+#include <jpeglib.h>
+#include <png.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
-#include <png.h>
 
 namespace testsupport {
 namespace {
@@ -46,15 +46,24 @@ platform::Texture PatternTexture(int width, int height) {
 
 std::string PngKindName(PngKind kind) {
   switch (kind) {
-    case PngKind::Rgba8: return "Rgba8";
-    case PngKind::Rgb8: return "Rgb8";
-    case PngKind::Grey8: return "Grey8";
-    case PngKind::GreyAlpha8: return "GreyAlpha8";
-    case PngKind::Grey1: return "Grey1";
-    case PngKind::Palette8: return "Palette8";
-    case PngKind::Rgb16: return "Rgb16";
-    case PngKind::Rgba16: return "Rgba16";
-    case PngKind::Rgb8Interlaced: return "Rgb8Interlaced";
+    case PngKind::Rgba8:
+      return "Rgba8";
+    case PngKind::Rgb8:
+      return "Rgb8";
+    case PngKind::Grey8:
+      return "Grey8";
+    case PngKind::GreyAlpha8:
+      return "GreyAlpha8";
+    case PngKind::Grey1:
+      return "Grey1";
+    case PngKind::Palette8:
+      return "Palette8";
+    case PngKind::Rgb16:
+      return "Rgb16";
+    case PngKind::Rgba16:
+      return "Rgba16";
+    case PngKind::Rgb8Interlaced:
+      return "Rgb8Interlaced";
   }
   return "unknown";
 }
@@ -70,33 +79,53 @@ TestPicture MakePng(PngKind kind, int width, int height) {
   int bitDepth = 8;
   int channels = 4;
   switch (kind) {
-    case PngKind::Rgba8: break;
+    case PngKind::Rgba8:
+      break;
     case PngKind::Rgb8:
-    case PngKind::Rgb8Interlaced: colorType = PNG_COLOR_TYPE_RGB; channels = 3; break;
-    case PngKind::Grey8: colorType = PNG_COLOR_TYPE_GRAY; channels = 1; break;
-    case PngKind::GreyAlpha8: colorType = PNG_COLOR_TYPE_GRAY_ALPHA; channels = 2; break;
-    case PngKind::Grey1: colorType = PNG_COLOR_TYPE_GRAY; bitDepth = 1; channels = 1; break;
-    case PngKind::Palette8: colorType = PNG_COLOR_TYPE_PALETTE; channels = 1; break;
-    case PngKind::Rgb16: colorType = PNG_COLOR_TYPE_RGB; bitDepth = 16; channels = 3; break;
-    case PngKind::Rgba16: bitDepth = 16; break;
+    case PngKind::Rgb8Interlaced:
+      colorType = PNG_COLOR_TYPE_RGB;
+      channels = 3;
+      break;
+    case PngKind::Grey8:
+      colorType = PNG_COLOR_TYPE_GRAY;
+      channels = 1;
+      break;
+    case PngKind::GreyAlpha8:
+      colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+      channels = 2;
+      break;
+    case PngKind::Grey1:
+      colorType = PNG_COLOR_TYPE_GRAY;
+      bitDepth = 1;
+      channels = 1;
+      break;
+    case PngKind::Palette8:
+      colorType = PNG_COLOR_TYPE_PALETTE;
+      channels = 1;
+      break;
+    case PngKind::Rgb16:
+      colorType = PNG_COLOR_TYPE_RGB;
+      bitDepth = 16;
+      channels = 3;
+      break;
+    case PngKind::Rgba16:
+      bitDepth = 16;
+      break;
   }
 
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &picture.bytes, &AppendBytes, &FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
-               bitDepth, colorType,
-               kind == PngKind::Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
+               kind == PngKind::Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
 
   // Palette: 16 entries, index = (x + y) % 16, the upper half translucent via tRNS.
   constexpr int kPaletteSize = 16;
   png_color palette[kPaletteSize];
   png_byte alpha[kPaletteSize];
   for (int i = 0; i < kPaletteSize; ++i) {
-    palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8),
-                  static_cast<png_byte>(i * 5 + 40)};
+    palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5 + 40)};
     alpha[i] = static_cast<png_byte>(i < 8 ? 255 : 40 + i);
   }
   if (kind == PngKind::Palette8) {
@@ -173,20 +202,18 @@ TestPicture MakePng(PngKind kind, int width, int height) {
 
 std::vector<std::uint8_t> MakePngHeaderOnly(int width, int height) {
   std::vector<std::uint8_t> bytes;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &bytes, &AppendBytes, &FlushNothing);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_destroy_write_struct(&png, &info);
   return bytes;
 }
 
-std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g,
-                                   std::uint8_t b, bool grey, int quality) {
+std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b, bool grey,
+                                   int quality) {
   jpeg_compress_struct encoder;
   jpeg_error_mgr errors;
   encoder.err = jpeg_std_error(&errors);

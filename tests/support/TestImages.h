@@ -15,7 +15,7 @@ enum class PngKind {
   Grey8,
   GreyAlpha8,
   Grey1,
-  Palette8,       // with a tRNS chunk: some entries translucent
+  Palette8,  // with a tRNS chunk: some entries translucent
   Rgb16,
   Rgba16,
   Rgb8Interlaced,
@@ -37,7 +37,7 @@ std::string PngKindName(PngKind kind);
 std::vector<std::uint8_t> MakePngHeaderOnly(int width, int height);
 
 // A flat-coloured JPEG (decoding is lossy; a flat colour survives within a few steps).
-std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g,
-                                   std::uint8_t b, bool grey = false, int quality = 90);
+std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                   bool grey = false, int quality = 90);
 
 }  // namespace testsupport

@@ -1,9 +1,6 @@
-#include "platform/device/GpsdLocationSource.h"
-
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <pty.h>
 #include <signal.h>
@@ -19,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/device/GpsdLocationSource.h"
 #include "platform/device/LocationService.h"
 
 extern char** environ;
@@ -42,9 +40,7 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Polls the service until it leaves Initializing or the deadline passes.
 LocationServiceStatus PollUntilSettled(LocationService& service, double deadlineSeconds,
@@ -60,8 +56,7 @@ LocationServiceStatus PollUntilSettled(LocationService& service, double deadline
 }
 
 TEST(GpsdLocationSourceTest, NoDaemonMeansFailed) {
-  LocationService service(
-      std::make_unique<GpsdLocationSource>("127.0.0.1", std::to_string(FreePort())));
+  LocationService service(std::make_unique<GpsdLocationSource>("127.0.0.1", std::to_string(FreePort())));
   service.Start();
   EXPECT_EQ(PollUntilSettled(service, 10.0), LocationServiceStatus::Failed);
   EXPECT_NE(service.LastError().find("no gpsd"), std::string::npos) << service.LastError();
@@ -93,8 +88,8 @@ class RealGpsd : public ::testing::Test {
     slave_ = slave;
     port_ = std::to_string(FreePort());
     controlSocket_ = testing::TempDir() + "gpsd-test-" + std::to_string(getpid()) + ".sock";
-    const char* argv[] = {kGpsd, "-N", "-n", "-b", "-S", port_.c_str(), "-F",
-                          controlSocket_.c_str(), devicePath_.c_str(), nullptr};
+    const char* argv[] = {
+        kGpsd, "-N", "-n", "-b", "-S", port_.c_str(), "-F", controlSocket_.c_str(), devicePath_.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&pid_, kGpsd, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   }
 
@@ -110,9 +105,8 @@ class RealGpsd : public ::testing::Test {
   }
 
   void Feed() {
-    const std::string epoch =
-        Checksummed("GPGGA,101500.00,3352.1280,S,15112.5580,E,1,08,0.9,25.0,M,20.0,M,,") +
-        Checksummed("GPRMC,101500.00,A,3352.1280,S,15112.5580,E,0.5,90.0,010324,,,A");
+    const std::string epoch = Checksummed("GPGGA,101500.00,3352.1280,S,15112.5580,E,1,08,0.9,25.0,M,20.0,M,,") +
+                              Checksummed("GPRMC,101500.00,A,3352.1280,S,15112.5580,E,0.5,90.0,010324,,,A");
     (void)!write(master_, epoch.data(), epoch.size());
   }
 

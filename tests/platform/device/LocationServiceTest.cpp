@@ -1,5 +1,3 @@
-#include "platform/device/LocationService.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <memory>
 
 #include "platform/device/FixedLocationSource.h"
+#include "platform/device/LocationService.h"
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
 
@@ -23,8 +22,8 @@ Track WalkTrack() {
 }
 
 TEST(LocationServiceTest, FixedPositionRunsAfterTheFirstPoll) {
-  LocationService service(std::make_unique<FixedLocationSource>(
-      LocationFix{-33.8688, 151.2093, 10.0, 5.0, 1709287200.0}));
+  LocationService service(
+      std::make_unique<FixedLocationSource>(LocationFix{-33.8688, 151.2093, 10.0, 5.0, 1709287200.0}));
   EXPECT_EQ(service.Status(), LocationServiceStatus::Stopped);
   service.Start();
   EXPECT_EQ(service.Status(), LocationServiceStatus::Initializing);
@@ -38,7 +37,7 @@ TEST(LocationServiceTest, FixedPositionRunsAfterTheFirstPoll) {
   service.Stop();
   EXPECT_EQ(service.Status(), LocationServiceStatus::Stopped);
   EXPECT_DOUBLE_EQ(service.LastData().latitude, -33.8688);  // last known position kept
-  service.Start();  // a restart reports the position again
+  service.Start();                                          // a restart reports the position again
   service.Poll(2.0);
   EXPECT_EQ(service.Status(), LocationServiceStatus::Running);
   EXPECT_EQ(service.FixCount(), 2u);
@@ -91,8 +90,8 @@ TEST(LocationServiceTest, ReplayFollowsThePolledTime) {
     double latitude;
   };
   constexpr Step kSteps[] = {
-      {105.0, 1, -33.8688},  {105.5, 2, -33.8687}, {109.9, 2, -33.8687},
-      {110.0, 3, -33.8685},  {150.0, 4, -33.8684}, {500.0, 4, -33.8684},  // holds the last
+      {105.0, 1, -33.8688}, {105.5, 2, -33.8687}, {109.9, 2, -33.8687},
+      {110.0, 3, -33.8685}, {150.0, 4, -33.8684}, {500.0, 4, -33.8684},  // holds the last
   };
   for (const Step& s : kSteps) {
     service.Poll(s.now);

@@ -1,10 +1,10 @@
-#include "platform/device/PermissionService.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/device/PermissionService.h"
 
 namespace platform::device {
 namespace {

@@ -26,18 +26,18 @@ class BoundedSizeTest : public ::testing::TestWithParam<BoundCase> {};
 
 TEST_P(BoundedSizeTest, KeepsAspectWithinTheBound) {
   const auto& c = GetParam();
-  EXPECT_EQ(BoundedSize(c.width, c.height, c.maxSize), c.expected)
-      << c.width << "x" << c.height << " in " << c.maxSize;
+  EXPECT_EQ(BoundedSize(c.width, c.height, c.maxSize), c.expected) << c.width << "x" << c.height << " in " << c.maxSize;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BoundedSizeTest,
-    ::testing::Values(BoundCase{2000, 1000, 512, {512, 256}}, BoundCase{600, 1800, 300, {100, 300}},
-                      BoundCase{1000, 333, 256, {256, 85}}, BoundCase{1000, 1000, 999, {999, 999}},
-                      BoundCase{5000, 2, 100, {100, 1}},  // never below one pixel
-                      BoundCase{300, 200, 300, {300, 200}},   // on the bound: unchanged
-                      BoundCase{30, 20, 512, {30, 20}},       // never enlarged
-                      BoundCase{4000, 3000, 0, {4000, 3000}}, BoundCase{4000, 3000, -1, {4000, 3000}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, BoundedSizeTest,
+                         ::testing::Values(BoundCase{2000, 1000, 512, {512, 256}},
+                                           BoundCase{600, 1800, 300, {100, 300}}, BoundCase{1000, 333, 256, {256, 85}},
+                                           BoundCase{1000, 1000, 999, {999, 999}},
+                                           BoundCase{5000, 2, 100, {100, 1}},     // never below one pixel
+                                           BoundCase{300, 200, 300, {300, 200}},  // on the bound: unchanged
+                                           BoundCase{30, 20, 512, {30, 20}},      // never enlarged
+                                           BoundCase{4000, 3000, 0, {4000, 3000}},
+                                           BoundCase{4000, 3000, -1, {4000, 3000}}));
 
 TEST(DownscaleTest, AveragesEveryCoveredPixel) {
   // A 4x4 checkerboard of black and white halves to mid grey everywhere.

@@ -1,6 +1,6 @@
 // Loading real PNG and JPEG files written by the test, and files that are no pictures.
 #include <gtest/gtest.h>
-
+#include <jpeglib.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -11,8 +11,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "platform/engine/ImageCodec.h"
 #include "platform/gallery/Base64.h"
@@ -42,8 +40,8 @@ Texture Pattern(int width, int height) {
 }
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 void WriteJpeg(const std::filesystem::path& path, const Texture& texture) {
@@ -160,13 +158,12 @@ TEST_P(BoundedLoadTest, LargerSideIsAtMostMaxSizeWithAspectKept) {
   ExpectNear(PixelAt(t, t.width * 3 / 4, t.height * 3 / 4), {0, 0, 255, 255}, 12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, BoundedLoadTest,
-    ::testing::Values(BoundCase{"WidePng", 2400, 1200, 512, 512, 256, false},
-                      BoundCase{"TallPng", 600, 1800, 300, 100, 300, false},
-                      BoundCase{"OddRatioPng", 1000, 333, 256, 256, 85, false},
-                      BoundCase{"LargeJpeg", 3000, 2000, 1024, 1024, 683, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, BoundedLoadTest,
+                         ::testing::Values(BoundCase{"WidePng", 2400, 1200, 512, 512, 256, false},
+                                           BoundCase{"TallPng", 600, 1800, 300, 100, 300, false},
+                                           BoundCase{"OddRatioPng", 1000, 333, 256, 256, 85, false},
+                                           BoundCase{"LargeJpeg", 3000, 2000, 1024, 1024, 683, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenCase {
   const char* name;
@@ -214,8 +211,8 @@ TEST_F(ImageLoaderTest, TruncatedJpegMissingFileFolderAndFifoFail) {
   const auto fifo = dir_ / "fifo.png";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::filesystem::create_directory(dir_ / "folder.png");
-  for (const std::string& path : {jpeg.string(), (dir_ / "missing.png").string(), (dir_ / "folder.png").string(),
-                                 fifo.string(), std::string()}) {
+  for (const std::string& path :
+       {jpeg.string(), (dir_ / "missing.png").string(), (dir_ / "folder.png").string(), fifo.string(), std::string()}) {
     Result<Texture> loaded = ImageLoader::LoadImageAtPath(path, 512);
     EXPECT_FALSE(loaded) << path;
     EXPECT_EQ(loaded.error().rfind("Couldn't load texture from " + path + ": ", 0), 0u) << loaded.error();

@@ -27,8 +27,8 @@ struct Item {
 };
 
 constexpr auto kTag = Fields<Tag>(WM_JSON_TEXT(Tag, label), WM_JSON_INT(Tag, weight));
-constexpr auto kItem = Fields<Item>(WM_JSON_TEXT(Item, name), WM_JSON_INT(Item, count),
-                                    WM_JSON_NESTED(Item, tag, kTag), WM_JSON_LIST(Item, tags, kTag));
+constexpr auto kItem = Fields<Item>(WM_JSON_TEXT(Item, name), WM_JSON_INT(Item, count), WM_JSON_NESTED(Item, tag, kTag),
+                                    WM_JSON_LIST(Item, tags, kTag));
 
 // Reads the value `json` (any JSON text) as a text field that starts out as `initial`.
 std::string ReadText(const std::string& json, std::string initial = "untouched") {
@@ -52,19 +52,23 @@ class TextFieldTest : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextFieldTest, ReadsValue) { EXPECT_EQ(ReadText(GetParam().json), GetParam().expected) << GetParam().json; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, TextFieldTest,
-    ::testing::Values(TextCase{R"("plain")", "plain"}, TextCase{R"("")", ""}, TextCase{"12", "12"},
-                      TextCase{"-7", "-7"}, TextCase{"0", "0"}, TextCase{"18446744073709551615", "18446744073709551615"},
-                      TextCase{"-9223372036854775808", "-9223372036854775808"}, TextCase{"1.5", "1.5"},
-                      TextCase{"0.1", "0.1"}, TextCase{"30.044420", "30.04442"}, TextCase{"31.2357116", "31.2357116"},
-                      TextCase{"-0.5", "-0.5"}, TextCase{"12.0", "12"}, TextCase{"1e21", "1e+21"},
-                      // Kinds with no text of their own leave the field as it was; so does null.
-                      TextCase{"true", "untouched"}, TextCase{"null", "untouched"}, TextCase{"[]", "untouched"},
-                      TextCase{R"({"a":1})", "untouched"},
-                      // Escapes and multi-byte text come out as UTF-8.
-                      TextCase{R"("caf\u00e9")", "caf\xc3\xa9"}, TextCase{"\"\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9\"", "\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9"},
-                      TextCase{R"("\ud83d\ude00 ok")", "\xf0\x9f\x98\x80 ok"}, TextCase{R"("a\"b\\c\nd")", "a\"b\\c\nd"}));
+INSTANTIATE_TEST_SUITE_P(Kinds, TextFieldTest,
+                         ::testing::Values(TextCase{R"("plain")", "plain"}, TextCase{R"("")", ""}, TextCase{"12", "12"},
+                                           TextCase{"-7", "-7"}, TextCase{"0", "0"},
+                                           TextCase{"18446744073709551615", "18446744073709551615"},
+                                           TextCase{"-9223372036854775808", "-9223372036854775808"},
+                                           TextCase{"1.5", "1.5"}, TextCase{"0.1", "0.1"},
+                                           TextCase{"30.044420", "30.04442"}, TextCase{"31.2357116", "31.2357116"},
+                                           TextCase{"-0.5", "-0.5"}, TextCase{"12.0", "12"}, TextCase{"1e21", "1e+21"},
+                                           // Kinds with no text of their own leave the field as it was; so does null.
+                                           TextCase{"true", "untouched"}, TextCase{"null", "untouched"},
+                                           TextCase{"[]", "untouched"}, TextCase{R"({"a":1})", "untouched"},
+                                           // Escapes and multi-byte text come out as UTF-8.
+                                           TextCase{R"("caf\u00e9")", "caf\xc3\xa9"},
+                                           TextCase{"\"\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9\"",
+                                                    "\xd8\xa7\xd9\x84\xd9\x82\xd8\xa7\xd9\x87\xd8\xb1\xd8\xa9"},
+                                           TextCase{R"("\ud83d\ude00 ok")", "\xf0\x9f\x98\x80 ok"},
+                                           TextCase{R"("a\"b\\c\nd")", "a\"b\\c\nd"}));
 
 struct IntCase {
   const char* json;
@@ -187,11 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"ObjectForList", R"({"name":"still read","tags":{"label":"x"}})", "", {}},
         ShapeCase{"EmptyList", R"({"name":"still read","tags":[]})", "", {}},
         // Elements that are no objects are skipped; the others keep their order.
-        ShapeCase{"MixedList", R"({"name":"still read","tags":[{"label":"a"},1,null,"x",[],{"label":"b"}]})", "",
-                  {"a", "b"}},
-        ShapeCase{"ExtraKeysEverywhere",
-                  R"({"zz":1,"name":"still read","tag":{"label":"t","deep":{"x":[1,2]}},"tags":[{"q":true,"label":"a"}]})",
-                  "t", {"a"}}),
+        ShapeCase{
+            "MixedList", R"({"name":"still read","tags":[{"label":"a"},1,null,"x",[],{"label":"b"}]})", "", {"a", "b"}},
+        ShapeCase{
+            "ExtraKeysEverywhere",
+            R"({"zz":1,"name":"still read","tag":{"label":"t","deep":{"x":[1,2]}},"tags":[{"q":true,"label":"a"}]})",
+            "t",
+            {"a"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeTest, DuplicateKeyKeepsOneValueWithoutFailing) {

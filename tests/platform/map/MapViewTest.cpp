@@ -1,9 +1,9 @@
-#include "platform/map/MapView.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "platform/map/MapView.h"
 
 namespace platform::map {
 namespace {
@@ -58,8 +58,8 @@ TEST(MapViewTest, WorldToGeoInvertsGeoToWorld) {
 
 TEST(MapViewTest, AcrossTheAntimeridianTheNearestCopyIsUsed) {
   const MapView view({0.0, 179.9}, 10.0);
-  const WorldPosition east = view.GeoToWorldPosition({0.0, -179.9});   // 0.2 deg east
-  const WorldPosition west = view.GeoToWorldPosition({0.0, 179.7});    // 0.2 deg west
+  const WorldPosition east = view.GeoToWorldPosition({0.0, -179.9});  // 0.2 deg east
+  const WorldPosition west = view.GeoToWorldPosition({0.0, 179.7});   // 0.2 deg west
   EXPECT_GT(east.x, 0.0);
   EXPECT_NEAR(east.x, -west.x, 1e-6);  // world units
   // Back to degrees, wrapped into [-180, 180).

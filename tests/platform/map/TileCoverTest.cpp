@@ -1,10 +1,10 @@
-#include "platform/map/TileCover.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "platform/map/TileCover.h"
 
 namespace platform::map {
 namespace {
@@ -41,9 +41,11 @@ TEST(TileCoverTest, TilesCoverTheViewportNearestFirst) {
   }
   for (double x : {0.5, 799.5}) {
     for (double y : {0.5, 599.5}) {
-      EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(), [&](const TilePlacement& t) {
-        return x >= t.left && x < t.left + t.size && y >= t.top && y < t.top + t.size;
-      })) << x << "," << y;
+      EXPECT_TRUE(std::any_of(tiles.begin(), tiles.end(),
+                              [&](const TilePlacement& t) {
+                                return x >= t.left && x < t.left + t.size && y >= t.top && y < t.top + t.size;
+                              }))
+          << x << "," << y;
     }
   }
   for (std::size_t i = 1; i < tiles.size(); ++i) {
@@ -85,7 +87,7 @@ TEST(TileCoverTest, RowsBeyondThePolesAreLeftOut) {
 TEST(TileCoverTest, FractionalAndDeepZoomsScaleTiles) {
   const auto half = TilesFor(MapView({10, 10}, 2.5), {256, 256});
   ASSERT_FALSE(half.empty());
-  EXPECT_EQ(half.front().id.z, 3);  // 2.5 rounds to 3
+  EXPECT_EQ(half.front().id.z, 3);                               // 2.5 rounds to 3
   EXPECT_NEAR(half.front().size, 256.0 / std::sqrt(2.0), 1e-9);  // pixels
   const auto deep = TilesFor(MapView({10, 10}, 21.0), {256, 256});
   ASSERT_FALSE(deep.empty());

@@ -2,9 +2,8 @@
 // A small canvas built with the scene's own helpers ("Canvas/Screens/<screen>",
 // "Canvas/Popups/<name>") and handed to the renderer as its view, a renderer of a phone's size,
 // and pixel readers for the checks.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <ostream>

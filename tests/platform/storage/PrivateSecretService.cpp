@@ -64,7 +64,8 @@ std::string ReadLine(int fd) {
   const auto deadline = Clock::now() + kStartTimeout;
   while (Clock::now() < deadline) {
     pollfd p{fd, POLLIN, 0};
-    const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    const int left =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
     if (::poll(&p, 1, left > 0 ? left : 0) <= 0) break;
     char c = 0;
     if (::read(fd, &c, 1) != 1) break;
@@ -78,10 +79,10 @@ std::string ReadLine(int fd) {
 
 void UseFoldersUnder(const std::filesystem::path& root) {
   const std::pair<const char*, const char*> folders[] = {{"HOME", "home"},
-                                                          {"XDG_DATA_HOME", "data"},
-                                                          {"XDG_CONFIG_HOME", "config"},
-                                                          {"XDG_CACHE_HOME", "cache"},
-                                                          {"XDG_RUNTIME_DIR", "runtime"}};
+                                                         {"XDG_DATA_HOME", "data"},
+                                                         {"XDG_CONFIG_HOME", "config"},
+                                                         {"XDG_CACHE_HOME", "cache"},
+                                                         {"XDG_RUNTIME_DIR", "runtime"}};
   for (const auto& [variable, name] : folders) {
     const auto folder = root / name;
     std::filesystem::create_directories(folder);
@@ -122,9 +123,9 @@ bool PrivateSecretService::StartBus() {
     return false;
   }
   const int log = ::open((root_ / "dbus.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bus_ = Spawn({"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile",
-                "--print-address=3"},
-               -1, log, address[1]);
+  bus_ = Spawn(
+      {"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--print-address=3"}, -1,
+      log, address[1]);
   ::close(address[1]);
   if (log >= 0) ::close(log);
   busAddress_ = ReadLine(address[0]);
@@ -145,13 +146,13 @@ bool PrivateSecretService::StartKeyring() {
   }
   const int log = ::open((root_ / "gnome-keyring.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   // --unlock reads the login password from stdin and creates the login collection with it.
-  keyring_ = Spawn({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, input[0],
-                   log, -1);
+  keyring_ =
+      Spawn({"/usr/bin/gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"}, input[0], log, -1);
   ::close(input[0]);
   if (log >= 0) ::close(log);
   constexpr std::string_view kLoginPassword = "test";
-  const bool written = ::write(input[1], kLoginPassword.data(), kLoginPassword.size()) ==
-                       static_cast<ssize_t>(kLoginPassword.size());
+  const bool written =
+      ::write(input[1], kLoginPassword.data(), kLoginPassword.size()) == static_cast<ssize_t>(kLoginPassword.size());
   ::close(input[1]);
   if (keyring_ < 0 || !written) {
     error_ = "gnome-keyring-daemon did not start";
@@ -163,11 +164,11 @@ bool PrivateSecretService::StartKeyring() {
 bool PrivateSecretService::WaitForDefaultCollection() {
   // A private connection, so libsecret's own shared one is first made by the code under test.
   GError* error = nullptr;
-  GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
-      busAddress_.c_str(),
-      GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
+  GDBusConnection* connection =
+      g_dbus_connection_new_for_address_sync(busAddress_.c_str(),
+                                             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                             nullptr, nullptr, &error);
   if (!connection) {
     error_ = std::string("cannot connect to the private bus: ") + (error ? error->message : "?");
     g_clear_error(&error);
@@ -176,10 +177,10 @@ bool PrivateSecretService::WaitForDefaultCollection() {
   bool ready = false;
   const auto deadline = Clock::now() + kStartTimeout;
   while (!ready && Clock::now() < deadline) {
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection, "org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
-        "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000,
-        nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(connection, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                    "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"),
+                                    G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
     if (reply) {
       const gchar* path = nullptr;
       g_variant_get(reply, "(&o)", &path);
@@ -190,7 +191,8 @@ bool PrivateSecretService::WaitForDefaultCollection() {
   }
   g_dbus_connection_close_sync(connection, nullptr, nullptr);
   g_object_unref(connection);
-  if (!ready) error_ = "the keyring's default collection did not appear (see " + (root_ / "gnome-keyring.log").string() + ")";
+  if (!ready)
+    error_ = "the keyring's default collection did not appear (see " + (root_ / "gnome-keyring.log").string() + ")";
   return ready;
 }
 

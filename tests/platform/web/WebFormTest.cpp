@@ -1,6 +1,6 @@
-#include "platform/web/WebForm.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/web/WebForm.h"
 
 namespace platform::web {
 namespace {
@@ -19,14 +19,13 @@ TEST_P(UrlEncodingTest, ValueIsPercentEncoded) {
   EXPECT_EQ(form.UrlEncoded(), std::string("k=") + GetParam().encoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, UrlEncodingTest,
-    ::testing::Values(EncodingCase{"plain-Text_1.2~", "plain-Text_1.2~"},
-                      EncodingCase{"x y", "x%20y"}, EncodingCase{"a&b=c", "a%26b%3Dc"},
-                      EncodingCase{"1+1", "1%2B1"}, EncodingCase{"", ""},
-                      EncodingCase{"50%", "50%25"}, EncodingCase{"a/b?c#d", "a%2Fb%3Fc%23d"},
-                      EncodingCase{"caf\xC3\xA9", "caf%C3%A9"},
-                      EncodingCase{"line\r\nbreak", "line%0D%0Abreak"}));
+INSTANTIATE_TEST_SUITE_P(Values, UrlEncodingTest,
+                         ::testing::Values(EncodingCase{"plain-Text_1.2~", "plain-Text_1.2~"},
+                                           EncodingCase{"x y", "x%20y"}, EncodingCase{"a&b=c", "a%26b%3Dc"},
+                                           EncodingCase{"1+1", "1%2B1"}, EncodingCase{"", ""},
+                                           EncodingCase{"50%", "50%25"}, EncodingCase{"a/b?c#d", "a%2Fb%3Fc%23d"},
+                                           EncodingCase{"caf\xC3\xA9", "caf%C3%A9"},
+                                           EncodingCase{"line\r\nbreak", "line%0D%0Abreak"}));
 
 TEST(WebFormTest, KeepsFieldOrderAndEncodesNames) {
   WebForm form;

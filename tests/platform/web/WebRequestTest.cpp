@@ -1,19 +1,17 @@
-#include "platform/engine/BackgroundWork.h"
-#include "platform/web/WebRequest.h"
-
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "platform/engine/BackgroundWork.h"
+#include "platform/web/WebRequest.h"
 #include "platform/web/WebSettings.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestImages.h"
@@ -59,9 +57,7 @@ int UnusedPort() {
   return ntohs(address.sin_port);
 }
 
-std::string AsString(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class WebRequestTest : public ::testing::Test {
  protected:
@@ -108,11 +104,12 @@ TEST_F(WebRequestTest, GetDeliversBodyAndStatus) {
 // The server decodes the fields as a PHP backend would: names, values and order intact,
 // whatever characters the values hold.
 TEST_F(WebRequestTest, UrlEncodedPostArrivesFieldByFieldInOrder) {
-  server_.Post("/api/form.php", TestHttpServer::Reply(200, "{\"status_code\":\"1\"}",
-                                                      "application/json"));
+  server_.Post("/api/form.php", TestHttpServer::Reply(200, "{\"status_code\":\"1\"}", "application/json"));
   const std::vector<std::pair<std::string, std::string>> fields = {
       {"token", "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF"},
-      {"name", "Mar\xC3\xAD" "a \xD8\xB9\xD9\x84\xD9\x8A"},  // UTF-8, Latin and Arabic
+      {"name",
+       "Mar\xC3\xAD"
+       "a \xD8\xB9\xD9\x84\xD9\x8A"},  // UTF-8, Latin and Arabic
       {"and", "a&b"},
       {"equals", "x=y"},
       {"plus", "1+1"},
@@ -216,13 +213,12 @@ TEST_P(StatusTest, MapsStatusToResultAndKeepsTheBody) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, StatusTest,
-    ::testing::Values(StatusCase{200, WebRequest::Result::Success, ""}, StatusCase{204, WebRequest::Result::Success, ""},
+    ::testing::Values(StatusCase{200, WebRequest::Result::Success, ""},
+                      StatusCase{204, WebRequest::Result::Success, ""},
                       StatusCase{400, WebRequest::Result::ProtocolError, "HTTP/1.1 400 Bad Request"},
                       StatusCase{404, WebRequest::Result::ProtocolError, "HTTP/1.1 404 Not Found"},
-                      StatusCase{500, WebRequest::Result::ProtocolError,
-                                 "HTTP/1.1 500 Internal Server Error"},
-                      StatusCase{503, WebRequest::Result::ProtocolError,
-                                 "HTTP/1.1 503 Service Unavailable"}),
+                      StatusCase{500, WebRequest::Result::ProtocolError, "HTTP/1.1 500 Internal Server Error"},
+                      StatusCase{503, WebRequest::Result::ProtocolError, "HTTP/1.1 503 Service Unavailable"}),
     [](const auto& info) { return "Status" + std::to_string(info.param.status); });
 
 TEST_F(WebRequestTest, FollowsRedirectsAndReportsTheFinalAnswer) {
@@ -251,8 +247,7 @@ TEST_F(WebRequestTest, UnresolvedHostIsAConnectionError) {
   auto request = Run(WebRequest::Get("http://nonexistent.invalid/"));
   EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_EQ(request->ResponseCode(), 0);
-  EXPECT_THAT(request->Error(), ::testing::AnyOf(HasSubstr("Could not resolve host"),
-                                                 HasSubstr("timed out")));
+  EXPECT_THAT(request->Error(), ::testing::AnyOf(HasSubstr("Could not resolve host"), HasSubstr("timed out")));
 }
 
 TEST_F(WebRequestTest, NonHttpSchemesAreRefused) {
@@ -291,15 +286,15 @@ TEST_F(WebRequestTest, TotalTimeOutEndsASlowAnswer) {
 TEST_F(WebRequestTest, DroppingARequestMidTransferAbortsIt) {
   auto peerGone = std::make_shared<std::atomic<bool>>(false);
   server_.Get("/stream", [this, peerGone](const RecordedRequest&, httplib::Response& response) {
-    response.set_chunked_content_provider(
-        "application/octet-stream", [this, peerGone](size_t, httplib::DataSink& sink) {
-          const std::string chunk(1024, 'x');
-          if (!sink.write(chunk.data(), chunk.size())) {
-            peerGone->store(true);
-            return false;
-          }
-          return server_.Pause(5ms);  // ends by itself once the server stops
-        });
+    response.set_chunked_content_provider("application/octet-stream",
+                                          [this, peerGone](size_t, httplib::DataSink& sink) {
+                                            const std::string chunk(1024, 'x');
+                                            if (!sink.write(chunk.data(), chunk.size())) {
+                                              peerGone->store(true);
+                                              return false;
+                                            }
+                                            return server_.Pause(5ms);  // ends by itself once the server stops
+                                          });
   });
   auto request = WebRequest::Get(server_.Url("/stream"));
   request->Send();

@@ -32,10 +32,18 @@ constexpr const char* kUserJson = R"({"id":"17","firstname":"Mona","surname":"Ad
   "relationship_status":"Single","created_at":"2020-05-07 09:30:00"})";
 
 void ExpectUser(const Datum& d) {
-  ExpectTexts({{d.id, "17"}, {d.firstname, "Mona"}, {d.surname, "Adel"}, {d.birthdate, "12-03-1990"},
-               {d.gender, "Female"}, {d.phone_number, "01012345678"}, {d.email, "mona@example.com"},
-               {d.password, "not-in-logs"}, {d.profile_photo, "http://127.0.0.1/img/17.png"},
-               {d.address, "5 Nile St, Cairo"}, {d.profession, "Engineer"}, {d.relationship_status, "Single"},
+  ExpectTexts({{d.id, "17"},
+               {d.firstname, "Mona"},
+               {d.surname, "Adel"},
+               {d.birthdate, "12-03-1990"},
+               {d.gender, "Female"},
+               {d.phone_number, "01012345678"},
+               {d.email, "mona@example.com"},
+               {d.password, "not-in-logs"},
+               {d.profile_photo, "http://127.0.0.1/img/17.png"},
+               {d.address, "5 Nile St, Cairo"},
+               {d.profession, "Engineer"},
+               {d.relationship_status, "Single"},
                {d.created_at, "2020-05-07 09:30:00"}});
 }
 
@@ -80,7 +88,8 @@ TEST(UserRecordsTest, LoginRefusedHasEmptyData) {
 }
 
 TEST(UserRecordsTest, RegisterResponse) {
-  auto r = MustDecode<RegisterResponse>(Join({R"({"status_code":"1","message":"Registered","data":[)", kUserJson, "]}"}));
+  auto r =
+      MustDecode<RegisterResponse>(Join({R"({"status_code":"1","message":"Registered","data":[)", kUserJson, "]}"}));
   ExpectTexts({{r.status_code, "1"}, {r.message, "Registered"}});
   ASSERT_EQ(r.data.size(), 1u);
   ExpectUser(r.data[0]);
@@ -114,21 +123,33 @@ constexpr const char* kPlaceJson = R"({"id":"3","name":"Egyptian Museum","dark_i
   "place_type":"1","created_at":"2020-01-01 10:00:00","updated_at":"2020-02-01 11:00:00","category":)";
 
 void ExpectPlace(const SearchData& s) {
-  ExpectTexts({{s.id, "3"}, {s.name, "Egyptian Museum"}, {s.dark_image, "http://127.0.0.1/p/3d.png"},
-               {s.light_image, "http://127.0.0.1/p/3l.png"}, {s.lattitude, "30.04783"}, {s.longitude, "31.23366"},
-               {s.address, "Tahrir Square"}, {s.description, "Antiquities"}, {s.qr, "place-3"},
-               {s.ar, "http://127.0.0.1/ar/3.png"}, {s.reward_point, "10"}, {s.status, "1"}, {s.place_type, "1"},
-               {s.created_at, "2020-01-01 10:00:00"}, {s.updated_at, "2020-02-01 11:00:00"}});
+  ExpectTexts({{s.id, "3"},
+               {s.name, "Egyptian Museum"},
+               {s.dark_image, "http://127.0.0.1/p/3d.png"},
+               {s.light_image, "http://127.0.0.1/p/3l.png"},
+               {s.lattitude, "30.04783"},
+               {s.longitude, "31.23366"},
+               {s.address, "Tahrir Square"},
+               {s.description, "Antiquities"},
+               {s.qr, "place-3"},
+               {s.ar, "http://127.0.0.1/ar/3.png"},
+               {s.reward_point, "10"},
+               {s.status, "1"},
+               {s.place_type, "1"},
+               {s.created_at, "2020-01-01 10:00:00"},
+               {s.updated_at, "2020-02-01 11:00:00"}});
 }
 
 TEST(PlaceRecordsTest, CategoryResponseWithNestedCategoryInOrder) {
-  auto r = MustDecode<CategoryResponse>(Join({R"({"status_code":"1","message":"found","data":[)", kPlaceJson,
-                                              kCategoryJson, R"(},{"id":"4","name":"Cairo Tower"},{"id":"5","name":"Al-Azhar Park"}]})"}));
+  auto r =
+      MustDecode<CategoryResponse>(Join({R"({"status_code":"1","message":"found","data":[)", kPlaceJson, kCategoryJson,
+                                         R"(},{"id":"4","name":"Cairo Tower"},{"id":"5","name":"Al-Azhar Park"}]})"}));
   ExpectTexts({{r.status_code, "1"}, {r.message, "found"}});
   ASSERT_EQ(r.data.size(), 3u);
   ExpectPlace(r.data[0]);
   ExpectCategory(r.data[0].category);
-  ExpectTexts({{r.data[1].id, "4"}, {r.data[1].name, "Cairo Tower"}, {r.data[2].id, "5"}, {r.data[2].name, "Al-Azhar Park"}});
+  ExpectTexts(
+      {{r.data[1].id, "4"}, {r.data[1].name, "Cairo Tower"}, {r.data[2].id, "5"}, {r.data[2].name, "Al-Azhar Park"}});
 }
 
 TEST(PlaceRecordsTest, SearchDataWithoutCategoryStillDecodes) {
@@ -137,8 +158,12 @@ TEST(PlaceRecordsTest, SearchDataWithoutCategoryStillDecodes) {
   ASSERT_EQ(r.data.size(), 1u);
   ExpectPlace(r.data[0]);
   auto noKey = MustDecode<SearchData>(R"({"id":"9","name":"No category","lattitude":"29.97","longitude":"31.13"})");
-  ExpectTexts({{noKey.id, "9"}, {noKey.name, "No category"}, {noKey.lattitude, "29.97"}, {noKey.longitude, "31.13"},
-               {noKey.category.category_name, ""}, {noKey.category.category_dark_image, ""}});
+  ExpectTexts({{noKey.id, "9"},
+               {noKey.name, "No category"},
+               {noKey.lattitude, "29.97"},
+               {noKey.longitude, "31.13"},
+               {noKey.category.category_name, ""},
+               {noKey.category.category_dark_image, ""}});
 }
 
 TEST(PlaceRecordsTest, GooglePlaceAddResponseTakesOneObject) {
@@ -146,9 +171,15 @@ TEST(PlaceRecordsTest, GooglePlaceAddResponseTakesOneObject) {
       "user_id":"17","name":"Cafe Riche","g_place_id":"poi.123","dark_image":"http://127.0.0.1/d.png",
       "light_image":"http://127.0.0.1/l.png","reward_point":"5"}})");
   const Data& d = r.data;
-  ExpectTexts({{r.status_code, "1"}, {r.message, "Place added"}, {d.place_id, "88"}, {d.user_id, "17"},
-               {d.name, "Cafe Riche"}, {d.g_place_id, "poi.123"}, {d.dark_image, "http://127.0.0.1/d.png"},
-               {d.light_image, "http://127.0.0.1/l.png"}, {d.reward_point, "5"}});
+  ExpectTexts({{r.status_code, "1"},
+               {r.message, "Place added"},
+               {d.place_id, "88"},
+               {d.user_id, "17"},
+               {d.name, "Cafe Riche"},
+               {d.g_place_id, "poi.123"},
+               {d.dark_image, "http://127.0.0.1/d.png"},
+               {d.light_image, "http://127.0.0.1/l.png"},
+               {d.reward_point, "5"}});
 }
 
 TEST(PlaceRecordsTest, GooglePlaceAddResponseArrayDoesNotDecodeIntoData) {
@@ -168,7 +199,8 @@ TEST(ActivityRecordsTest, CheckInListResponse) {
       "used_collectable":5,"map_data":[{"id":"3","name":"Egyptian Museum","lattitude":"30.04783","longitude":"31.23366"},
       {"id":"4","name":"Cairo Tower","lattitude":"30.04590","longitude":"31.22430"}],
       "checkin_data":[{"id":"100","name":"Egyptian Museum","dark_image":"d","light_image":"l","reward":"10",
-      "date":"2020-05-07","type":"qr","category":)", kCategoryJson, R"(},{"id":"101","name":"Cairo Tower"}]})"}));
+      "date":"2020-05-07","type":"qr","category":)",
+                                                 kCategoryJson, R"(},{"id":"101","name":"Cairo Tower"}]})"}));
   ExpectTexts({{r.status_code, "1"}, {r.message, "ok"}, {r.total_rewardpoint, "40"}, {r.total_fav_place, "2"}});
   EXPECT_EQ(r.total_checkin, 12);
   EXPECT_EQ(r.total_category, 8);
@@ -176,24 +208,44 @@ TEST(ActivityRecordsTest, CheckInListResponse) {
   EXPECT_EQ(r.total_collectable, 20);
   EXPECT_EQ(r.used_collectable, 5);
   ASSERT_EQ(r.map_data.size(), 2u);
-  ExpectTexts({{r.map_data[0].id, "3"}, {r.map_data[0].name, "Egyptian Museum"}, {r.map_data[0].lattitude, "30.04783"},
-               {r.map_data[0].longitude, "31.23366"}, {r.map_data[1].id, "4"}, {r.map_data[1].longitude, "31.22430"}});
+  ExpectTexts({{r.map_data[0].id, "3"},
+               {r.map_data[0].name, "Egyptian Museum"},
+               {r.map_data[0].lattitude, "30.04783"},
+               {r.map_data[0].longitude, "31.23366"},
+               {r.map_data[1].id, "4"},
+               {r.map_data[1].longitude, "31.22430"}});
   ASSERT_EQ(r.checkin_data.size(), 2u);
   const CheckinData& c = r.checkin_data[0];
-  ExpectTexts({{c.id, "100"}, {c.name, "Egyptian Museum"}, {c.dark_image, "d"}, {c.light_image, "l"}, {c.reward, "10"},
-               {c.date, "2020-05-07"}, {c.type, "qr"}, {r.checkin_data[1].id, "101"}});
+  ExpectTexts({{c.id, "100"},
+               {c.name, "Egyptian Museum"},
+               {c.dark_image, "d"},
+               {c.light_image, "l"},
+               {c.reward, "10"},
+               {c.date, "2020-05-07"},
+               {c.type, "qr"},
+               {r.checkin_data[1].id, "101"}});
   ExpectCategory(c.category);
 }
 
 TEST(ActivityRecordsTest, CalenderApiResponse) {
   auto r = MustDecode<CalenderApiResponse>(Join({R"({"status_code":"1","message":"ok","checkin_data":[{"id":"7",
       "name":"Egyptian Museum","place_id":"3","dark_image":"d","light_image":"l","date":"2020-5-7","start_time":"9:30",
-      "end_time":"10:30","day":"Thursday","status":"0","category":)", kCategoryJson, "}]}"}));
+      "end_time":"10:30","day":"Thursday","status":"0","category":)",
+                                                 kCategoryJson, "}]}"}));
   ASSERT_EQ(r.checkin_data.size(), 1u);
   const CalenderCheckinData& c = r.checkin_data[0];
-  ExpectTexts({{r.status_code, "1"}, {r.message, "ok"}, {c.id, "7"}, {c.name, "Egyptian Museum"}, {c.place_id, "3"},
-               {c.dark_image, "d"}, {c.light_image, "l"}, {c.date, "2020-5-7"}, {c.start_time, "9:30"},
-               {c.end_time, "10:30"}, {c.day, "Thursday"}, {c.status, "0"}});
+  ExpectTexts({{r.status_code, "1"},
+               {r.message, "ok"},
+               {c.id, "7"},
+               {c.name, "Egyptian Museum"},
+               {c.place_id, "3"},
+               {c.dark_image, "d"},
+               {c.light_image, "l"},
+               {c.date, "2020-5-7"},
+               {c.start_time, "9:30"},
+               {c.end_time, "10:30"},
+               {c.day, "Thursday"},
+               {c.status, "0"}});
   ExpectCategory(c.category);
 }
 
@@ -201,10 +253,18 @@ TEST(ActivityRecordsTest, CheckAvailabilityResponse) {
   auto r = MustDecode<CheckAvailabilityResponse>(R"({"status_code":"1","message":"Available","first_slot":"7:30",
       "first_slot_sign":"low","second_slot":"8:30","second_slot_sign":"medium","current_slot":"9:30",
       "current_slot_sign":"high","third_slot":"10:30","third_slot_sign":"low","fourth_slot":"11:30","fourth_slot_sign":"full"})");
-  ExpectTexts({{r.status_code, "1"}, {r.message, "Available"}, {r.first_slot, "7:30"}, {r.first_slot_sign, "low"},
-               {r.second_slot, "8:30"}, {r.second_slot_sign, "medium"}, {r.current_slot, "9:30"},
-               {r.current_slot_sign, "high"}, {r.third_slot, "10:30"}, {r.third_slot_sign, "low"},
-               {r.fourth_slot, "11:30"}, {r.fourth_slot_sign, "full"}});
+  ExpectTexts({{r.status_code, "1"},
+               {r.message, "Available"},
+               {r.first_slot, "7:30"},
+               {r.first_slot_sign, "low"},
+               {r.second_slot, "8:30"},
+               {r.second_slot_sign, "medium"},
+               {r.current_slot, "9:30"},
+               {r.current_slot_sign, "high"},
+               {r.third_slot, "10:30"},
+               {r.third_slot_sign, "low"},
+               {r.fourth_slot, "11:30"},
+               {r.fourth_slot_sign, "full"}});
 }
 
 TEST(ActivityRecordsTest, CategoryProgressResponse) {
@@ -214,8 +274,14 @@ TEST(ActivityRecordsTest, CategoryProgressResponse) {
   EXPECT_EQ(r.total_category, 8);
   EXPECT_EQ(r.used_category, 3);
   ASSERT_EQ(r.data.size(), 2u);
-  ExpectTexts({{r.data[0].id, "1"}, {r.data[0].name, "Museums"}, {r.data[0].count, "2"}, {r.data[0].dark_image, "d1"},
-               {r.data[0].light_image, "l1"}, {r.data[1].id, "2"}, {r.data[1].name, "Parks"}, {r.data[1].count, "0"}});
+  ExpectTexts({{r.data[0].id, "1"},
+               {r.data[0].name, "Museums"},
+               {r.data[0].count, "2"},
+               {r.data[0].dark_image, "d1"},
+               {r.data[0].light_image, "l1"},
+               {r.data[1].id, "2"},
+               {r.data[1].name, "Parks"},
+               {r.data[1].count, "0"}});
 }
 
 TEST(ActivityRecordsTest, CollProgress) {
@@ -224,8 +290,11 @@ TEST(ActivityRecordsTest, CollProgress) {
   EXPECT_EQ(r.total_collectable, 20);
   EXPECT_EQ(r.used_collectable, 5);
   ASSERT_EQ(r.data.size(), 1u);
-  ExpectTexts({{r.data[0].name, "Golden Scarab"}, {r.data[0].id, "11"}, {r.data[0].count, "1"},
-               {r.data[0].dark_image, "d"}, {r.data[0].light_image, "l"}});
+  ExpectTexts({{r.data[0].name, "Golden Scarab"},
+               {r.data[0].id, "11"},
+               {r.data[0].count, "1"},
+               {r.data[0].dark_image, "d"},
+               {r.data[0].light_image, "l"}});
 }
 
 // The mixed kinds of the two totals: each record reads both kinds either way round.
@@ -292,7 +361,8 @@ TEST(FailureTest, EveryRecordRefusesABodyThatIsNoObject) {
 
 TEST(AppRecordsTest, FulluserdataKeepsConstructorOrder) {
   auto login = MustDecode<LoginResponse>(Join({R"({"status_code":"1","total_rewardpoint":40,"total_checkin":"12",
-      "total_category":8,"used_category":3,"total_collectable":20,"used_collectable":5,"data":[)", kUserJson, "]}"}));
+      "total_category":8,"used_category":3,"total_collectable":20,"used_collectable":5,"data":[)",
+                                               kUserJson, "]}"}));
   ASSERT_FALSE(login.data.empty());
   Fulluserdata user(login.data[0], login.total_rewardpoint, login.total_checkin, login.total_category,
                     login.used_category, login.total_collectable, login.used_collectable);

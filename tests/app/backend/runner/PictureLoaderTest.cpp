@@ -59,8 +59,7 @@ class PictureLoader : public ::testing::Test {
     do {
       engine.Tick(1.0 / 60);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    } while (alive && engine.RunningRoutineCount(alive.Get()) > 0 &&
-             std::chrono::steady_clock::now() < end);
+    } while (alive && engine.RunningRoutineCount(alive.Get()) > 0 && std::chrono::steady_clock::now() < end);
     engine.Tick(1.0 / 60);
   }
   std::size_t PictureRequests() {
