@@ -18,7 +18,6 @@
 
 namespace scene {
 
-using platform::Weak;
 using platform::ui::InputField;
 
 namespace {

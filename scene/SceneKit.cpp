@@ -60,7 +60,7 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   panel->SetActive(false);
   popup->content = panel;
   for (int i = 0; i < labels; ++i)
-    popup->labelTargets.push_back(
+    popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
   Button* ok = MakeButton(e, &panel->transform(), "Ok", "OK");
   platform::Weak<platform::nav::Popup> weak(popup);

@@ -39,7 +39,7 @@ void SpawnOnMap::Start() {
     GameObject* marker = MakeMarker(nullptr, *parsed);
     if (!marker) continue;
     _locations.push_back(*parsed);
-    _spawnedObjects.push_back(marker);
+    _spawnedObjects.emplace_back(marker);
   }
 }
 
@@ -55,7 +55,7 @@ void SpawnOnMap::SpwanMark(LatLon PoitionOnMap, const std::string& Header, const
     labels.front()->text = Header;
   // Both lists grow together or not at all, so they stay parallel.
   _locations.push_back(PoitionOnMap);
-  _spawnedObjects.push_back(marker);
+  _spawnedObjects.emplace_back(marker);
 }
 
 void SpawnOnMap::SpawnCollectible(LatLon position, const std::string& Header, const std::string& ImageUrl,
@@ -66,14 +66,14 @@ void SpawnOnMap::SpawnCollectible(LatLon position, const std::string& Header, co
   (void)ImageUrl;
   (void)ID;
   _locations.push_back(position);
-  _spawnedObjects.push_back(marker);
+  _spawnedObjects.emplace_back(marker);
 }
 
 void SpawnOnMap::SpwanPin(LatLon PositionOnMap) {
   GameObject* marker = MakeMarker(ParentObj ? &ParentObj->transform() : nullptr, PositionOnMap);
   if (!marker) return;
   _locations.push_back(PositionOnMap);
-  _spawnedObjects.push_back(marker);
+  _spawnedObjects.emplace_back(marker);
 }
 
 void SpawnOnMap::Update() {
@@ -89,7 +89,8 @@ void SpawnOnMap::Update() {
 void SpawnOnMap::OnNextSearch() {
   platform::Engine& engine = gameObject().engine();
   auto clearTagged = [&](platform::Transform& parent) {
-    const auto children = parent.children();  // a copy: destroying edits the list at frame end
+    // Destroying only marks the children dead; the list itself changes at the frame's end.
+    const auto& children = parent.children();
     for (platform::Transform* child : children)
       if (child->gameObject().IsAlive() && child->gameObject().CompareTag(names::tag::kPlaceMarker))
         engine.Destroy(&child->gameObject());

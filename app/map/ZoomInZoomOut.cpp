@@ -9,7 +9,6 @@ namespace app {
 
 using platform::Input;
 using platform::TouchPhase;
-using platform::Vec2;
 using platform::Vec3;
 
 void ZoomInZoomOut::Start() { mainCamera = GetComponent<platform::Camera>(); }

@@ -19,7 +19,8 @@ constexpr int kWaitMicroseconds = 100000;  // how often the worker looks at the 
 GpsdLocationSource::GpsdLocationSource(std::string host, std::string port)
     : host_(std::move(host)), port_(std::move(port)) {}
 
-GpsdLocationSource::~GpsdLocationSource() { Stop(); }
+// Dropping the stream's handle asks it to stop, as Stop() does.
+GpsdLocationSource::~GpsdLocationSource() = default;
 
 void GpsdLocationSource::Start(double /*now*/) {
   Stop();

@@ -22,7 +22,7 @@ struct TrackReading {
   std::size_t noFix = 0;        // NMEA sentences that said the receiver had no fix
 };
 
-inline constexpr std::size_t kMaxTrackFileBytes = 64u * 1024u * 1024u;
+inline constexpr std::size_t kMaxTrackFileBytes = std::size_t{64} * 1024 * 1024;
 // HDOP times this nominal user range error gives the horizontal accuracy in meters.
 inline constexpr double kNominalRangeErrorMeters = 5.0;
 

@@ -45,10 +45,14 @@ class [[nodiscard]] Result {
 
  public:
   // A value, or anything a value can be made from: `return texture;`, `return "text";`.
+  // The constraint keeps Result and Failure away, so copies and moves still go to their own
+  // constructors.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class U = T>
   requires(std::is_constructible_v<T, U> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
            !std::is_same_v<std::remove_cvref_t<U>, Failure>) Result(U&& value)
       : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
 
   explicit operator bool() const noexcept { return state_.index() == 0; }

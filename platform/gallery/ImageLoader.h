@@ -13,7 +13,7 @@ namespace platform::gallery {
 class ImageLoader {
  public:
   // Larger files are refused before reading: no photo of a gallery comes near this.
-  static constexpr std::uintmax_t kMaxFileBytes = 64u * 1024 * 1024;
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} * 1024 * 1024;
 
   // Reads and decodes the file at `path`, scaled down so that its larger side is at most
   // `maxSize` pixels with its aspect kept (0 or less: no bound). Anything that is not a
