@@ -59,3 +59,15 @@ inline constexpr const char* kProfile = "Profile";
 }  // namespace screen
 
 }  // namespace app::names
+
+// The progress screens, opened from the map screen's drawer.
+namespace app::names::event {
+inline constexpr const char* kOpenCategoryProgress = "OpenCategoryProgress";
+inline constexpr const char* kCloseCategoryProgress = "CloseCategoryProgress";
+inline constexpr const char* kOpenCollectibleProgress = "OpenCollectibleProgress";
+inline constexpr const char* kCloseCollectibleProgress = "CloseCollectibleProgress";
+}  // namespace app::names::event
+namespace app::names::screen {
+inline constexpr const char* kCategoryProgress = "CategoryProgress";
+inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
+}  // namespace app::names::screen

@@ -7,6 +7,7 @@
 #include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
 #include "scene/MainScreens.h"
+#include "scene/ProgressScreens.h"
 #include "scene/SceneKit.h"
 
 namespace scene {
@@ -64,6 +65,11 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kRegisterThree] = Step({account.register3}, {account.register2});
   nav->table[names::event::kOpenProfile] = Step({main.profile}, {main.map});
   nav->table[names::event::kCloseProfile] = Step({main.map}, {main.profile});
+  const ProgressScreens progress = BuildProgressScreens(e, &screens->transform(), main.map);
+  nav->table[names::event::kOpenCategoryProgress] = Step({progress.category}, {main.map});
+  nav->table[names::event::kCloseCategoryProgress] = Step({main.map}, {progress.category});
+  nav->table[names::event::kOpenCollectibleProgress] = Step({progress.collectible}, {main.map});
+  nav->table[names::event::kCloseCollectibleProgress] = Step({main.map}, {progress.collectible});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

@@ -1,0 +1,35 @@
+#include "app/progress/CollectiblePrefeb.h"
+
+#include "app/backend/PictureLoader.h"
+#include "app/progress/ProgressFigures.h"
+
+namespace app {
+
+namespace {
+void ShowObjectOf(const platform::Weak<platform::ui::Image>& image, bool shown) {
+  if (auto* i = image.Get()) i->gameObject().SetActive(shown);
+}
+PictureLoad SpriteOnArrival(const std::string& url, platform::Weak<platform::ui::Image> target) {
+  return {url, [target](platform::SpritePtr sprite) {
+            if (auto* image = target.Get()) image->sprite = std::move(sprite);
+          }};
+}
+}  // namespace
+
+platform::Result<void> CollectiblePrefeb::SetCollectiblePrefeb(const std::string& DarkURL, const std::string& LightURl,
+                                                               const std::string& Count) {
+  const auto n = WholeNumber(Count);
+  if (!n) return platform::Failure(n.error());
+  // The visible picture is chosen now; the one that arrives later only replaces its sprite.
+  const bool gathered = *n > 0;
+  ShowObjectOf(_LightImage, !gathered);
+  ShowObjectOf(_DarkImage, gathered);
+  if (gathered) {
+    StartCoroutine(LoadPicture(SpriteOnArrival(DarkURL, _DarkImage)), "LoadDark");
+  } else {
+    StartCoroutine(LoadPicture(SpriteOnArrival(LightURl, _LightImage)), "LoadLight");
+  }
+  return {};
+}
+
+}  // namespace app
