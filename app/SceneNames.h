@@ -38,6 +38,8 @@ inline constexpr const char* kOpenProfile = "OpenProfile";
 inline constexpr const char* kCloseProfile = "CloseProfile";
 inline constexpr const char* kLocationAR = "LocationAR";
 inline constexpr const char* kScanQR = "ScanQR";
+inline constexpr const char* kOpenCalendar = "OpenCalendar";
+inline constexpr const char* kCloseCalendar = "CloseCalendar";
 }  // namespace event
 
 // Scene tags.
@@ -56,6 +58,7 @@ inline constexpr const char* kRegister2 = "Register2";
 inline constexpr const char* kRegister3 = "Register3";
 inline constexpr const char* kMap = "Map";
 inline constexpr const char* kProfile = "Profile";
+inline constexpr const char* kCalendar = "Calendar";
 }  // namespace screen
 
 }  // namespace app::names

@@ -6,6 +6,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
+#include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/SceneKit.h"
 
@@ -64,6 +65,9 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kRegisterThree] = Step({account.register3}, {account.register2});
   nav->table[names::event::kOpenProfile] = Step({main.profile}, {main.map});
   nav->table[names::event::kCloseProfile] = Step({main.map}, {main.profile});
+  GameObject* calendar = BuildCalendarScreen(e, &screens->transform(), main.map, main.userMarker);
+  nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
+  nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }
