@@ -41,9 +41,13 @@ platform::Template CardTemplate(Engine& e) {
     MakeText(e, &time->transform(), "Text", "Next");
     time->SetActive(false);
     child->_TimeObject = time;
-    platform::ui::Button* checkIn = MakeButton(e, c, "CheckInButton", "Check in");
-    child->_orderbutton = checkIn;
-    OnClick(checkIn, child, [](app::CalenderDataChild& x) { x.OnCalenderClick(); });
+    // The check-in is the card's own control, open for every entry; the order button only
+    // wakes for places found on the map, which have no category of their own.
+    OnClick(MakeButton(e, c, "CheckInButton", "Check in"), child,
+            [](app::CalenderDataChild& x) { x.OnCalenderClick(); });
+    platform::ui::Button* order = MakeButton(e, c, "OrderButton", "Map place");
+    order->interactable = false;
+    child->_orderbutton = order;
     return card;
   };
 }
