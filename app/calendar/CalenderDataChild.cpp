@@ -18,7 +18,7 @@ namespace {
 // The shortest text that reads back as the same double, with "." whatever the locale.
 std::string DecimalText(double value) {
   char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  char* const end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
   return std::string(buffer, end);
 }
 

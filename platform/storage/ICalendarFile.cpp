@@ -86,7 +86,7 @@ std::filesystem::path ICalendarFile::DefaultFolder() {
   if (const char* docs = std::getenv("XDG_DOCUMENTS_DIR"); docs && *docs) return docs;
   if (const char* home = std::getenv("HOME"); home && *home) {
     std::error_code ec;
-    const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
+    std::filesystem::path documents = std::filesystem::path(home) / "Documents";
     if (std::filesystem::is_directory(documents, ec)) return documents;
     return home;
   }
