@@ -38,6 +38,12 @@ inline constexpr const char* kOpenProfile = "OpenProfile";
 inline constexpr const char* kCloseProfile = "CloseProfile";
 inline constexpr const char* kLocationAR = "LocationAR";
 inline constexpr const char* kScanQR = "ScanQR";
+inline constexpr const char* kOpenCalendar = "OpenCalendar";
+inline constexpr const char* kCloseCalendar = "CloseCalendar";
+inline constexpr const char* kOpenCategoryProgress = "OpenCategoryProgress";
+inline constexpr const char* kCloseCategoryProgress = "CloseCategoryProgress";
+inline constexpr const char* kOpenCollectibleProgress = "OpenCollectibleProgress";
+inline constexpr const char* kCloseCollectibleProgress = "CloseCollectibleProgress";
 }  // namespace event
 
 // Scene tags.
@@ -56,18 +62,9 @@ inline constexpr const char* kRegister2 = "Register2";
 inline constexpr const char* kRegister3 = "Register3";
 inline constexpr const char* kMap = "Map";
 inline constexpr const char* kProfile = "Profile";
+inline constexpr const char* kCalendar = "Calendar";
+inline constexpr const char* kCategoryProgress = "CategoryProgress";
+inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
 }  // namespace screen
 
 }  // namespace app::names
-
-// The progress screens, opened from the map screen's drawer.
-namespace app::names::event {
-inline constexpr const char* kOpenCategoryProgress = "OpenCategoryProgress";
-inline constexpr const char* kCloseCategoryProgress = "CloseCategoryProgress";
-inline constexpr const char* kOpenCollectibleProgress = "OpenCollectibleProgress";
-inline constexpr const char* kCloseCollectibleProgress = "CloseCollectibleProgress";
-}  // namespace app::names::event
-namespace app::names::screen {
-inline constexpr const char* kCategoryProgress = "CategoryProgress";
-inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
-}  // namespace app::names::screen

@@ -6,6 +6,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
+#include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
 #include "scene/SceneKit.h"
@@ -70,6 +71,9 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCloseCategoryProgress] = Step({main.map}, {progress.category});
   nav->table[names::event::kOpenCollectibleProgress] = Step({progress.collectible}, {main.map});
   nav->table[names::event::kCloseCollectibleProgress] = Step({main.map}, {progress.collectible});
+  GameObject* calendar = BuildCalendarScreen(e, &screens->transform(), main.map, main.userMarker);
+  nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
+  nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

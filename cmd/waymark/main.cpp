@@ -19,6 +19,7 @@
 #include "platform/engine/Config.h"
 #include "platform/engine/Debug.h"
 #include "platform/web/WebSettings.h"
+#include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
 
 namespace {
@@ -36,7 +37,8 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"permissions", "WAYMARK_PERMISSIONS", "grant"});
   keys.push_back({"settings-dir", "WAYMARK_SETTINGS_DIR", ""});
   keys.push_back({"tile-url", "WAYMARK_TILE_URL", ""});
-  keys.push_back({"window", "WAYMARK_WINDOW", "auto"});  // auto | on | off
+  keys.push_back({"calendar-dir", "WAYMARK_CALENDAR_DIR", ""});  // empty: the documents folder
+  keys.push_back({"window", "WAYMARK_WINDOW", "auto"});          // auto | on | off
   return keys;
 }
 
@@ -45,7 +47,7 @@ void Usage() {
                "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
                "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
-               "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off]\n"
+               "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
 }
 
@@ -113,6 +115,7 @@ int main(int argc, char** argv) {
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
 
   scene::SetTileUrlTemplate(config.Get("tile-url"));
+  scene::SetCalendarFolder(config.Get("calendar-dir"));
   waymark::DeviceOptions device;
   device.location = config.Get("location");
   device.locationEnabled = config.Get("location-enabled") != "off";

@@ -1,0 +1,64 @@
+#pragma once
+// The calendar screen: the user's booked visits of one month, laid out as one day group per
+// day of month with one card per visit. Today's group is coloured and its next visit that
+// has not ended is highlighted. The month's visits can be saved as a calendar file.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/account/Singleton.h"
+#include "app/backend/ResponseRecords.h"
+#include "app/map/PositionWithLocationProvider.h"
+#include "platform/engine/Result.h"
+#include "platform/engine/Template.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/Text.h"
+
+namespace app {
+
+// The entries of one day group.
+struct MainDate {
+  std::vector<CalenderCheckinData> _innerData;
+};
+
+class CreatCalender : public Singleton<CreatCalender> {
+ public:
+  static constexpr int kYearsAhead = 200;
+  static constexpr int kYearsBack = 150;
+
+  platform::Weak<platform::ui::Dropdown> _Month;
+  platform::Weak<platform::ui::Dropdown> _Year;
+  platform::Template MainDatePrefeb;
+  platform::Weak<platform::GameObject> ParentObject;
+  platform::Weak<platform::ui::Text> ViewDate;
+  platform::Weak<PositionWithLocationProvider> _positionWithMap;
+  std::string UserID;
+  std::vector<std::string> _dates;
+  std::vector<MainDate> _maindatelist;
+  std::vector<platform::Weak<platform::GameObject>> _instancelist;
+  std::string _setyear;
+  std::string _setmonth;
+  std::int32_t _todayMonth = 0, _todayYear = 0, _todayDate = 0;
+
+  // Where the month's calendar file is saved; set from the settings at start.
+  std::filesystem::path _exportFolder;
+  platform::Weak<platform::ui::Text> _exportText;  // says where the file went, or why not
+
+  void OnDateSet();
+  void OnNewValueAdd();
+  void SetYearDropDown();
+  void DestroyAllchild();
+  void CalenderResponse(const std::string& message);
+  void SeprateString(CalenderApiResponse _response);
+
+  // Saves the visits shown as "waymark-<year>-<month>.ics" in _exportFolder.
+  platform::Result<std::filesystem::path> OnExportClick();
+
+ protected:
+  void Start() override;
+
+ private:
+  void Request();
+};
+
+}  // namespace app
