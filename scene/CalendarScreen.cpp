@@ -96,7 +96,7 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
     });
   OnClick(MakeButton(e, s, "TodayButton", "This month"), calendar, [](app::CreatCalender& x) { x.OnDateSet(); });
   OnClick(MakeButton(e, s, "ExportButton", "Save to calendar"), calendar,
-          [](app::CreatCalender& x) { (void)x.OnExportClick(); });
+          [](app::CreatCalender& x) { x.OnExportClick(); });
   MakeButton(e, s, "BackButton", "Back")->onClick.AddListener([] {
     platform::nav::Navigation::Send(names::event::kCloseCalendar);
   });

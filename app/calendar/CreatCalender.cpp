@@ -170,7 +170,7 @@ void CreatCalender::SeprateString(CalenderApiResponse _response) {
   }
 }
 
-platform::Result<std::filesystem::path> CreatCalender::OnExportClick() {
+void CreatCalender::OnExportClick() {
   std::vector<platform::storage::CalendarEvent> events;
   for (std::size_t g = 0; g < _maindatelist.size(); ++g) {
     platform::GameObject* object = g < _instancelist.size() ? _instancelist[g].Get() : nullptr;
@@ -202,17 +202,25 @@ platform::Result<std::filesystem::path> CreatCalender::OnExportClick() {
   }
   const std::string month = _setmonth.size() == 1 ? "0" + _setmonth : _setmonth;
   const std::filesystem::path path = _exportFolder / ("waymark-" + _setyear + "-" + month + ".ics");
-  auto written =
-      platform::storage::ICalendarFile::Write(path, events, platform::storage::ICalendarFile::LocalZoneName());
+  StartCoroutine(SaveMonth(path, std::move(events)), "SaveMonth");
+}
+
+platform::Routine CreatCalender::SaveMonth(std::filesystem::path path,
+                                           std::vector<platform::storage::CalendarEvent> events) {
+  // The atomic write flushes to disk, which can take long on a phone's flash: not on a frame.
+  auto written = platform::Task<platform::Result<void>>::Start([path, events = std::move(events)] {
+    return platform::storage::ICalendarFile::Write(path, events, platform::storage::ICalendarFile::LocalZoneName());
+  });
+  co_await platform::WaitUntil([&written] { return written.IsDone(); });
+  const platform::Result<void>& result = written.Value();
   auto* label = _exportText.Get();
-  if (!written) {
-    Debug::LogError("calendar file not saved: " + written.error());
-    if (label) label->text = "Not saved: " + written.error();
-    return platform::Failure(written.error());
+  if (!result) {
+    Debug::LogError("calendar file not saved: " + result.error());
+    if (label) label->text = "Not saved: " + result.error();
+    co_return;
   }
   Debug::Log("calendar file saved: " + path.string());
   if (label) label->text = "Saved to " + path.string();
-  return path;
 }
 
 }  // namespace app

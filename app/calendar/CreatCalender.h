@@ -10,7 +10,9 @@
 #include "app/backend/ResponseRecords.h"
 #include "app/map/PositionWithLocationProvider.h"
 #include "platform/engine/Result.h"
+#include "platform/engine/Task.h"
 #include "platform/engine/Template.h"
+#include "platform/storage/ICalendarFile.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Text.h"
 
@@ -51,14 +53,16 @@ class CreatCalender : public Singleton<CreatCalender> {
   void CalenderResponse(const std::string& message);
   void SeprateString(CalenderApiResponse _response);
 
-  // Saves the visits shown as "waymark-<year>-<month>.ics" in _exportFolder.
-  platform::Result<std::filesystem::path> OnExportClick();
+  // Saves the visits shown as "waymark-<year>-<month>.ics" in _exportFolder. The file is
+  // written in the background; the status label and the log tell how it went.
+  void OnExportClick();
 
  protected:
   void Start() override;
 
  private:
   void Request();
+  platform::Routine SaveMonth(std::filesystem::path path, std::vector<platform::storage::CalendarEvent> events);
 };
 
 }  // namespace app

@@ -124,7 +124,10 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   char name[64];
   std::snprintf(name, sizeof name, "waymark-%04d-%02d.ics", year, month);
   const auto path = folder.path() / "exports" / name;
-  EXPECT_EQ(At<platform::ui::Text>(std::string(kCalendar) + "ExportStatus").text, "Saved to " + path.string());
+  auto& status = At<platform::ui::Text>(std::string(kCalendar) + "ExportStatus");
+  // Written in the background: the label says so once the file is on disk.
+  RunUntil([&] { return status.text == "Saved to " + path.string(); });
+  ASSERT_EQ(status.text, "Saved to " + path.string());
   const auto parsed = platform::storage::testing::ParseCalendar(platform::storage::testing::ReadFileText(path));
   ASSERT_TRUE(parsed.parsed);
   EXPECT_EQ(parsed.errors, 0);
