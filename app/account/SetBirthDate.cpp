@@ -12,16 +12,6 @@ namespace app {
 
 namespace {
 using platform::ui::SelectedTextOf;
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    const auto at = text.find(separator, start);
-    parts.push_back(text.substr(start, at - start));
-    if (at == std::string::npos) return parts;
-    start = at + 1;
-  }
-}
 // A missing part, or one that matches no entry, leaves the first entry chosen.
 void Preset(platform::ui::Dropdown* d, const std::vector<std::string>& parts, std::size_t index) {
   if (d) d->SelectByText(index < parts.size() ? parts[index] : std::string());
@@ -38,7 +28,7 @@ void SetBirthDate::OnEnable() {
     for (int y = now; y >= now - 150; --y) texts.push_back(platform::IntText(y));
     years->AddOptions(texts);
   }
-  const auto parts = Split(Userdata::Instance()._loginresponse._data.birthdate, '-');
+  const auto parts = platform::SplitText(Userdata::Instance()._loginresponse._data.birthdate, '-');
   Preset(_Date.Get(), parts, 0);
   Preset(_Month.Get(), parts, 1);
   Preset(_Year.Get(), parts, 2);

@@ -11,6 +11,7 @@
 #include "app/calendar/CalenderDateMain.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/NumberText.h"
 #include "platform/storage/ICalendarFile.h"
 
 namespace app {
@@ -18,26 +19,16 @@ namespace app {
 using platform::Debug;
 
 namespace {
+// Date and time parts as whole numbers; nullopt for a part that is not one.
 std::optional<int> Number(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
+  auto n = platform::ParseWholeNumber(text);
+  return n ? std::optional<int>(*n) : std::nullopt;
 }
 
-std::vector<std::string> Split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const auto next = text.find(at, from);
-    parts.push_back(text.substr(from, next == std::string::npos ? std::string::npos : next - from));
-    if (next == std::string::npos) return parts;
-    from = next + 1;
-  }
-}
+using platform::SplitText;
 
 std::optional<platform::storage::CalendarTime> TimeOn(const std::vector<std::string>& date, const std::string& time) {
-  const auto hm = Split(time, ':');
+  const auto hm = SplitText(time, ':');
   if (date.size() != 3 || hm.size() < 2) return std::nullopt;
   const auto y = Number(date[0]), mo = Number(date[1]), d = Number(date[2]);
   const auto h = Number(hm[0]), mi = Number(hm[1]);
@@ -129,7 +120,7 @@ void CreatCalender::SeprateString(CalenderApiResponse _response) {
   platform::GameObject* parent = ParentObject.Get();
   for (const CalenderCheckinData& entry : entries) {
     if (entry.date.empty()) break;
-    const auto parts = Split(entry.date, '-');
+    const auto parts = SplitText(entry.date, '-');
     std::string dd;
     if (parts.size() >= 3) {
       dd = parts[2];
@@ -176,7 +167,7 @@ void CreatCalender::OnExportClick() {
     platform::GameObject* object = g < _instancelist.size() ? _instancelist[g].Get() : nullptr;
     auto* group = object ? object->GetComponent<CalenderDateMain>() : nullptr;
     for (const CalenderCheckinData& entry : _maindatelist[g]._innerData) {
-      const auto date = Split(entry.date, '-');
+      const auto date = SplitText(entry.date, '-');
       auto start = TimeOn(date, entry.start_time);
       auto end = TimeOn(date, entry.end_time);
       if (!start || !end) {

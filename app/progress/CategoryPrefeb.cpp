@@ -3,6 +3,7 @@
 #include "app/backend/PictureLoader.h"
 #include "app/progress/ProgressFigures.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/NumberText.h"
 
 namespace app {
 
@@ -20,7 +21,7 @@ PictureLoad ShowOnArrival(const std::string& url, platform::Weak<platform::ui::I
 
 platform::Result<void> CategoryPrefeb::SetCateforyPrefeb(const std::string& DarkURL, const std::string& LightURl,
                                                          const std::string& _Count, const std::string& _Header) {
-  const auto n = WholeNumber(_Count);
+  const auto n = platform::ParseWholeNumber(_Count);
   if (!n) return platform::Failure(n.error());
   if (*n <= 0) {
     platform::Debug::Log("Light URL :" + LightURl);

@@ -2,6 +2,7 @@
 
 #include "app/backend/PictureLoader.h"
 #include "app/progress/ProgressFigures.h"
+#include "platform/engine/NumberText.h"
 
 namespace app {
 
@@ -18,7 +19,7 @@ PictureLoad SpriteOnArrival(const std::string& url, platform::Weak<platform::ui:
 
 platform::Result<void> CollectiblePrefeb::SetCollectiblePrefeb(const std::string& DarkURL, const std::string& LightURl,
                                                                const std::string& Count) {
-  const auto n = WholeNumber(Count);
+  const auto n = platform::ParseWholeNumber(Count);
   if (!n) return platform::Failure(n.error());
   // The visible picture is chosen now; the one that arrives later only replaces its sprite.
   const bool gathered = *n > 0;

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/NumberText.h"
 
 namespace app {
 
@@ -34,20 +35,6 @@ void ShowProgress(const platform::Weak<platform::ui::Text>& usedLabel,
   if (auto* t = totalLabel.Get()) t->text = FigureText(total);
   const float fill = ProgressFill(used, total);
   if (auto* image = bar.Get()) image->SetFillAmount(fill);
-}
-
-platform::Result<int> WholeNumber(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  // from_chars takes a minus but not a plus.
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-  std::int32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || ptr != end)
-    return platform::Failure("'" + std::string(text) + "' is not a whole number");
-  return value;
 }
 
 void DestroyChildren(platform::GameObject* parent) {

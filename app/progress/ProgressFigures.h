@@ -24,9 +24,6 @@ void ShowProgress(const platform::Weak<platform::ui::Text>& usedLabel,
                   const platform::Weak<platform::ui::Text>& totalLabel, const platform::Weak<platform::ui::Image>& bar,
                   float used, float total);
 
-// A card's count: optional blanks around an optionally signed run of digits that fits 32 bits.
-platform::Result<int> WholeNumber(std::string_view text);
-
 // Destroys every object under `parent`.
 void DestroyChildren(platform::GameObject* parent);
 
