@@ -25,6 +25,7 @@ inline constexpr const char* kCantSeeReward = "CantSeeRewardPopup";
 inline constexpr const char* kTermUse = "TermUse";
 inline constexpr const char* kDialogue = "Dialogue";
 inline constexpr const char* kBirthdate = "BirthdatePopup";
+inline constexpr const char* kTraffic = "TrafficPopup";  // busy levels around a chosen slot
 }  // namespace popup
 
 // UI game events (platform::nav::Navigation::Send).
@@ -44,6 +45,9 @@ inline constexpr const char* kOpenCategoryProgress = "OpenCategoryProgress";
 inline constexpr const char* kCloseCategoryProgress = "CloseCategoryProgress";
 inline constexpr const char* kOpenCollectibleProgress = "OpenCollectibleProgress";
 inline constexpr const char* kCloseCollectibleProgress = "CloseCollectibleProgress";
+inline constexpr const char* kCategoryClick = "CategoryClick";  // a search result chosen: book a slot
+inline constexpr const char* kTimeSet = "TimeSet";              // a slot was ordered
+inline constexpr const char* kCloseBooking = "CloseBooking";
 }  // namespace event
 
 // Scene tags.
@@ -65,6 +69,7 @@ inline constexpr const char* kProfile = "Profile";
 inline constexpr const char* kCalendar = "Calendar";
 inline constexpr const char* kCategoryProgress = "CategoryProgress";
 inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
+inline constexpr const char* kBooking = "Booking";
 }  // namespace screen
 
 }  // namespace app::names

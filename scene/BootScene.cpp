@@ -6,6 +6,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/render/SceneView.h"
 #include "scene/AccountScreens.h"
+#include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
@@ -74,6 +75,10 @@ void BuildBootScene(Engine& e) {
   GameObject* calendar = BuildCalendarScreen(e, &screens->transform(), main.map, main.userMarker);
   nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
   nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
+  GameObject* booking = BuildBookingScreen(e, &screens->transform(), &popups->transform());
+  nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
+  nav->table[names::event::kTimeSet] = Step({main.map}, {booking});
+  nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }
