@@ -5,9 +5,9 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/DecodeAnswer.h"
 #include "app/booking/TrafficPopup.h"
-#include "app/progress/ProgressFigures.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/NumberText.h"
 #include "platform/nav/Navigation.h"
 
 namespace app {
@@ -28,7 +28,7 @@ void SetTextOf(const platform::Weak<platform::ui::InputField>& field, std::strin
 
 // The hours form a circle 1..24; a value outside it is left for the user to correct.
 void StepHour(const platform::Weak<platform::ui::InputField>& field, int step) {
-  const auto v = WholeNumber(TextOf(field));
+  const auto v = platform::ParseWholeNumber(TextOf(field));
   if (!v) return;
   if (step > 0) {
     if (*v < kLastHour)
@@ -44,7 +44,7 @@ void StepHour(const platform::Weak<platform::ui::InputField>& field, int step) {
 }
 
 void ToggleMinute(const platform::Weak<platform::ui::InputField>& field) {
-  const auto v = WholeNumber(TextOf(field));
+  const auto v = platform::ParseWholeNumber(TextOf(field));
   if (!v) return;
   if (*v == 30)
     SetTextOf(field, "00");
@@ -94,7 +94,7 @@ void TimeManager::checkdate() {
   const platform::LocalDateTime now = gameObject().engine().clock().LocalNow();
   // Each field is read only when the fields before it tie with today, so a later year
   // passes whatever the rest holds.
-  const auto year = WholeNumber(TextOf(_year));
+  const auto year = platform::ParseWholeNumber(TextOf(_year));
   if (!year) return;
   if (*year < now.year) {
     UIManager::Instance().ShowInternetPop("Please set proper year");
@@ -105,7 +105,7 @@ void TimeManager::checkdate() {
     return;
   }
   Debug::Log("today :::" + std::to_string(now.year) + "-" + std::to_string(now.month) + "-" + std::to_string(now.day));
-  const auto month = WholeNumber(TextOf(_Month));
+  const auto month = platform::ParseWholeNumber(TextOf(_Month));
   if (!month) return;
   if (*month < now.month) {
     UIManager::Instance().ShowInternetPop("Please set proper month");
@@ -115,7 +115,7 @@ void TimeManager::checkdate() {
     OnNextClick();
     return;
   }
-  const auto day = WholeNumber(TextOf(_Day));
+  const auto day = platform::ParseWholeNumber(TextOf(_Day));
   if (!day) return;
   if (*day < now.day) {
     UIManager::Instance().ShowInternetPop("Please set proper day");
@@ -126,7 +126,7 @@ void TimeManager::checkdate() {
     return;
   }
   // The start hour runs 1..24 and the clock's 0..23, so 24 (midnight) passes at 00:xx.
-  const auto hour = WholeNumber(TextOf(_starthour));
+  const auto hour = platform::ParseWholeNumber(TextOf(_starthour));
   if (!hour) return;
   Debug::Log("Hour from " + std::to_string(*hour) + "current hour " + std::to_string(now.hour));
   if (*hour < now.hour) {
@@ -137,7 +137,7 @@ void TimeManager::checkdate() {
     OnNextClick();
     return;
   }
-  const auto minute = WholeNumber(TextOf(_StartMinute));
+  const auto minute = platform::ParseWholeNumber(TextOf(_StartMinute));
   if (!minute) return;
   if (*minute < now.minute) {
     UIManager::Instance().ShowInternetPop("Please set proper Minute");
@@ -157,7 +157,7 @@ void TimeManager::OnNextClick() {
   _monthstring = TextOf(_Month);
   _yearstring = TextOf(_year);
   _Date = _yearstring + "-" + _monthstring + "-" + _daystring;
-  const auto hour = WholeNumber(TextOf(_starthour));
+  const auto hour = platform::ParseWholeNumber(TextOf(_starthour));
   if (!hour) return;
   starthour = *hour;
   endhour = HourAfter(starthour);
