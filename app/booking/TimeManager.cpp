@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/NumberText.h"
 #include "platform/nav/Navigation.h"
+#include "platform/ui/ControlValues.h"
 
 namespace app {
 
@@ -17,10 +18,7 @@ using platform::Debug;
 namespace {
 constexpr int kLastHour = 24;  // the hours of a day run 1..24 on this screen
 
-std::string TextOf(const platform::Weak<platform::ui::InputField>& field) {
-  const auto* f = field.Get();
-  return f ? f->text() : std::string();
-}
+using platform::ui::TextOf;
 
 void SetTextOf(const platform::Weak<platform::ui::InputField>& field, std::string text) {
   if (auto* f = field.Get()) f->SetText(std::move(text));
