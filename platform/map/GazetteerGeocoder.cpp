@@ -53,10 +53,10 @@ std::string Text(sqlite3_stmt* stmt, int column) {
 GazetteerGeocoder::GazetteerGeocoder(std::string indexPath) : indexPath_(std::move(indexPath)) {}
 
 GeocodeSearch GazetteerGeocoder::Search(GeocodeQuery query) {
-  return GeocodeSearch::Start([path = indexPath_, query = std::move(query)](std::stop_token stop) {
+  return GeocodeSearch(Task<GeocodeAnswer>::Start([path = indexPath_, query = std::move(query)](std::stop_token stop) {
     if (stop.stop_requested()) return GeocodeAnswer(Failure("the search was cancelled"));
     return SearchNow(path, query);
-  });
+  }));
 }
 
 std::string GazetteerGeocoder::MatchExpression(const std::string& text, bool prefix) {

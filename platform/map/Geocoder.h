@@ -6,12 +6,15 @@
 //   co_await WaitUntil([&search] { return search.IsDone(); });
 //   if (auto features = search.Take()) Show(*features); else Log(features.error());
 //
-// The handle is the tree's background primitive itself, a Task of a Result: the embedded
-// gazetteer answers on a pool worker, and a geocoder behind an HTTP service hands back the
-// same Task type by decoding its web request's body in the task that follows the request,
-// so the caller never learns which one answered. Dropping the handle abandons the search.
+// The handle is a small type of its own rather than the pool's Task, because the two kinds
+// of geocoder finish in different places: the embedded gazetteer answers on a pool worker (a
+// Task), a geocoder behind an HTTP service when its web request is done, which only polling
+// can tell (a task waiting on it would hold a pool worker for the whole round trip). Such a
+// geocoder adds a constructor from its WebRequest and the decoder of its answer; callers keep
+// polling IsDone() and calling Take() either way. Dropping the handle abandons the search.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Result.h"
@@ -36,7 +39,21 @@ struct GeocodeFeature {
 };
 
 using GeocodeAnswer = Result<std::vector<GeocodeFeature>>;
-using GeocodeSearch = Task<GeocodeAnswer>;
+
+class GeocodeSearch {
+ public:
+  GeocodeSearch() = default;  // no search behind it: never done
+  explicit GeocodeSearch(Task<GeocodeAnswer> task) : task_(std::move(task)) {}
+
+  bool IsDone() const { return task_.IsDone(); }
+  // The answer, once IsDone(); hands it over and empties the handle.
+  GeocodeAnswer Take() { return task_.Take(); }
+  // Blocks until the answer is there. Never on a frame: for command-line tools and tests.
+  void Wait() const { task_.Wait(); }
+
+ private:
+  Task<GeocodeAnswer> task_;
+};
 
 class ForwardGeocoder {
  public:
