@@ -1,7 +1,8 @@
 // waymark: the app. With no arguments it starts the local reference server with demo data
 // and shows the app in a window where there is a display, else plays the demo scenario
 // headless against it; `--scenario FILE` plays a scenario; `waymark call OPERATION ARG...`
-// runs one backend operation against the configured backend.
+// runs one backend operation against the configured backend; `waymark geocode TEXT ...` runs
+// one forward geocoder search.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "AppRunner.h"
 #include "DeviceSetup.h"
+#include "GeocodeCommand.h"
 #include "ServerProcess.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/engine/Config.h"
@@ -39,6 +41,7 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"tile-url", "WAYMARK_TILE_URL", ""});
   keys.push_back({"calendar-dir", "WAYMARK_CALENDAR_DIR", ""});  // empty: the documents folder
   keys.push_back({"window", "WAYMARK_WINDOW", "auto"});          // auto | on | off
+  keys.push_back({"geocoder", "WAYMARK_GEOCODER", "embedded"});  // embedded | URL
   return keys;
 }
 
@@ -48,7 +51,9 @@ void Usage() {
                "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
                "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-               "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n";
+               "               [--geocoder embedded|URL]\n"
+               "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
+               "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n";
 }
 
 double ToSeconds(const std::string& s, double fallback) {
@@ -80,15 +85,22 @@ int main(int argc, char** argv) {
     const std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
     return name == "config" || std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.name == name; });
   };
-  std::vector<std::string> settings, callArgs;
+  // After "geocode", the words that are not settings are the search's own (its text and
+  // --near, --country, --limit).
+  std::vector<std::string> settings, callArgs, geocodeArgs;
   bool call = false;
+  bool geocode = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (isSetting(a)) {
       settings.push_back(a);
       if (a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
-    } else if (!call && a == "call") {
+    } else if (!call && !geocode && a == "call") {
       call = true;
+    } else if (!call && !geocode && a == "geocode") {
+      geocode = true;
+    } else if (geocode) {
+      geocodeArgs.push_back(a);
     } else if (call) {
       callArgs.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
       break;
@@ -106,6 +118,7 @@ int main(int argc, char** argv) {
     Usage();
     return 2;
   }
+  if (geocode) return waymark::RunGeocode(geocodeArgs, config.Get("geocoder"));
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
   platform::web::WebSettings web;
   web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);

@@ -1,0 +1,87 @@
+// The embedded geocoder over the whole gazetteer: a search through its FTS5 index against a
+// plain LIKE scan of the same table (the baseline), for a three-letter prefix, a full name
+// and a word that starts very many names; and the cost of building the index.
+// Each search opens the index, as GazetteerGeocoder does per query.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/map/GazetteerGeocoder.h"
+
+namespace {
+
+using platform::map::GazetteerGeocoder;
+using platform::map::GeocodeQuery;
+
+void BM_SearchIndex(benchmark::State& state, const char* text) {
+  GeocodeQuery query;
+  query.text = text;
+  query.limit = 10;
+  query.proximity = platform::map::LatLon{30.04, 31.24};
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto answer = GazetteerGeocoder::SearchNow(WM_GAZETTEER_INDEX, query);
+    if (!answer) {
+      state.SkipWithError(answer.error().c_str());
+      return;
+    }
+    found = answer->size();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+
+// The same answer without the index: every row's name tested for the text at its start or
+// after a space, ranked by length so that the whole table is read, as the index ranks all
+// its matches.
+void BM_SearchLikeScan(benchmark::State& state, const char* text) {
+  const std::string atStart = std::string(text) + "%";
+  const std::string afterSpace = "% " + atStart;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(WM_GAZETTEER_INDEX, &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT id, name, region, country_name, country, lat, lon FROM place "
+                       "WHERE name LIKE ?1 OR name LIKE ?2 ORDER BY length(name), id LIMIT 10",
+                       -1, &stmt, nullptr);
+    sqlite3_bind_text(stmt, 1, atStart.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, afterSpace.c_str(), -1, SQLITE_TRANSIENT);
+    found = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) ++found;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+
+BENCHMARK_CAPTURE(BM_SearchIndex, prefix_asw, "asw")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchLikeScan, prefix_asw, "asw")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchIndex, name_alexandria, "alexandria")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchLikeScan, name_alexandria, "alexandria")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchIndex, word_al, "al")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchLikeScan, word_al, "al")->Unit(benchmark::kMicrosecond);
+
+// The build step itself: the tool over the pinned package, into a scratch file.
+void BM_BuildIndex(benchmark::State& state) {
+  const auto out = std::filesystem::temp_directory_path() / ("wm-gazetteer-bench-" + std::to_string(getpid()));
+  const std::string command = std::string("'") + WAYMARK_BIN_DIR + "/waymark-gazetteer' '" + WM_CITIES_DIR + "' '" +
+                              WM_ISO_3166_1 + "' '" + out.string() + "' >/dev/null";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError("waymark-gazetteer failed");
+      break;
+    }
+  }
+  std::error_code ec;
+  state.counters["index_MB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / (1024.0 * 1024.0);
+  std::filesystem::remove(out, ec);
+}
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
