@@ -1,6 +1,8 @@
 #include "DeviceSetup.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
@@ -8,6 +10,8 @@
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
 #include "platform/engine/Debug.h"
+#include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GeocoderService.h"
 #include "platform/map/LatLonText.h"
 #include "platform/storage/Storage.h"
 
@@ -65,6 +69,11 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   device.location.SetEnabledByUser(options.locationEnabled);
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
+  // The place search's geocoder: the gazetteer index the build installs next to the binary.
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error).parent_path();
+  platform::map::GeocoderService::Use(std::make_unique<platform::map::GazetteerGeocoder>(
+      (self / platform::map::GazetteerGeocoder::kIndexFileName).string()));
   return {};
 }
 

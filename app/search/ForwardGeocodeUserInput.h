@@ -1,0 +1,46 @@
+#pragma once
+// The map screen's search field: every change of its text empties the result list, and the
+// first change after the field was emptied or a list was built sends the text to the
+// backend's place search. The backend's places become cards first; the map's forward
+// geocoder is then asked for the field's current text near the user, and its answer is
+// raised for ReloadMap to turn into the cards that follow.
+#include <string>
+
+#include "app/account/Singleton.h"
+#include "app/backend/ResponseRecords.h"
+#include "app/map/PositionWithLocationProvider.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/Weak.h"
+#include "platform/map/Geocoder.h"
+#include "platform/ui/InputField.h"
+
+namespace app {
+
+class ForwardGeocodeUserInput : public platform::Component {
+ public:
+  static constexpr const char* kCountry = "eg";
+  static constexpr const char* kNoGeocodeResponse = "no geocode response";
+
+  std::string UserID;  // the logged-in user's id, read as each search is sent
+  bool callonce = false;
+  platform::Weak<platform::ui::InputField> _inputField;  // on the same object, taken on wake
+  platform::Weak<PositionWithLocationProvider> _posWithLocationProvider;
+  std::string _proximity;
+  platform::map::GeocodeQuery _resource;
+  platform::Event<const platform::map::GeocodeAnswer&> OnGeocoderResponse;
+
+  void HandleUserInput(const std::string& searchString);
+  void OnSearch();  // bound to the search button
+  void OnSearchResponse(const std::string& message);
+  void SetBackendList(const CategoryResponse& response);
+  void SetGoogledata();
+  void HandleGeocoderResponse(const platform::map::GeocodeAnswer& res);
+
+ protected:
+  void Awake() override;
+
+ private:
+  platform::Event<const std::string&>::Connection textChanges_;
+};
+
+}  // namespace app
