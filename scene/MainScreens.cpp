@@ -15,6 +15,7 @@
 #include "platform/nav/Drawer.h"
 #include "platform/nav/Navigation.h"
 #include "scene/AccountScreens.h"
+#include "scene/SearchPanel.h"
 
 namespace scene {
 
@@ -92,6 +93,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
+  BuildSearchPanel(e, m, searchSpawner, map, userMarker);
   OnClick(MakeButton(e, m, "StartButton", "Start"), manager, [](app::Mapmanager& x) { x.OnStartClick(); });
   OnClick(MakeButton(e, m, "HelpButton", "Help"), manager, [](app::Mapmanager& x) { x.OnHelpClick(); });
   OnClick(MakeButton(e, m, "RewardQRButton", "QR rewards"), manager,

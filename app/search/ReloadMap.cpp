@@ -6,6 +6,8 @@
 namespace app {
 
 void ReloadMap::Awake() {
+  // Beside the search field unless the scene names another one.
+  if (!_forwardGeocoder) _forwardGeocoder = gameObject().GetComponent<ForwardGeocodeUserInput>();
   if (ForwardGeocodeUserInput* input = _forwardGeocoder.Get()) {
     platform::Weak<ReloadMap> self(this);
     answers_ = input->OnGeocoderResponse.Connect([self](const platform::map::GeocodeAnswer& response) {
