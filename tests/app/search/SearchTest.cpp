@@ -1,0 +1,198 @@
+// The map screen's place search in the boot scene: the typing sequence, the two kinds of
+// card and their order, the nothing-found answer, and selecting a card for booking.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/account/UIManager.h"
+#include "app/search/CatagoriesManager.h"
+#include "app/search/CategoryResult.h"
+#include "app/search/ForwardGeocodeUserInput.h"
+#include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GeocoderService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "server/Database.h"
+#include "server/Statement.h"
+#include "tests/app/booking/BookingFixture.h"
+
+namespace {
+
+using app::PlaceType;
+
+constexpr const char* kField = "Canvas/Screens/Map/Search/SearchField";
+
+class Search : public bookingtest::Booking {
+ public:
+  void SetUp() override {
+    Booking::SetUp();
+    platform::map::GeocoderService::Use(std::make_unique<platform::map::GazetteerGeocoder>(WM_GAZETTEER_INDEX));
+    LogIn();
+    ASSERT_TRUE(RunUntil([&] { return ShownActive(kField); }));
+  }
+  void TearDown() override {
+    Booking::TearDown();
+    platform::map::GeocoderService::Use(nullptr);
+  }
+
+  app::ForwardGeocodeUserInput& Input() { return *engine->Find(kField)->GetComponent<app::ForwardGeocodeUserInput>(); }
+  app::CatagoriesManager& Places() { return app::CatagoriesManager::Instance(); }
+  std::vector<app::CategoryResult*> Cards() {
+    std::vector<app::CategoryResult*> out;
+    for (platform::Transform* child : Places().ParentObject->transform().children())
+      if (child->gameObject().IsAlive()) out.push_back(child->gameObject().GetComponent<app::CategoryResult>());
+    return out;
+  }
+  std::vector<std::string> CardNames() {
+    std::vector<std::string> out;
+    for (app::CategoryResult* c : Cards()) out.push_back(c->HEader->text);
+    return out;
+  }
+  int Lines(const std::string& fragment) {
+    int n = 0;
+    for (const std::string& line : log.Lines())
+      if (line.find(fragment) != std::string::npos) ++n;
+    return n;
+  }
+  // Until the geocoder's answer for the current search has been turned into cards.
+  bool GeocoderAnswered(int before) {
+    return RunUntil([&] { return Lines("Getting response") > before; });
+  }
+  void AddCategoryPlace(const std::string& name, double lat, double lng) {
+    server::Database db;
+    ASSERT_TRUE(db.Open(server->Options().dbPath));
+    server::Statement st = db.Prepare(
+        "INSERT INTO places (category_id, name, lat, lng, place_type, created_at, updated_at) "
+        "VALUES ((SELECT MIN(id) FROM categories), ?1, ?2, ?3, 'QR', 'c', 'c')");
+    st.Bind(1, name).Bind(2, lat).Bind(3, lng);
+    ASSERT_TRUE(st.Run());
+  }
+  int Markers() {
+    int n = 0;
+    for (const auto& m : Places()._spawnOnMap->_spawnedObjects)
+      if (m) ++n;
+    return n;
+  }
+  float ListHeight() { return Places().rt->sizeDelta.y; }
+};
+
+TEST_F(Search, TypingSendsTheFirstLetterAndTheGeocoderSearchesTheWholeText) {
+  const int answered = Lines("Getting response");
+  for (const char* text : {"C", "Ca", "Cai", "Cair", "Cairo"}) Type(kField, text);
+  EXPECT_TRUE(Input().callonce) << "later letters only clear while the first is pending";
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  EXPECT_EQ(Lines("response........"), 1) << "one backend search for five letters";
+  EXPECT_FALSE(Input().callonce);
+  const auto cards = Cards();
+  ASSERT_GE(cards.size(), 3u);
+  // The backend searched "C" (many places), the geocoder the field's text "Cairo".
+  EXPECT_GT(cards.size() - 2, 1u);
+  EXPECT_EQ(cards[cards.size() - 2]->HEader->text, "Cairo");
+  EXPECT_EQ(cards.back()->HEader->text, "New Cairo");
+  EXPECT_EQ(cards.back()->_placeType, PlaceType::GoogleMapPlace);
+
+  const int again = Lines("Getting response");
+  Type(kField, "Cairo T");
+  EXPECT_TRUE(Input().callonce) << "the next letter after the list sends the whole text";
+  ASSERT_TRUE(GeocoderAnswered(again));
+  EXPECT_EQ(CardNames(), std::vector<std::string>{"Cairo Tower"});
+  EXPECT_EQ(Cards()[0]->_placeType, PlaceType::CalegoryPlace);
+}
+
+TEST_F(Search, BackendPlacesComeFirstThenGeocoderPlacesOneRowEach) {
+  AddCategoryPlace("Cairo Gate", 30.05, 31.26);
+  AddCategoryPlace("Cairo Bazaar", 30.04, 31.25);
+  const int answered = Lines("Getting response");
+  Type(kField, "Cairo");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  EXPECT_EQ(CardNames(), (std::vector<std::string>{"Cairo Bazaar", "Cairo Gate", "Cairo Tower", "Cairo", "New Cairo"}));
+  const auto cards = Cards();
+  for (std::size_t i = 0; i < cards.size(); ++i)
+    EXPECT_EQ(cards[i]->_placeType, i < 3 ? PlaceType::CalegoryPlace : PlaceType::GoogleMapPlace) << i;
+  EXPECT_FLOAT_EQ(ListHeight(), 5.0f * static_cast<float>(Places().prefebsize));
+  EXPECT_NEAR(cards[1]->latLong.latitude, 30.05, 1e-9);
+  EXPECT_NEAR(cards[1]->latLong.longitude, 31.26, 1e-9);
+}
+
+TEST_F(Search, NothingFoundShowsTheMessageAndStillListsGeocoderPlacesThenEmptyingReArms) {
+  const int answered = Lines("Getting response");
+  Type(kField, "Sharm");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  EXPECT_TRUE(Internet().gameObject().activeInHierarchy());
+  EXPECT_EQ(Internet().labels(), std::vector<std::string>{"No place found for \"Sharm\""});
+  EXPECT_EQ(CardNames(), std::vector<std::string>{"Sharm el-Sheikh"});
+  EXPECT_TRUE(Input().callonce) << "a nothing-found answer keeps the search pending";
+
+  Type(kField, "Sharm e");
+  EXPECT_TRUE(Cards().empty()) << "a change only clears while pending";
+  EXPECT_EQ(Lines("callonceTrue"), 1);
+
+  Type(kField, "");
+  EXPECT_TRUE(Cards().empty());
+  EXPECT_FALSE(Input().callonce);
+  Type(kField, "S");
+  EXPECT_TRUE(Input().callonce) << "emptying the field re-arms the backend search";
+}
+
+TEST_F(Search, SelectingACardHandsThePlaceToBookingWithOneMarker) {
+  const int answered = Lines("Getting response");
+  Type(kField, "Cairo");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  ASSERT_EQ(CardNames(), (std::vector<std::string>{"Cairo Tower", "Cairo", "New Cairo"}));
+  struct Case {
+    std::size_t card;
+    PlaceType type;
+    bool byButton;  // once the booking screen covers the map, the card is selected directly
+  };
+  for (const Case c : {Case{0, PlaceType::CalegoryPlace, true}, Case{2, PlaceType::GoogleMapPlace, false}}) {
+    app::CategoryResult* card = Cards()[c.card];
+    const int clicks = SentCount(app::names::event::kCategoryClick);
+    if (c.byButton)
+      ASSERT_TRUE(
+          card->gameObject().transform().Find("Button")->gameObject().GetComponent<platform::ui::Button>()->Press());
+    else
+      card->OnCategoryClick();
+    const app::TimeManager& t = Manager();
+    EXPECT_EQ(t.GooglePlaceName, card->HEader->text);
+    EXPECT_EQ(t._placeType, c.type);
+    EXPECT_EQ(t.PlaceID, card->PlaceID);
+    EXPECT_FALSE(t.PlaceID.empty());
+    EXPECT_NEAR(std::stod(t.Latitude), card->latLong.latitude, 1e-5);
+    EXPECT_NEAR(std::stod(t.Longitude), card->latLong.longitude, 1e-5);
+    EXPECT_EQ(SentCount(app::names::event::kCategoryClick), clicks + 1);
+    EXPECT_EQ(Markers(), 1) << "the previous selection's marker is replaced";
+    EXPECT_EQ(Places()._map->CenterLatitudeLongitude(), card->latLong);
+    EXPECT_DOUBLE_EQ(Places()._map->Zoom(), 14);
+    EXPECT_EQ(Cards().size(), 3u) << "the list stays behind the booking screen";
+    Frame();
+  }
+}
+
+TEST(CategoryPlaceCard, APositionThatIsNotTwoNumbersGetsNoCard) {
+  platform::Debug::Capture log;
+  platform::Engine engine;
+  platform::GameObject* holder = engine.CreateGameObject("Search");
+  auto* places = holder->AddComponent<app::CatagoriesManager>();
+  places->ParentObject = engine.CreateGameObject("Content", &holder->transform());
+  places->APICategoryPrefeb = [&engine](platform::Transform* parent) {
+    platform::GameObject* card = engine.CreateGameObject("Card", parent);
+    card->AddComponent<app::CategoryResult>();
+    return card;
+  };
+  struct Case {
+    const char* lat;
+    const char* lng;
+    bool made;
+  };
+  for (const Case c : {Case{"30.0444", "31.2357", true}, Case{"abc", "31.2", false}, Case{"", "31.2", false},
+                       Case{"30.1", "31,2", false}, Case{" 30.1", "31.2 ", true}}) {
+    EXPECT_EQ(places->SetBackendResponseButton("Place", "Street", c.lat, c.lng, "", "", "7"), c.made)
+        << c.lat << "," << c.lng;
+  }
+  EXPECT_EQ(places->CardCount(), 2) << "the list goes on past a bad entry";
+  EXPECT_TRUE(log.Contains("category place 7 \"Place\" has no card"));
+}
+
+}  // namespace
