@@ -83,8 +83,13 @@ GeocodeSearch PhotonGeocoder::Search(GeocodeQuery query) {
     switch (done.GetResult()) {
       case web::WebRequest::Result::Success:
         return DecodeAnswer(done.Text(), query);
-      case web::WebRequest::Result::ProtocolError:
-        return GeocodeAnswer(Failure("the geocoder at " + url + " answered " + done.Error()));
+      case web::WebRequest::Result::ProtocolError: {
+        // Photon and this project's server explain a refusal in a JSON "message".
+        std::string message;
+        (void)json::JsonObject::Parse(done.Text(), [&](const json::JsonObject& top) { top.Text("message", message); });
+        return GeocodeAnswer(
+            Failure("the geocoder at " + url + " answered " + done.Error() + (message.empty() ? "" : ": " + message)));
+      }
       case web::WebRequest::Result::ConnectionError:
         return GeocodeAnswer(Failure("the geocoder at " + url + " cannot be reached: " + done.Error()));
       case web::WebRequest::Result::InProgress:

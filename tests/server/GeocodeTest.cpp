@@ -125,6 +125,7 @@ TEST_F(GeocodeServer, WithoutAnIndexAnswers503) {
     const auto answer = search.Take();
     ASSERT_FALSE(answer);
     EXPECT_NE(answer.error().find("503"), std::string::npos) << answer.error();
+    EXPECT_NE(answer.error().find(": the gazetteer index is not installed"), std::string::npos) << answer.error();
     server_->Stop();
   }
 }
