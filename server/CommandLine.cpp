@@ -1,7 +1,11 @@
 #include "server/CommandLine.h"
 
 #include <charconv>
+#include <filesystem>
 #include <functional>
+#include <system_error>
+
+#include "platform/map/GazetteerGeocoder.h"
 
 namespace server {
 namespace {
@@ -22,20 +26,30 @@ bool ParseThreads(const std::string& text, int& threads) {
   return true;
 }
 
+// The index the build writes next to the binaries.
+std::string DefaultGazetteer() {
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) return platform::map::GazetteerGeocoder::kIndexFileName;
+  return (self.parent_path() / platform::map::GazetteerGeocoder::kIndexFileName).string();
+}
+
 }  // namespace
 
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
-         "                      [--seed demo] [--public-url URL] [--threads N]\n"
+         "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS. Flags win over the environment.\n";
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER. Flags win over the\n"
+         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
                                const std::function<const char*(const char*)>& getenv) {
   CommandLine cl;
+  cl.options.gazetteerPath = DefaultGazetteer();
   // name, environment variable, how a value is applied
   struct Setting {
     const char* flag;
@@ -82,6 +96,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        }},
       {"--threads", "WAYMARK_SERVER_THREADS",
        [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
+      {"--gazetteer", "WAYMARK_SERVER_GAZETTEER",
+       [](CommandLine& c, const std::string& v) {
+         c.options.gazetteerPath = v;
+         return !v.empty();
+       }},
   };
 
   size_t first = 0;

@@ -17,7 +17,9 @@ struct ServerOptions {
   std::string token = kDefaultToken;
   bool seedDemo = false;
   std::string publicUrl;  // base of picture URLs; empty means http://HOST:PORT
-  int threads = 128;      // request threads; each kept-alive connection holds one
+  // The gazetteer index /geocode searches; empty or missing: /geocode answers 503.
+  std::string gazetteerPath;
+  int threads = 128;  // request threads; each kept-alive connection holds one
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;

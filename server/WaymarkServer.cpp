@@ -16,6 +16,7 @@
 #include "server/DatabasePool.h"
 #include "server/DemoSeed.h"
 #include "server/FormInput.h"
+#include "server/GeocodeService.h"
 #include "server/MediaStore.h"
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
@@ -221,6 +222,12 @@ void WaymarkServer::RegisterRoutes() {
 
   http_->Get("/ping", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kProbePage, "text/html; charset=utf-8");
+  });
+
+  http_->Get("/geocode", [this](const httplib::Request& req, httplib::Response& res) {
+    GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, req.params);
+    res.status = reply.status;
+    SendJson(res, reply.body);
   });
 
   http_->Get(std::string(MediaStore::kUrlPath) + "([^/]+)",

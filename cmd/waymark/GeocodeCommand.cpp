@@ -8,6 +8,7 @@
 #include "platform/engine/NumberText.h"
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/LatLonText.h"
+#include "platform/map/PhotonGeocoder.h"
 
 namespace waymark {
 namespace {
@@ -65,8 +66,7 @@ int RunGeocode(const std::vector<std::string>& args, const std::string& geocoder
     const auto index = self / platform::map::GazetteerGeocoder::kIndexFileName;
     service = std::make_unique<platform::map::GazetteerGeocoder>(index.string());
   } else {
-    std::cerr << "waymark geocode: the geocoder at " << geocoder << " is not built yet\n";
-    return 1;
+    service = std::make_unique<platform::map::PhotonGeocoder>(geocoder);
   }
 
   platform::map::GeocodeSearch search = service->Search(query);

@@ -133,4 +133,17 @@ void JsonObject::ListImpl(std::string_view key, Callback callback, void* context
   }
 }
 
+void JsonObject::Numbers(std::string_view key, std::vector<double>& out) const {
+  out.clear();
+  const void* found = Find(key);
+  if (!found || !AsJson(found).is_array()) return;
+  for (const Json& element : AsJson(found)) {
+    if (!element.is_number()) {
+      out.clear();
+      return;
+    }
+    out.push_back(element.get<double>());
+  }
+}
+
 }  // namespace platform::json

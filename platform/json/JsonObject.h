@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "platform/engine/Result.h"
 
@@ -27,6 +28,10 @@ class JsonObject {
   // A number or a numeric string with an integral value that fits 32 bits gives that
   // value; any other value gives 0. A missing key or null leaves `out` untouched.
   void Int(std::string_view key, std::int32_t& out) const;
+
+  // The numbers of the array under `key`, in order; an element that is not a number, or a
+  // value that is not an array, leaves `out` empty.
+  void Numbers(std::string_view key, std::vector<double>& out) const;
 
   // Visits the nested object under `key`; a value of any other kind is not visited.
   template <class Visit>

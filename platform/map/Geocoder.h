@@ -12,14 +12,19 @@
 // can tell (a task waiting on it would hold a pool worker for the whole round trip). Such a
 // geocoder adds a constructor from its WebRequest and the decoder of its answer; callers keep
 // polling IsDone() and calling Take() either way. Dropping the handle abandons the search.
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/engine/Result.h"
 #include "platform/engine/Task.h"
 #include "platform/map/LatLon.h"
+#include "platform/web/WebRequest.h"
 
 namespace platform::map {
 
@@ -42,17 +47,34 @@ using GeocodeAnswer = Result<std::vector<GeocodeFeature>>;
 
 class GeocodeSearch {
  public:
+  // Turns a finished web request (any result) into the answer; runs on the polling thread.
+  using Decoder = std::function<GeocodeAnswer(const web::WebRequest&)>;
+
   GeocodeSearch() = default;  // no search behind it: never done
   explicit GeocodeSearch(Task<GeocodeAnswer> task) : task_(std::move(task)) {}
+  // `request` already sent.
+  GeocodeSearch(std::unique_ptr<web::WebRequest> request, Decoder decode)
+      : request_(std::move(request)), decode_(std::move(decode)) {}
 
-  bool IsDone() const { return task_.IsDone(); }
+  bool IsDone() const { return request_ ? request_->IsDone() : task_.IsDone(); }
   // The answer, once IsDone(); hands it over and empties the handle.
-  GeocodeAnswer Take() { return task_.Take(); }
+  GeocodeAnswer Take() {
+    if (!request_) return task_.Take();
+    GeocodeAnswer answer = decode_(*request_);
+    request_.reset();
+    return answer;
+  }
   // Blocks until the answer is there. Never on a frame: for command-line tools and tests.
-  void Wait() const { task_.Wait(); }
+  void Wait() const {
+    if (!request_) return task_.Wait();
+    // A web request can only be polled; the network layer's time-outs bound this loop.
+    while (!request_->IsDone()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 
  private:
   Task<GeocodeAnswer> task_;
+  std::unique_ptr<web::WebRequest> request_;
+  Decoder decode_;
 };
 
 class ForwardGeocoder {

@@ -112,14 +112,15 @@ TEST_F(WaymarkGeocode, NothingFoundPrintsNothingAndSucceeds) {
 }
 
 TEST_F(WaymarkGeocode, AGeocoderThatCannotAnswerFailsWithItsReason) {
-  // A service URL, named by flag or by environment: not there yet.
+  // A service URL that names no host, by flag or by environment.
   const GeocodeRun flag = Start({"--geocoder", "https://geocoder.invalid/api", "geocode", "cairo"});
   EXPECT_EQ(flag.exitCode, 1);
   EXPECT_EQ(flag.out, "");
-  EXPECT_NE(flag.err.find("not built yet"), std::string::npos) << flag.err;
+  EXPECT_NE(flag.err.find("the geocoder at https://geocoder.invalid/api cannot be reached"), std::string::npos)
+      << flag.err;
   const GeocodeRun env = Start({"geocode", "cairo"}, "WAYMARK_GEOCODER=https://geocoder.invalid/api");
   EXPECT_EQ(env.exitCode, 1);
-  EXPECT_NE(env.err.find("not built yet"), std::string::npos) << env.err;
+  EXPECT_NE(env.err.find("cannot be reached"), std::string::npos) << env.err;
 
   // The binary without its index beside it.
   const std::string lonely = home_ + "/waymark";

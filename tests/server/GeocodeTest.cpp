@@ -1,0 +1,166 @@
+// GET /geocode on a real server over loopback: its parameters, the index it needs, and the
+// app's HTTP geocoder reading its answers back as the embedded gazetteer gives them.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/PhotonGeocoder.h"
+#include "platform/web/WebSettings.h"
+#include "server/WaymarkServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::map::GeocodeQuery;
+
+class GeocodeServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "wm-geocode-server-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    saved_ = platform::web::GetWebSettings();
+    auto settings = saved_;
+    settings.reuseConnections = false;  // each case stops its server
+    platform::web::SetWebSettings(settings);
+  }
+  void TearDown() override {
+    if (server_) server_->Stop();
+    platform::web::SetWebSettings(saved_);
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void Start(const std::string& gazetteer) {
+    server::ServerOptions options;
+    options.port = 0;
+    options.dbPath = dir_ + "/waymark.db";
+    options.dataDir = dir_ + "/data";
+    options.threads = 4;
+    options.gazetteerPath = gazetteer;
+    server_ = std::make_unique<server::WaymarkServer>(options);
+    ASSERT_TRUE(server_->Start()) << server_->Error();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()) + "/geocode"; }
+
+  std::string dir_;
+  platform::web::WebSettings saved_;
+  std::unique_ptr<server::WaymarkServer> server_;
+  std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
+  Start(WM_GAZETTEER_INDEX);
+  struct Case {
+    const char* query;
+    int status;
+    const char* firstName;  // of a 200 answer; "" for none
+  };
+  const Case cases[] = {
+      {"q=aswan", 200, "Aswān"},
+      {"q=Asw%C4%81n&limit=1", 200, "Aswān"},
+      {"q=aswan&lat=24.1&lon=32.9&limit=3&osm_tag=place", 200, "Aswān"},
+      {"q=aswan&osm_tag=place%3Acity", 200, "Aswān"},
+      {"q=aswan&limit=500", 200, "Aswān"},  // capped, not refused
+      {"q=aswan&osm_tag=highway", 200, ""},
+      {"q=zzqqxx", 200, ""},
+      {"", 400, ""},
+      {"q=", 400, ""},
+      {"q=%20%20", 400, ""},
+      {"q=aswan&limit=0", 400, ""},
+      {"q=aswan&limit=-2", 400, ""},
+      {"q=aswan&limit=ten", 400, ""},
+      {"q=aswan&lat=24.1", 400, ""},
+      {"q=aswan&lon=32.9", 400, ""},
+      {"q=aswan&lat=91&lon=0", 400, ""},
+      {"q=aswan&lat=0&lon=-180.5", 400, ""},
+      {"q=aswan&lat=north&lon=east", 400, ""},
+      {"q=aswan&lat=1e2&lon=0", 400, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    auto res = client_->Get(std::string("/geocode?") + c.query);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, c.status) << res->body;
+    const auto body = nlohmann::json::parse(res->body, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << res->body;
+    if (c.status != 200) {
+      EXPECT_TRUE(body.contains("message")) << res->body;
+      continue;
+    }
+    EXPECT_EQ(body.value("type", ""), "FeatureCollection");
+    const auto& features = body.at("features");
+    if (*c.firstName == '\0') {
+      EXPECT_TRUE(features.empty()) << res->body;
+    } else {
+      ASSERT_FALSE(features.empty());
+      EXPECT_EQ(features[0]["properties"].value("name", ""), c.firstName);
+      EXPECT_LE(features.size(), 50U);
+    }
+  }
+}
+
+TEST_F(GeocodeServer, WithoutAnIndexAnswers503) {
+  for (const std::string& gazetteer : {std::string(), dir_ + "/nowhere.sqlite"}) {
+    SCOPED_TRACE(gazetteer);
+    Start(gazetteer);
+    auto res = client_->Get("/geocode?q=aswan");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 503);
+    const auto body = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_EQ(body.value("message", ""), "the gazetteer index is not installed") << res->body;
+
+    platform::map::PhotonGeocoder geocoder(Url());
+    auto search = geocoder.Search(GeocodeQuery{"aswan", {}, "", 5});
+    search.Wait();
+    const auto answer = search.Take();
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().find("503"), std::string::npos) << answer.error();
+    EXPECT_NE(answer.error().find(": the gazetteer index is not installed"), std::string::npos) << answer.error();
+    server_->Stop();
+  }
+}
+
+// Through the server, a search finds what the embedded gazetteer finds, in the same order.
+TEST_F(GeocodeServer, HttpGeocoderMatchesTheEmbeddedOne) {
+  Start(WM_GAZETTEER_INDEX);
+  platform::map::PhotonGeocoder geocoder(Url());
+  std::vector<GeocodeQuery> queries = {
+      {"aswan", {}, "", 10},
+      {"sidi salim", {}, "eg", 5},
+      {"sant julia de loria", {}, "AD", 3},
+      {"alexandria", platform::map::LatLon{38.8, -77.0}, "", 4},
+      {"zzqqxx", {}, "", 10},
+  };
+  for (const GeocodeQuery& query : queries) {
+    SCOPED_TRACE(query.text + "/" + query.country);
+    const auto embedded = platform::map::GazetteerGeocoder::SearchNow(WM_GAZETTEER_INDEX, query);
+    ASSERT_TRUE(embedded) << embedded.error();
+    auto search = geocoder.Search(query);
+    search.Wait();
+    const auto remote = search.Take();
+    ASSERT_TRUE(remote) << remote.error();
+    ASSERT_EQ(remote->size(), embedded->size());
+    for (std::size_t i = 0; i < remote->size(); ++i) {
+      const auto& r = remote->at(i);
+      const auto& e = embedded->at(i);
+      EXPECT_EQ(r.id, e.id);
+      EXPECT_EQ(r.placeName, e.placeName);
+      EXPECT_EQ(r.address, e.address);
+      EXPECT_EQ(r.countryCode, e.countryCode);
+      EXPECT_DOUBLE_EQ(r.center.latitude, e.center.latitude);
+      EXPECT_DOUBLE_EQ(r.center.longitude, e.center.longitude);
+    }
+  }
+}
+
+}  // namespace
