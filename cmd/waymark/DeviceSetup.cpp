@@ -13,6 +13,7 @@
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/GeocoderService.h"
 #include "platform/map/LatLonText.h"
+#include "platform/map/PhotonGeocoder.h"
 #include "platform/storage/Storage.h"
 
 namespace waymark {
@@ -69,12 +70,17 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   device.location.SetEnabledByUser(options.locationEnabled);
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
-  // The place search's geocoder: the gazetteer index the build installs next to the binary.
+  platform::map::GeocoderService::Use(MakeGeocoder(options.geocoder));
+  return {};
+}
+
+std::unique_ptr<platform::map::ForwardGeocoder> MakeGeocoder(const std::string& setting) {
+  if (setting != "embedded") return std::make_unique<platform::map::PhotonGeocoder>(setting);
+  // The gazetteer index the build installs next to the binary.
   std::error_code error;
   const auto self = std::filesystem::canonical("/proc/self/exe", error).parent_path();
-  platform::map::GeocoderService::Use(std::make_unique<platform::map::GazetteerGeocoder>(
-      (self / platform::map::GazetteerGeocoder::kIndexFileName).string()));
-  return {};
+  return std::make_unique<platform::map::GazetteerGeocoder>(
+      (self / platform::map::GazetteerGeocoder::kIndexFileName).string());
 }
 
 }  // namespace waymark

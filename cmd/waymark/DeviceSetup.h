@@ -2,9 +2,11 @@
 // Sets up the desktop's stand-ins for the phone: where the position comes from, whether the
 // user's location switch is on, how permission prompts are answered, and where the settings
 // are kept. All from settings, so a scenario run never touches the user's own files.
+#include <memory>
 #include <string>
 
 #include "platform/engine/Result.h"
+#include "platform/map/Geocoder.h"
 
 namespace waymark {
 
@@ -13,7 +15,12 @@ struct DeviceOptions {
   bool locationEnabled = true;
   std::string permissions = "grant";  // grant | deny
   std::string settingsDir;            // empty: the user's config folder
+  std::string geocoder = "embedded";  // embedded | a Photon-form service's URL
 };
+
+// The forward geocoder a setting names: "embedded" is the gazetteer index installed next to
+// the executable, anything else the URL of a service answering in Photon's form.
+std::unique_ptr<platform::map::ForwardGeocoder> MakeGeocoder(const std::string& setting);
 
 // Fails, saying why, for a location text it cannot use.
 platform::Result<void> SetUpDevice(const DeviceOptions& options);

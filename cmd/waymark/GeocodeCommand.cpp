@@ -5,10 +5,9 @@
 #include <iostream>
 #include <memory>
 
+#include "DeviceSetup.h"
 #include "platform/engine/NumberText.h"
-#include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/LatLonText.h"
-#include "platform/map/PhotonGeocoder.h"
 
 namespace waymark {
 namespace {
@@ -60,14 +59,7 @@ int RunGeocode(const std::vector<std::string>& args, const std::string& geocoder
   }
   if (!haveText) return Usage("no text to search");
 
-  std::unique_ptr<platform::map::ForwardGeocoder> service;
-  if (geocoder == "embedded") {
-    const auto self = std::filesystem::canonical("/proc/self/exe").parent_path();
-    const auto index = self / platform::map::GazetteerGeocoder::kIndexFileName;
-    service = std::make_unique<platform::map::GazetteerGeocoder>(index.string());
-  } else {
-    service = std::make_unique<platform::map::PhotonGeocoder>(geocoder);
-  }
+  const std::unique_ptr<platform::map::ForwardGeocoder> service = MakeGeocoder(geocoder);
 
   platform::map::GeocodeSearch search = service->Search(query);
   search.Wait();  // a command line, not a frame: nothing else to do meanwhile

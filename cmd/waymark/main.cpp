@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
   device.locationEnabled = config.Get("location-enabled") != "off";
   device.permissions = config.Get("permissions");
   device.settingsDir = config.Get("settings-dir");
+  device.geocoder = config.Get("geocoder");
   if (const auto setUp = waymark::SetUpDevice(device); !setUp) {
     std::cerr << setUp.error() << "\n";
     return 2;
