@@ -11,46 +11,29 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CommandRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr char kNoPositionLine[] = "Location: no position source (--location none)";
 
-struct ToolRun {
-  int exitCode = -1;
-  std::string err;
-};
+using ToolRun = testsupport::CommandRun;
 
-class WaymarkCommandLine : public ::testing::Test {
+class WaymarkCommandLine : public testsupport::CommandHome {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-cmd-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    CommandHome::SetUp();
     ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
 
   static std::string Binary() { return std::string(WAYMARK_BIN_DIR) + "/waymark"; }
 
-  // Every argument is a fixed text of this file or a path under the temp folder.
-  ToolRun Start(const std::vector<std::string>& args, const std::string& env = "") const {
-    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME='" + home_ +
-                          "' XDG_CONFIG_HOME='" + home_ + "/config' " + env + " timeout 60 '" + Binary() + "'";
-    for (const auto& a : args) command += " '" + a + "'";
-    command += " --settings-dir '" + home_ + "/settings' >/dev/null 2>'" + home_ + "/err' </dev/null";
-    ToolRun run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(home_ + "/err");
-    std::ostringstream text;
-    text << in.rdbuf();
-    run.err = text.str();
-    return run;
+  // Headless whatever the session has, with settings of its own.
+  ToolRun Start(std::vector<std::string> args, const std::string& env = "") const {
+    args.insert(args.end(), {"--settings-dir", home_ + "/settings"});
+    return Run(Binary(), args, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + env);
   }
 
   std::string WriteScenario(const std::string& steps) const {
@@ -58,8 +41,6 @@ class WaymarkCommandLine : public ::testing::Test {
     std::ofstream(path) << steps;
     return path;
   }
-
-  std::string home_;
 };
 
 // What it was, not just the usage text; and nothing starts: the embedded server included.

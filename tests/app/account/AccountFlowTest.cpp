@@ -12,26 +12,11 @@
 namespace accounttest {
 
 namespace {
-class KeyringEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    platform::storage::testing::UseFoldersUnder(root.path());
-    keyring = std::make_unique<PrivateSecretService>(root.path());
-  }
-  void TearDown() override { keyring.reset(); }
-  TempFolder root;
-  std::unique_ptr<PrivateSecretService> keyring;
-};
-KeyringEnvironment* g_keyring =
-    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
-
 constexpr const char* kLogin = "Canvas/Screens/Login/";
 constexpr const char* kR1 = "Canvas/Screens/Register1/";
 constexpr const char* kR2 = "Canvas/Screens/Register2/";
 constexpr const char* kR3 = "Canvas/Screens/Register3/";
 }  // namespace
-
-PrivateSecretService& Keyring() { return *g_keyring->keyring; }
 
 using platform::storage::Storage;
 

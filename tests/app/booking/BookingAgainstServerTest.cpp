@@ -6,27 +6,6 @@
 #include "tests/app/booking/BookingFixture.h"
 #include "tests/server/DemoData.h"
 
-namespace accounttest {
-
-namespace {
-class KeyringEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    platform::storage::testing::UseFoldersUnder(root.path());
-    keyring = std::make_unique<PrivateSecretService>(root.path());
-  }
-  void TearDown() override { keyring.reset(); }
-  TempFolder root;
-  std::unique_ptr<PrivateSecretService> keyring;
-};
-KeyringEnvironment* g_keyring =
-    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
-}  // namespace
-
-PrivateSecretService& Keyring() { return *g_keyring->keyring; }
-
-}  // namespace accounttest
-
 namespace bookingtest {
 
 namespace {

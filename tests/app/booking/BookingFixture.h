@@ -11,21 +11,13 @@
 #include "platform/device/FixedLocationSource.h"
 #include "server/DemoAccount.h"
 #include "tests/app/account/AccountFixture.h"
+#include "tests/support/LocalAt.h"
 
 namespace bookingtest {
 
 inline constexpr const char* kBooking = "Canvas/Screens/Booking/";
 
-inline platform::Clock::WallTime LocalAt(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using testsupport::LocalAt;
 
 class Booking : public accounttest::AppAgainstServer {
  public:

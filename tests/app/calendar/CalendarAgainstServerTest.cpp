@@ -18,23 +18,8 @@
 namespace accounttest {
 
 namespace {
-class KeyringEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    platform::storage::testing::UseFoldersUnder(root.path());
-    keyring = std::make_unique<PrivateSecretService>(root.path());
-  }
-  void TearDown() override { keyring.reset(); }
-  TempFolder root;
-  std::unique_ptr<PrivateSecretService> keyring;
-};
-KeyringEnvironment* g_keyring =
-    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
-
 constexpr const char* kCalendar = "Canvas/Screens/Calendar/";
 }  // namespace
-
-PrivateSecretService& Keyring() { return *g_keyring->keyring; }
 
 class CalendarAgainstServer : public AppAgainstServer {
  public:

@@ -23,6 +23,7 @@
 #include "scene/BootScene.h"
 #include "tests/platform/storage/TempFolder.h"
 #include "tests/support/EngineFrames.h"
+#include "tests/support/LocalAt.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -51,16 +52,7 @@ std::string Answer(const std::vector<Entry>& newestFirst) {
   return R"({"status_code":"1","message":"ok","checkin_data":[)" + list + "]}";
 }
 
-platform::Clock::WallTime LocalAt(int year, int month, int day, int hour, int minute) {
-  std::tm t{};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&t));
-}
+using testsupport::LocalAt;
 
 class CalendarScreen : public ::testing::Test {
  protected:

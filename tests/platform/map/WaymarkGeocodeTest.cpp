@@ -10,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CommandRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GeocodeRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using GeocodeRun = testsupport::CommandRun;
 
 std::vector<std::vector<std::string>> Lines(const std::string& out) {
   std::vector<std::vector<std::string>> lines;
@@ -32,49 +30,19 @@ std::vector<std::vector<std::string>> Lines(const std::string& out) {
   return lines;
 }
 
-class WaymarkGeocode : public ::testing::Test {
+class WaymarkGeocode : public testsupport::CommandHome {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-geocode-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
+    CommandHome::SetUp();
     ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
 
   static std::string Binary() { return std::string(WAYMARK_BIN_DIR) + "/waymark"; }
 
-  static std::string Quote(const std::string& arg) {
-    std::string quoted = "'";
-    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-  }
-
   GeocodeRun Start(const std::vector<std::string>& args, const std::string& env = "",
                    const std::string& binary = Binary()) const {
-    std::string command = "env HOME=" + Quote(home_) + " XDG_CONFIG_HOME=" + Quote(home_ + "/config") + " " + env +
-                          " timeout 60 " + Quote(binary);
-    for (const auto& a : args) command += " " + Quote(a);
-    command += " >" + Quote(home_ + "/out") + " 2>" + Quote(home_ + "/err") + " </dev/null";
-    GeocodeRun run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Read(home_ + "/out");
-    run.err = Read(home_ + "/err");
-    return run;
+    return Run(binary, args, env);
   }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::string home_;
 };
 
 TEST_F(WaymarkGeocode, PrintsOneTabSeparatedFeatureALineBestFirst) {
