@@ -1,0 +1,51 @@
+#include "app/checkin/CheckInCall.h"
+
+#include <cstdio>
+
+#include "app/backend/APIManager.h"
+#include "platform/engine/Debug.h"
+
+namespace app {
+
+namespace {
+constexpr const char* kRadius = "100";
+
+std::string TwoDigits(int n) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%02d", n);
+  return buffer;
+}
+}  // namespace
+
+std::string CheckInNumberText(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15G", value);
+  // printf follows the C locale's decimal point; the backend reads "." only.
+  for (char* c = buffer; *c != '\0'; ++c)
+    if (*c == ',') *c = '.';
+  return buffer;
+}
+
+std::string CheckInDateText(const platform::LocalDateTime& now) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", now.year, now.month, now.day);
+  return buffer;
+}
+
+std::string CheckInTimeText(const platform::LocalDateTime& now) {
+  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute) + ":" + TwoDigits(now.second);
+}
+
+void SendCheckIn(const CheckInPlace& place, const std::string& userID, platform::map::LatLon position,
+                 const platform::LocalDateTime& now, TimeLine timeLine, TextCallback callback) {
+  const std::string latitude = CheckInNumberText(position.latitude);
+  const std::string longitude = CheckInNumberText(position.longitude);
+  const std::string date = CheckInDateText(now);
+  platform::Debug::Log("-----------------------------" + date);
+  const std::string time = CheckInTimeText(now);
+  if (timeLine == TimeLine::Logged) platform::Debug::Log("tttttttttttttttttttttttttttt" + time);
+  APIManager::Instance().OnCheckin(place.QRCode, userID, place.PlaceID, place.googleplaceid, latitude, longitude,
+                                   kRadius, date, time, std::move(callback));
+}
+
+}  // namespace app
