@@ -1,6 +1,7 @@
 #include "server/CheckinService.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -50,6 +51,37 @@ std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key
   return Target{kind, st.Int(0), st.Text(1), st.Real(2), st.Real(3), st.Int(4)};
 }
 
+// Whether the user holds a booking at the place whose slot covers `nowMinutes` (local
+// minutes, as slots are stored).
+bool HoldsSlotNow(Database& db, const std::string& userId, int64_t placeId, int64_t nowMinutes) {
+  Statement st = db.Prepare(
+      "SELECT 1 FROM orders WHERE user_id = ?1 AND place_id = ?2 AND slot_start <= ?3 + ?4 AND slot_end >= ?3 - ?4"
+      " LIMIT 1");
+  st.Bind(1, userId).Bind(2, placeId).Bind(3, nowMinutes).Bind(4, CheckinService::kSlotMarginMinutes);
+  return st.Step();
+}
+
+// The refusal for a check-in farther from the user's previous one than a person can travel
+// in the time between, or nothing.
+std::optional<nlohmann::json> TooFastSinceLast(Database& db, const std::string& userId, double lat, double lng,
+                                               int64_t nowEpoch) {
+  Statement st = db.Prepare(
+      "SELECT lat, lng, checked_epoch FROM checkins WHERE user_id = ?1 AND checked_epoch IS NOT NULL"
+      " ORDER BY checked_epoch DESC, id DESC LIMIT 1");
+  st.Bind(1, userId);
+  if (!st.Step()) return std::nullopt;
+  const double metres = HaversineMetres(st.Real(0), st.Real(1), lat, lng);
+  const double hours = static_cast<double>(std::max<int64_t>(0, nowEpoch - st.Int(2))) / 3600.0;
+  if (metres <= CheckinService::kMaxTravelKmPerHour * 1000.0 * hours + CheckinService::kTravelSlackMetres)
+    return std::nullopt;
+  const auto minutes = static_cast<long long>(std::lround(hours * 60));
+  const auto km = static_cast<long long>(std::lround(metres / 1000));
+  return ApiReply::Refuse("Your last check-in was " + std::to_string(km) + " km from here " + std::to_string(minutes) +
+                          " min ago: nobody travels that fast (over " +
+                          std::to_string(static_cast<int>(CheckinService::kMaxTravelKmPerHour)) +
+                          " km/h), so this check-in is refused");
+}
+
 std::string ClientText(const FormInput& form, const char* name) {
   std::string text = form.Trimmed(name);
   if (text.size() > kMaxClientText) text.resize(kMaxClientText);
@@ -85,6 +117,13 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
                             : kind == Kind::kCollectable ? "Unknown collectable"
                                                          : "Unknown place");
   }
+  // A place's id and position are public (search answers carry them), so an entry's place
+  // counts only where this user booked the hour that is running now; QR places are reached
+  // through their code and collectibles through their own id, never this way.
+  if (kind == Kind::kCalendar && !HoldsSlotNow(ctx.db, userId, target->id, MinutesSinceEpoch(ToLocal(ctx.now)))) {
+    return ApiReply::Refuse("You can check in at " + target->name +
+                            " from your calendar only during the time slot you booked there");
+  }
   double distance = HaversineMetres(*lat, *lng, target->lat, target->lng);
   if (distance > allowed) {
     return ApiReply::Refuse("You are too far from " + target->name + " to check in (" +
@@ -110,11 +149,14 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
     seen.Bind(1, userId).Bind(2, target->id).Bind(3, day);
     if (seen.Step()) return alreadyToday();
   }
+  const int64_t nowEpoch = std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();
   Transaction tx(ctx.db);
   if (!tx.Ok()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
+  // Read under the write lock, so two check-ins sent at once cannot both pass.
+  if (auto refusal = TooFastSinceLast(ctx.db, userId, *lat, *lng, nowEpoch)) return *refusal;
   Statement insert = ctx.db.Prepare(
       "INSERT INTO checkins (user_id, place_id, collectible_id, kind, day, checked_at, lat, lng, reward_point, "
-      "client_date, client_time) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+      "client_date, client_time, checked_epoch) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
   insert.Bind(1, userId);
   if (kind == Kind::kCollectable) {
     insert.BindNull(2).Bind(3, target->id);
@@ -122,7 +164,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
     insert.Bind(2, target->id).BindNull(3);
   }
   insert.Bind(4, kindText).Bind(5, day).Bind(6, stamp).Bind(7, *lat).Bind(8, *lng).Bind(9, target->reward);
-  insert.Bind(10, ClientText(form, "current_date")).Bind(11, ClientText(form, "current_time"));
+  insert.Bind(10, ClientText(form, "current_date")).Bind(11, ClientText(form, "current_time")).Bind(12, nowEpoch);
   if (!insert.Run()) {
     if (insert.ConstraintViolated()) return alreadyToday();
     return ApiReply::Refuse("The check-in could not be recorded, please try again");

@@ -146,6 +146,13 @@ CREATE TRIGGER collectibles_geo_delete AFTER DELETE ON collectibles BEGIN
   DELETE FROM collectibles_geo WHERE id = old.id;
 END;
 )sql",
+    // The instant of each check-in, for the travel-speed rule. Older rows get theirs from the
+    // local time they were stamped with.
+    R"sql(
+ALTER TABLE checkins ADD COLUMN checked_epoch INTEGER;
+UPDATE checkins SET checked_epoch = CAST(strftime('%s', checked_at, 'utc') AS INTEGER);
+CREATE INDEX checkins_user_epoch ON checkins(user_id, checked_epoch);
+)sql",
 };
 
 }  // namespace

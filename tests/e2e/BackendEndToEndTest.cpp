@@ -641,9 +641,12 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   for (const auto& e : today.checkin_data)
     if (e.date == "2030-06-15") visit = &e;
   ASSERT_NE(visit, nullptr);
+  // On the spot a few minutes into the booked hour: a calendar check-in proves presence only
+  // while its slot runs.
+  clock->store(LocalTime(2030, 6, 15, 11, 5));
   auto checkin = Decode<app::OrderPlaceResponse>(Call([&](APIManager& api, TextCallback cb) {
     api.OnCheckin("", id, "", visit->place_id, NumberText(karnak.lat), NumberText(karnak.lng), "100", "2030-06-15",
-                  "10:20:30", cb);
+                  "11:05:30", cb);
   }));
   ASSERT_EQ(checkin.status_code, "1") << checkin.message;
   for (const auto& e : calendar("6", "2030").checkin_data) {

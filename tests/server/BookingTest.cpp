@@ -116,6 +116,7 @@ TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
   EXPECT_EQ(june["checkin_data"][0]["category"]["category_name"], "");
   EXPECT_EQ(june["checkin_data"][0]["status"], "booked");
 
+  SetNow(2030, 6, 15, 11, 5);  // during the booked hour
   nlohmann::json checkin = Post("checkin.php", CheckinAt(user_, 30.0459, 31.2373, "", "", placeId));
   ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
   june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});

@@ -63,6 +63,59 @@ TEST_F(CheckinTest, OneCheckinPerPlaceAndDay) {
   EXPECT_EQ(StoredCheckins(), 2);
 }
 
+// A place's id and position are public, so its id alone proves nothing: the calendar road
+// counts only while this user's booked hour there runs (give or take a few minutes).
+TEST_F(CheckinTest, CalendarCheckinNeedsTheUsersBookingRunningNow) {
+  const PlaceInfo karnak = Place("Karnak Temple");
+  const std::string other = Register("other@example.com");
+  Fields order{{"user_id", user_},      {"place_id", karnak.id}, {"date", "2030-6-15"},
+               {"start_time", "11:00"}, {"end_time", "12:00"},   {"type", "category"}};
+  ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
+  struct Case {
+    const char* what;
+    int hour, minute;
+    std::string user;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"forty minutes early", 10, 20, user_, "0"},
+      {"another user's booking", 11, 30, other, "0"},
+      {"after the hour and its margin", 12, 15, user_, "0"},
+      {"a few minutes early", 10, 52, user_, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetNow(2030, 6, 15, c.hour, c.minute);
+    nlohmann::json answer = Post("checkin.php", CheckinAt(c.user, karnak.lat, karnak.lng, "", "", karnak.id));
+    EXPECT_EQ(answer["status_code"], c.status) << answer.dump();
+    if (std::string(c.status) == "0") {
+      EXPECT_NE(answer["message"].get<std::string>().find("time slot you booked"), std::string::npos);
+    }
+  }
+  // A QR place cannot be reached by its public id either, without a booking.
+  EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "", "", pyramid_.id)["status_code"], "0");
+  EXPECT_EQ(StoredCheckins(), 1);
+}
+
+TEST_F(CheckinTest, NobodyTravelsFasterThanAFastTrain) {
+  const PlaceInfo sphinx = Place("Great Sphinx of Giza");
+  const PlaceInfo karnak = Place("Karnak Temple");  // about 500 km from Giza
+  ASSERT_EQ(Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr)["status_code"], "1");
+  // Next door, at once: within the noise of two positions.
+  ASSERT_EQ(Checkin(sphinx.lat, sphinx.lng, sphinx.qr)["status_code"], "1");
+
+  Advance(30 * 60);
+  nlohmann::json flown = Checkin(karnak.lat, karnak.lng, karnak.qr);
+  EXPECT_EQ(flown["status_code"], "0");
+  const std::string message = flown["message"];
+  EXPECT_NE(message.find("300 km/h"), std::string::npos) << message;
+  EXPECT_NE(message.find("30 min ago"), std::string::npos) << message;
+
+  Advance(2 * 3600);  // two and a half hours: 200 km/h
+  EXPECT_EQ(Checkin(karnak.lat, karnak.lng, karnak.qr)["status_code"], "1");
+  EXPECT_EQ(StoredCheckins(), 3);
+}
+
 TEST_F(CheckinTest, UnknownQrAndAmbiguousRequestsAreRefused) {
   EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "WAYMARK-great-pyramid-000000")["status_code"], "0");
   EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "")["status_code"], "0");
@@ -138,6 +191,7 @@ TEST_F(CheckinTest, CategoryProgressCountsCheckinsPerCategory) {
   for (const char* name : {"Great Pyramid of Giza", "Red Pyramid", "Karnak Temple"}) {
     PlaceInfo place = Place(name);
     ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1");
+    Advance(3 * 3600);  // time to travel to the next one, Luxor included
   }
   nlohmann::json progress =
       Post("category_progress.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});

@@ -26,7 +26,8 @@ class ServerFixture : public ::testing::Test {
 
   // Local time of the server's clock; tests move it with SetNow/AdvanceDays.
   void SetNow(int year, int month, int day, int hour, int minute);
-  void AdvanceDays(int days) { now_->fetch_add(static_cast<std::time_t>(days) * 86400); }
+  void AdvanceDays(int days) { Advance(static_cast<std::time_t>(days) * 86400); }
+  void Advance(std::time_t seconds) { now_->fetch_add(seconds); }
 
   // A URL-encoded form, exactly as the app posts it; the token is added first unless given.
   httplib::Result PostRaw(const std::string& file, const Fields& fields);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,6 +50,10 @@ class AppAgainstServer : public ::testing::Test {
     options.dbPath = (folder.path() / "server.db").string();
     options.dataDir = (folder.path() / "server-data").string();
     options.seedDemo = true;
+    // The wall clock, moved on by MoveServerClock for rules that hold at a time of day.
+    options.clock = [offset = serverClockOffset] {
+      return std::chrono::system_clock::now() + std::chrono::seconds(offset->load());
+    };
     server = std::make_unique<server::WaymarkServer>(options);
     ASSERT_TRUE(server->Start()) << server->Error();
     saved = app::BackendSettings::Current();
@@ -69,6 +75,9 @@ class AppAgainstServer : public ::testing::Test {
     app::BackendSettings::Current() = saved;
     platform::web::SetWebSettings(savedWeb);
   }
+
+  // The server's clock runs `seconds` ahead of the wall clock from now on.
+  void MoveServerClock(std::int64_t seconds) { serverClockOffset->store(seconds); }
 
   std::filesystem::path settingsFolder() const { return folder.path() / "settings"; }
 
@@ -122,6 +131,7 @@ class AppAgainstServer : public ::testing::Test {
   bool ShownActive(const std::string& path) { return engine->Find(path)->activeInHierarchy(); }
 
   TempFolder folder;
+  std::shared_ptr<std::atomic<std::int64_t>> serverClockOffset = std::make_shared<std::atomic<std::int64_t>>(0);
   std::unique_ptr<server::WaymarkServer> server;
   app::BackendSettings saved;
   platform::web::WebSettings savedWeb;

@@ -97,6 +97,13 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   EXPECT_EQ(card->GooglePlaceID, karnak.id);
   EXPECT_EQ(card->UserID, id);
 
+  // At the place a few minutes into the booked hour, as the calendar check-in requires.
+  std::tm slot = day;
+  slot.tm_hour = 12;
+  slot.tm_min = 5;
+  slot.tm_sec = 0;
+  slot.tm_isdst = -1;
+  MoveServerClock(static_cast<std::int64_t>(std::mktime(&slot) - std::time(nullptr)));
   Internet().Hide();
   ASSERT_TRUE(Press(std::string(kCalendar) + "Days/DayGroup/Cards/Card/CheckInButton"));
   ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
