@@ -8,6 +8,8 @@
 
 #include "app/SceneNames.h"
 #include "app/map/SpawnOnMap.h"
+#include "bench/support/BareMercator.h"
+#include "bench/support/Figures.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/map/MapComponent.h"
@@ -92,4 +94,15 @@ void BM_GeoToWorldPosition(benchmark::State& state) {
 }
 BENCHMARK(BM_GeoToWorldPosition)->Unit(benchmark::kNanosecond);
 
+BENCHMARK(bench::BM_BareMercatorFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+int main(int argc, char** argv) {
+  const auto runs = bench::RunRegistered(argc, argv);
+  const double bare = bench::Get(runs, "bench::BM_BareMercatorFrame/10000").realMicros;
+  bench::Report({"markers: spawner update, 10,000 pins", bench::Get(runs, "BM_SpawnOnMapUpdate/10000").realMicros,
+                 "bare Mercator loop", bare, "us", bench::Better::Lower, bench::GoalOn::Value, 1000});
+  bench::Report({"markers: whole engine frame, 10,000 pins", bench::Get(runs, "BM_SpawnOnMapFrame/10000").realMicros,
+                 "bare Mercator loop", bare, "us", bench::Better::Lower, bench::GoalOn::None, 0});
+  return 0;
+}

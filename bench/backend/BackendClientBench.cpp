@@ -19,6 +19,8 @@
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "bench/support/BareCurl.h"
+#include "bench/support/Figures.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
@@ -126,18 +128,34 @@ int main() {
   engine->LoadSceneNow(scene::kBootScene);
   for (int i = 0; i < 30; ++i) engine->Tick(frame);  // start-up probe
 
-  // One operation end to end: probe, then the POST, measured to its callback.
+  // One operation end to end: probe, then the POST, measured to its callback; and the same
+  // two round trips in bare libcurl against the same server, in the same minute.
   {
+    const int n = bench::Smoke() ? 5 : 200;
     std::vector<double> times;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < n; ++i) {
       bool done = false;
       const auto t0 = Clock::now();
       app::APIManager::Instance().OnSearch("1", "pyramid", [&](const std::string&) { done = true; });
       while (!done) engine->Tick(frame);
       times.push_back(Ms(Clock::now() - t0));
     }
+    bench::BareCurl curl;
+    const std::string body = std::string("user_id=1&token=") + settings.USERTOKEN + "&sortby=category&name=pyramid";
+    std::vector<double> bare;
+    for (int i = 0; i < n; ++i) {
+      const auto t0 = Clock::now();
+      if (!curl.Get(backend.ProbeUrl()) || !curl.Post(backend.BaseUrl() + "getplacebyname.php", body)) {
+        std::fprintf(stderr, "bare libcurl round trip failed\n");
+        return 1;
+      }
+      bare.push_back(Ms(Clock::now() - t0));
+    }
     std::printf("one operation end to end (probe + POST, kept-alive): median %.3f ms, p99 %.3f ms\n",
                 Percentile(times, 0.5), Percentile(times, 0.99));
+    bench::Report({"one operation (probe + POST) through the main loop", Percentile(times, 0.5),
+                   "bare libcurl, two round trips", Percentile(bare, 0.5), "ms", bench::Better::Lower,
+                   bench::GoalOn::Ratio, 1.3});
   }
 
   // 200 operations in flight at once: how long each frame of the main loop takes meanwhile.
@@ -160,6 +178,10 @@ int main() {
                 startFrame, total, frames.size());
     std::printf("  frame time while they run: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(frames, 0.5),
                 Percentile(frames, 0.99), Percentile(frames, 1.0));
+    bench::Report({"200 operations in flight", n / (total / 1000), "", 0, "operations/s", bench::Better::Higher,
+                   bench::GoalOn::Value, 8000});
+    bench::Report({"longest main-loop frame with 200 in flight", Percentile(frames, 1.0), "", 0, "ms",
+                   bench::Better::Lower, bench::GoalOn::Value, 1.0});
   }
   engine.reset();
   backend.Stop();

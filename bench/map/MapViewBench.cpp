@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BareMercator.h"
+#include "bench/support/Figures.h"
 #include "platform/map/MapView.h"
 #include "platform/map/TileCover.h"
 
@@ -78,4 +80,13 @@ void BM_TilesForPhoneScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TilesForPhoneScreen)->Unit(benchmark::kMicrosecond);
 
+BENCHMARK(bench::BM_BareMercatorFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+int main(int argc, char** argv) {
+  const auto runs = bench::RunRegistered(argc, argv);
+  bench::Report({"markers: 10,000 lat/lon to world, one frame", bench::Get(runs, "BM_GeoToWorldFrame/10000").realMicros,
+                 "bare Mercator loop", bench::Get(runs, "bench::BM_BareMercatorFrame/10000").realMicros, "us",
+                 bench::Better::Lower, bench::GoalOn::Value, 1000});
+  return 0;
+}

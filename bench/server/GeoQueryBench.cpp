@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/support/Figures.h"
 #include "server/Database.h"
 #include "server/PlaceService.h"
 
@@ -24,7 +26,7 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long places = argc > 1 ? std::atol(argv[1]) : 1000000;
+  long places = argc > 1 ? std::atol(argv[1]) : bench::Smoke() ? 20000 : 1000000;
   std::string path = argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "wm-geo-bench.db").string();
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 
@@ -69,10 +71,11 @@ int main(int argc, char** argv) {
       {"full scan + haversine, 100 m", server::PlaceService::Lookup::kFullScan, 100, 5},
       {"full scan + haversine, 1 km", server::PlaceService::Lookup::kFullScan, 1000, 5},
   };
+  std::map<std::string, double> medians;
   for (const Run& run : runs) {
     std::vector<double> micros;
     size_t found = 0;
-    for (int q = 0; q < run.queries; ++q) {
+    for (int q = 0; q < (bench::Smoke() ? 3 : run.queries); ++q) {
       double lat = latDist(rng);
       double lng = lngDist(rng);
       auto start = Clock::now();
@@ -80,8 +83,16 @@ int main(int argc, char** argv) {
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
       found += hits.size();
     }
-    std::printf("%-32s median %10.1f us  (%d queries, %.2f places found on average)\n", run.name, Median(micros),
-                run.queries, static_cast<double>(found) / run.queries);
+    std::printf("%-32s median %10.1f us  (%zu queries, %.2f places found on average)\n", run.name, Median(micros),
+                micros.size(), static_cast<double>(found) / static_cast<double>(micros.size()));
+    medians[run.name] = Median(micros);
+  }
+  const std::string count = std::to_string(places);
+  for (const char* radius : {"100 m", "1 km"}) {
+    bench::Report({"check-around, " + std::string(radius) + ", " + count + " places",
+                   medians[std::string("R*Tree + haversine, ") + radius], "plain SQL scan",
+                   medians[std::string("full scan + haversine, ") + radius], "us", bench::Better::Lower,
+                   bench::GoalOn::None, 0});
   }
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
   return 0;

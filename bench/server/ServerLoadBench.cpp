@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/support/Figures.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
@@ -61,7 +63,7 @@ std::string Encode(const std::vector<std::pair<std::string, std::string>>& field
 
 int main(int argc, char** argv) {
   int phones = argc > 1 ? std::atoi(argv[1]) : 200;
-  int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
+  int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 10;
   std::string dir = (std::filesystem::temp_directory_path() / "wm-load-bench").string();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
@@ -176,7 +178,11 @@ int main(int argc, char** argv) {
                  r.accepted.emplace_back(user, collectible ? "collectable" : "qr", target.id);
                  return true;
                }
-               return j.value("message", "").find("already") != std::string::npos;
+               // Phones jump across the country faster than anyone travels, so most of their
+               // check-ins end in that refusal, which is read under the write lock all the same.
+               const std::string message = j.value("message", "");
+               return message.find("already") != std::string::npos ||
+                      message.find("nobody travels that fast") != std::string::npos;
              });
         ++cycle;
       }
@@ -238,6 +244,14 @@ int main(int argc, char** argv) {
               accepted.size(), stored, missing);
   app.Stop();
   std::filesystem::remove_all(dir);
+  const std::string load = " (" + std::to_string(phones) + " phones)";
+  bench::Report({"server load: requests" + load, static_cast<double>(all.size()) / elapsed, "", 0, "requests/s",
+                 bench::Better::Higher, bench::GoalOn::None, 0});
+  auto& checkins = byEndpoint["checkin.php"];
+  bench::Report({"server load: check-in p99" + load, checkins.empty() ? NAN : pctOf(checkins, 0.99) / 1000, "", 0, "ms",
+                 bench::Better::Lower, bench::GoalOn::Value, 50});
+  bench::Report({"server load: errors and lost check-ins" + load, static_cast<double>(errors + missing), "", 0, "",
+                 bench::Better::Lower, bench::GoalOn::Value, 0});
   bool ok =
       errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
   std::printf("%s\n", ok ? "OK" : "FAILED");

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BareCurl.h"
+#include "bench/support/Figures.h"
 #include "platform/web/WebRequest.h"
 #include "tests/support/TestHttpServer.h"
 
@@ -111,6 +113,31 @@ BENCHMARK(BM_PostReusedConnection)->UseRealTime()->Unit(benchmark::kMicrosecond)
 void BM_PostFreshConnection(benchmark::State& state) { RunPost(state, ClosingServer()); }
 BENCHMARK(BM_PostFreshConnection)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+const std::string kLoginBody = "email=demo%40example.com&password=secret+pass&token=Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF";
+
+void BM_BareCurlPost(benchmark::State& state) {
+  bench::BareCurl curl;
+  const std::string url = KeptAliveServer().Url("/api/login.php");
+  for (auto _ : state)
+    if (!curl.Post(url, kLoginBody)) {
+      state.SkipWithError("post failed");
+      return;
+    }
+}
+BENCHMARK(BM_BareCurlPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_BareCurlProbeThenPost(benchmark::State& state) {
+  bench::BareCurl curl;
+  const std::string probeUrl = KeptAliveServer().Url("/probe");
+  const std::string postUrl = KeptAliveServer().Url("/api/login.php");
+  for (auto _ : state)
+    if (!curl.Get(probeUrl) || !curl.Post(postUrl, kLoginBody)) {
+      state.SkipWithError("round trip failed");
+      return;
+    }
+}
+BENCHMARK(BM_BareCurlProbeThenPost)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 // `count` requests sent in one frame, then a main loop that polls every request once per
 // frame until all are done. Reports what the layer costs a frame (sending, polling and
 // dropping finished requests) and the throughput.
@@ -166,4 +193,23 @@ BENCHMARK(BM_ManyInFlightPolledPerFrame)->Arg(50)->Arg(200)->UseRealTime()->Unit
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const auto runs = bench::RunRegistered(argc, argv);
+  using bench::Better;
+  using bench::GoalOn;
+  const double probeThenPost = bench::Get(runs, "BM_ProbeThenPost/real_time").realMicros;
+  const double bareProbeThenPost = bench::Get(runs, "BM_BareCurlProbeThenPost/real_time").realMicros;
+  bench::Report({"web layer: probe + POST, kept alive", probeThenPost, "bare libcurl, two round trips",
+                 bareProbeThenPost, "us", Better::Lower, GoalOn::Ratio, 1.3});
+  bench::Report({"web layer: one POST, kept alive", bench::Get(runs, "BM_PostReusedConnection/real_time").realMicros,
+                 "bare libcurl, one round trip", bench::Get(runs, "BM_BareCurlPost/real_time").realMicros, "us",
+                 Better::Lower, GoalOn::Ratio, 1.3});
+  bench::Report({"web layer: one POST, new connection", bench::Get(runs, "BM_PostFreshConnection/real_time").realMicros,
+                 "", 0, "us", Better::Lower, GoalOn::None, 0});
+  const bench::Run many = bench::Get(runs, "BM_ManyInFlightPolledPerFrame/200/real_time");
+  bench::Report({"web layer: 200 in flight, polled per frame", bench::Counter(many, "requests/s"), "", 0, "requests/s",
+                 Better::Higher, GoalOn::None, 0});
+  bench::Report({"web layer: longest frame with 200 in flight", bench::Counter(many, "worst_frame_us") / 1000, "", 0,
+                 "ms", Better::Lower, GoalOn::Value, 1.0});
+  return 0;
+}

@@ -1,0 +1,200 @@
+// The reference server against nginx on the same machine, with wrk as the one client for
+// both: /ping and a check-around on the server, nginx's fixed answer as the anchor, with as
+// many nginx workers as the server has threads. nginx and wrk come from Debian; where either
+// is missing the figures say so instead of measuring something else.
+//   wm_bench_server_nginx [threads] [seconds]
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/Figures.h"
+#include "server/DemoAccount.h"
+#include "server/WaymarkServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> Which(const std::string& name) {
+  for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
+    fs::path p = fs::path(dir) / name;
+    if (::access(p.c_str(), X_OK) == 0) return p.string();
+  }
+  return std::nullopt;
+}
+
+// A loopback port nobody listens on now (the kernel's pick for a socket bound to port 0).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool Answers(int port, const std::string& path) {
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(0, 200000);
+  auto res = client.Get(path);
+  return res && res->status == 200;
+}
+
+// nginx in the foreground with a fixed answer at /ping, stopped with the object.
+class Nginx {
+ public:
+  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body) : port_(FreePort()) {
+    fs::create_directories(dir / "logs");
+    const fs::path conf = dir / "nginx.conf";
+    std::ofstream(conf) << "daemon off;\nmaster_process on;\nworker_processes " << workers
+                        << ";\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
+                        << (dir / "logs" / "error.log").string()
+                        << " warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n"
+                        << "  client_body_temp_path " << (dir / "body").string() << ";\n"
+                        << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
+                        << ";\n    location / { default_type text/html; return 200 '" << body
+                        << "'; }\n  }\n}\n";
+    std::vector<std::string> args = {binary, "-p", dir.string(), "-c", conf.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // nginx goes with this process, however it ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::execv(binary.c_str(), argv.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) pid_ = 0;
+    for (int i = 0; i < 100 && pid_ != 0 && !Answers(port_, "/ping"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ~Nginx() {
+    if (pid_ == 0) return;
+    ::kill(pid_, SIGQUIT);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+  Nginx(const Nginx&) = delete;
+  Nginx& operator=(const Nginx&) = delete;
+  bool Running() const { return pid_ != 0 && Answers(port_, "/ping"); }
+  int Port() const { return port_; }
+
+ private:
+  int port_;
+  pid_t pid_ = 0;
+};
+
+// Requests per second wrk reached, or NaN.
+double Wrk(const std::string& wrk, const std::string& url, int threads, int seconds, const std::string& script = {}) {
+  std::string command = "'" + wrk + "' -t" + std::to_string(threads) + " -c50 -d" + std::to_string(seconds) + "s";
+  if (!script.empty()) command += " -s '" + script + "'";
+  command += " '" + url + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return NAN;
+  double rate = NAN;
+  long errors = 0;
+  char line[512];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::fputs(line, stdout);
+    double v = 0;
+    long n = 0;
+    if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) rate = v;
+    if (std::sscanf(line, "  Non-2xx or 3xx responses: %ld", &n) == 1) errors += n;
+    if (std::string(line).find("Socket errors") != std::string::npos) errors += 1;
+  }
+  ::pclose(pipe);
+  return errors == 0 ? rate : NAN;  // a rate made of errors is no figure
+}
+
+std::string DemoUserId(int port) {
+  httplib::Client client("127.0.0.1", port);
+  httplib::Params form = {{"email", server::kDemoEmail}, {"password", server::kDemoPassword},
+                          {"token", "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF"}};
+  auto res = client.Post("/api/login.php", form);
+  if (!res) return {};
+  auto body = nlohmann::json::parse(res->body, nullptr, false);
+  if (!body.is_object() || !body.contains("data")) return {};
+  const auto& data = body["data"].is_array() && !body["data"].empty() ? body["data"][0] : body["data"];
+  return data.is_object() ? data.value("id", "") : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 5;
+  const auto wrk = Which("wrk");
+  const auto nginx = Which("nginx");
+  const fs::path dir = fs::temp_directory_path() / ("wm-bench-nginx-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+
+  server::ServerOptions options;
+  options.port = 0;
+  options.threads = threads;
+  options.dbPath = (dir / "bench.db").string();
+  options.dataDir = (dir / "data").string();
+  options.seedDemo = true;
+  server::WaymarkServer app(options);
+  if (!app.Start()) {
+    std::fprintf(stderr, "cannot start the server: %s\n", app.Error().c_str());
+    return 1;
+  }
+  const std::string cores = " (" + std::to_string(threads) + " threads / workers, wrk -t" + std::to_string(threads) +
+                            " -c50)";
+  if (!wrk || !nginx) {
+    std::fprintf(stderr, "skipped: %s not installed (Debian: wrk, nginx-light)\n", !wrk ? "wrk" : "nginx");
+    bench::Report({"server /ping" + cores, NAN, "nginx fixed answer (missing)", 0, "requests/s",
+                   bench::Better::Higher, bench::GoalOn::Ratio, 0.5});
+    return 0;
+  }
+  Nginx anchor(*nginx, dir / "nginx", threads, "<html><body>ok</body></html>");
+  if (!anchor.Running()) {
+    std::fprintf(stderr, "nginx did not start; see %s\n", (dir / "nginx" / "logs" / "error.log").c_str());
+    return 1;
+  }
+
+  const std::string id = DemoUserId(app.Port());
+  const fs::path script = dir / "checkaround.lua";
+  std::ofstream(script) << "wrk.method = \"POST\"\nwrk.headers[\"Content-Type\"] = "
+                           "\"application/x-www-form-urlencoded\"\nwrk.body = \"user_id="
+                        << id
+                        << "&token=Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF&sortby=collectable&lattitude=31.13423"
+                           "&longitude=29.97917&radius=100&collectable_Type=QR\"\n";
+
+  const std::string local = "http://127.0.0.1:";
+  const double nginxRate = Wrk(*wrk, local + std::to_string(anchor.Port()) + "/ping", threads, seconds);
+  const double pingRate = Wrk(*wrk, local + std::to_string(app.Port()) + "/ping", threads, seconds);
+  const double aroundRate =
+      Wrk(*wrk, local + std::to_string(app.Port()) + "/api/getplacebyname.php", threads, seconds, script.string());
+  bench::Report({"server /ping" + cores, pingRate, "nginx fixed answer", nginxRate, "requests/s", bench::Better::Higher,
+                 bench::GoalOn::Ratio, 0.5});
+  bench::Report({"server check-around" + cores, aroundRate, "nginx fixed answer", nginxRate, "requests/s",
+                 bench::Better::Higher, bench::GoalOn::Ratio, 0.5});
+  app.Stop();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}
