@@ -8,6 +8,7 @@
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
+#include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
 #include "scene/SceneKit.h"
@@ -75,6 +76,9 @@ void BuildBootScene(Engine& e) {
   GameObject* calendar = BuildCalendarScreen(e, &screens->transform(), main.map, main.userMarker);
   nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
   nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
+  GameObject* history = BuildHistoryScreen(e, &screens->transform(), main.map);
+  nav->table[names::event::kOpenHistory] = Step({history}, {main.map});
+  nav->table[names::event::kCloseHistory] = Step({main.map}, {history});
   GameObject* booking = BuildBookingScreen(e, &screens->transform(), &popups->transform());
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});

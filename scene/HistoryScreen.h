@@ -1,0 +1,12 @@
+#pragma once
+// The check-in history screen: a map of the user's check-ins above the totals and the list
+// of day groups, built from the day-group and card templates, and the button on the map
+// screen's drawer that opens it.
+#include "scene/SceneKit.h"
+
+namespace scene {
+
+// Builds the screen under `screens` (hidden) and its opening button in `mapScreen`'s drawer.
+GameObject* BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScreen);
+
+}  // namespace scene
