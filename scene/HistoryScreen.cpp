@@ -21,7 +21,7 @@ platform::Template CardTemplate(Engine& e) {
     GameObject* card = MakeNode(e, parent, "Card");
     Transform* c = &card->transform();
     card->GetComponent<platform::ui::RectTransform>()->sizeDelta = {kListWidth - 40,
-                                                                     app::CheckInMainContent::kCardHeight};
+                                                                    app::CheckInMainContent::kCardHeight};
     auto* content = card->AddComponent<app::InnerContent>();
     content->BackImage = MakeImage(e, c, "Back");
     content->IconImage = MakeImage(e, c, "Icon");
@@ -37,8 +37,7 @@ platform::Template DayTemplate(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* day = MakeNode(e, parent, "DayGroup");
     Transform* d = &day->transform();
-    day->GetComponent<platform::ui::RectTransform>()->sizeDelta = {kListWidth,
-                                                                   app::CheckInMainContent::kHeaderHeight};
+    day->GetComponent<platform::ui::RectTransform>()->sizeDelta = {kListWidth, app::CheckInMainContent::kHeaderHeight};
     auto* group = day->AddComponent<app::CheckInMainContent>();
     group->_date = MakeText(e, d, "Date", "");
     group->ParentObject = MakeNode(e, d, "Cards");

@@ -46,7 +46,8 @@ void CheckIn::OnCheckInActive() {
 }
 
 void CheckIn::CheckInResponse(const std::string& message) {
-  Debug::Log("Check in response " + message);
+  // The client has logged the body already; this line marks where the list takes it.
+  Debug::Log("Check in response, " + std::to_string(message.size()) + " bytes");
   // An unreadable answer ends paging like a refused one: asking again would get the same.
   auto decoded = DecodeAnswer<CheckInListResponse>(message, "check-in history");
   if (!decoded) return;
@@ -80,7 +81,8 @@ void CheckIn::SeprateString(const CheckInListResponse& response) {
       day._innerData->push_back(entry);
       _variousDateList.push_back(day);
       platform::GameObject* parent = ParentObject.Get();
-      platform::GameObject* object = engine.Instantiate(CheckInMainPrefeb, parent ? &parent->transform() : &transform());
+      platform::GameObject* object =
+          engine.Instantiate(CheckInMainPrefeb, parent ? &parent->transform() : &transform());
       _InstanceList.emplace_back(object);
       auto* group = object ? object->GetComponent<CheckInMainContent>() : nullptr;
       if (!group) {
