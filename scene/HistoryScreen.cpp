@@ -65,8 +65,13 @@ GameObject* BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScr
   history->_SpawnOnMapPin = pins;
   history->_abstractMap = map;
 
+  // The totals: each figure under a caption of its own, the labels holding the numbers alone.
+  MakeText(e, s, "Title", "My check-ins");
+  MakeText(e, s, "PlacesCaption", "Places visited");
   history->_Places = MakeText(e, s, "Places", "");
+  MakeText(e, s, "UsedCategoryCaption", "Categories visited");
   history->_usedCategory = MakeText(e, s, "UsedCategory", "");
+  MakeText(e, s, "TotalCheckInCaption", "Check-ins on this page");
   history->_TotalCheckIn = MakeText(e, s, "TotalCheckIn", "");
 
   GameObject* list = MakeNode(e, s, "List");

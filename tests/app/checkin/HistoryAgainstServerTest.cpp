@@ -147,7 +147,9 @@ class HistoryAgainstServer : public ::testing::Test {
     return out;
   }
   float ContentHeight() {
-    return engine->Find(std::string(kHistory) + "List/Content")->GetComponent<platform::ui::RectTransform>()->sizeDelta.y;
+    return engine->Find(std::string(kHistory) + "List/Content")
+        ->GetComponent<platform::ui::RectTransform>()
+        ->sizeDelta.y;
   }
   std::string Label(const std::string& name) {
     return engine->Find(std::string(kHistory) + name)->GetComponent<platform::ui::Text>()->text;
@@ -173,7 +175,8 @@ TEST_F(HistoryAgainstServer, CheckInsOfTwoDaysPageInByDay) {
   const auto newest = CheckInAt("Citadel of Saladin", 15, 12);
 
   log.Clear();
-  ASSERT_TRUE(engine->Find("Canvas/Screens/Map/BottomDrawer/HistoryButton")->GetComponent<platform::ui::Button>()->Press());
+  ASSERT_TRUE(
+      engine->Find("Canvas/Screens/Map/BottomDrawer/HistoryButton")->GetComponent<platform::ui::Button>()->Press());
   ASSERT_TRUE(PageShown());
   // Newest first: the first five are the second day's three and the first day's latest two.
   ASSERT_EQ(History()._dates, (std::vector<std::string>{"2030-06-15", "2030-06-14"}));

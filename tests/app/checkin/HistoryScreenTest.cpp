@@ -130,8 +130,7 @@ class HistoryScreen : public ::testing::Test {
   // Waits until the server has seen `count` list requests in all and the app is idle.
   bool Settle(std::size_t count) {
     const bool done = testsupport::RunFramesUntil(
-        *engine, [&] { return Requests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 15,
-        1.0 / 30);
+        *engine, [&] { return Requests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 15, 1.0 / 30);
     Frames(3);  // the routine that waited on the answer takes it in the next frames
     return done;
   }
@@ -207,7 +206,9 @@ class HistoryScreen : public ::testing::Test {
     return group.GetComponent<platform::ui::RectTransform>()->sizeDelta.y;
   }
   float ContentHeight() {
-    return engine->Find(std::string(kHistory) + "List/Content")->GetComponent<platform::ui::RectTransform>()->sizeDelta.y;
+    return engine->Find(std::string(kHistory) + "List/Content")
+        ->GetComponent<platform::ui::RectTransform>()
+        ->sizeDelta.y;
   }
   std::string Label(const std::string& name) {
     return engine->Find(std::string(kHistory) + name)->GetComponent<platform::ui::Text>()->text;
@@ -334,7 +335,8 @@ TEST_F(HistoryScreen, APullWhileAPageIsOutstandingSendsNothing) {
   list.SetVerticalNormalizedPosition(0);
   list.Drag(-0.8f);
   // Held past the end for many frames while the answer is kept back.
-  ASSERT_TRUE(testsupport::RunFramesUntil(*engine, [&] { return !Requests().empty(); }, 15, 1.0 / 30));
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      *engine, [&] { return !Requests().empty(); }, 15, 1.0 / 30));
   Frames(20);
   EXPECT_TRUE(History().callOnce);
   list.EndDrag();
