@@ -5,6 +5,7 @@
 #include "app/map/SpawnOnMap.h"
 #include "app/search/CategoryResult.h"
 #include "platform/map/MapComponent.h"
+#include "platform/map/MapTiles.h"
 #include "platform/nav/Navigation.h"
 #include "platform/ui/ScrollRect.h"
 #include "scene/MainScreens.h"
@@ -47,7 +48,7 @@ platform::Template DayTemplate(Engine& e) {
 }
 }  // namespace
 
-GameObject* BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScreen) {
+HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScreen) {
   GameObject* screen = MakeNode(e, screens, names::screen::kHistory);
   screen->SetActive(false);
   Transform* s = &screen->transform();
@@ -58,6 +59,7 @@ GameObject* BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScr
   GameObject* pinMap = MakeNode(e, s, "PinMap");
   auto* map = pinMap->AddComponent<platform::map::MapComponent>();
   map->initialZoom = app::CheckIn::kPinZoom;
+  pinMap->AddComponent<platform::map::MapTiles>()->urlTemplate = TileUrlTemplate();
   auto* pins = pinMap->AddComponent<app::SpawnOnMap>();
   pins->_map = map;
   pins->ParentObj = pinMap;
@@ -104,7 +106,7 @@ GameObject* BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapScr
               x.OnCheckInActive();
             });
   }
-  return screen;
+  return {screen, map};
 }
 
 }  // namespace scene
