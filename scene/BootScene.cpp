@@ -8,6 +8,7 @@
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
+#include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
 #include "scene/SceneKit.h"
@@ -75,6 +76,10 @@ void BuildBootScene(Engine& e) {
   GameObject* calendar = BuildCalendarScreen(e, &screens->transform(), main.map, main.userMarker);
   nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
   nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
+  const HistoryScreen history = BuildHistoryScreen(e, &screens->transform(), main.map);
+  view->screenMaps.push_back({history.screen, history.map});
+  nav->table[names::event::kOpenHistory] = Step({history.screen}, {main.map});
+  nav->table[names::event::kCloseHistory] = Step({main.map}, {history.screen});
   GameObject* booking = BuildBookingScreen(e, &screens->transform(), &popups->transform());
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});

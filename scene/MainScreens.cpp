@@ -21,8 +21,6 @@ namespace scene {
 
 using platform::ui::InputField;
 
-namespace {
-// A small labelled flag: what every spawner of these screens places.
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* marker = e.CreateGameObject("Marker", parent);
@@ -31,7 +29,6 @@ platform::Template MarkerTemplate(Engine& e) {
     return marker;
   };
 }
-}  // namespace
 
 namespace {
 std::string& TileUrlSlot() {

@@ -1,6 +1,7 @@
 #pragma once
 // The screens after login: the map screen with its mode selector, drawer and popups, the
 // profile with its edit and password forms, and the birth-date popup.
+#include "platform/engine/Template.h"
 #include "platform/map/MapComponent.h"
 #include "scene/SceneKit.h"
 
@@ -16,6 +17,9 @@ struct MainScreens {
 // The raster tiles of the map ("https://host/{z}/{x}/{y}.png"); empty: no tiles are fetched.
 void SetTileUrlTemplate(std::string url);
 const std::string& TileUrlTemplate();
+
+// A small labelled flag: what every marker spawner of the app's screens places.
+platform::Template MarkerTemplate(Engine& e);
 
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world);
 

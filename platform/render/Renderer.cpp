@@ -37,12 +37,20 @@ void FieldBox(SDL_Surface* s, PixelRect box, int edge, Rgba edgeColour) {
                  kFieldFill);
 }
 
-// The view's map while its map screen is shown and the map's object is active, else null.
-map::MapComponent* ShownMap(const SceneView& view) {
-  GameObject* screen = view.mapScreen.Get();
-  map::MapComponent* map = view.map.Get();
+// `map` while `screen` is shown and the map's object is active, else null.
+map::MapComponent* ShownMap(const Weak<GameObject>& screenHandle, const Weak<map::MapComponent>& mapHandle) {
+  GameObject* screen = screenHandle.Get();
+  map::MapComponent* map = mapHandle.Get();
   if (!screen || !screen->activeInHierarchy() || !map || !map->gameObject().activeInHierarchy()) return nullptr;
   return map;
+}
+
+// The map of the view's shown map screen, else null.
+map::MapComponent* ShownMap(const SceneView& view) {
+  if (map::MapComponent* map = ShownMap(view.mapScreen, view.map)) return map;
+  for (const SceneView::ScreenMap& other : view.screenMaps)
+    if (map::MapComponent* map = ShownMap(other.screen, other.map)) return map;
+  return nullptr;
 }
 }  // namespace
 

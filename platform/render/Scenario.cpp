@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
@@ -57,10 +58,13 @@ struct VerbShape {
   std::size_t minArgs, maxArgs;
 };
 constexpr VerbShape kVerbs[] = {
-    {"type", 1, 2},       {"toggle", 2, 2},        {"choose", 2, 2},     {"press", 1, 1},
-    {"advance", 1, 1},    {"wait-popup", 1, 3},    {"wait-label", 2, 3}, {"wait-event", 1, 2},
-    {"expect-log", 1, 2}, {"expect-no-log", 1, 1}, {"hide-popup", 1, 1}, {"expect-hidden", 1, 1},
+    {"type", 1, 2},       {"toggle", 2, 2},        {"choose", 2, 2},     {"press", 1, 1},      {"advance", 1, 1},
+    {"wait-popup", 1, 3}, {"wait-label", 2, 3},    {"wait-event", 1, 2}, {"expect-log", 1, 2}, {"expect-no-log", 1, 1},
+    {"hide-popup", 1, 1}, {"expect-hidden", 1, 1}, {"drag", 2, 2},
 };
+
+// How long a drag is held before it is let go: long enough for a frame to see it.
+constexpr double kDragHold = 0.1;
 
 // The control of type T on the object at `path`; never null on success.
 template <class T>
@@ -165,6 +169,20 @@ Result<void> Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debu
     if (!found) return Failure(found.error());
     ui::Button* button = *found;
     if (!button->Press()) return Failure("the button is not shown or not interactable");
+  } else if (s.verb == "drag") {
+    const Result<ui::ScrollRect*> found = ComponentAt<ui::ScrollRect>(s.args[0]);
+    if (!found) return Failure(found.error());
+    ui::ScrollRect* list = *found;
+    if (!list->IsActiveAndEnabled()) return Failure("the list is not shown");
+    float delta = 0;
+    const std::string& text = s.args[1];
+    auto r = std::from_chars(text.data(), text.data() + text.size(), delta);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return Failure("not a distance");
+    list->Drag(delta);
+    // The frames held may destroy the list (a screen that closes); a dead one needs no release.
+    const Weak<ui::ScrollRect> held(list);
+    loop.Advance(kDragHold);
+    if (ui::ScrollRect* still = held.Get()) still->EndDrag();
   } else if (s.verb == "advance") {
     double seconds = 0;
     if (!ParseSeconds(s.args[0], seconds)) return Failure("not a number of seconds");

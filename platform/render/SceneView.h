@@ -3,6 +3,7 @@
 // says which screen has the map behind it and which objects are the map's markers; the
 // renderer draws everything active under its object and looks nothing up by name.
 #include <string>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Weak.h"
@@ -16,6 +17,14 @@ class SceneView : public Component {
   Weak<map::MapComponent> map;  // drawn only while its object is active
   std::string placeMarkerTag;   // objects with this tag are drawn as pins on the map
   Weak<GameObject> userMarker;  // drawn as the user's dot on the map
+
+  // Further screens that show a map of their own behind them, drawn like `map` while their
+  // screen is shown (the first shown one wins, `mapScreen` before them all).
+  struct ScreenMap {
+    Weak<GameObject> screen;
+    Weak<map::MapComponent> map;
+  };
+  std::vector<ScreenMap> screenMaps;
 };
 
 }  // namespace platform::render

@@ -6,6 +6,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
 #include "platform/render/UiActions.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace platform::render {
 
@@ -122,11 +123,32 @@ void Window::Click(int x, int y) {
   Focus(ClickRow(*row));
 }
 
+void Window::Wheel(int x, int y, float notches) {
+  const UiRow* row = renderer_->layout().RowAt(x, y);
+  GameObject* under = row ? row->object.Get() : nullptr;
+  for (Transform* t = under ? &under->transform() : nullptr; t; t = t->parent()) {
+    auto* list = t->gameObject().GetComponent<ui::ScrollRect>();
+    if (!list || !list->IsActiveAndEnabled()) continue;
+    list->Drag(kWheelStep * notches);
+    wheeled_ = list;
+    return;
+  }
+}
+
 bool Window::PumpEvents() {
   if (!window_) return false;
+  bool wheeled = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
+      case SDL_MOUSEWHEEL: {
+        int x, y;
+        ToPicture(e.wheel.mouseX, e.wheel.mouseY, x, y);
+        const float notches = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+        Wheel(x, y, notches);
+        wheeled = true;
+        break;
+      }
       case SDL_QUIT:
         closed_ = true;
         break;
@@ -192,6 +214,12 @@ bool Window::PumpEvents() {
       default:
         break;
     }
+  }
+  // A wheel has no release: the list is let go once a frame has passed without turning it,
+  // so a list turned past its end is seen stretched by that frame and then springs back.
+  if (!wheeled) {
+    if (ui::ScrollRect* list = wheeled_.Get()) list->EndDrag();
+    wheeled_.Reset();
   }
   return !closed_;
 }

@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Result.h"
 #include "platform/render/Renderer.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace platform::render {
 
@@ -41,12 +42,18 @@ class Window {
   void FeedMouse(int x, int y);
   void Click(int x, int y);
   void Focus(ui::InputField* field);
+  // Turns the scroll list under the picture point by `notches` of the wheel (up is positive).
+  void Wheel(int x, int y, float notches);
+
+  // A notch of the wheel moves a list by half its length: one notch past the end is a pull.
+  static constexpr float kWheelStep = 0.5f;
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
   bool videoStarted_ = false;
   bool closed_ = false;
-  Weak<GameObject> pressed_;  // the element under the pointer when the button went down
+  Weak<GameObject> pressed_;      // the element under the pointer when the button went down
+  Weak<ui::ScrollRect> wheeled_;  // the list the wheel turned since the last frame
 };
 
 }  // namespace platform::render

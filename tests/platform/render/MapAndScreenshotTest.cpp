@@ -118,6 +118,19 @@ TEST_F(MapRenderTest, TheMapIsDrawnOnlyBehindTheMapScreenTheViewNames) {
          other->SetActive(true);
        },
        false},
+      {"another screen shown that the view names with its map",
+       [&] {
+         mapScreen->gameObject().SetActive(false);
+         other->SetActive(true);
+         view->screenMaps.push_back({other, map});
+       },
+       true},
+      {"that screen named but hidden, the map screen too",
+       [&] {
+         mapScreen->gameObject().SetActive(false);
+         view->screenMaps.push_back({other, map});
+       },
+       false},
       {"the map's object inactive", [&] { mapObject->SetActive(false); }, false},
       {"no map named", [&] { view->map.Reset(); }, false},
       {"no map screen named", [&] { view->mapScreen.Reset(); }, false},
@@ -133,6 +146,7 @@ TEST_F(MapRenderTest, TheMapIsDrawnOnlyBehindTheMapScreenTheViewNames) {
     mapObject->SetActive(true);
     view->mapScreen = &mapScreen->gameObject();
     view->map = map;
+    view->screenMaps.clear();
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Scenario.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 
 namespace platform::render {
@@ -52,11 +54,28 @@ TEST(ScenarioParse, LoadNamesStepsByTheFilePath) {
   EXPECT_EQ(loaded.error(), pattern + ":2: unclosed quote");
 }
 
-// A form with a button and a label, and a step of the embedding program's own.
+// What a list's own code sees of a drag: the lowest scrollbar value at the end of a frame.
+class LowestValue : public Component {
+ public:
+  Weak<ui::ScrollRect> list;
+  float lowest = 1;
+
+ protected:
+  void LateUpdate() override {
+    if (ui::ScrollRect* l = list.Get()) lowest = std::min(lowest, l->verticalNormalizedPosition());
+  }
+};
+
+// A form with a button, a label and a scroll list, and a step of the embedding program's own.
 class ScenarioRun : public ::testing::Test {
  protected:
   void SetUp() override {
     GameObject* form = engine.CreateGameObject("Form");
+    GameObject* list = engine.CreateGameObject("List", &form->transform());
+    scroll = list->AddComponent<ui::ScrollRect>();
+    scroll->verticalScrollbar = engine.CreateGameObject("Bar", &list->transform())->AddComponent<ui::Scrollbar>();
+    watcher = list->AddComponent<LowestValue>();
+    watcher->list = scroll;
     GameObject* send = engine.CreateGameObject("Send", &form->transform());
     send->AddComponent<ui::Button>()->onClick.AddListener([this] { ++presses; });
     engine.CreateGameObject("Label", &form->transform())->AddComponent<ui::Text>()->text = "ready";
@@ -75,7 +94,33 @@ class ScenarioRun : public ::testing::Test {
   MainLoop loop{engine, MainLoopSettings{1.0 / 30, 0}};
   Debug::Capture log;
   int presses = 0;
+  ui::ScrollRect* scroll = nullptr;
+  LowestValue* watcher = nullptr;
 };
+
+// A drag is held for a frame or more and then let go: a pull past the end is seen below 0 by
+// the list's own code and springs back to the end.
+TEST_F(ScenarioRun, ADragIsSeenWhileHeldAndSpringsBackPastTheEnd) {
+  const struct {
+    const char* steps;
+    float lowestBelow;  // the value the frames saw is under this
+    float after;
+  } cases[] = {
+      {"drag Form/List -0.5", 0.51f, 0.5f},   // within the list: it stays where it was dragged
+      {"drag Form/List -1.6", -0.29f, 0.0f},  // 0.6 past the end stretches 0.3
+      {"drag Form/List -9", -ui::Scrollbar::kMaxStretch + 0.01f, 0.0f},  // the stretch has a limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.steps);
+    scroll->SetVerticalNormalizedPosition(1);
+    watcher->lowest = 1;
+    const Result<std::size_t> run = Play(c.steps);
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_LT(watcher->lowest, c.lowestBelow);
+    EXPECT_GE(watcher->lowest, -ui::Scrollbar::kMaxStretch);
+    EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), c.after);
+  }
+}
 
 TEST_F(ScenarioRun, EveryStepHoldsAndIsCounted) {
   const Result<std::size_t> run = Play("press Form/Send\nwait-label Form/Label ready 1\npick photo.png\n");
@@ -99,6 +144,8 @@ TEST_F(ScenarioRun, TheFirstFailingStepStopsTheRunAndIsNamed) {
       {"pick", "too few arguments"},
       {"jump Form/Send", "unknown step 'jump'"},
       {"press", "wrong number of arguments"},
+      {"drag Form/Label -1", "Form/Label has no such control"},
+      {"drag Form/List far", "not a distance"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);

@@ -12,6 +12,7 @@
 #include "platform/engine/Input.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
+#include "platform/ui/ScrollRect.h"
 #include "scene/SceneKit.h"
 
 namespace {
@@ -236,6 +237,63 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
   EXPECT_FALSE(window.PumpEvents());
   window.Close();
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+// A wheel over a list scrolls it; turned past the end, the list stays stretched until a pump
+// without a turn, so the frame between sees the pull, and then springs back.
+TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  const platform::Result<void> opened = window.Open("Waymark", 360, 640);
+  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+
+  platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+  canvas->AddComponent<platform::render::SceneView>();
+  platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
+  platform::GameObject* screen = scene::MakeNode(engine, &screens->transform(), "History");
+  auto* title = scene::MakeText(engine, &screen->transform(), "Title", "History");
+  platform::GameObject* listObject = scene::MakeNode(engine, &screen->transform(), "List");
+  auto* list = listObject->AddComponent<platform::ui::ScrollRect>();
+  list->verticalScrollbar =
+      scene::MakeNode(engine, &listObject->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
+  platform::GameObject* content = scene::MakeNode(engine, &listObject->transform(), "Content");
+  auto* entry = scene::MakeText(engine, &content->transform(), "Entry", "Karnak Temple");
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  auto wheel = [&](const platform::ui::Text* over, float notches) {
+    const UiRow* row = RowOf(window, &over->gameObject());
+    ASSERT_NE(row, nullptr);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = row->box.x + row->box.width / 2;
+    e.wheel.mouseY = row->box.y + row->box.height / 2;
+    Push(e);
+  };
+  const struct {
+    const char* what;
+    const platform::ui::Text* over;
+    float from, notches, turned, after;
+  } cases[] = {
+      {"within the list", entry, 1.0f, -1, 0.5f, 0.5f},
+      {"one notch past the end", entry, 0.0f, -1, -0.25f, 0.0f},
+      {"one notch past the top", entry, 1.0f, 1, 1.25f, 1.0f},
+      {"beside the list", title, 0.0f, -1, 0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    list->SetVerticalNormalizedPosition(c.from);
+    wheel(c.over, c.notches);
+    ASSERT_TRUE(window.PumpEvents());
+    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.turned);
+    engine.Tick(1.0 / 30);
+    ASSERT_TRUE(window.PumpEvents());
+    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.after);
+  }
+  window.Close();
 }
 
 }  // namespace
