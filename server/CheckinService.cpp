@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -71,7 +72,9 @@ std::optional<nlohmann::json> TooFastSinceLast(Database& db, const std::string& 
   st.Bind(1, userId);
   if (!st.Step()) return std::nullopt;
   const double metres = HaversineMetres(st.Real(0), st.Real(1), lat, lng);
-  const double hours = static_cast<double>(std::max<int64_t>(0, nowEpoch - st.Int(2))) / 3600.0;
+  // The time between the two, whichever came first: a clock set back must not make a trip
+  // look instant.
+  const double hours = static_cast<double>(std::llabs(nowEpoch - st.Int(2))) / 3600.0;
   if (metres <= CheckinService::kMaxTravelKmPerHour * 1000.0 * hours + CheckinService::kTravelSlackMetres)
     return std::nullopt;
   const auto minutes = static_cast<long long>(std::lround(hours * 60));
