@@ -19,7 +19,7 @@ bool IsPicture(const std::filesystem::path& path) {
 }  // namespace
 
 Result<std::unique_ptr<CameraFileSource>> CameraFileSource::OpenFolder(const std::string& folder,
-                                                                        double framesPerSecond) {
+                                                                       double framesPerSecond) {
   if (!(framesPerSecond > 0) || !std::isfinite(framesPerSecond))
     return Failure("the camera folder's frame rate must be above 0, not " + std::to_string(framesPerSecond));
   std::error_code error;

@@ -9,7 +9,8 @@ namespace platform::device {
 
 CameraFrame MakeCameraFrame(Texture rgba) {
   CameraFrame frame;
-  if (rgba.empty() || rgba.rgba.size() < static_cast<std::size_t>(rgba.width) * static_cast<std::size_t>(rgba.height) * 4)
+  if (rgba.empty() ||
+      rgba.rgba.size() < static_cast<std::size_t>(rgba.width) * static_cast<std::size_t>(rgba.height) * 4)
     return frame;
   const std::size_t pixels = static_cast<std::size_t>(rgba.width) * static_cast<std::size_t>(rgba.height);
   auto grey = std::make_shared<std::vector<std::uint8_t>>(pixels);

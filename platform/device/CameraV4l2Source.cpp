@@ -4,7 +4,9 @@
 #include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,10 +70,8 @@ void CameraV4l2Source::Start(double /*now*/) {
   Stop();
   shared_ = std::make_shared<Shared>();
   // A camera is not work the app waits for: it runs until it is stopped.
-  capture_ = Task<void>::StartService(
-      [device = device_, width = width_, height = height_, shared = shared_](std::stop_token stop) {
-        Run(device, width, height, *shared, stop);
-      });
+  capture_ = Task<void>::StartService([device = device_, width = width_, height = height_, shared = shared_](
+                                          std::stop_token stop) { Run(device, width, height, *shared, stop); });
 }
 
 void CameraV4l2Source::Stop() {
@@ -92,24 +92,37 @@ void CameraV4l2Source::Run(const std::string& device, int width, int height, Sha
     shared.status = CameraStatus::Failed;
     shared.error = std::move(text);
   };
-  const int fd = v4l2_open(device.c_str(), O_RDWR | O_NONBLOCK);
-  if (fd < 0) {
+  // The device is asked what it is before libv4l2 takes it over, which would otherwise
+  // print its own complaint about anything that is not a camera.
+  const int raw = ::open(device.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
     fail("cannot open the camera " + device + ": " + Why());
     return;
   }
-  const auto close = [fd] { v4l2_close(fd); };
   v4l2_capability caps{};
-  if (Ioctl(fd, VIDIOC_QUERYCAP, &caps) != 0) {
+  int asked = 0;
+  do {
+    asked = ::ioctl(raw, VIDIOC_QUERYCAP, &caps);
+  } while (asked == -1 && errno == EINTR);
+  if (asked != 0) {
     fail(device + " is not a V4L2 device: " + Why());
-    close();
+    ::close(raw);
     return;
   }
-  const std::uint32_t capabilities = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
+  const std::uint32_t capabilities =
+      (caps.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? caps.device_caps : caps.capabilities;
   if ((capabilities & V4L2_CAP_VIDEO_CAPTURE) == 0) {
     fail(device + " does not capture video");
-    close();
+    ::close(raw);
     return;
   }
+  const int fd = v4l2_fd_open(raw, 0);
+  if (fd < 0) {
+    fail("libv4l2 cannot use the camera " + device + ": " + Why());
+    ::close(raw);
+    return;
+  }
+  const auto close = [fd] { v4l2_close(fd); };
   // libv4l2 converts the device's own formats into RGB24 when the device has none.
   v4l2_format format{};
   format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;

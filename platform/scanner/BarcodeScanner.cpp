@@ -8,7 +8,7 @@
 
 namespace platform::scanner {
 
-BarcodeScanner::BarcodeScanner(ScannerSettings settings) : settings_(std::move(settings)) {}
+BarcodeScanner::BarcodeScanner(ScannerSettings settings) : settings_(settings) {}
 
 BarcodeScanner::~BarcodeScanner() {
   decode_.Cancel();
@@ -86,9 +86,9 @@ void BarcodeScanner::StartDecode(double now) {
   frameDecoded_ = true;
   lastDecodeStart_ = now;
   // The work owns its share of the grey plane, so the next frame may replace frame_ at once.
-  decode_ = Task<std::optional<Barcode>>::Start(
-      [grey = frame_.grey, width = frame_.width, height = frame_.height,
-       options = settings_.read](std::stop_token stop) -> std::optional<Barcode> {
+  decode_ =
+      Task<std::optional<Barcode>>::Start([grey = frame_.grey, width = frame_.width, height = frame_.height,
+                                           options = settings_.read](std::stop_token stop) -> std::optional<Barcode> {
         return ReadQr(GreyView{grey->data(), width, height, width}, options, std::move(stop));
       });
 }

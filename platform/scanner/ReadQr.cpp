@@ -54,8 +54,8 @@ GreyCopy Halved(const GreyView& v) {
     const std::uint8_t* a = v.data + static_cast<std::ptrdiff_t>(2 * y) * stride;
     const std::uint8_t* b = a + stride;
     std::uint8_t* o = out.pixels.data() + static_cast<std::ptrdiff_t>(y) * out.width;
-    for (int x = 0; x < out.width; ++x)
-      o[x] = static_cast<std::uint8_t>((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) / 4);
+    for (int x = 0; x < out.width; ++x, a += 2, b += 2)
+      o[x] = static_cast<std::uint8_t>((a[0] + a[1] + b[0] + b[1] + 2) / 4);
   }
   return out;
 }
