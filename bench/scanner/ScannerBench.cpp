@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -243,6 +244,19 @@ void CountDegraded(benchmark::State& state, const std::vector<Frame>* set, Reade
   state.counters["wrong"] = wrong;
 }
 
+// Which of the pipeline's passes read the degraded frames.
+void PipelinePasses(benchmark::State& state, const std::vector<Frame>* set) {
+  std::map<std::string, int> byPass;
+  for (auto _ : state) {
+    byPass.clear();
+    for (const Frame& f : *set) {
+      const auto read = platform::scanner::ReadQr(f.grey.View());
+      if (read && read->text == f.text) ++byPass[read->pass];
+    }
+  }
+  for (const auto& [pass, count] : byPass) state.counters[pass] = count;
+}
+
 class ScannerHost : public platform::Component {
  public:
   std::unique_ptr<platform::scanner::BarcodeScanner> scanner = std::make_unique<platform::scanner::BarcodeScanner>();
@@ -329,6 +343,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((std::string("Degraded/") + r.name).c_str(), CountDegraded, &degraded, r.reader)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+  benchmark::RegisterBenchmark("Degraded/pipeline_by_pass", PipelinePasses, &degraded)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   benchmark::RegisterBenchmark("MainLoop/scanning_folder_camera", MainLoopWhileScanning)
       ->Arg(5)
       ->Unit(benchmark::kMillisecond)

@@ -2,8 +2,10 @@
 // without one; the further passes reach what the plain read misses.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 #include "platform/device/CameraFrame.h"
 #include "platform/scanner/ReadQr.h"
@@ -78,6 +80,23 @@ TEST(ReadQr, ReadsThroughACroppedViewOfAFrame) {
   EXPECT_EQ(read->text, "WAYMARK-cairo-tower-3f9a1c");
   EXPECT_FALSE(ReadQr(whole.Cropped(0, 0, 320, 200)));
   EXPECT_FALSE(ReadQr(GreyView{}));
+}
+
+// Pictures of odd shapes go through every pass (the halved and doubled copies included) and
+// read nothing, without reading past their rows.
+TEST(ReadQr, OddlyShapedPicturesReadNothing) {
+  struct Case {
+    int width, height, stride;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{1, 500, 1}, Case{500, 1, 500}, Case{65, 67, 65}, Case{129, 131, 200}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    // A checkerboard of uneven squares: edges everywhere, finder patterns nowhere.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.stride) * c.height, 0);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x)
+        pixels[static_cast<std::size_t>(y) * c.stride + x] = ((x / 3 + y / 5) % 2) ? 230 : 20;
+    EXPECT_FALSE(ReadQr(GreyView{pixels.data(), c.width, c.height, c.stride}));
+  }
 }
 
 }  // namespace
