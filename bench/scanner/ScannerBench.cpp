@@ -1,5 +1,7 @@
 // The QR scanner on the same frames as bare ZXing-cpp (one ReadBarcode, QR only) and zbar:
-// time per frame at 640x480 and 1280x720, with a code and without (the usual camera frame);
+// time per frame at 640x480 and 1280x720, with a code and without (the usual camera frame),
+// both for a scanner's frame (the plain read and its share of further passes) and for every
+// pass at once (ReadQr's default, as `waymark scan` reads);
 // how many degraded frames each reads (and how many it reads wrong); and the main loop's
 // longest frame while a BarcodeScanner scans a folder camera.
 // Goals: within 1.2x of bare ZXing on frames it reads, 4x faster than zbar, more degraded
@@ -33,6 +35,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/scanner/BarcodeScanner.h"
 #include "platform/scanner/ReadQr.h"
+#include "platform/scanner/ScannerSettings.h"
 
 namespace {
 
@@ -210,6 +213,18 @@ using Reader = std::function<std::optional<std::string>(const Grey&)>;
 Reader OursReader() {
   return [](const Grey& g) { return Pipeline(g.View()); };
 }
+// What the scanner spends on one camera frame: the plain read and its per-frame budget of
+// further passes, starting one pass further on each frame.
+Reader ScannerFrameReader() {
+  auto next = std::make_shared<int>(0);
+  return [next](const Grey& g) -> std::optional<std::string> {
+    platform::scanner::ReadOptions options = platform::scanner::ScannerSettings{}.read;
+    options.firstFurtherPass = (*next)++;
+    auto read = platform::scanner::ReadQr(g.View(), options);
+    if (!read) return std::nullopt;
+    return read->text;
+  };
+}
 Reader BareReader() {
   return [](const Grey& g) { return BareZxing(g.View()); };
 }
@@ -323,8 +338,10 @@ int main(int argc, char** argv) {
     const char* name;
     Reader reader;
   };
-  const std::vector<Named> readers = {
-      {"pipeline", OursReader()}, {"bare_zxing", BareReader()}, {"zbar", ZbarReaderFn()}};
+  const std::vector<Named> readers = {{"scanner_frame", ScannerFrameReader()},
+                                      {"all_passes", OursReader()},
+                                      {"bare_zxing", BareReader()},
+                                      {"zbar", ZbarReaderFn()}};
   struct Shot {
     const char* name;
     const Grey* frame;

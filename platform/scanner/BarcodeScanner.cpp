@@ -44,6 +44,7 @@ void BarcodeScanner::Scan(ResultCallback onResult) {
   onResult_ = std::move(onResult);
   scanning_ = true;
   frameDecoded_ = false;  // a new scan looks at the picture in view, even a still one
+  decodesOfFrame_ = 0;
 }
 
 void BarcodeScanner::Stop() {
@@ -63,6 +64,7 @@ void BarcodeScanner::Update() {
     } else if (reading.newFrame) {
       frame_ = std::move(*reading.newFrame);
       frameDecoded_ = false;
+      decodesOfFrame_ = 0;
       if (!readyRaised_) {
         readyRaised_ = true;
         ready_.Invoke();
@@ -71,6 +73,8 @@ void BarcodeScanner::Update() {
   }
   if (decode_.IsDone()) {
     const std::optional<Barcode> read = decode_.Take();
+    // Nothing read, and the picture has not changed: the passes it has not had come next.
+    if (!read && decodesOfFrame_ > 0 && decodesOfFrame_ < FurtherPassCount()) frameDecoded_ = false;
     if (read && scanning_ && onResult_) {
       // The callback may stop the scan or start another, which replaces onResult_.
       const ResultCallback callback = onResult_;
@@ -83,14 +87,18 @@ void BarcodeScanner::Update() {
 }
 
 void BarcodeScanner::StartDecode(double now) {
+  ReadOptions options = settings_.read;
+  options.plainPass = decodesOfFrame_ == 0;
+  options.firstFurtherPass = nextFurtherPass_;
+  nextFurtherPass_ = (nextFurtherPass_ + 1) % FurtherPassCount();
+  ++decodesOfFrame_;
   frameDecoded_ = true;
   lastDecodeStart_ = now;
   // The work owns its share of the grey plane, so the next frame may replace frame_ at once.
-  decode_ =
-      Task<std::optional<Barcode>>::Start([grey = frame_.grey, width = frame_.width, height = frame_.height,
-                                           options = settings_.read](std::stop_token stop) -> std::optional<Barcode> {
-        return ReadQr(GreyView{grey->data(), width, height, width}, options, std::move(stop));
-      });
+  decode_ = Task<std::optional<Barcode>>::Start([grey = frame_.grey, width = frame_.width, height = frame_.height,
+                                                 options](std::stop_token stop) -> std::optional<Barcode> {
+    return ReadQr(GreyView{grey->data(), width, height, width}, options, std::move(stop));
+  });
 }
 
 }  // namespace platform::scanner

@@ -62,7 +62,9 @@ class BarcodeScanner {
   Event<> ready_;
   bool readyRaised_ = false;
   device::CameraFrame frame_;  // the newest frame
-  bool frameDecoded_ = false;  // whether the running scan has looked at frame_
+  bool frameDecoded_ = false;  // whether the running scan is done looking at frame_
+  int decodesOfFrame_ = 0;     // decodes of frame_ started by the running scan
+  int nextFurtherPass_ = 0;    // where the next decode's further passes start
   bool scanning_ = false;
   ResultCallback onResult_;
   Task<std::optional<Barcode>> decode_;

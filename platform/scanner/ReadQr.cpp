@@ -139,48 +139,76 @@ GreyCopy Mirrored(const GreyView& v) {
   return out;
 }
 
+// The further passes, cheapest and most often useful first, each with its cost in pictures'
+// worth of pixels.
+struct Pass {
+  const char* name;
+  double cost;
+  std::optional<Barcode> (*read)(const GreyView&);
+};
+
+ZXing::DecodeHints Exact() {
+  ZXing::DecodeHints hints = QrHints();
+  hints.setTryDownscale(false);  // the copies are sized on purpose
+  return hints;
+}
+
+const std::array<Pass, 6> kPasses = {{
+    {"histogram", 1,
+     [](const GreyView& v) {
+       ZXing::DecodeHints hints = QrHints();
+       hints.setBinarizer(ZXing::Binarizer::GlobalHistogram);
+       return Read(v, hints, "histogram");
+     }},
+    {"half", 0.25,
+     [](const GreyView& v) -> std::optional<Barcode> {
+       if (v.width < 64 || v.height < 64) return std::nullopt;
+       const GreyCopy half = Halved(v);
+       return Read(half.View(), Exact(), "half");
+     }},
+    {"stretched", 1,
+     [](const GreyView& v) -> std::optional<Barcode> {
+       const auto stretched = Stretched(v);
+       if (!stretched) return std::nullopt;
+       return Read(stretched->View(), QrHints(), "stretched");
+     }},
+    {"inverted", 1,
+     [](const GreyView& v) {
+       const GreyCopy inverted = Inverted(v);
+       return Read(inverted.View(), QrHints(), "inverted");
+     }},
+    {"mirrored", 1,
+     [](const GreyView& v) {
+       const GreyCopy mirrored = Mirrored(v);
+       return Read(mirrored.View(), QrHints(), "mirrored");
+     }},
+    {"doubled", 4,
+     [](const GreyView& v) {
+       const GreyCopy doubled = Doubled(v);
+       return Read(doubled.View(), Exact(), "doubled");
+     }},
+}};
+
 }  // namespace
+
+int FurtherPassCount() { return static_cast<int>(kPasses.size()); }
 
 std::optional<Barcode> ReadQr(const GreyView& view, const ReadOptions& options, std::stop_token stop) {
   if (view.empty()) return std::nullopt;
-  const ZXing::DecodeHints plain = QrHints();
-  if (auto read = Read(view, plain, "plain")) return read;
-
-  // Further passes, cheapest and most often useful first; each costs its pixels against
-  // the budget and is skipped once that is spent.
+  if (options.plainPass) {
+    if (auto read = Read(view, QrHints(), "plain")) return read;
+  }
+  // The first further pass always runs when there is any budget; the ones after it only
+  // while their cost fits in what is left.
   double budget = options.passBudget;
-  const auto afford = [&budget, &stop](double cost) {
-    if (stop.stop_requested() || cost > budget) return false;
-    budget -= cost;
-    return true;
-  };
-  if (afford(1)) {
-    ZXing::DecodeHints histogram = QrHints();
-    histogram.setBinarizer(ZXing::Binarizer::GlobalHistogram);
-    if (auto read = Read(view, histogram, "histogram")) return read;
-  }
-  ZXing::DecodeHints exact = QrHints();
-  exact.setTryDownscale(false);  // the copies below are sized on purpose
-  if (view.width >= 64 && view.height >= 64 && afford(0.25)) {
-    const GreyCopy half = Halved(view);
-    if (auto read = Read(half.View(), exact, "half")) return read;
-  }
-  if (afford(1)) {
-    if (const auto stretched = Stretched(view)) {
-      if (auto read = Read(stretched->View(), plain, "stretched")) return read;
-    }
-  }
-  if (afford(1)) {
-    const GreyCopy inverted = Inverted(view);
-    if (auto read = Read(inverted.View(), plain, "inverted")) return read;
-  }
-  if (afford(1)) {
-    const GreyCopy mirrored = Mirrored(view);
-    if (auto read = Read(mirrored.View(), plain, "mirrored")) return read;
-  }
-  if (afford(4)) {
-    const GreyCopy doubled = Doubled(view);
-    if (auto read = Read(doubled.View(), exact, "doubled")) return read;
+  const int count = FurtherPassCount();
+  const int first = ((options.firstFurtherPass % count) + count) % count;
+  for (int i = 0; i < count && budget > 0; ++i) {
+    const Pass& pass = kPasses[static_cast<std::size_t>((first + i) % count)];
+    if (stop.stop_requested()) return std::nullopt;
+    if (i > 0 && pass.cost > budget) continue;
+    budget -= pass.cost;
+    if (auto read = pass.read(view)) return read;
   }
   return std::nullopt;
 }

@@ -24,9 +24,20 @@ struct ReadOptions {
   // doubled copy counts 4, a halved one 1/4); 0 keeps to the first pass. The default
   // reaches every pass.
   double passBudget = 9;
+  // Which further pass comes first, counted round their list (0 to FurtherPassCount() - 1,
+  // then again from 0). The first one runs whatever its cost; the ones after it while the
+  // budget lasts. A scanner with a new frame every few milliseconds spends a small budget
+  // on each and starts each one pass further on: every pass gets its turn within a few
+  // frames, and no frame pays for all of them.
+  int firstFurtherPass = 0;
+  // Off when this picture has had its plain read already.
+  bool plainPass = true;
 };
 
 // Nothing read (or a stop requested between passes) is nullopt.
 std::optional<Barcode> ReadQr(const GreyView& view, const ReadOptions& options = {}, std::stop_token stop = {});
+
+// How many further passes there are.
+int FurtherPassCount();
 
 }  // namespace platform::scanner

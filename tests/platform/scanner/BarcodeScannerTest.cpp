@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -72,15 +73,16 @@ class BarcodeScannerTest : public ::testing::Test {
   // Steps the clock by `dt` in one frame.
   void Step(double dt) { engine_.Tick(dt); }
 
-  // Settled: nothing in flight after each of several frames in a row. A picture goes through
-  // three frames (its file load starts, its decode starts, the read is handed over), and
-  // quick work may be done before the check sees it, so four quiet frames leave no stage
-  // unfinished.
+  // Settled: nothing in flight after each of several frames in a row. A picture goes
+  // through a frame per stage (its file load, its decodes — one for each further pass while
+  // nothing is read — and the hand-over), and quick work may be done before the check sees
+  // it, so that many quiet frames and a few more leave no stage unfinished.
   bool Settle() {
     int quiet = 0;
-    return Until([&quiet] {
+    const int stages = FurtherPassCount() + 4;
+    return Until([&quiet, stages] {
       quiet = BackgroundWork::InFlight() == 0 ? quiet + 1 : 0;
-      return quiet > 4;
+      return quiet > stages;
     });
   }
 
@@ -141,6 +143,22 @@ TEST_F(BarcodeScannerTest, HandsAReadOverInUpdateOnTheMainThreadAndNothingAfterS
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(late.empty());
   EXPECT_EQ(ready, 1) << "the ready notice comes once";
+}
+
+// Each decode tries a few further passes; a picture that stays gets the others in turn.
+TEST_F(BarcodeScannerTest, AStillPictureGetsEveryPassInTurn) {
+  for (const char* sample : {"inverted.png", "mirrored.png", "flat.png"}) {
+    SCOPED_TRACE(sample);
+    host_->scanner = std::make_unique<BarcodeScanner>();
+    UseCamera("image:" + scannertest::SamplesDir() + "/" + sample);
+    Scanner().StartCamera();
+    std::vector<Read> reads;
+    ScanInto(reads, /*stopAfterRead=*/true);
+    ASSERT_TRUE(testsupport::RunFramesUntil(
+        engine_, [&reads] { return !reads.empty(); }, 20));
+    std::ifstream text(scannertest::SamplesDir() + "/" + fs::path(sample).replace_extension(".txt").string());
+    EXPECT_EQ(reads[0].text, std::string(std::istreambuf_iterator<char>(text), {}));
+  }
 }
 
 // The folder plays by the engine clock's real time: with the clock held, the picture stays.

@@ -70,6 +70,21 @@ TEST(ReadQr, FurtherPassesReadWhatThePlainReadMisses) {
   }
 }
 
+// With almost no budget, one further pass runs a read: the one the read starts at. Round
+// the list, exactly one of them reads the inverted code.
+TEST(ReadQr, TheFirstFurtherPassRunsWhateverTheBudget) {
+  const device::CameraFrame frame = Load(Path("inverted.png"));
+  std::vector<std::string> readBy;
+  for (int first = 0; first < FurtherPassCount(); ++first) {
+    ReadOptions options;
+    options.passBudget = 0.01;
+    options.firstFurtherPass = first + FurtherPassCount();  // counted round the list
+    options.plainPass = false;
+    if (const auto read = ReadQr(ViewOf(frame), options)) readBy.push_back(read->pass);
+  }
+  EXPECT_EQ(readBy, std::vector<std::string>{"inverted"});
+}
+
 // A view into the middle of a larger frame: rows a frame's width apart, not the view's.
 TEST(ReadQr, ReadsThroughACroppedViewOfAFrame) {
   const device::CameraFrame frame = Load(Path("small-in-vga.png"));
