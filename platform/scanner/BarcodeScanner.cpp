@@ -74,7 +74,8 @@ void BarcodeScanner::Update() {
   if (decode_.IsDone()) {
     const std::optional<Barcode> read = decode_.Take();
     // Nothing read, and the picture has not changed: the passes it has not had come next.
-    if (!read && decodesOfFrame_ > 0 && decodesOfFrame_ < FurtherPassCount()) frameDecoded_ = false;
+    if (!read && settings_.read.passBudget > 0 && decodesOfFrame_ > 0 && decodesOfFrame_ < FurtherPassCount())
+      frameDecoded_ = false;
     if (read && scanning_ && onResult_) {
       // The callback may stop the scan or start another, which replaces onResult_.
       const ResultCallback callback = onResult_;
