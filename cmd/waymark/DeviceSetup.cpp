@@ -71,6 +71,10 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
   platform::map::GeocoderService::Use(MakeGeocoder(options.geocoder));
+  // Only the form is checked here: the camera is opened when the scanner screen shows, and
+  // a missing one is that screen's message, not a reason to refuse starting.
+  if (auto camera = CameraService::CheckSetting(options.camera); !camera) return platform::Failure(camera.error());
+  device.camera.SetSetting(options.camera);
   return {};
 }
 

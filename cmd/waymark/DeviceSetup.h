@@ -1,10 +1,12 @@
 #pragma once
 // Sets up the desktop's stand-ins for the phone: where the position comes from, whether the
-// user's location switch is on, how permission prompts are answered, and where the settings
-// are kept. All from settings, so a scenario run never touches the user's own files.
+// user's location switch is on, how permission prompts are answered, where the settings
+// are kept and which camera the scanner looks through. All from settings, so a scenario run never touches the user's
+// own files.
 #include <memory>
 #include <string>
 
+#include "platform/device/CameraService.h"
 #include "platform/engine/Result.h"
 #include "platform/map/Geocoder.h"
 
@@ -13,9 +15,10 @@ namespace waymark {
 struct DeviceOptions {
   std::string location = "fixed:30.04784,31.23369";  // fixed:LAT,LON | track:FILE[@SPEED] | gpsd[:HOST:PORT] | none
   bool locationEnabled = true;
-  std::string permissions = "grant";  // grant | deny
-  std::string settingsDir;            // empty: the user's config folder
-  std::string geocoder = "embedded";  // embedded | a Photon-form service's URL
+  std::string permissions = "grant";                                      // grant | deny
+  std::string settingsDir;                                                // empty: the user's config folder
+  std::string geocoder = "embedded";                                      // embedded | a Photon-form service's URL
+  std::string camera = platform::device::CameraService::kDefaultSetting;  // v4l2:DEV | folder:DIR[@FPS] | image:FILE
 };
 
 // The forward geocoder a setting names: "embedded" is the gazetteer index installed next to

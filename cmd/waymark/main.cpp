@@ -2,7 +2,7 @@
 // and shows the app in a window where there is a display, else plays the demo scenario
 // headless against it; `--scenario FILE` plays a scenario; `waymark call OPERATION ARG...`
 // runs one backend operation against the configured backend; `waymark geocode TEXT ...` runs
-// one forward geocoder search.
+// one forward geocoder search; `waymark scan FILE...` reads the QR code of pictures.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "AppRunner.h"
 #include "DeviceSetup.h"
 #include "GeocodeCommand.h"
+#include "ScanCommand.h"
 #include "ServerProcess.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/engine/Config.h"
@@ -42,6 +43,7 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"calendar-dir", "WAYMARK_CALENDAR_DIR", ""});  // empty: the documents folder
   keys.push_back({"window", "WAYMARK_WINDOW", "auto"});          // auto | on | off
   keys.push_back({"geocoder", "WAYMARK_GEOCODER", "embedded"});  // embedded | URL
+  keys.push_back({"camera", "WAYMARK_CAMERA", waymark::DeviceOptions{}.camera});
   return keys;
 }
 
@@ -51,9 +53,10 @@ void Usage() {
                "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
                "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-               "               [--geocoder embedded|URL]\n"
+               "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
-               "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n";
+               "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
+               "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
 }
 
 double ToSeconds(const std::string& s, double fallback) {
@@ -87,18 +90,24 @@ int main(int argc, char** argv) {
   };
   // After "geocode", the words that are not settings are the search's own (its text and
   // --near, --country, --limit).
-  std::vector<std::string> settings, callArgs, geocodeArgs;
+  // After "scan", every word that is not a setting is a file to read.
+  std::vector<std::string> settings, callArgs, geocodeArgs, scanFiles;
   bool call = false;
   bool geocode = false;
+  bool scan = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (isSetting(a)) {
       settings.push_back(a);
       if (a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
-    } else if (!call && !geocode && a == "call") {
+    } else if (!call && !geocode && !scan && a == "call") {
       call = true;
-    } else if (!call && !geocode && a == "geocode") {
+    } else if (!call && !geocode && !scan && a == "geocode") {
       geocode = true;
+    } else if (!call && !geocode && !scan && a == "scan") {
+      scan = true;
+    } else if (scan) {
+      scanFiles.push_back(a);
     } else if (geocode) {
       geocodeArgs.push_back(a);
     } else if (call) {
@@ -119,6 +128,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (geocode) return waymark::RunGeocode(geocodeArgs, config.Get("geocoder"));
+  if (scan) return waymark::RunScan(scanFiles);
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
   platform::web::WebSettings web;
   web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);
@@ -135,6 +145,7 @@ int main(int argc, char** argv) {
   device.permissions = config.Get("permissions");
   device.settingsDir = config.Get("settings-dir");
   device.geocoder = config.Get("geocoder");
+  device.camera = config.Get("camera");
   if (const auto setUp = waymark::SetUpDevice(device); !setUp) {
     std::cerr << setUp.error() << "\n";
     return 2;
