@@ -36,23 +36,21 @@ Bodies& Answers() {
     if (!app.Start()) return b;
     httplib::Client client("127.0.0.1", app.Port());
     const std::string token = app::BackendSettings::kDefaultToken;
-    auto login = client.Post("/api/login.php", httplib::Params{{"email", server::kDemoEmail},
-                                                               {"password", server::kDemoPassword},
-                                                               {"token", token}});
+    auto login = client.Post(
+        "/api/login.php",
+        httplib::Params{{"email", server::kDemoEmail}, {"password", server::kDemoPassword}, {"token", token}});
     if (login) b.login = login->body;
     const auto user = nlohmann::json::parse(b.login, nullptr, false);
-    const std::string id = user.is_object() && user["data"].is_array() && !user["data"].empty()
-                               ? user["data"][0].value("id", "")
-                               : "";
+    const std::string id =
+        user.is_object() && user["data"].is_array() && !user["data"].empty() ? user["data"][0].value("id", "") : "";
     // Everything within 30 km of Cairo's centre, QR places and collectibles alike.
-    auto around = client.Post("/api/getplacebyname.php",
-                              httplib::Params{{"user_id", id},
-                                              {"token", token},
-                                              {"sortby", "collectable"},
-                                              {"lattitude", "31.23369"},
-                                              {"longitude", "30.04784"},
-                                              {"radius", "30000"},
-                                              {"collectable_Type", "QR"}});
+    auto around = client.Post("/api/getplacebyname.php", httplib::Params{{"user_id", id},
+                                                                         {"token", token},
+                                                                         {"sortby", "collectable"},
+                                                                         {"lattitude", "31.23369"},
+                                                                         {"longitude", "30.04784"},
+                                                                         {"radius", "30000"},
+                                                                         {"collectable_Type", "QR"}});
     if (around) {
       // Repeated until it has a few hundred entries, the size of a busy city's answer.
       auto json = nlohmann::json::parse(around->body, nullptr, false);

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/scanner/ZbarReader.h"
+#include "bench/support/Figures.h"
 #include "platform/device/CameraFrame.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
@@ -364,12 +365,35 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
   benchmark::RegisterBenchmark("MainLoop/scanning_folder_camera", MainLoopWhileScanning)
-      ->Arg(5)
+      ->Arg(bench::Smoke() ? 1 : 5)
       ->Unit(benchmark::kMillisecond)
       ->Iterations(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const auto runs = bench::RunRegistered(argc, argv);
+
+  using bench::Better;
+  using bench::GoalOn;
+  for (const char* size : {"640x480", "1280x720"}) {
+    const std::string frame = std::string("Frame/") + size;
+    const double ours = bench::Get(runs, frame + "/code/scanner_frame").realMicros / 1000;
+    bench::Report({std::string("scanner: ") + size + " frame with a code", ours, "bare ZXing-cpp, QR only",
+                   bench::Get(runs, frame + "/code/bare_zxing").realMicros / 1000, "ms", Better::Lower, GoalOn::Ratio,
+                   1.2});
+    bench::Report({std::string("scanner: ") + size + " frame with a code", ours, "zbar",
+                   bench::Get(runs, frame + "/code/zbar").realMicros / 1000, "ms", Better::Lower, GoalOn::Ratio, 0.25});
+    bench::Report({std::string("scanner: ") + size + " frame without a code",
+                   bench::Get(runs, frame + "/empty/scanner_frame").realMicros / 1000, "zbar",
+                   bench::Get(runs, frame + "/empty/zbar").realMicros / 1000, "ms", Better::Lower, GoalOn::None, 0});
+  }
+  const double allPasses = bench::Counter(bench::Get(runs, "Degraded/all_passes/iterations:1"), "read");
+  for (const char* anchor : {"bare_zxing", "zbar"})
+    bench::Report({"scanner: degraded frames read, every pass", allPasses,
+                   std::string(anchor) == "zbar" ? "zbar" : "bare ZXing-cpp, QR only",
+                   bench::Counter(bench::Get(runs, std::string("Degraded/") + anchor + "/iterations:1"), "read"),
+                   "frames", Better::Higher, GoalOn::Ratio, 1.0001});
+  bench::Report({"scanner: longest main-loop frame while scanning",
+                 bench::Counter(bench::Get(runs, "MainLoop/scanning_folder_camera/" +
+                                                     std::to_string(bench::Smoke() ? 1 : 5) + "/iterations:1"),
+                                "longest_ms"),
+                 "", 0, "ms", Better::Lower, GoalOn::Value, 16});
   return 0;
 }

@@ -68,14 +68,12 @@ class Nginx {
   Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body) : port_(FreePort()) {
     fs::create_directories(dir / "logs");
     const fs::path conf = dir / "nginx.conf";
-    std::ofstream(conf) << "daemon off;\nmaster_process on;\nworker_processes " << workers
-                        << ";\npid " << (dir / "nginx.pid").string() << ";\nerror_log "
-                        << (dir / "logs" / "error.log").string()
+    std::ofstream(conf) << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid "
+                        << (dir / "nginx.pid").string() << ";\nerror_log " << (dir / "logs" / "error.log").string()
                         << " warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n"
                         << "  client_body_temp_path " << (dir / "body").string() << ";\n"
                         << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
-                        << ";\n    location / { default_type text/html; return 200 '" << body
-                        << "'; }\n  }\n}\n";
+                        << ";\n    location / { default_type text/html; return 200 '" << body << "'; }\n  }\n}\n";
     std::vector<std::string> args = {binary, "-p", dir.string(), "-c", conf.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -131,8 +129,8 @@ double Wrk(const std::string& wrk, const std::string& url, int threads, int seco
 
 std::string DemoUserId(int port) {
   httplib::Client client("127.0.0.1", port);
-  httplib::Params form = {{"email", server::kDemoEmail}, {"password", server::kDemoPassword},
-                          {"token", "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF"}};
+  httplib::Params form = {
+      {"email", server::kDemoEmail}, {"password", server::kDemoPassword}, {"token", "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF"}};
   auto res = client.Post("/api/login.php", form);
   if (!res) return {};
   auto body = nlohmann::json::parse(res->body, nullptr, false);
@@ -162,12 +160,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot start the server: %s\n", app.Error().c_str());
     return 1;
   }
-  const std::string cores = " (" + std::to_string(threads) + " threads / workers, wrk -t" + std::to_string(threads) +
-                            " -c50)";
+  const std::string cores =
+      " (" + std::to_string(threads) + " threads / workers, wrk -t" + std::to_string(threads) + " -c50)";
   if (!wrk || !nginx) {
     std::fprintf(stderr, "skipped: %s not installed (Debian: wrk, nginx-light)\n", !wrk ? "wrk" : "nginx");
-    bench::Report({"server /ping" + cores, NAN, "nginx fixed answer (missing)", 0, "requests/s",
-                   bench::Better::Higher, bench::GoalOn::Ratio, 0.5});
+    bench::Report({"server /ping" + cores, NAN, "nginx fixed answer (missing)", 0, "requests/s", bench::Better::Higher,
+                   bench::GoalOn::Ratio, 0.5});
     return 0;
   }
   Nginx anchor(*nginx, dir / "nginx", threads, "<html><body>ok</body></html>");

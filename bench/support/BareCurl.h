@@ -11,7 +11,8 @@ namespace bench {
 class BareCurl {
  public:
   BareCurl() : curl_(curl_easy_init()) {
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    curl_easy_setopt(
+        curl_, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
     curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
   }
   ~BareCurl() { curl_easy_cleanup(curl_); }
@@ -33,8 +34,8 @@ class BareCurl {
  private:
   bool Perform() {
     long status = 0;
-    return curl_easy_perform(curl_) == CURLE_OK && curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-           status == 200;
+    return curl_easy_perform(curl_) == CURLE_OK &&
+           curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
   }
   CURL* curl_;
 };

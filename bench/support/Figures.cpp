@@ -63,8 +63,12 @@ void Report(const Figure& f) {
   std::fflush(stdout);
   const char* path = std::getenv("WAYMARK_BENCH_FIGURES");
   if (path == nullptr || *path == '\0') return;
-  nlohmann::json line = {{"figure", f.name},       {"waymark", f.waymark}, {"unit", f.unit},
-                         {"better", BetterText(f.better)}, {"goal_on", GoalText(f.goalOn)}, {"goal", f.goal},
+  nlohmann::json line = {{"figure", f.name},
+                         {"waymark", f.waymark},
+                         {"unit", f.unit},
+                         {"better", BetterText(f.better)},
+                         {"goal_on", GoalText(f.goalOn)},
+                         {"goal", f.goal},
                          {"smoke", Smoke()}};
   if (hasAnchor) {
     line["anchor_name"] = f.anchorName;
