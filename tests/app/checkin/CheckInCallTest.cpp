@@ -1,8 +1,8 @@
-#include "app/checkin/CheckInCall.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
+
+#include "app/checkin/CheckInCall.h"
 
 namespace app {
 namespace {
