@@ -59,6 +59,11 @@ inline constexpr const char* kMainCamera = platform::Camera::kMainCameraTag;
 inline constexpr const char* kPlaceMarker = "PlaceMarker";  // every marker a spawner places
 }  // namespace tag
 
+// Scenes the engine loads by name.
+namespace scene {
+inline constexpr const char* kBoot = "Boot";  // the app's start scene
+}  // namespace scene
+
 // Screens under the canvas's "Screens".
 namespace screen {
 inline constexpr const char* kSplash = "Splash";
@@ -73,6 +78,7 @@ inline constexpr const char* kHistory = "History";
 inline constexpr const char* kCategoryProgress = "CategoryProgress";
 inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
 inline constexpr const char* kBooking = "Booking";
+inline constexpr const char* kScanner = "Scanner";
 }  // namespace screen
 
 }  // namespace app::names

@@ -11,6 +11,7 @@
 #include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
+#include "scene/ScannerScreen.h"
 #include "scene/SceneKit.h"
 
 namespace scene {
@@ -84,6 +85,8 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});
   nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
+  // Back from the scanner reloads the start scene, which releases the camera with the screen.
+  nav->table[names::event::kScanQR] = Step({BuildScannerScreen(e, &screens->transform())}, {main.map});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }
