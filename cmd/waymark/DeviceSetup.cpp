@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/device/GpsdLocationSource.h"
+#include "platform/device/SoundOutput.h"
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
 #include "platform/engine/Debug.h"
@@ -71,6 +72,10 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
   platform::map::GeocoderService::Use(MakeGeocoder(options.geocoder));
+  // The sounds the build ships next to the binary; the device opens on the first sound.
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error).parent_path();
+  SoundOutput::Install(device.feedback, std::make_shared<SoundOutput>(self / "sounds"));
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Weak.h"
 #include "platform/map/MapComponent.h"
+#include "platform/ui/Image.h"
 
 namespace platform::render {
 
@@ -16,6 +17,10 @@ class SceneView : public Component {
   Weak<map::MapComponent> map;  // drawn only while its object is active
   std::string placeMarkerTag;   // objects with this tag are drawn as pins on the map
   Weak<GameObject> userMarker;  // drawn as the user's dot on the map
+  // While it is shown, the scene's sprites are drawn behind the screens through the main
+  // camera, over `cameraPicture` filling the surface (which takes no row of its own).
+  Weak<GameObject> cameraScreen;
+  Weak<ui::Image> cameraPicture;
 };
 
 }  // namespace platform::render
