@@ -8,6 +8,7 @@
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
+#include "scene/CameraViewScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
 #include "scene/SceneKit.h"
@@ -49,6 +50,8 @@ void BuildBootScene(Engine& e) {
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
+  const CameraViewScreen cameraView =
+      BuildCameraViewScreen(e, &screens->transform(), &world->transform(), main.userMarker);
 
   // What the renderer draws: the canvas, and the world's map behind the map screen.
   auto* view = canvas->AddComponent<platform::render::SceneView>();
@@ -56,6 +59,8 @@ void BuildBootScene(Engine& e) {
   view->map = main.worldMap;
   view->placeMarkerTag = names::tag::kPlaceMarker;
   view->userMarker = main.userMarker;
+  view->cameraScreen = cameraView.screen;
+  view->cameraPicture = cameraView.cameraPicture;
 
   auto* nav = e.CreateGameObject("Navigation")->AddComponent<platform::nav::Navigation>();
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,
@@ -79,6 +84,10 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});
   nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
+  // The camera view looks through its own camera: the map's steps aside while it shows.
+  GameObject* mapCamera = e.Find("World/Main Camera");
+  nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
+  nav->table[names::event::kCloseLocationAR] = Step({main.map, mapCamera}, {cameraView.screen, cameraView.world});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

@@ -48,9 +48,10 @@ Vec3 Camera::ScreenToViewportPoint(Vec3 screen) const {
           screen.z};
 }
 
-Camera* Camera::main() {
-  if (!Engine::HasCurrent()) return nullptr;
-  for (Camera* camera : Engine::Current().FindObjectsOfType<Camera>())
+Camera* Camera::main() { return Engine::HasCurrent() ? main(Engine::Current()) : nullptr; }
+
+Camera* Camera::main(const Engine& engine) {
+  for (Camera* camera : engine.FindObjectsOfType<Camera>())
     if (camera->enabled() && camera->gameObject().CompareTag(kMainCameraTag)) return camera;
   return nullptr;
 }

@@ -30,6 +30,8 @@ class Camera : public Component {
   // The first enabled camera on an active object tagged "MainCamera" in the current engine,
   // or null.
   static Camera* main();
+  // The same for the given engine.
+  static Camera* main(const Engine& engine);
   // The forward axis for Euler angles in degrees (x pitch, y yaw; roll does not turn it):
   // (sin yaw cos pitch, -sin pitch, cos yaw cos pitch), so a pitch of 90 looks straight down.
   static Vec3 ForwardOf(Vec3 eulerDegrees);

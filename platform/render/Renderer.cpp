@@ -53,13 +53,6 @@ map::MapComponent* ShownMap(const SceneView& view) {
   return map;
 }
 
-// The engine's main camera: the first enabled camera on an active object tagged for it.
-const Camera* MainCamera(const Engine& engine) {
-  for (Camera* camera : engine.FindObjectsOfType<Camera>())
-    if (camera->enabled() && camera->gameObject().CompareTag(Camera::kMainCameraTag)) return camera;
-  return nullptr;
-}
-
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Where a perspective camera puts world points on a surface: pixels from the top left, and
@@ -270,7 +263,7 @@ void Renderer::DrawCameraView(const SceneView& view) {
       Blit(frame, *picture->sprite, {0, 0, width_, height_}, Rgba::From(picture->color));
   }
   const Engine& engine = view.gameObject().engine();
-  const Camera* camera = MainCamera(engine);
+  const Camera* camera = Camera::main(engine);
   if (!camera) return;
   Projection p;
   p.eye = camera->transform().position();

@@ -104,7 +104,8 @@ TEST_F(CameraViewTest, AGlowShowsBehindTheSpriteWhileItsHaloIsOn) {
   halo->size = 2;
   halo->color = {1, 1, 1, 1};
   const int cx = renderer.width() / 2, cy = renderer.height() / 2;
-  const int ring = static_cast<int>(1.0 / (2 * 10 * std::tan(std::numbers::pi / 6)) * renderer.height());  // a unit away
+  const int ring =
+      static_cast<int>(1.0 / (2 * 10 * std::tan(std::numbers::pi / 6)) * renderer.height());  // a unit away
   const PixelRect aroundSprite{cx + ring, cy - 4, 8, 8};
   Draw();
   EXPECT_GT(Count(aroundSprite, Lit), 40);
@@ -122,8 +123,7 @@ TEST_F(CameraViewTest, ThePointerIsOverUiOnlyOnInteractiveElementsOrAnOpenPopup)
   const PixelRect label = RowOf(engine.Find("Canvas/Screens/LocationAR/Label"))->box;
   // The input layer counts from the bottom left.
   const auto over = [&](int x, int y) {
-    return platform::EventSystem::IsPointerOver(
-        {static_cast<float>(x), static_cast<float>(renderer.height() - 1 - y)});
+    return platform::EventSystem::IsPointerOver({static_cast<float>(x), static_cast<float>(renderer.height() - 1 - y)});
   };
   EXPECT_TRUE(over(button.x + 5, button.y + 5));
   EXPECT_FALSE(over(label.x + 5, label.y + 5));
