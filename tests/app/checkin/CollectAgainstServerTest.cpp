@@ -70,8 +70,7 @@ TEST_F(CollectAgainstServer, TheDemoUserCollectsACollectibleByTappingIt) {
   constexpr double kDegrees = 180 / std::numbers::pi;
   camera->transform().localEulerAngles = {static_cast<float>(std::atan2(-to.y, horizontal) * kDegrees),
                                           static_cast<float>(std::atan2(to.x, to.z) * kDegrees), 0};
-  platform::Input::SetMousePosition(
-      {platform::Input::screenWidth() / 2.0f, platform::Input::screenHeight() / 2.0f});
+  platform::Input::SetMousePosition({platform::Input::screenWidth() / 2.0f, platform::Input::screenHeight() / 2.0f});
   platform::Input::SetMouseButton(0, true);
   Frame();
   platform::Input::SetMouseButton(0, false);

@@ -159,8 +159,7 @@ class Collectibles : public ::testing::Test {
     camera->transform().localPosition = {at.x, at.y, at.z - radius - camera->nearClipPlane - distance};
   }
   void TapMiddle() {
-    platform::Input::SetMousePosition(
-        {platform::Input::screenWidth() / 2.0f, platform::Input::screenHeight() / 2.0f});
+    platform::Input::SetMousePosition({platform::Input::screenWidth() / 2.0f, platform::Input::screenHeight() / 2.0f});
     platform::Input::SetMouseButton(0, true);
     Frames(1);
     platform::Input::SetMouseButton(0, false);

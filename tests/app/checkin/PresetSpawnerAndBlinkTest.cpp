@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SceneNames.h"
+#include "app/checkin/ARPrefeb.h"
 #include "app/checkin/BlinkLight.h"
 #include "app/checkin/SpaownObjectAR.h"
 #include "platform/engine/Halo.h"
@@ -95,6 +96,24 @@ TEST_F(PresetSpawner, NoPresetsNoObjects) {
   EXPECT_TRUE(spawner->_locations.empty());
 }
 
+class CollectibleRemoval : public app::test::MapTestScene {};
+
+TEST_F(CollectibleRemoval, TheRemovalSequenceMarksTheSelectionAndDestroysTwoSecondsLater) {
+  Shell();
+  GameObject* item = engine.CreateGameObject("Collectible");
+  const platform::Weak<GameObject> alive(item);
+  auto* collectible = item->AddComponent<app::ARPrefeb>();
+  auto* animator = item->AddComponent<platform::Animator>();
+  collectible->_animator = animator;
+  engine.Tick(0.05);
+  collectible->OnCollected();
+  EXPECT_TRUE(animator->GetBool("OnSelected"));
+  Run(1.9, 0.05);
+  EXPECT_TRUE(alive);
+  Run(0.2, 0.05);
+  EXPECT_FALSE(alive);
+}
+
 TEST(BlinkLightTest, TheGlowFlipsAtOnceAndThenEveryBlinkDuration) {
   struct Case {
     float duration;
@@ -102,8 +121,8 @@ TEST(BlinkLightTest, TheGlowFlipsAtOnceAndThenEveryBlinkDuration) {
     bool on;
   };
   const Case cases[] = {
-      {0.5f, 0.25, false}, {0.5f, 0.75, true}, {0.5f, 1.25, false}, {0.5f, 1.75, true}, {0.5f, 2.25, false},
-      {2.0f, 1.0, false},  {2.0f, 3.0, true},  {2.0f, 5.0, false},
+      {0.5f, 0.25, false}, {0.5f, 0.75, true}, {0.5f, 1.25, false}, {0.5f, 1.75, true},
+      {0.5f, 2.25, false}, {2.0f, 1.0, false}, {2.0f, 3.0, true},   {2.0f, 5.0, false},
   };
   for (const Case& c : cases) {
     platform::Engine engine;
