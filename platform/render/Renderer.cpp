@@ -53,6 +53,20 @@ map::MapComponent* ShownMap(const SceneView& view) {
   return map;
 }
 
+// The part of `picture` a sprite shows; the sprite's rectangle counts from the bottom of its
+// texture, the surface's rows from the top.
+SDL_Rect SpriteSource(const SDL_Surface& picture, const Sprite& sprite) {
+  SDL_Rect from{0, 0, picture.w, picture.h};
+  const Rect r = sprite.rect;
+  if (r.width > 0 && r.height > 0) {
+    from.w = std::min(picture.w, static_cast<int>(r.width));
+    from.h = std::min(picture.h, static_cast<int>(r.height));
+    from.x = std::clamp(static_cast<int>(r.x), 0, picture.w - from.w);
+    from.y = std::clamp(picture.h - static_cast<int>(r.y) - from.h, 0, picture.h - from.h);
+  }
+  return from;
+}
+
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Where a perspective camera puts world points on a surface: pixels from the top left, and
@@ -213,15 +227,7 @@ void Renderer::DrawImage(const UiRow& row) {
     BlendBox(surface_, box, tint);
     return;
   }
-  // The sprite's rectangle counts from the bottom of its texture.
-  const Rect r = image->sprite->rect;
-  SDL_Rect from{0, 0, picture->w, picture->h};
-  if (r.width > 0 && r.height > 0) {
-    from.w = std::min(picture->w, static_cast<int>(r.width));
-    from.h = std::min(picture->h, static_cast<int>(r.height));
-    from.x = std::clamp(static_cast<int>(r.x), 0, picture->w - from.w);
-    from.y = std::clamp(picture->h - static_cast<int>(r.y) - from.h, 0, picture->h - from.h);
-  }
+  SDL_Rect from = SpriteSource(*picture, *image->sprite);
   const double scale =
       std::min(static_cast<double>(row.box.width) / from.w, static_cast<double>(row.box.height) / from.h);
   const int w = std::max(1, static_cast<int>(std::lround(from.w * scale)));
@@ -231,23 +237,10 @@ void Renderer::DrawImage(const UiRow& row) {
   from.w = std::max(0, static_cast<int>(std::lround(from.w * fill)));
   to.w = std::max(0, static_cast<int>(std::lround(w * fill)));
   if (from.w == 0 || to.w == 0) return;
-  SDL_SetSurfaceColorMod(picture, tint.r, tint.g, tint.b);
-  SDL_SetSurfaceAlphaMod(picture, tint.a);
-  SDL_BlitScaled(picture, &from, surface_, &to);
-  SDL_SetSurfaceColorMod(picture, 255, 255, 255);
-  SDL_SetSurfaceAlphaMod(picture, 255);
+  Blit(picture, from, to, tint);
 }
 
-void Renderer::Blit(SDL_Surface* picture, const Sprite& sprite, SDL_Rect to, Rgba tint) {
-  // The sprite's rectangle counts from the bottom of its texture.
-  SDL_Rect from{0, 0, picture->w, picture->h};
-  const Rect r = sprite.rect;
-  if (r.width > 0 && r.height > 0) {
-    from.w = std::min(picture->w, static_cast<int>(r.width));
-    from.h = std::min(picture->h, static_cast<int>(r.height));
-    from.x = std::clamp(static_cast<int>(r.x), 0, picture->w - from.w);
-    from.y = std::clamp(picture->h - static_cast<int>(r.y) - from.h, 0, picture->h - from.h);
-  }
+void Renderer::Blit(SDL_Surface* picture, SDL_Rect from, SDL_Rect to, Rgba tint) {
   SDL_SetSurfaceColorMod(picture, tint.r, tint.g, tint.b);
   SDL_SetSurfaceAlphaMod(picture, tint.a);
   SDL_BlitScaled(picture, &from, surface_, &to);
@@ -260,7 +253,7 @@ void Renderer::DrawCameraView(const SceneView& view) {
   if (ui::Image* picture = view.cameraPicture.Get();
       picture && picture->gameObject().activeInHierarchy() && picture->enabled() && picture->sprite) {
     if (SDL_Surface* frame = textures_.Get(picture->sprite->texture))
-      Blit(frame, *picture->sprite, {0, 0, width_, height_}, Rgba::From(picture->color));
+      Blit(frame, SpriteSource(*frame, *picture->sprite), {0, 0, width_, height_}, Rgba::From(picture->color));
   }
   const Engine& engine = view.gameObject().engine();
   const Camera* camera = Camera::main(engine);
@@ -309,16 +302,15 @@ void Renderer::DrawCameraView(const SceneView& view) {
                std::clamp(radius, 1, 4 * height_), kBareSprite);
       continue;
     }
+    const SDL_Rect from = SpriteSource(*picture, *sprite);
     const double unitsPerPixel = sprite->pixelsPerUnit > 0 ? 1.0 / sprite->pixelsPerUnit : 0.01;
-    const double spriteWidth = (sprite->rect.width > 0 ? sprite->rect.width : picture->w) * unitsPerPixel;
-    const double spriteHeight = (sprite->rect.height > 0 ? sprite->rect.height : picture->h) * unitsPerPixel;
-    const double w = spriteWidth * std::abs(scale.x) * ppu;
-    const double h = spriteHeight * std::abs(scale.y) * ppu;
+    const double w = from.w * unitsPerPixel * std::abs(scale.x) * ppu;
+    const double h = from.h * unitsPerPixel * std::abs(scale.y) * ppu;
     if (w < 1 || h < 1 || w > 8.0 * width_ || h > 8.0 * height_) continue;
     const SDL_Rect to{static_cast<int>(std::lround(s.x - w * sprite->pivot.x)),
                       static_cast<int>(std::lround(s.y - h * (1 - sprite->pivot.y))), static_cast<int>(std::lround(w)),
                       static_cast<int>(std::lround(h))};
-    Blit(picture, *sprite, to, Rgba::From(s.renderer->color));
+    Blit(picture, from, to, Rgba::From(s.renderer->color));
   }
 }
 

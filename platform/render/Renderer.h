@@ -11,6 +11,7 @@
 #include "platform/render/FontSet.h"
 #include "platform/render/MapLayer.h"
 #include "platform/render/SceneView.h"
+#include "platform/render/SurfaceDraw.h"
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
 #include "platform/ui/InputField.h"
@@ -55,7 +56,7 @@ class Renderer {
   // The camera view: the camera's picture, then the scene's sprites and glows as the main
   // camera sees them, far ones first.
   void DrawCameraView(const SceneView& view);
-  void Blit(SDL_Surface* picture, const Sprite& sprite, SDL_Rect to, Rgba tint);
+  void Blit(SDL_Surface* picture, SDL_Rect from, SDL_Rect to, Rgba tint);
 
   int width_;
   int height_;
