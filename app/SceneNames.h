@@ -38,6 +38,7 @@ inline constexpr const char* kRegisterThree = "RegisterThree";
 inline constexpr const char* kOpenProfile = "OpenProfile";
 inline constexpr const char* kCloseProfile = "CloseProfile";
 inline constexpr const char* kLocationAR = "LocationAR";
+inline constexpr const char* kCloseLocationAR = "CloseLocationAR";  // back from the camera view
 inline constexpr const char* kScanQR = "ScanQR";
 inline constexpr const char* kOpenCalendar = "OpenCalendar";
 inline constexpr const char* kCloseCalendar = "CloseCalendar";
@@ -79,6 +80,7 @@ inline constexpr const char* kCategoryProgress = "CategoryProgress";
 inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
 inline constexpr const char* kBooking = "Booking";
 inline constexpr const char* kScanner = "Scanner";
+inline constexpr const char* kCameraView = "CameraView";  // the collectibles around the user
 }  // namespace screen
 
 }  // namespace app::names

@@ -8,6 +8,7 @@
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
+#include "scene/CameraViewScreen.h"
 #include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
@@ -51,6 +52,8 @@ void BuildBootScene(Engine& e) {
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
+  const CameraViewScreen cameraView =
+      BuildCameraViewScreen(e, &screens->transform(), &world->transform(), main.userMarker);
 
   // What the renderer draws: the canvas, and the world's map behind the map screen.
   auto* view = canvas->AddComponent<platform::render::SceneView>();
@@ -58,6 +61,8 @@ void BuildBootScene(Engine& e) {
   view->map = main.worldMap;
   view->placeMarkerTag = names::tag::kPlaceMarker;
   view->userMarker = main.userMarker;
+  view->cameraScreen = cameraView.screen;
+  view->cameraPicture = cameraView.cameraPicture;
 
   auto* nav = e.CreateGameObject("Navigation")->AddComponent<platform::nav::Navigation>();
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,
@@ -87,6 +92,10 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
   // Back from the scanner reloads the start scene, which releases the camera with the screen.
   nav->table[names::event::kScanQR] = Step({BuildScannerScreen(e, &screens->transform())}, {main.map});
+  // The camera view looks through its own camera: the map's steps aside while it shows.
+  GameObject* mapCamera = e.Find("World/Main Camera");
+  nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
+  nav->table[names::event::kCloseLocationAR] = Step({main.map, mapCamera}, {cameraView.screen, cameraView.world});
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

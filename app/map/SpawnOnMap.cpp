@@ -1,5 +1,6 @@
 #include "app/map/SpawnOnMap.h"
 
+#include "app/checkin/ARPrefeb.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/map/LatLonText.h"
@@ -60,11 +61,17 @@ void SpawnOnMap::SpwanMark(LatLon PoitionOnMap, const std::string& Header, const
 
 void SpawnOnMap::SpawnCollectible(LatLon position, const std::string& Header, const std::string& ImageUrl,
                                   const std::string& ID) {
-  GameObject* marker = MakeMarker(nullptr, position);
+  // Collectibles hang under the spawner itself, so its clearing finds them there.
+  GameObject* marker = MakeMarker(&transform(), position);
   if (!marker) return;
-  (void)Header;
-  (void)ImageUrl;
-  (void)ID;
+  if (auto* collectible = marker->GetComponent<ARPrefeb>()) {
+    collectible->SetIcon(ImageUrl);
+    collectible->coin = Header;
+    collectible->PlaceID = ID;
+  } else {
+    platform::Debug::LogError("SpawnOnMap: the collectible template on " + gameObject().Path() +
+                              " carries no collectible");
+  }
   _locations.push_back(position);
   _spawnedObjects.emplace_back(marker);
 }

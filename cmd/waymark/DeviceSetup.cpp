@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/device/GpsdLocationSource.h"
+#include "platform/device/SoundOutput.h"
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
 #include "platform/engine/Debug.h"
@@ -75,6 +76,10 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
   // a missing one is that screen's message, not a reason to refuse starting.
   if (auto camera = CameraService::CheckSetting(options.camera); !camera) return platform::Failure(camera.error());
   device.camera.SetSetting(options.camera);
+  // The sounds the build ships next to the binary; the device opens on the first sound.
+  std::error_code error;
+  const auto self = std::filesystem::canonical("/proc/self/exe", error).parent_path();
+  SoundOutput::Install(device.feedback, std::make_shared<SoundOutput>(self / "sounds"));
   return {};
 }
 

@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/Halo.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/SpriteRenderer.h"
 #include "platform/map/MapComponent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -24,6 +30,8 @@ constexpr Rgba kButton{47, 111, 222, 255};
 constexpr Rgba kButtonOff{80, 88, 100, 255};
 constexpr Rgba kCheck{255, 255, 255, 255};
 constexpr Rgba kOverMap{20, 24, 30, 170};
+constexpr Rgba kNoCameraPicture{12, 14, 18, 255};
+constexpr Rgba kBareSprite{240, 200, 60, 255};  // a sprite renderer still without its picture
 constexpr int kFieldRadius = 6;
 constexpr int kButtonRadius = 10;
 constexpr int kPanelRadius = 12;
@@ -52,10 +60,53 @@ map::MapComponent* ShownMap(const SceneView& view) {
     if (map::MapComponent* map = ShownMap(other.screen, other.map)) return map;
   return nullptr;
 }
+// The part of `picture` a sprite shows; the sprite's rectangle counts from the bottom of its
+// texture, the surface's rows from the top.
+SDL_Rect SpriteSource(const SDL_Surface& picture, const Sprite& sprite) {
+  SDL_Rect from{0, 0, picture.w, picture.h};
+  const Rect r = sprite.rect;
+  if (r.width > 0 && r.height > 0) {
+    from.w = std::min(picture.w, static_cast<int>(r.width));
+    from.h = std::min(picture.h, static_cast<int>(r.height));
+    from.x = std::clamp(static_cast<int>(r.x), 0, picture.w - from.w);
+    from.y = std::clamp(picture.h - static_cast<int>(r.y) - from.h, 0, picture.h - from.h);
+  }
+  return from;
+}
+
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Where a perspective camera puts world points on a surface: pixels from the top left, and
+// how many pixels one world unit spans at a point's depth.
+struct Projection {
+  Vec3 eye, forward, right, up;
+  double tanHalf = 1, near = 0.3, far = 1000;
+  int width = 1, height = 1;
+
+  bool Project(Vec3 world, double& x, double& y, double& depth) const {
+    const Vec3 d = world - eye;
+    depth = Dot(d, forward);
+    if (depth <= near || depth > far) return false;
+    const double aspect = static_cast<double>(width) / height;
+    x = (Dot(d, right) / (depth * tanHalf * aspect) + 1) / 2 * width;
+    y = (1 - Dot(d, up) / (depth * tanHalf)) / 2 * height;
+    return true;
+  }
+  double PixelsPerUnit(double depth) const { return height / (2 * depth * tanHalf); }
+};
 }  // namespace
 
 Renderer::Renderer(int width, int height) : width_(width), height_(height) {
   if (width > 0 && height > 0) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  // The pointer counts in Input's screen pixels from the bottom left; the layout in this
+  // surface's pixels from the top left. The registration ends with the renderer.
+  pointerTest_ = EventSystem::SetPointerTest([this](Vec2 pointer) {
+    const double sx = static_cast<double>(width_) / Input::screenWidth();
+    const double sy = static_cast<double>(height_) / Input::screenHeight();
+    const int x = static_cast<int>(std::floor(pointer.x * sx));
+    const int y = height_ - 1 - static_cast<int>(std::floor(pointer.y * sy));
+    return layout_.IsInteractiveAt(x, y);
+  });
 }
 
 Renderer::~Renderer() {
@@ -72,14 +123,19 @@ SDL_Surface* Renderer::Render(const Engine& engine) {
 
 SDL_Surface* Renderer::Render(SceneView& view) {
   if (!surface_) return nullptr;
-  layout_.Build(view.gameObject(), width_, height_);
+  ui::Image* picture = view.cameraPicture.Get();
+  layout_.Build(view.gameObject(), width_, height_, picture ? &picture->gameObject() : nullptr);
   map::MapComponent* map = ShownMap(view);
+  GameObject* cameraScreen = view.cameraScreen.Get();
+  const bool cameraShown = cameraScreen && cameraScreen->activeInHierarchy();
   if (map) {
     map_.Draw(surface_, view, *map, fonts_, textures_);
+  } else if (cameraShown) {
+    DrawCameraView(view);
   } else {
     FillBox(surface_, {0, 0, width_, height_}, kBackground);
   }
-  const bool overMap = map != nullptr;
+  const bool overMap = map != nullptr || cameraShown;
   const auto& rows = layout_.rows();
   const auto& popups = layout_.popups();
   const std::size_t screenRows = popups.empty() ? rows.size() : popups.front().firstRow;
@@ -178,15 +234,7 @@ void Renderer::DrawImage(const UiRow& row) {
     BlendBox(surface_, box, tint);
     return;
   }
-  // The sprite's rectangle counts from the bottom of its texture.
-  const Rect r = image->sprite->rect;
-  SDL_Rect from{0, 0, picture->w, picture->h};
-  if (r.width > 0 && r.height > 0) {
-    from.w = std::min(picture->w, static_cast<int>(r.width));
-    from.h = std::min(picture->h, static_cast<int>(r.height));
-    from.x = std::clamp(static_cast<int>(r.x), 0, picture->w - from.w);
-    from.y = std::clamp(picture->h - static_cast<int>(r.y) - from.h, 0, picture->h - from.h);
-  }
+  SDL_Rect from = SpriteSource(*picture, *image->sprite);
   const double scale =
       std::min(static_cast<double>(row.box.width) / from.w, static_cast<double>(row.box.height) / from.h);
   const int w = std::max(1, static_cast<int>(std::lround(from.w * scale)));
@@ -196,11 +244,81 @@ void Renderer::DrawImage(const UiRow& row) {
   from.w = std::max(0, static_cast<int>(std::lround(from.w * fill)));
   to.w = std::max(0, static_cast<int>(std::lround(w * fill)));
   if (from.w == 0 || to.w == 0) return;
+  Blit(picture, from, to, tint);
+}
+
+void Renderer::Blit(SDL_Surface* picture, SDL_Rect from, SDL_Rect to, Rgba tint) {
   SDL_SetSurfaceColorMod(picture, tint.r, tint.g, tint.b);
   SDL_SetSurfaceAlphaMod(picture, tint.a);
   SDL_BlitScaled(picture, &from, surface_, &to);
   SDL_SetSurfaceColorMod(picture, 255, 255, 255);
   SDL_SetSurfaceAlphaMod(picture, 255);
+}
+
+void Renderer::DrawCameraView(const SceneView& view) {
+  FillBox(surface_, {0, 0, width_, height_}, kNoCameraPicture);
+  if (ui::Image* picture = view.cameraPicture.Get();
+      picture && picture->gameObject().activeInHierarchy() && picture->enabled() && picture->sprite) {
+    if (SDL_Surface* frame = textures_.Get(picture->sprite->texture))
+      Blit(frame, SpriteSource(*frame, *picture->sprite), {0, 0, width_, height_}, Rgba::From(picture->color));
+  }
+  const Engine& engine = view.gameObject().engine();
+  const Camera* camera = Camera::main(engine);
+  if (!camera) return;
+  Projection p;
+  p.eye = camera->transform().position();
+  p.forward = camera->forward();
+  p.right = camera->right();
+  p.up = camera->up();
+  p.tanHalf = std::tan(camera->fieldOfView * std::numbers::pi / 360.0);
+  p.near = camera->nearClipPlane;
+  p.far = camera->farClipPlane;
+  p.width = width_;
+  p.height = height_;
+
+  struct Shown {
+    const SpriteRenderer* renderer;
+    double x, y, depth;
+  };
+  std::vector<Shown> shown;
+  for (SpriteRenderer* renderer : engine.FindObjectsOfType<SpriteRenderer>()) {
+    if (!renderer->enabled()) continue;
+    double x = 0, y = 0, depth = 0;
+    if (p.Project(renderer->transform().position(), x, y, depth)) shown.push_back({renderer, x, y, depth});
+  }
+  std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) { return a.depth > b.depth; });
+
+  for (const Shown& s : shown) {
+    const GameObject& object = s.renderer->gameObject();
+    // Glows sit behind the sprite they belong to.
+    for (const Halo* halo : object.GetComponentsInChildren<Halo>()) {
+      if (!halo->enabled()) continue;
+      double hx = 0, hy = 0, hd = 0;
+      if (!p.Project(halo->transform().position(), hx, hy, hd)) continue;
+      const int radius = static_cast<int>(std::lround(halo->size * p.PixelsPerUnit(hd)));
+      BlendSoftDisc(surface_, static_cast<int>(std::lround(hx)), static_cast<int>(std::lround(hy)),
+                    std::min(radius, 4 * height_), Rgba::From(halo->color));
+    }
+    const Vec3 scale = object.transform().lossyScale();
+    const double ppu = p.PixelsPerUnit(s.depth);
+    const Sprite* sprite = s.renderer->sprite.get();
+    SDL_Surface* picture = sprite ? textures_.Get(sprite->texture) : nullptr;
+    if (!picture) {
+      const int radius = static_cast<int>(std::lround(0.5 * std::abs(scale.y) * ppu));
+      FillDisc(surface_, static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(s.y)),
+               std::clamp(radius, 1, 4 * height_), kBareSprite);
+      continue;
+    }
+    const SDL_Rect from = SpriteSource(*picture, *sprite);
+    const double unitsPerPixel = sprite->pixelsPerUnit > 0 ? 1.0 / sprite->pixelsPerUnit : 0.01;
+    const double w = from.w * unitsPerPixel * std::abs(scale.x) * ppu;
+    const double h = from.h * unitsPerPixel * std::abs(scale.y) * ppu;
+    if (w < 1 || h < 1 || w > 8.0 * width_ || h > 8.0 * height_) continue;
+    const SDL_Rect to{static_cast<int>(std::lround(s.x - w * sprite->pivot.x)),
+                      static_cast<int>(std::lround(s.y - h * (1 - sprite->pivot.y))), static_cast<int>(std::lround(w)),
+                      static_cast<int>(std::lround(h))};
+    Blit(picture, from, to, Rgba::From(s.renderer->color));
+  }
 }
 
 Texture Renderer::ToTexture() const {

@@ -6,10 +6,12 @@
 #include <SDL.h>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/EventSystem.h"
 #include "platform/engine/Texture.h"
 #include "platform/render/FontSet.h"
 #include "platform/render/MapLayer.h"
 #include "platform/render/SceneView.h"
+#include "platform/render/SurfaceDraw.h"
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
 #include "platform/ui/InputField.h"
@@ -51,6 +53,10 @@ class Renderer {
   void DrawRow(const UiRow& row, bool overMap);
   void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
   void DrawImage(const UiRow& row);
+  // The camera view: the camera's picture, then the scene's sprites and glows as the main
+  // camera sees them, far ones first.
+  void DrawCameraView(const SceneView& view);
+  void Blit(SDL_Surface* picture, SDL_Rect from, SDL_Rect to, Rgba tint);
 
   int width_;
   int height_;
@@ -60,6 +66,8 @@ class Renderer {
   MapLayer map_;
   UiLayout layout_;
   Weak<ui::InputField> focus_;
+  // Answers whether the pointer is over an element of the last picture's layout.
+  EventSystem::Registration pointerTest_;
 };
 
 }  // namespace platform::render

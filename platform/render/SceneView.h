@@ -8,6 +8,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Weak.h"
 #include "platform/map/MapComponent.h"
+#include "platform/ui/Image.h"
 
 namespace platform::render {
 
@@ -25,6 +26,10 @@ class SceneView : public Component {
     Weak<map::MapComponent> map;
   };
   std::vector<ScreenMap> screenMaps;
+  // While it is shown, the scene's sprites are drawn behind the screens through the main
+  // camera, over `cameraPicture` filling the surface (which takes no row of its own).
+  Weak<GameObject> cameraScreen;
+  Weak<ui::Image> cameraPicture;
 };
 
 }  // namespace platform::render

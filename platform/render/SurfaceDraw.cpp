@@ -78,6 +78,33 @@ void FillDisc(SDL_Surface* s, int cx, int cy, int radius, Rgba c) {
   }
 }
 
+void BlendSoftDisc(SDL_Surface* s, int cx, int cy, int radius, Rgba c) {
+  if (radius <= 0 || c.a == 0 || s->format->BytesPerPixel != 4) return;
+  const int x0 = std::max(0, cx - radius), y0 = std::max(0, cy - radius);
+  const int x1 = std::min(s->w, cx + radius + 1), y1 = std::min(s->h, cy + radius + 1);
+  if (x1 <= x0 || y1 <= y0) return;
+  const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+  const SDL_PixelFormat* f = s->format;
+  const double r2 = static_cast<double>(radius) * radius;
+  for (int y = y0; y < y1; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = x0; x < x1; ++x) {
+      const double d2 = static_cast<double>(x - cx) * (x - cx) + static_cast<double>(y - cy) * (y - cy);
+      if (d2 >= r2) continue;
+      const double falloff = 1.0 - d2 / r2;  // smooth towards the edge
+      const auto a = static_cast<unsigned>(c.a * falloff * falloff);
+      const unsigned keep = 255 - a;
+      const Uint32 p = row[x];
+      const auto mix = [&](Uint8 shift, Uint8 value) {
+        const unsigned old = (p >> shift) & 0xFFu;
+        return static_cast<Uint32>((old * keep + value * a) / 255) << shift;
+      };
+      row[x] = mix(f->Rshift, c.r) | mix(f->Gshift, c.g) | mix(f->Bshift, c.b) | f->Amask;
+    }
+  }
+  if (locked) SDL_UnlockSurface(s);
+}
+
 void DrawCheck(SDL_Surface* s, PixelRect box, Rgba c) {
   // Two strokes: down-right from the left third, then up to the top right.
   const Uint32 pixel = Map(s, c);

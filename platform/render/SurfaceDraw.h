@@ -19,6 +19,8 @@ void BlendBox(SDL_Surface* s, PixelRect box, Rgba c);
 void FillRoundedBox(SDL_Surface* s, PixelRect box, int radius, Rgba c);
 void OutlineBox(SDL_Surface* s, PixelRect box, int thickness, Rgba c);
 void FillDisc(SDL_Surface* s, int cx, int cy, int radius, Rgba c);
+// A glow: `c` blended at its full alpha in the middle, fading to nothing at `radius`.
+void BlendSoftDisc(SDL_Surface* s, int cx, int cy, int radius, Rgba c);
 // A tick inside the box.
 void DrawCheck(SDL_Surface* s, PixelRect box, Rgba c);
 // A small downward triangle centred on (cx, cy).

@@ -53,8 +53,9 @@ void UiLayout::Clear() {
   cursor_ = 0;
 }
 
-void UiLayout::Build(GameObject& root, int width, int height) {
+void UiLayout::Build(GameObject& root, int width, int height, const GameObject* background) {
   Clear();
+  background_ = background;
   if (!root.IsAlive() || !root.activeInHierarchy()) return;
   cursor_ = kMargin;
   Flow(root, kMargin, width - kMargin, 0, &shownPopups_);
@@ -94,7 +95,7 @@ void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui
 }
 
 void UiLayout::Flow(GameObject& o, int left, int right, int depth, std::vector<GameObject*>* popupsFound) {
-  if (!o.IsAlive() || !o.activeSelf()) return;
+  if (!o.IsAlive() || !o.activeSelf() || &o == background_) return;
   if (auto* popup = o.GetComponent<nav::Popup>()) {
     // A popup is drawn over the screens when shown, and not at all otherwise.
     if (popup->IsShown() && popupsFound) popupsFound->push_back(&o);
@@ -150,6 +151,12 @@ const UiRow* UiLayout::RowAt(int x, int y) const {
     if (row.box.Contains(x, y) && row.object) return &row;
   }
   return nullptr;
+}
+
+bool UiLayout::IsInteractiveAt(int x, int y) const {
+  if (!popups_.empty()) return true;
+  const UiRow* row = RowAt(x, y);
+  return row && row->kind != RowKind::Label && row->kind != RowKind::Image;
 }
 
 }  // namespace platform::render

@@ -46,8 +46,9 @@ class UiLayout {
   static int LineHeight(int fontSize) { return FontPixels(fontSize) + 10; }
 
   // Lays out everything active under `root` (the root's own components included) for a
-  // surface of `width` x `height`. Reuses the row storage of the previous call.
-  void Build(GameObject& root, int width, int height);
+  // surface of `width` x `height`, leaving out `background` (drawn behind all rows) and what
+  // it holds. Reuses the row storage of the previous call.
+  void Build(GameObject& root, int width, int height, const GameObject* background = nullptr);
   void Clear();
 
   const std::vector<UiRow>& rows() const { return rows_; }
@@ -55,6 +56,9 @@ class UiLayout {
   // The row under the pixel, or null. While a popup is shown only the topmost one's rows
   // answer, as its dimmed overlay covers everything beneath it.
   const UiRow* RowAt(int x, int y) const;
+  // Whether a pixel is over something a person can act on: any pixel while a popup's overlay
+  // is up, else a button, field, toggle or drop-down. Nothing laid out: false.
+  bool IsInteractiveAt(int x, int y) const;
 
  private:
   void Flow(GameObject& object, int left, int right, int depth, std::vector<GameObject*>* popupsFound);
@@ -66,6 +70,7 @@ class UiLayout {
   std::vector<PopupPanel> popups_;
   std::vector<GameObject*> shownPopups_;
   int cursor_ = 0;
+  const GameObject* background_ = nullptr;
 };
 
 }  // namespace platform::render

@@ -1,0 +1,92 @@
+#include "scene/CameraViewScreen.h"
+
+#include "app/checkin/ARPrefeb.h"
+#include "app/checkin/BlinkLight.h"
+#include "app/checkin/CreatCollectibles.h"
+#include "app/checkin/LocationARManager.h"
+#include "app/map/PositionWithLocationProvider.h"
+#include "app/map/SpawnOnMap.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Collider.h"
+#include "platform/engine/Halo.h"
+#include "platform/engine/SpriteRenderer.h"
+#include "platform/map/LocationProvider.h"
+#include "platform/map/MapComponent.h"
+#include "platform/nav/Navigation.h"
+
+namespace scene {
+
+namespace {
+// At zoom 16 one world unit is about 5.5 m here, so the 100 m the backend searches lie
+// within 20 units; the eye stands a person's height over the ground.
+constexpr double kViewZoom = 16;
+constexpr float kEyeHeight = 0.3f;
+constexpr float kCollectibleScale = 1;
+constexpr float kTapRadius = 1.5f;  // world units around a collectible that a tap meets
+constexpr float kGlowRadius = 1.5f;
+
+// A collectible: its picture, collect animation (off until collected), the shape a tap
+// meets, and a blinking glow.
+platform::Template CollectibleTemplate(Engine& e) {
+  return [&e](Transform* parent) {
+    GameObject* item = e.CreateGameObject("Collectible", parent);
+    item->SetTag(names::tag::kPlaceMarker);
+    auto* collectible = item->AddComponent<app::ARPrefeb>();
+    collectible->_spriteRenderer = item->AddComponent<platform::SpriteRenderer>();
+    auto* animator = item->AddComponent<platform::Animator>();
+    animator->SetEnabled(false);
+    collectible->_animator = animator;
+    item->AddComponent<platform::SphereCollider>()->radius = kTapRadius;
+    GameObject* light = e.CreateGameObject("Light", &item->transform());
+    light->AddComponent<platform::Halo>()->size = kGlowRadius;
+    light->AddComponent<app::BlinkLight>();
+    return item;
+  };
+}
+}  // namespace
+
+CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform* world, GameObject* userMarker) {
+  CameraViewScreen s;
+
+  // The view's map, centred on the user at every fix so that the collectibles stand at their
+  // bearing and distance from the map's centre, where the view's camera is.
+  GameObject* mapObject = e.CreateGameObject("CameraViewMap", world);
+  auto* map = mapObject->AddComponent<platform::map::MapComponent>();
+  map->initialZoom = kViewZoom;
+  if (GameObject* device = e.Find(std::string(world->gameObject().name()) + "/DeviceLocation")) {
+    if (auto* provider = device->GetComponent<platform::map::LocationProvider>())
+      provider->OnLocationUpdated.AddListener(
+          [weak = platform::Weak<platform::map::MapComponent>(map)](const platform::map::Location& location) {
+            if (auto* m = weak.Get()) m->UpdateMap(location.LatitudeLongitude);
+          });
+  }
+
+  s.world = e.CreateGameObject("CameraViewWorld");
+  s.world->SetActive(false);
+  GameObject* camera = e.CreateGameObject("CameraViewCamera", &s.world->transform());
+  camera->SetTag(names::tag::kMainCamera);
+  camera->transform().localPosition = {0, kEyeHeight, 0};
+  camera->AddComponent<platform::Camera>()->fieldOfView = 60;
+  auto* spawner = e.CreateGameObject("Collectibles", &s.world->transform())->AddComponent<app::SpawnOnMap>();
+  spawner->_map = map;
+  spawner->_spawnScale = kCollectibleScale;
+  spawner->_markerTemplate = CollectibleTemplate(e);
+
+  s.screen = MakeNode(e, screens, names::screen::kCameraView);
+  s.screen->SetActive(false);
+  Transform* v = &s.screen->transform();
+  s.cameraPicture = MakeImage(e, v, "CameraPicture");
+  s.screen->AddComponent<app::LocationARManager>()->_map = map;
+  auto* controller = s.screen->AddComponent<app::CreatCollectibles>();
+  controller->_text = MakeText(e, v, "PositionLabel", "");
+  controller->_ObjectName = MakeText(e, v, "ObjectName", "");
+  controller->_spawnOnMap = spawner;
+  controller->_posWithLocationProvider = userMarker->GetComponent<app::PositionWithLocationProvider>();
+  MakeButton(e, v, "BackButton", "Back")->onClick.AddListener([] {
+    platform::nav::Navigation::Send(names::event::kCloseLocationAR);
+  });
+  return s;
+}
+
+}  // namespace scene
