@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GazetteerKey.h"
 
 namespace {
 
@@ -239,6 +240,37 @@ TEST(GazetteerGeocoder, TheAnswerIsTheFullRankingsHead) {
       }
     }
   }
+}
+
+// The search bounds distances from a key's cell and takes ids and countries from the key: for
+// every place of the built index the key must tell the truth.
+TEST(GazetteerGeocoder, EveryPlacesKeyHoldsItsIdCountryAndCell) {
+  using platform::map::GazetteerKey;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(WM_GAZETTEER_INDEX, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT p.key, p.id, p.lat, p.lon, c.number FROM place AS p "
+                               "LEFT JOIN country_code AS c ON c.code = p.country",
+                               -1, &stmt, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  int wrong = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW && wrong < 5) {
+    const GazetteerKey key = GazetteerKey::Of(sqlite3_column_int64(stmt, 0));
+    const double lat = sqlite3_column_double(stmt, 2);
+    const double lon = sqlite3_column_double(stmt, 3);
+    const bool ok = sqlite3_column_type(stmt, 4) != SQLITE_NULL && key.id == sqlite3_column_int64(stmt, 1) &&
+                    key.country == sqlite3_column_int(stmt, 4) &&
+                    std::abs(lat - key.CellLatitude()) <= GazetteerKey::kLatCell / 2 + 1e-9 &&
+                    std::abs(lon - key.CellLongitude()) <= GazetteerKey::kLonCell / 2 + 1e-9;
+    if (!ok) {
+      ++wrong;
+      ADD_FAILURE() << "place " << sqlite3_column_int64(stmt, 1) << " at " << lat << "," << lon;
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 TEST(GazetteerGeocoder, AMissingIndexIsTheGeocodersOwnFailure) {
