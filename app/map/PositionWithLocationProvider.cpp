@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/account/UIManager.h"
+#include "app/search/CatagoriesManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/map/LatLonText.h"
 #include "platform/map/LocationProviderFactory.h"
@@ -74,8 +75,8 @@ void PositionWithLocationProvider::Update() {
 }
 
 void PositionWithLocationProvider::OnMapClick() {
-  if (platform::map::MapComponent* map = _map.Get())
-    map->UpdateMap(_currentlocation.LatitudeLongitude, kCentreOnMeZoom);
+  // The search owns the map's moves; going through it keeps one way of redrawing the map.
+  CatagoriesManager::Instance().OnCategoryClick(_currentlocation.LatitudeLongitude, kCentreOnMeZoom);
 }
 
 }  // namespace app

@@ -32,7 +32,7 @@ class PositionWithLocationProvider : public platform::Component {
   void LocationProvider(platform::map::LocationProvider* provider);
 
   void LocationProvider_OnLocationUpdated(const platform::map::Location& location);
-  // Bound to the centre-on-me control: the map redraws centred on the user at zoom 16.
+  // Bound to the centre-on-me control: the search's map redraws centred on the user at zoom 16.
   void OnMapClick();
 
  protected:

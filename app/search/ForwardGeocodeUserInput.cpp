@@ -100,8 +100,13 @@ void ForwardGeocodeUserInput::SetGoogledata() {
 
 void ForwardGeocodeUserInput::HandleGeocoderResponse(const platform::map::GeocodeAnswer& res) {
   if (!res) {
-    Debug::LogError("geocoder: " + res.error());
-    if (platform::ui::InputField* field = _inputField.Get()) field->SetText(kNoGeocodeResponse);
+    Debug::LogError("The place search for \"" + _resource.text + "\" has no map places: " + res.error());
+    // Only when there is no geocoder at all does the field say so. A geocoder that failed has
+    // said why in the log; writing the field would be a text change, which would empty the
+    // list of the backend's places and send the message itself as the next search.
+    if (!platform::map::GeocoderService::Current()) {
+      if (platform::ui::InputField* field = _inputField.Get()) field->SetText(kNoGeocodeResponse);
+    }
   }
   OnGeocoderResponse.Invoke(res);
 }

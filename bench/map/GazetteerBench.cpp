@@ -1,6 +1,7 @@
 // The embedded geocoder over the whole gazetteer: a search through its FTS5 index against a
 // plain LIKE scan of the same table (the baseline), for a three-letter prefix, a full name
-// and a word that starts very many names; and the cost of building the index.
+// and a word that starts very many names, the last also in one country as the app asks; and
+// the cost of building the index.
 // Each search opens the index, as GazetteerGeocoder does per query.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -17,9 +18,10 @@ namespace {
 using platform::map::GazetteerGeocoder;
 using platform::map::GeocodeQuery;
 
-void BM_SearchIndex(benchmark::State& state, const char* text) {
+void BM_SearchIndex(benchmark::State& state, const char* text, const char* country = "") {
   GeocodeQuery query;
   query.text = text;
+  query.country = country;
   query.limit = 10;
   query.proximity = platform::map::LatLon{30.04, 31.24};
   std::size_t found = 0;
@@ -66,6 +68,7 @@ BENCHMARK_CAPTURE(BM_SearchIndex, name_alexandria, "alexandria")->Unit(benchmark
 BENCHMARK_CAPTURE(BM_SearchLikeScan, name_alexandria, "alexandria")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchIndex, word_al, "al")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SearchLikeScan, word_al, "al")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SearchIndex, word_al_in_eg, "al", "eg")->Unit(benchmark::kMicrosecond);
 
 // The build step itself: the tool over the pinned package, into a scratch file.
 void BM_BuildIndex(benchmark::State& state) {

@@ -7,8 +7,14 @@
 // their names that folds case and diacritics, with prefix indexes for the short prefixes a
 // search field types first. It is written beside OUT and renamed into place, so an
 // interrupted build never leaves half an index.
+//
+// A place's row key is not its id but a GazetteerKey: word count, country, position cell and
+// id packed so that a search ranks and filters on the keys the index lists and reads only the
+// rows of its answer. The word counts come from the index's own tokenizer, run once over a
+// scratch copy of the names, so they are the counts its ranking sees.
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,12 +23,16 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/map/GazetteerKey.h"
+
 namespace {
 
 using nlohmann::json;
 
+using platform::map::GazetteerKey;
+
 constexpr const char* kSchema = R"sql(
-CREATE TABLE place(
+CREATE TEMP TABLE staging(
   id INTEGER PRIMARY KEY,
   name TEXT NOT NULL,
   region TEXT NOT NULL,
@@ -30,10 +40,53 @@ CREATE TABLE place(
   country_name TEXT NOT NULL,
   lat REAL NOT NULL,
   lon REAL NOT NULL);
+CREATE TABLE place(
+  key INTEGER PRIMARY KEY,
+  id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  region TEXT NOT NULL,
+  country TEXT NOT NULL,
+  country_name TEXT NOT NULL,
+  lat REAL NOT NULL,
+  lon REAL NOT NULL);
+CREATE TABLE country_code(code TEXT PRIMARY KEY, number INTEGER NOT NULL) WITHOUT ROWID;
 CREATE VIRTUAL TABLE place_name USING fts5(
-  name, content='place', content_rowid='id',
+  name, content='place', content_rowid='key',
   tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
 )sql";
+
+// Countries are numbered in code order; every name's words go through the index's tokenizer
+// to count them and to see whether two of them start with the same letter; then the places
+// move into their table under their keys.
+constexpr const char* kCountrySql = R"sql(
+INSERT INTO country_code(code, number)
+  SELECT country, row_number() OVER (ORDER BY country) FROM (SELECT DISTINCT country FROM temp.staging);
+)sql";
+constexpr const char* kKeySql = R"sql(
+CREATE VIRTUAL TABLE temp.words USING fts5(name, content='', tokenize='unicode61 remove_diacritics 2');
+INSERT INTO temp.words(rowid, name) SELECT id, name FROM temp.staging;
+CREATE VIRTUAL TABLE temp.word_list USING fts5vocab(temp, words, instance);
+CREATE TEMP TABLE initials AS
+  SELECT doc AS id, count(*) AS n FROM temp.word_list GROUP BY doc, substr(term, 1, 1);
+CREATE TEMP TABLE shape(id INTEGER PRIMARY KEY, words INTEGER NOT NULL, repeats INTEGER NOT NULL);
+INSERT INTO temp.shape SELECT id, sum(n), max(n) > 1 FROM temp.initials GROUP BY id;
+INSERT INTO place(key, id, name, region, country, country_name, lat, lon)
+  SELECT place_key(s.words, coalesce(s.repeats, 1), c.number, p.lat, p.lon, p.id),
+         p.id, p.name, p.region, p.country, p.country_name, p.lat, p.lon
+  FROM temp.staging AS p JOIN country_code AS c ON c.code = p.country
+  LEFT JOIN temp.shape AS s ON s.id = p.id
+  ORDER BY 1;
+DROP TABLE temp.shape; DROP TABLE temp.initials; DROP TABLE temp.word_list; DROP TABLE temp.words;
+DROP TABLE temp.staging;
+)sql";
+
+// place_key(words, repeats, country, lat, lon, id): the GazetteerKey; a name with no word at
+// all has a NULL word count, which counts as 0.
+void PlaceKey(sqlite3_context* context, int /*argc*/, sqlite3_value** argv) {
+  sqlite3_result_int64(context, GazetteerKey::Make(sqlite3_value_int(argv[0]), sqlite3_value_int(argv[1]) != 0,
+                                                   sqlite3_value_int(argv[2]), sqlite3_value_double(argv[3]),
+                                                   sqlite3_value_double(argv[4]), sqlite3_value_int64(argv[5])));
+}
 
 bool ReadJson(const std::filesystem::path& path, json& out) {
   std::ifstream in(path);
@@ -60,6 +113,16 @@ bool Exec(sqlite3* db, const char* sql) {
 std::string Field(const json& object, const char* key) {
   const auto it = object.find(key);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int CountryCount(sqlite3* db) {
+  sqlite3_stmt* stmt = nullptr;
+  int count = -1;
+  if (sqlite3_prepare_v2(db, "SELECT count(*) FROM country_code", -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    count = sqlite3_column_int(stmt, 0);
+  sqlite3_finalize(stmt);
+  return count;
 }
 
 int Build(const std::filesystem::path& citiesDir, const std::filesystem::path& countriesFile,
@@ -89,7 +152,7 @@ int Build(const std::filesystem::path& citiesDir, const std::filesystem::path& c
   bool ok = Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;") && Exec(db, kSchema);
   sqlite3_stmt* insert = nullptr;
   ok = ok && sqlite3_prepare_v2(db,
-                                "INSERT INTO place(id, name, region, country, country_name, lat, lon) "
+                                "INSERT INTO temp.staging(id, name, region, country, country_name, lat, lon) "
                                 "VALUES(?, ?, ?, ?, ?, ?, ?)",
                                 -1, &insert, nullptr) == SQLITE_OK;
   std::int64_t id = 0;
@@ -114,11 +177,22 @@ int Build(const std::filesystem::path& citiesDir, const std::filesystem::path& c
   }
   if (!ok) std::cerr << "waymark-gazetteer: " << sqlite3_errmsg(db) << "\n";
   sqlite3_finalize(insert);
+  if (ok && id > GazetteerKey::kMaxId) {
+    std::cerr << "waymark-gazetteer: " << id << " places do not fit the row key\n";
+    ok = false;
+  }
+  ok = ok && sqlite3_create_function(db, "place_key", 6, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, PlaceKey, nullptr,
+                                     nullptr) == SQLITE_OK;
+  ok = ok && Exec(db, kCountrySql);
+  if (ok && CountryCount(db) > GazetteerKey::kMaxCountry) {
+    std::cerr << "waymark-gazetteer: more countries than the row key can number\n";
+    ok = false;
+  }
+  ok = ok && Exec(db, kKeySql);
   ok = ok &&
        Exec(db,
             "INSERT INTO place_name(place_name) VALUES('rebuild');"
             "INSERT INTO place_name(place_name) VALUES('optimize');"
-            "CREATE INDEX place_country ON place(country);"
             "COMMIT;") &&
        Exec(db, "VACUUM;");
   sqlite3_close(db);

@@ -24,6 +24,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// The service's address as failures name it: without credentials or a query, either of which
+// may hold a key.
+std::string Shown(const std::string& url) {
+  std::string shown = url.substr(0, url.find_first_of("?#"));
+  const std::size_t scheme = shown.find("://");
+  const std::size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t at = shown.find('@', hostStart);
+  if (at != std::string::npos && at < shown.find('/', hostStart)) shown.erase(hostStart, at + 1 - hostStart);
+  return shown;
+}
+
 }  // namespace
 
 PhotonGeocoder::PhotonGeocoder(std::string url) : url_(std::move(url)) {}
@@ -79,10 +90,13 @@ GeocodeAnswer PhotonGeocoder::DecodeAnswer(const std::string& body, const Geocod
 GeocodeSearch PhotonGeocoder::Search(GeocodeQuery query) {
   auto request = web::WebRequest::Get(RequestUrl(url_, query));
   request->Send();
-  return GeocodeSearch(std::move(request), [url = url_, query = std::move(query)](const web::WebRequest& done) {
+  return GeocodeSearch(std::move(request), [url = Shown(url_), query = std::move(query)](const web::WebRequest& done) {
     switch (done.GetResult()) {
-      case web::WebRequest::Result::Success:
-        return DecodeAnswer(done.Text(), query);
+      case web::WebRequest::Result::Success: {
+        GeocodeAnswer answer = DecodeAnswer(done.Text(), query);
+        if (!answer) return GeocodeAnswer(Failure("the geocoder at " + url + ": " + answer.error()));
+        return answer;
+      }
       case web::WebRequest::Result::ProtocolError: {
         // Photon and this project's server explain a refusal in a JSON "message".
         std::string message;

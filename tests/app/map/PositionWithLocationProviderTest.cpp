@@ -5,6 +5,7 @@
 
 #include "MapTestScene.h"
 #include "app/map/PositionWithLocationProvider.h"
+#include "app/search/CatagoriesManager.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/map/DeviceLocationProvider.h"
 #include "platform/map/MapComponent.h"
@@ -35,9 +36,13 @@ class PositionWithLocationProviderTest : public MapTestScene {
     map->initialCenter = kSydney;
     marker = engine.CreateGameObject("UserMarker")->AddComponent<PositionWithLocationProvider>();
     marker->_map = map;
+    // As on the map screen: the search controller owns the map's moves.
+    search = engine.CreateGameObject("Search")->AddComponent<CatagoriesManager>();
+    search->_map = map;
   }
   platform::GameObject* mapObject = nullptr;
   MapComponent* map = nullptr;
+  CatagoriesManager* search = nullptr;
   PositionWithLocationProvider* marker = nullptr;
 };
 
@@ -99,14 +104,20 @@ TEST_F(PositionWithLocationProviderTest, MarkerClosesAFixedFractionOfTheGapEachF
   EXPECT_EQ(marker->transform().localPosition, (Vec3{100, 0, -50}));
 }
 
-TEST_F(PositionWithLocationProviderTest, CentreOnMeRedrawsTheMapOnTheUserAtZoom16) {
-  map->initialZoom = 12;
-  engine.Tick(0.1);
-  const LatLon user{-33.87, 151.21};
-  marker->LocationProvider_OnLocationUpdated(At(user, true));
-  marker->OnMapClick();
-  EXPECT_EQ(map->CenterLatitudeLongitude(), user);
-  EXPECT_DOUBLE_EQ(map->Zoom(), 16);
+TEST_F(PositionWithLocationProviderTest, CentreOnMeRedrawsTheSearchControllersMapOnTheUserAtZoom16) {
+  // The marker's own map reference only places the marker; the move is the search's, so it
+  // happens whether or not the marker knows the map.
+  for (const bool markerKnowsTheMap : {true, false}) {
+    SCOPED_TRACE(markerKnowsTheMap);
+    marker->_map = markerKnowsTheMap ? map : nullptr;
+    engine.Tick(0.1);
+    map->UpdateMap(kSydney, 12);
+    const LatLon user{-33.87, 151.21};
+    marker->LocationProvider_OnLocationUpdated(At(user, true));
+    marker->OnMapClick();
+    EXPECT_EQ(map->CenterLatitudeLongitude(), user);
+    EXPECT_DOUBLE_EQ(map->Zoom(), 16);
+  }
 }
 
 TEST_F(PositionWithLocationProviderTest, CentreOnMeBeforeAnyUpdateCentresOnZeroZero) {

@@ -1,5 +1,6 @@
 // The map screen's place search in the boot scene: the typing sequence, the two kinds of
-// card and their order, the nothing-found answer, and selecting a card for booking.
+// card and their order, the nothing-found answer, selecting a card for booking, centring on
+// the user, and a geocoder service that fails.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,11 +13,13 @@
 #include "app/search/ForwardGeocodeUserInput.h"
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/GeocoderService.h"
+#include "platform/map/PhotonGeocoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
 #include "server/Database.h"
 #include "server/Statement.h"
 #include "tests/app/booking/BookingFixture.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 
@@ -168,6 +171,72 @@ TEST_F(Search, SelectingACardHandsThePlaceToBookingWithOneMarker) {
     EXPECT_EQ(Cards().size(), 3u) << "the list stays behind the booking screen";
     Frame();
   }
+}
+
+// The centre-on-me control of the map screen redraws the search's map on the user's marker.
+TEST_F(Search, CentreOnMeCentresTheSearchMapOnTheUserAtZoom16) {
+  auto* marker = engine->FindObjectOfType<app::PositionWithLocationProvider>();
+  ASSERT_NE(marker, nullptr);
+  platform::map::Location here;
+  here.LatitudeLongitude = {30.0444, 31.2357};
+  here.IsLocationUpdated = true;
+  marker->LocationProvider_OnLocationUpdated(here);
+  Places().OnCategoryClick({10, 10}, 5);
+  marker->OnMapClick();
+  EXPECT_EQ(Places()._map->CenterLatitudeLongitude(), here.LatitudeLongitude);
+  EXPECT_DOUBLE_EQ(Places()._map->Zoom(), 16);
+}
+
+// A geocoder service that cannot be reached, fails or answers nonsense costs the search its
+// map places only: the backend's places are listed, the field keeps the user's text, and the
+// log says what went wrong and where.
+TEST_F(Search, AFailingGeocoderLeavesTheBackendsPlacesAndLogsWhy) {
+  testsupport::TestHttpServer service;
+  service.Get("/down",
+              testsupport::TestHttpServer::Reply(500, R"({"message":"index rebuilding"})", "application/json"));
+  service.Get("/garbage", testsupport::TestHttpServer::Reply(200, "<html>busy</html>", "application/json"));
+  struct Case {
+    std::string url;
+    std::vector<std::string> reasons;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:1/api", {"the geocoder at http://127.0.0.1:1/api cannot be reached"}},
+      {service.Url("/down"),
+       {"the geocoder at " + service.Url("/down") + " answered HTTP/1.1 500", "index rebuilding"}},
+      {service.Url("/garbage"), {"the geocoder at " + service.Url("/garbage"), "not JSON"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    platform::map::GeocoderService::Use(std::make_unique<platform::map::PhotonGeocoder>(c.url));
+    const int answered = Lines("Getting response");
+    Type(kField, "Cairo");
+    ASSERT_TRUE(GeocoderAnswered(answered));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(CardNames(), std::vector<std::string>{"Cairo Tower"});
+    EXPECT_EQ(Cards()[0]->_placeType, PlaceType::CalegoryPlace);
+    EXPECT_EQ(At<platform::ui::InputField>(kField).text(), "Cairo");
+    EXPECT_FALSE(Input().callonce) << "the next letter searches again";
+    std::string failure;
+    for (const std::string& line : log.Lines())
+      if (line.find("geocoder") != std::string::npos && line.find(c.url) != std::string::npos) failure = line;
+    for (const std::string& reason : c.reasons) EXPECT_NE(failure.find(reason), std::string::npos) << failure;
+    EXPECT_NE(failure.find("Cairo"), std::string::npos) << "the log names the search: " << failure;
+    Type(kField, "");
+  }
+}
+
+// With no geocoder to ask at all, the field says so. That text is a change like any other: it
+// empties the list, and since the backend's answer is still being listed it sends nothing.
+TEST_F(Search, WithoutAGeocoderTheFieldSaysSo) {
+  platform::map::GeocoderService::Use(nullptr);
+  const int answered = Lines("Getting response");
+  Type(kField, "Cairo");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(At<platform::ui::InputField>(kField).text(), app::ForwardGeocodeUserInput::kNoGeocodeResponse);
+  EXPECT_TRUE(Cards().empty());
+  EXPECT_EQ(Lines("response........"), 1);
+  EXPECT_TRUE(log.Contains("The place search for \"Cairo\" has no map places: no geocoder installed"));
 }
 
 TEST(CategoryPlaceCard, APositionThatIsNotTwoNumbersGetsNoCard) {

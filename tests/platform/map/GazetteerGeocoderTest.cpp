@@ -1,12 +1,17 @@
 // The embedded geocoder against the real index the build makes from the pinned package.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <cmath>
+#include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GazetteerKey.h"
 
 namespace {
 
@@ -170,6 +175,102 @@ TEST(GazetteerGeocoder, HostileTextIsSearchedAsText) {
   }
   ASSERT_FALSE(Find(Query("cairo")).empty());
   EXPECT_EQ(Find(Query("cairo", "eg", 1)).front().placeName, "Cairo");
+}
+
+// The ids of the answer as one plain query over every match ranks them: FTS5's bm25, names
+// spelled out in full, distance, id. The geocoder reads far fewer matches than this.
+std::vector<std::string> FullRanking(const GeocodeQuery& query) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(WM_GAZETTEER_INDEX, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, R"sql(
+      SELECT p.id FROM place_name JOIN place AS p ON p.key = place_name.rowid
+      WHERE place_name MATCH ?1 AND (?3 = '' OR p.country = upper(?3))
+      ORDER BY bm25(place_name),
+               place_name.rowid IN (SELECT rowid FROM place_name WHERE place_name MATCH ?2) DESC,
+               CASE WHEN ?4 IS NULL THEN 0.0
+                    ELSE (p.lat - ?4) * (p.lat - ?4) +
+                         min(abs(p.lon - ?5), 360.0 - abs(p.lon - ?5)) *
+                         min(abs(p.lon - ?5), 360.0 - abs(p.lon - ?5)) * ?6 END,
+               p.id
+      LIMIT ?7)sql",
+                               -1, &stmt, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  const std::string match = GazetteerGeocoder::MatchExpression(query.text);
+  const std::string whole = GazetteerGeocoder::MatchExpression(query.text, false);
+  sqlite3_bind_text(stmt, 1, match.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 2, whole.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(stmt, 3, query.country.c_str(), -1, SQLITE_TRANSIENT);
+  if (query.proximity) {
+    const double cosLat = std::cos(query.proximity->latitude * std::numbers::pi / 180.0);
+    sqlite3_bind_double(stmt, 4, query.proximity->latitude);
+    sqlite3_bind_double(stmt, 5, query.proximity->longitude);
+    sqlite3_bind_double(stmt, 6, cosLat * cosLat);
+  }
+  sqlite3_bind_int(stmt, 7, query.limit);
+  std::vector<std::string> ids;
+  while (sqlite3_step(stmt) == SQLITE_ROW)
+    ids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return ids;
+}
+
+// Short prefixes (thousands of matches), names whose words start alike, several words, each
+// with and without a point (one beside the antimeridian), a country and limits from one to
+// past the shortest names' count: the answer is the full ranking's, place for place.
+TEST(GazetteerGeocoder, TheAnswerIsTheFullRankingsHead) {
+  const std::vector<std::string> texts = {"a",    "al",    "s",    "sa",    "san",  "ka", "el",
+                                          "new",  "al a",  "sa s", "santa", "b",    "mo", "alexandria",
+                                          "sidi", "ab ab", "port", "st",    "lake", "z"};
+  const std::vector<std::optional<LatLon>> points = {std::nullopt, LatLon{30.04, 31.24}, LatLon{40.7, -74.0},
+                                                     LatLon{-17.0, 179.9}};
+  for (const std::string& text : texts) {
+    for (const auto& point : points) {
+      for (const char* country : {"", "eg", "US"}) {
+        for (const int limit : {1, 10, 60}) {
+          GeocodeQuery query = Query(text, country, limit);
+          query.proximity = point;
+          SCOPED_TRACE(text + " " + country + " " + std::to_string(limit) + (point ? " near" : ""));
+          std::vector<std::string> ids;
+          for (const auto& f : Find(query)) ids.push_back(f.id);
+          ASSERT_EQ(ids, FullRanking(query));
+        }
+      }
+    }
+  }
+}
+
+// The search bounds distances from a key's cell and takes ids and countries from the key: for
+// every place of the built index the key must tell the truth.
+TEST(GazetteerGeocoder, EveryPlacesKeyHoldsItsIdCountryAndCell) {
+  using platform::map::GazetteerKey;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(WM_GAZETTEER_INDEX, &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT p.key, p.id, p.lat, p.lon, c.number FROM place AS p "
+                               "LEFT JOIN country_code AS c ON c.code = p.country",
+                               -1, &stmt, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  int wrong = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW && wrong < 5) {
+    const GazetteerKey key = GazetteerKey::Of(sqlite3_column_int64(stmt, 0));
+    const double lat = sqlite3_column_double(stmt, 2);
+    const double lon = sqlite3_column_double(stmt, 3);
+    const bool ok = sqlite3_column_type(stmt, 4) != SQLITE_NULL && key.id == sqlite3_column_int64(stmt, 1) &&
+                    key.country == sqlite3_column_int(stmt, 4) &&
+                    std::abs(lat - key.CellLatitude()) <= GazetteerKey::kLatCell / 2 + 1e-9 &&
+                    std::abs(lon - key.CellLongitude()) <= GazetteerKey::kLonCell / 2 + 1e-9;
+    if (!ok) {
+      ++wrong;
+      ADD_FAILURE() << "place " << sqlite3_column_int64(stmt, 1) << " at " << lat << "," << lon;
+    }
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 TEST(GazetteerGeocoder, AMissingIndexIsTheGeocodersOwnFailure) {

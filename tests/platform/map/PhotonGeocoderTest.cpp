@@ -149,14 +149,26 @@ TEST_F(PhotonGeocoderTest, SilentServiceTimesOut) {
   EXPECT_NE(answer.error().find("cannot be reached"), std::string::npos) << answer.error();
 }
 
-TEST(PhotonGeocoder, UnreachableServiceIsAFailure) {
-  PhotonGeocoder geocoder("http://127.0.0.1:1/api");
-  auto search = geocoder.Search(Query("aswan"));
-  search.Wait();
-  const auto answer = search.Take();
-  ASSERT_FALSE(answer);
-  EXPECT_NE(answer.error().find("the geocoder at http://127.0.0.1:1/api cannot be reached"), std::string::npos)
-      << answer.error();
+// The failure names the service, but never credentials or a query that may hold a key.
+TEST(PhotonGeocoder, UnreachableServiceIsAFailureThatNamesTheService) {
+  struct Case {
+    const char* url;
+    const char* shown;
+  };
+  for (const Case c : {Case{"http://127.0.0.1:1/api", "http://127.0.0.1:1/api"},
+                       Case{"http://user:s3cret@127.0.0.1:1/api?key=k3y#x", "http://127.0.0.1:1/api"},
+                       Case{"http://127.0.0.1:1/a@b", "http://127.0.0.1:1/a@b"}}) {
+    SCOPED_TRACE(c.url);
+    PhotonGeocoder geocoder(c.url);
+    auto search = geocoder.Search(Query("aswan"));
+    search.Wait();
+    const auto answer = search.Take();
+    ASSERT_FALSE(answer);
+    EXPECT_NE(answer.error().find(std::string("the geocoder at ") + c.shown + " cannot be reached"), std::string::npos)
+        << answer.error();
+    EXPECT_EQ(answer.error().find("s3cret"), std::string::npos);
+    EXPECT_EQ(answer.error().find("k3y"), std::string::npos);
+  }
 }
 
 }  // namespace
