@@ -14,6 +14,7 @@
 #include "platform/map/LocationProvider.h"
 #include "platform/map/MapComponent.h"
 #include "platform/nav/Navigation.h"
+#include "platform/scanner/CameraPicture.h"
 
 namespace scene {
 
@@ -77,6 +78,10 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
   s.screen->SetActive(false);
   Transform* v = &s.screen->transform();
   s.cameraPicture = MakeImage(e, v, "CameraPicture");
+  // The device camera behind the collectibles, open only while the view shows.
+  auto* feed = s.cameraPicture->gameObject().AddComponent<platform::scanner::CameraPicture>();
+  feed->picture = s.cameraPicture;
+  feed->message = MakeText(e, v, "CameraMessage", "");
   s.screen->AddComponent<app::LocationARManager>()->_map = map;
   auto* controller = s.screen->AddComponent<app::CreatCollectibles>();
   controller->_text = MakeText(e, v, "PositionLabel", "");

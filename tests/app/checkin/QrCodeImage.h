@@ -27,8 +27,8 @@ inline std::filesystem::path WriteQrPng(const std::filesystem::path& file, const
       picture.rgba.insert(picture.rgba.end(), {v, v, v, 255});
     }
   auto png = platform::EncodePng(picture);
-  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
-                                              static_cast<std::streamsize>(png->size()));
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   return file;
 }
 

@@ -1,0 +1,228 @@
+// The QR scanner screen in the boot scene, its camera a still picture of a QR code made for
+// the case, against a loopback server with fixed answers: what a read sends and shows, the
+// eight seconds before the next scan, the list of reads, and a camera that cannot be opened.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "app/SceneNames.h"
+#include "app/account/UIManager.h"
+#include "app/backend/BackendSettings.h"
+#include "app/checkin/ContinuousDemo.h"
+#include "platform/device/Device.h"
+#include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
+#include "platform/nav/Popup.h"
+#include "platform/storage/Storage.h"
+#include "platform/ui/Button.h"
+#include "scene/BootScene.h"
+#include "tests/app/checkin/QrCodeImage.h"
+#include "tests/platform/storage/TempFolder.h"
+#include "tests/support/EngineFrames.h"
+#include "tests/support/TestHttpServer.h"
+
+namespace {
+
+using testsupport::RecordedRequest;
+using testsupport::TestHttpServer;
+
+constexpr const char* kScanner = "Canvas/Screens/Scanner/";
+constexpr const char* kCheckinPath = "/api/checkin.php";
+// Quarter seconds add up exactly, so the real times compared below are exact.
+constexpr double kFrame = 0.25;
+
+class ScannerScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    server.Post(kCheckinPath, [this](const RecordedRequest&, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      res.set_content(answer, "application/json");
+    });
+    saved = app::BackendSettings::Current();
+    app::BackendSettings::Current().BASEURL = server.Url("/api/");
+    app::BackendSettings::Current().probeUrl = server.Url("/ping");
+    platform::storage::Storage::UseSettingsFolder(folder.path() / "settings");
+    platform::device::Device::Reset();
+  }
+  void TearDown() override {
+    engine.reset();
+    platform::device::Device::Reset();
+    app::BackendSettings::Current() = saved;
+  }
+
+  // The app logged in as user 7 at `position`, its camera showing `camera`, on the map.
+  void Start(const std::string& camera, app::LatLong position = {30.04784, 31.23369}) {
+    platform::device::Device::Current().camera.SetSetting(camera);
+    engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+    Frames(3);
+    app::UIManager::Instance().UserHistoryData._data.id = "7";
+    app::UIManager::Instance()._latlong = position;
+    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    Frames(3);
+  }
+  // A still camera showing a QR code of `text`.
+  std::string CodeCamera(const std::string& text) {
+    return "image:" + testsupport::WriteQrPng(folder.path() / "code.png", text).string();
+  }
+  void OpenScanner() {
+    platform::nav::Navigation::Send(app::names::event::kScanQR);
+    Frames(1);
+    ASSERT_TRUE(engine->Find(std::string(kScanner) + "Codes")->activeInHierarchy());
+  }
+  void SetAnswer(std::string body) {
+    std::lock_guard lock(mutex);
+    answer = std::move(body);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) engine->Tick(kFrame);
+  }
+  bool RunUntil(const std::function<bool()>& done) {
+    return testsupport::RunFramesUntil(*engine, done, 20, kFrame);
+  }
+  std::vector<RecordedRequest> Checkins() const {
+    std::vector<RecordedRequest> out;
+    for (auto& r : server.Requests())
+      if (r.path == kCheckinPath) out.push_back(r);
+    return out;
+  }
+  // Waits for the `n`th check-in to reach the server and its answer to be shown.
+  bool CheckedIn(std::size_t n) {
+    return RunUntil([&] { return Checkins().size() >= n && platform::BackgroundWork::InFlight() == 0; });
+  }
+  app::ContinuousDemo& Demo() {
+    return *engine->Find(std::string("Canvas/Screens/Scanner"))->GetComponent<app::ContinuousDemo>();
+  }
+  std::string Text(const std::string& name) {
+    return engine->Find(kScanner + name)->GetComponent<platform::ui::Text>()->text;
+  }
+  platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
+  std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
+
+  TestHttpServer server;
+  std::mutex mutex;
+  std::string answer = R"({"status_code":"1","message":"Checked in at Cairo Tower"})";
+  app::BackendSettings saved;
+  platform::storage::testing::TempFolder folder;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+// What a read sends: the code cleaned of backslashes and "/", the user, the last device
+// position as number text, radius 100, today's date and the time; and what it shows.
+TEST_F(ScannerScreen, AReadChecksInWithTheCleanedCode) {
+  struct Case {
+    std::string code, sent;
+  };
+  const Case cases[] = {
+      {"WAYMARK-cairo-tower-5f3a", "WAYMARK-cairo-tower-5f3a"},
+      {"12/7\\A", "127A"},
+      {"/\\//\\", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    server.ClearRequests();
+    Start(CodeCamera(c.code), {22.29305509999999, 70});
+    OpenScanner();
+    ASSERT_TRUE(CheckedIn(1));
+    const RecordedRequest r = Checkins().front();
+    EXPECT_EQ(r.Field("qr")->value, c.sent);
+    EXPECT_EQ(r.Field("user_id")->value, "7");
+    EXPECT_EQ(r.Field("place_id")->value, "");
+    EXPECT_EQ(r.Field("google_place_id")->value, "");
+    EXPECT_EQ(r.Field("lattitude")->value, "22.2930551");
+    EXPECT_EQ(r.Field("longitude")->value, "70");
+    EXPECT_EQ(r.Field("radius")->value, "100");
+    const platform::LocalDateTime now = engine->clock().LocalNow();
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", now.year, now.month, now.day);
+    EXPECT_EQ(r.Field("current_date")->value, date);
+    EXPECT_EQ(r.Field("current_time")->value.size(), 8u);
+    EXPECT_EQ(Text("Codes"), "Found: QRCode / " + c.code + "\n");
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+    EXPECT_EQ(InternetText(), "Checked in at Cairo Tower");
+    auto& feedback = platform::device::Device::Current().feedback;
+    EXPECT_EQ(feedback.SoundCount(), 1u);
+    EXPECT_EQ(feedback.LastSound(), "read");
+    EXPECT_EQ(feedback.VibrationCount(), 1u);
+    engine.reset();
+    platform::device::Device::Reset();
+  }
+}
+
+TEST_F(ScannerScreen, ARefusalIsShownAndScanningGoesOn) {
+  SetAnswer(R"({"status_code":"0","message":"You are too far from Cairo Tower to check in"})");
+  Start(CodeCamera("WAYMARK-cairo-tower-5f3a"));
+  OpenScanner();
+  ASSERT_TRUE(CheckedIn(1));
+  ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+  EXPECT_EQ(InternetText(), "You are too far from Cairo Tower to check in");
+  // The same code is read and sent again after the pause.
+  ASSERT_TRUE(CheckedIn(2));
+}
+
+// The next scan starts on the first frame after read time + 8 s, not on the frame at it; the
+// camera keeps showing the code, so that scan reads it again.
+TEST_F(ScannerScreen, TheNextScanStartsEightSecondsAfterARead) {
+  Start(CodeCamera("WAYMARK-cairo-tower-5f3a"));
+  OpenScanner();
+  ASSERT_TRUE(RunUntil([&] { return !Checkins().empty(); }));
+  app::ContinuousDemo& demo = Demo();
+  const double readAt = demo.RestartTime - 8;  // the real time of the frame that read
+  EXPECT_LE(readAt, engine->clock().RealtimeSinceStartup());
+  while (engine->clock().RealtimeSinceStartup() < readAt + 8) {
+    Frames(1);
+    EXPECT_NE(demo.RestartTime, 0) << "at " << engine->clock().RealtimeSinceStartup();
+  }
+  EXPECT_EQ(Checkins().size(), 1u);
+  Frames(1);
+  EXPECT_EQ(demo.RestartTime, 0) << "scanning again";
+  ASSERT_TRUE(CheckedIn(2));
+  EXPECT_EQ(Text("Codes"), "Found: QRCode / WAYMARK-cairo-tower-5f3a\nFound: QRCode / WAYMARK-cairo-tower-5f3a\n");
+}
+
+// The list of reads is emptied before an append once it holds more than 250 characters.
+TEST_F(ScannerScreen, TheListOfReadsStartsAfreshPastTwoHundredFiftyCharacters) {
+  const std::string line = "Found: QRCode / WAYMARK-x\n";
+  struct Case {
+    std::size_t before;
+    bool emptied;
+  };
+  for (const Case& c : {Case{250, false}, Case{251, true}}) {
+    SCOPED_TRACE(c.before);
+    server.ClearRequests();
+    Start(CodeCamera("WAYMARK-x"));
+    OpenScanner();
+    const std::string earlier(c.before, 'x');
+    engine->Find(std::string(kScanner) + "Codes")->GetComponent<platform::ui::Text>()->text = earlier;
+    ASSERT_TRUE(CheckedIn(1));
+    EXPECT_EQ(Text("Codes"), c.emptied ? line : earlier + line);
+    engine.reset();
+    platform::device::Device::Reset();
+  }
+}
+
+// Without a camera the screen says why and the log has it as an error; back still works.
+TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
+  platform::Debug::Capture log;
+  Start("image:" + (folder.path() / "missing.png").string());
+  OpenScanner();
+  Frames(4);
+  const std::string message = Text("CameraMessage");
+  EXPECT_NE(message.find("missing.png"), std::string::npos) << message;
+  EXPECT_TRUE(log.Contains("camera: ")) << "logged";
+  EXPECT_TRUE(Checkins().empty());
+
+  ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
+  EXPECT_EQ(Demo().scanner, nullptr) << "released at once";
+  Frames(2);  // the 0.1 s wait, then the start scene loads anew
+  platform::GameObject* scanner = engine->Find("Canvas/Screens/Scanner");
+  ASSERT_NE(scanner, nullptr);
+  EXPECT_FALSE(scanner->activeInHierarchy());
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Splash")->activeInHierarchy());
+}
+
+}  // namespace
