@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/support/Figures.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Collider.h"
 #include "platform/engine/Debug.h"
@@ -65,3 +66,13 @@ void BM_CameraViewDraw(benchmark::State& state) {
 BENCHMARK(BM_CameraViewDraw)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const auto runs = bench::RunRegistered(argc, argv);
+  bench::Report({"camera view: tap ray cast among 1,000 collectibles",
+                 bench::Get(runs, "BM_TapRaycast/1000").realMicros, "", 0, "us", bench::Better::Lower,
+                 bench::GoalOn::None, 0});
+  bench::Report({"camera view: drawing 100 collectibles", bench::Get(runs, "BM_CameraViewDraw/100").realMicros / 1000,
+                 "", 0, "ms", bench::Better::Lower, bench::GoalOn::Value, 16});
+  return 0;
+}

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/Figures.h"
 #include "platform/map/GazetteerGeocoder.h"
 
 namespace {
@@ -85,6 +86,26 @@ void BM_BuildIndex(benchmark::State& state) {
   state.counters["index_MB"] = static_cast<double>(std::filesystem::file_size(out, ec)) / (1024.0 * 1024.0);
   std::filesystem::remove(out, ec);
 }
-BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildIndex)->Unit(benchmark::kMillisecond)->Iterations(bench::Smoke() ? 1 : 3);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  const auto runs = bench::RunRegistered(argc, argv);
+  struct Search {
+    const char* name;
+    const char* run;
+    double goal;  // the index's time as a share of the scan's at most; 0: shown only
+  };
+  const Search searches[] = {{"a short prefix \"al\"", "word_al", 0},
+                             {"a prefix \"asw\"", "prefix_asw", 0},
+                             {"a full name \"alexandria\"", "name_alexandria", 1.0 / 50}};
+  for (const Search& s : searches)
+    bench::Report({std::string("gazetteer: ") + s.name,
+                   bench::Get(runs, std::string("BM_SearchIndex/") + s.run).realMicros, "LIKE scan of the same table",
+                   bench::Get(runs, std::string("BM_SearchLikeScan/") + s.run).realMicros, "us", bench::Better::Lower,
+                   s.goal > 0 ? bench::GoalOn::Ratio : bench::GoalOn::None, s.goal});
+  bench::Report({"gazetteer: a short prefix \"al\"", bench::Get(runs, "BM_SearchIndex/word_al").realMicros / 1000, "",
+                 0, "ms", bench::Better::Lower, bench::GoalOn::Value, 1.0});
+  return 0;
+}

@@ -52,8 +52,7 @@ TEST_F(ScannerAgainstServer, TheServerAcceptsThePrintedCodeAtThePlaceAndRefusesI
   const auto tower = Place("Cairo Tower");
   LogInWithCodeOf(tower, tower.lat, tower.lng);
   EXPECT_EQ(ScanAndAnswer().find("Checked in at Cairo Tower"), 0u) << InternetText();
-  const std::string header =
-      engine->Find("Canvas/Screens/Scanner/Codes")->GetComponent<platform::ui::Text>()->text;
+  const std::string header = engine->Find("Canvas/Screens/Scanner/Codes")->GetComponent<platform::ui::Text>()->text;
   EXPECT_EQ(header, "Found: QRCode / " + tower.qr + "\n");
 
   // Across the river from it, a kilometre off: the same code proves nothing.

@@ -1,12 +1,11 @@
 // The camera picture behind a screen: shown while the component is enabled, the camera shut
 // while it is not, and the reason on its label when there is no camera.
-#include "platform/scanner/CameraPicture.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/scanner/CameraPicture.h"
 #include "tests/platform/scanner/Samples.h"
 #include "tests/support/EngineFrames.h"
 
