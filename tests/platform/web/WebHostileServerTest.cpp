@@ -207,8 +207,8 @@ TEST_F(WebHostileServerTest, AFormNeverFollowsARedirectToAnotherOrigin) {
     });
     auto request = Run(WebRequest::Post(server_.Url("/api/login.php"), LoginForm()));
     EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
-    EXPECT_EQ(request->Error(), "refused a redirect of a form to another origin: http://127.0.0.1:" +
-                                    std::to_string(elsewhere_.Port()));
+    EXPECT_EQ(request->Error(),
+              "refused a redirect of a form to another origin: http://127.0.0.1:" + std::to_string(elsewhere_.Port()));
   }
   EXPECT_EQ(elsewhere_.RequestCount(), 0u);
 }
@@ -263,8 +263,8 @@ TEST_F(WebHostileServerTest, APictureFollowsARedirectToAnotherOrigin) {
 
 TEST_F(WebHostileServerTest, AFormGoesOverPlainHttpOnlyToLoopback) {
   server_.Post("/api/login.php", TestHttpServer::Reply(200, "ok"));
-  auto local = Run(WebRequest::Post("http://localhost:" + std::to_string(server_.Port()) + "/api/login.php",
-                                    LoginForm()));
+  auto local =
+      Run(WebRequest::Post("http://localhost:" + std::to_string(server_.Port()) + "/api/login.php", LoginForm()));
   EXPECT_EQ(local->GetResult(), WebRequest::Result::Success) << local->Error();
 
   // Refused before any connection is tried: no name is looked up, no packet leaves.
