@@ -15,30 +15,30 @@ struct Range {
 // Code points that are blank or show nothing, so that an address holding one looks the same
 // as one without it. Letters, digits and visible marks of every script stay allowed.
 constexpr std::array<Range, 26> kUnseen = {{
-    {0x0000, 0x0020},    // C0 controls and the space
-    {0x007F, 0x00A0},    // DEL, C1 controls, no-break space
-    {0x00AD, 0x00AD},    // soft hyphen
-    {0x034F, 0x034F},    // combining grapheme joiner
-    {0x061C, 0x061C},    // Arabic letter mark
-    {0x115F, 0x1160},    // Hangul fillers
-    {0x1680, 0x1680},    // Ogham space mark
-    {0x17B4, 0x17B5},    // Khmer inherent vowels
-    {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
-    {0x2000, 0x200F},    // spaces, zero-width space, non-joiner, joiner, direction marks
-    {0x2028, 0x202F},    // line and paragraph separators, embeddings, narrow no-break space
-    {0x205F, 0x206F},    // math space, word joiner, invisible operators, direction isolates
-    {0x2800, 0x2800},    // Braille blank
-    {0x3000, 0x3000},    // ideographic space
-    {0x3164, 0x3164},    // Hangul filler
-    {0xD800, 0xDFFF},    // surrogates (never valid UTF-8)
-    {0xE000, 0xF8FF},    // private use
-    {0xFE00, 0xFE0F},    // variation selectors
-    {0xFEFF, 0xFEFF},    // zero-width no-break space (byte order mark)
-    {0xFFA0, 0xFFA0},    // half-width Hangul filler
-    {0xFFF0, 0xFFFF},    // specials and non-characters
-    {0x1BCA0, 0x1BCA3},  // shorthand format controls
-    {0x1D173, 0x1D17A},  // musical format controls
-    {0xE0000, 0xE0FFF},  // tags and variation selectors supplement
+    {0x0000, 0x0020},     // C0 controls and the space
+    {0x007F, 0x00A0},     // DEL, C1 controls, no-break space
+    {0x00AD, 0x00AD},     // soft hyphen
+    {0x034F, 0x034F},     // combining grapheme joiner
+    {0x061C, 0x061C},     // Arabic letter mark
+    {0x115F, 0x1160},     // Hangul fillers
+    {0x1680, 0x1680},     // Ogham space mark
+    {0x17B4, 0x17B5},     // Khmer inherent vowels
+    {0x180B, 0x180F},     // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200F},     // spaces, zero-width space, non-joiner, joiner, direction marks
+    {0x2028, 0x202F},     // line and paragraph separators, embeddings, narrow no-break space
+    {0x205F, 0x206F},     // math space, word joiner, invisible operators, direction isolates
+    {0x2800, 0x2800},     // Braille blank
+    {0x3000, 0x3000},     // ideographic space
+    {0x3164, 0x3164},     // Hangul filler
+    {0xD800, 0xDFFF},     // surrogates (never valid UTF-8)
+    {0xE000, 0xF8FF},     // private use
+    {0xFE00, 0xFE0F},     // variation selectors
+    {0xFEFF, 0xFEFF},     // zero-width no-break space (byte order mark)
+    {0xFFA0, 0xFFA0},     // half-width Hangul filler
+    {0xFFF0, 0xFFFF},     // specials and non-characters
+    {0x1BCA0, 0x1BCA3},   // shorthand format controls
+    {0x1D173, 0x1D17A},   // musical format controls
+    {0xE0000, 0xE0FFF},   // tags and variation selectors supplement
     {0xF0000, 0x10FFFF},  // private use planes
     {0x110000, 0xFFFFFFFF},
 }};

@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
   std::sort(pings.begin(), pings.end());
   const double worstPing = pings.empty() ? 0 : pings.back();
   const auto misses = std::count(pings.begin(), pings.end(), -1.0);
-  std::printf("%d uploads of a %zu-byte PNG of %d x %d: %d accepted, %d refused, %d without answer, %.0f ms\n",
-              uploads, bomb.size(), side, side, accepted.load(), refused.load(), failed.load(), burstMs);
+  std::printf("%d uploads of a %zu-byte PNG of %d x %d: %d accepted, %d refused, %d without answer, %.0f ms\n", uploads,
+              bomb.size(), side, side, accepted.load(), refused.load(), failed.load(), burstMs);
   std::printf("peak memory: %.1f MiB before the burst, %.1f MiB after\n", before / 1024.0, PeakKiB() / 1024.0);
   std::printf("/ping during the burst: %zu answers, worst %.1f ms, %ld unanswered\n", pings.size(), worstPing,
               static_cast<long>(misses));

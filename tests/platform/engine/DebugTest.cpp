@@ -81,6 +81,9 @@ TEST(DebugLog, TheLogFileIsReadableByItsOwnerOnly) {
   }
   ::umask(savedMask);
   EXPECT_EQ(ReadFile(old), "earlier run\nid 42\n");  // appended, not replaced
+  // A device is written as it is: its modes are not the log's to change.
+  EXPECT_TRUE(Debug::LogToFile("/dev/null"));
+  Debug::LogToFile("");
   std::filesystem::remove_all(folder);
 }
 
