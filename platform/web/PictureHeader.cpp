@@ -22,14 +22,16 @@ std::optional<PictureSize> PngSize(std::span<const std::uint8_t> bytes) {
 }
 
 // Walks the markers up to the first start-of-frame; the entropy-coded data after the scan
-// header is never reached, since every frame header stands before its scan.
+// header is never reached, since every frame header stands before its scan. Stray bytes
+// between segments are skipped as libjpeg skips them, so that no frame header it would find
+// goes unseen here.
 std::optional<PictureSize> JpegSize(std::span<const std::uint8_t> bytes) {
   std::size_t at = 2;  // after the start-of-image marker
   while (at + 4 <= bytes.size()) {
-    if (bytes[at] != 0xFF) return std::nullopt;
     const std::uint8_t marker = bytes[at + 1];
-    if (marker == 0xFF) {  // fill byte before a marker
-      ++at;
+    // Not a marker yet: stray bytes, fill bytes (FF FF) and stuffed zeros (FF 00).
+    if (bytes[at] != 0xFF || marker == 0xFF || marker == 0x00) {
+      at += bytes[at] == 0xFF && marker == 0x00 ? 2 : 1;
       continue;
     }
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/ImageCodec.h"
 #include "platform/web/PictureHeader.h"
 #include "platform/web/UrlOrigin.h"
 #include "platform/web/WebRequest.h"
@@ -122,6 +123,18 @@ TEST_F(WebHostileServerTest, AnAnswerWithoutEndStopsAtItsCap) {
   }
 }
 
+// libjpeg skips bytes that are no marker (with a warning) and reads on: so must the header.
+std::vector<std::uint8_t> WithStrayBytes(std::vector<std::uint8_t> jpeg) {
+  for (std::size_t i = 2; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      const std::uint8_t stray[] = {0x12, 0x00, 0xFF, 0x00, 0xFF, 0xFF};
+      jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(i), std::begin(stray), std::end(stray));
+      break;
+    }
+  }
+  return jpeg;
+}
+
 std::vector<std::uint8_t> JpegClaiming(std::uint16_t width, std::uint16_t height) {
   std::vector<std::uint8_t> jpeg = testsupport::MakeJpeg(8, 8, 10, 20, 30);
   for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
@@ -152,6 +165,8 @@ TEST_F(WebHostileServerTest, APictureClaimingTooManyPixelsIsRefusedBeforeDecodin
        "picture too large: 4097 x 4096 pixels (at most 16777216)"},
       {"JPEG 65000 x 65000", JpegClaiming(65000, 65000), WebRequest::Result::ConnectionError,
        "picture too large: 65000 x 65000 pixels (at most 16777216)"},
+      {"JPEG 65000 x 65000 behind stray bytes", WithStrayBytes(JpegClaiming(65000, 65000)),
+       WebRequest::Result::ConnectionError, "picture too large: 65000 x 65000 pixels (at most 16777216)"},
       // Within the limit: decoded (and found broken), so no texture but no refusal either.
       {"PNG 64 x 64 without pixel data", testsupport::MakePngHeaderOnly(64, 64), WebRequest::Result::Success, ""},
   };
@@ -178,10 +193,15 @@ TEST(PictureHeaderTest, ReadsTheDeclaredSizeOrNothing) {
       {"PNG cut inside its header", std::vector<std::uint8_t>(png.begin(), png.begin() + 20), std::nullopt},
       {"JPEG", jpeg, PictureSize{9, 5}},
       {"grey JPEG", testsupport::MakeJpeg(4, 6, 9, 9, 9, true), PictureSize{4, 6}},
+      {"JPEG with stray bytes before its frame header", WithStrayBytes(jpeg), PictureSize{9, 5}},
       {"JPEG cut before its frame header", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 12), std::nullopt},
       {"text", {'<', 'h', 't', 'm', 'l', '>'}, std::nullopt},
       {"nothing", {}, std::nullopt},
   };
+  // The premise of the stray-bytes case: the decoder reads through them to the frame.
+  const Result<Texture> strayDecoded = DecodeImage(WithStrayBytes(jpeg));
+  ASSERT_TRUE(strayDecoded) << strayDecoded.error();
+  EXPECT_EQ(strayDecoded->width, 9);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::optional<PictureSize> size = ReadPictureSize(c.bytes);
