@@ -8,6 +8,7 @@
 #include "server/CivilTime.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
+#include "server/EmailAddress.h"
 #include "server/FormInput.h"
 #include "server/MediaStore.h"
 #include "server/PngCodec.h"
@@ -17,10 +18,11 @@
 namespace server {
 namespace {
 
-constexpr size_t kMaxEmail = 254;
+constexpr size_t kMaxEmail = EmailAddress::kMaxLength;
 constexpr size_t kMaxPassword = 1024;
 constexpr size_t kMaxProfileText = 256;
-constexpr uint64_t kMaxPhotoPixels = 4096ull * 4096ull;
+// The app sends its photo at 512 pixels a side at most; the rest is room for other clients.
+constexpr uint32_t kMaxPhotoSide = 2048;
 constexpr int64_t kResetLifetimeMinutes = 60;
 
 constexpr std::array<const char*, 9> kProfileFields = {"firstname",    "surname", "birthdate",  "gender",
@@ -32,18 +34,6 @@ const char* kEmailTaken = "This e-mail address is already registered";
 const char* kForgotAnswer =
     "If this e-mail address belongs to an account, password reset instructions have been sent to it";
 
-bool LooksLikeEmail(const std::string& email) {
-  if (email.empty() || email.size() > kMaxEmail) return false;
-  size_t at = email.find('@');
-  if (at == std::string::npos || at == 0 || at + 1 >= email.size() || email.find('@', at + 1) != std::string::npos) {
-    return false;
-  }
-  for (char c : email) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') return false;
-  }
-  return true;
-}
-
 // Checks the lengths of the profile texts; returns the name of a field that is too long.
 std::optional<std::string> TooLongField(const FormInput& form) {
   for (const char* name : kProfileFields) {
@@ -54,16 +44,38 @@ std::optional<std::string> TooLongField(const FormInput& form) {
   return std::nullopt;
 }
 
-struct PhotoCheck {
-  bool ok = true;
-  std::string bytes;  // empty: no picture sent
+// A photo is checked in two steps: its header before anything else (a few bytes), its pixels
+// only once the request has proved worth it (the account exists, the address is free).
+struct Photo {
+  const std::string* bytes = nullptr;  // null: no picture sent
+  PngCodec::Check check = PngCodec::Check::kValid;
 };
 
-PhotoCheck ReadPhoto(const FormInput& form) {
+Photo ReadPhotoHeader(const FormInput& form) {
   const FormInput::FilePart* part = form.File("profile_photo");
   if (part == nullptr || part->content.empty()) return {};
-  if (!PngCodec::IsValidPng(part->content, kMaxPhotoPixels)) return PhotoCheck{false, {}};
-  return PhotoCheck{true, part->content};
+  return Photo{&part->content, PngCodec::CheckHeader(part->content, kMaxPhotoSide)};
+}
+
+void CheckPhotoPixels(Photo& photo) {
+  if (photo.bytes != nullptr && photo.check == PngCodec::Check::kValid) {
+    photo.check = PngCodec::CheckPicture(*photo.bytes, kMaxPhotoSide);
+  }
+}
+
+std::optional<nlohmann::json> PhotoRefusal(const Photo& photo) {
+  switch (photo.check) {
+    case PngCodec::Check::kValid:
+      return std::nullopt;
+    case PngCodec::Check::kNotPng:
+      return ApiReply::Refuse("The profile photo must be a PNG picture");
+    case PngCodec::Check::kTooLarge:
+      return ApiReply::Refuse("The profile photo must be at most " + std::to_string(kMaxPhotoSide) + " by " +
+                              std::to_string(kMaxPhotoSide) + " pixels");
+    case PngCodec::Check::kBusy:
+      return ApiReply::Refuse("The server is busy, please try again");
+  }
+  return std::nullopt;
 }
 
 nlohmann::json LoginAnswer(const RequestContext& ctx, const std::string& userId, const std::string& message) {
@@ -84,15 +96,16 @@ nlohmann::json LoginAnswer(const RequestContext& ctx, const std::string& userId,
 }  // namespace
 
 nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form) {
-  std::string email = form.Trimmed("email");
+  std::string typed = form.Trimmed("email");
   std::string password = form.Get("password").value_or("");
-  if (email.empty() || password.empty()) return ApiReply::Refuse("Please enter your e-mail address and password");
-  if (email.size() > kMaxEmail || password.size() > kMaxPassword) return ApiReply::Refuse(kBadLogin);
+  if (typed.empty() || password.empty()) return ApiReply::Refuse("Please enter your e-mail address and password");
+  std::optional<std::string> email = EmailAddress::Normalize(typed);
+  if (!email || password.size() > kMaxPassword) return ApiReply::Refuse(kBadLogin);
   std::string userId;
   std::string hash;
   {
     Statement st = ctx.db.Prepare("SELECT id, password_hash FROM users WHERE email = ?1");
-    st.Bind(1, email);
+    st.Bind(1, *email);
     if (st.Step()) {
       userId = st.Text(0);
       hash = st.Text(1);
@@ -107,27 +120,29 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
 }
 
 nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form) {
-  std::string email = form.Trimmed("email");
+  if (form.Trimmed("email").empty()) return ApiReply::Refuse("Please enter your e-mail address");
+  std::optional<std::string> email = EmailAddress::Normalize(form.Trimmed("email"));
   std::string password = form.Get("password").value_or("");
-  if (email.empty()) return ApiReply::Refuse("Please enter your e-mail address");
-  if (!LooksLikeEmail(email)) return ApiReply::Refuse("Please enter a valid e-mail address");
+  if (!email) return ApiReply::Refuse("Please enter a valid e-mail address");
   if (password.empty()) return ApiReply::Refuse("Please enter a password");
   if (password.size() > kMaxPassword) return ApiReply::Refuse("The password is too long");
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
-  PhotoCheck photo = ReadPhoto(form);
-  if (!photo.ok) return ApiReply::Refuse("The profile photo must be a PNG picture");
+  Photo photo = ReadPhotoHeader(form);
+  if (auto refusal = PhotoRefusal(photo)) return *refusal;
 
   {
     Statement st = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1");
-    st.Bind(1, email);
+    st.Bind(1, *email);
     if (st.Step()) return ApiReply::Refuse(kEmailTaken);
   }
+  CheckPhotoPixels(photo);
+  if (auto refusal = PhotoRefusal(photo)) return *refusal;
   auto hash = Crypto::HashPassword(password);
   if (!hash) return ApiReply::Refuse("The account could not be created, please try again");
 
   std::string photoName;
-  if (!photo.bytes.empty()) {
-    auto stored = ctx.media.StoreNew("profile", photo.bytes);
+  if (photo.bytes != nullptr) {
+    auto stored = ctx.media.StoreNew("profile", *photo.bytes);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     photoName = *stored;
   }
@@ -138,7 +153,7 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
       "INSERT INTO users (id, email, password_hash, firstname, surname, birthdate, gender, phone_number, "
       "profile_photo, address, profession, relationship_status, created_at, updated_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)");
-  insert.Bind(1, userId).Bind(2, email).Bind(3, *hash);
+  insert.Bind(1, userId).Bind(2, *email).Bind(3, *hash);
   insert.Bind(4, form.Trimmed("firstname")).Bind(5, form.Trimmed("surname")).Bind(6, form.Trimmed("birthdate"));
   insert.Bind(7, form.Trimmed("gender")).Bind(8, form.Trimmed("phone_number")).Bind(9, photoName);
   insert.Bind(10, form.Trimmed("address")).Bind(11, form.Trimmed("profession"));
@@ -160,10 +175,15 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   std::string userId = form.Trimmed("id");
   if (userId.empty()) return ApiReply::Refuse("Missing user id");
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
-  std::string email = form.Trimmed("email");
-  if (!email.empty() && !LooksLikeEmail(email)) return ApiReply::Refuse("Please enter a valid e-mail address");
-  PhotoCheck photo = ReadPhoto(form);
-  if (!photo.ok) return ApiReply::Refuse("The profile photo must be a PNG picture");
+  // Empty: the form keeps the stored address.
+  std::string email;
+  if (!form.Trimmed("email").empty()) {
+    std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
+    if (!normal) return ApiReply::Refuse("Please enter a valid e-mail address");
+    email = *normal;
+  }
+  Photo photo = ReadPhotoHeader(form);
+  if (auto refusal = PhotoRefusal(photo)) return *refusal;
 
   std::string oldPhoto;
   {
@@ -172,9 +192,11 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     oldPhoto = st.Text(0);
   }
+  CheckPhotoPixels(photo);
+  if (auto refusal = PhotoRefusal(photo)) return *refusal;
   std::string newPhoto;
-  if (!photo.bytes.empty()) {
-    auto stored = ctx.media.StoreNew("profile", photo.bytes);
+  if (photo.bytes != nullptr) {
+    auto stored = ctx.media.StoreNew("profile", *photo.bytes);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     newPhoto = *stored;
   }
@@ -262,9 +284,10 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   auto answer = [](const char* status, const std::string& message) {
     return nlohmann::json{{"status", status}, {"status_code", status}, {"message", message}};
   };
-  std::string email = form.Trimmed("email");
-  if (email.empty()) return answer("0", "Please enter your e-mail address");
-  if (!LooksLikeEmail(email)) return answer("0", "Please enter a valid e-mail address");
+  if (form.Trimmed("email").empty()) return answer("0", "Please enter your e-mail address");
+  std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
+  if (!normal) return answer("0", "Please enter a valid e-mail address");
+  const std::string& email = *normal;
 
   std::optional<std::string> userId;
   {

@@ -65,6 +65,9 @@ std::variant<Slot, nlohmann::json> ReadSlot(RequestContext& ctx, const FormInput
   if (!ParseClockMinutes(form.Trimmed("end_time"))) return ApiReply::Refuse("Please choose a valid end time");
   // A slot is always one hour from its start; the end time only confirms the form.
   slot.start = DaysFromCivil(date->year, date->month, date->day) * 1440 + *start;
+  // The phone counts hours 1 to 24, its 24 being the hour after the date's midnight: on the
+  // calendar's last day that start would fall on a date that no date text can hold.
+  if (!IsValidDate(CivilFromMinutes(slot.start).year, 1, 1)) return ApiReply::Refuse("Please choose a valid date");
   int64_t now = MinutesSinceEpoch(ToLocal(ctx.now));
   if (slot.start < now - BookingService::kPastGraceMinutes) {
     return ApiReply::Refuse("This time slot has already passed, please choose a later one");

@@ -1,8 +1,10 @@
 #include "server/MediaStore.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "server/Crypto.h"
@@ -47,10 +49,21 @@ bool MediaStore::WriteAtomically(const std::string& name, std::string_view bytes
   fs::path target = fs::path(folder_) / name;
   fs::path temp = fs::path(folder_) / ("." + name + "." + Crypto::RandomHex(4) + ".tmp");
   {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.good()) return false;
+    // A new file of our own, never one that something else placed (a link) under that name.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n <= 0) break;
+      written += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    if (written != bytes.size() || !closed) {
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      return false;
+    }
   }
   std::error_code ec;
   fs::rename(temp, target, ec);
@@ -61,18 +74,31 @@ bool MediaStore::WriteAtomically(const std::string& name, std::string_view bytes
   return true;
 }
 
+// A link in the folder is not ours: following one would serve whatever file it points at.
 bool MediaStore::Exists(const std::string& name) const {
   std::error_code ec;
-  return IsStoredName(name) && fs::is_regular_file(fs::path(folder_) / name, ec);
+  return IsStoredName(name) && fs::is_regular_file(fs::symlink_status(fs::path(folder_) / name, ec));
 }
 
 std::optional<std::string> MediaStore::Read(const std::string& name) const {
   if (!IsStoredName(name)) return std::nullopt;
-  std::ifstream in(fs::path(folder_) / name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
+  const fs::path path = fs::path(folder_) / name;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  std::optional<std::string> bytes;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string content(static_cast<size_t>(info.st_size), '\0');
+    size_t got = 0;
+    while (got < content.size()) {
+      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (got == content.size()) bytes = std::move(content);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 void MediaStore::Remove(const std::string& name) {

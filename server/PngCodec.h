@@ -1,5 +1,6 @@
 #pragma once
 // PNG encoding of pixel buffers and a strict check of uploaded PNG files, both with libpng.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,8 +13,23 @@ class PngCodec {
   // `channels` is 1 (grey), 3 (RGB) or 4 (RGBA); rows are tightly packed.
   static std::optional<std::vector<uint8_t>> Encode(int width, int height, int channels,
                                                     const std::vector<uint8_t>& pixels);
-  // True when `data` decodes completely as a PNG of at most `maxPixels` pixels.
-  static bool IsValidPng(std::string_view data, uint64_t maxPixels);
+  enum class Check {
+    kValid,
+    kNotPng,    // not a PNG, or broken
+    kTooLarge,  // wider or higher than allowed
+    kBusy,      // every decode slot stayed taken for the whole wait
+  };
+
+  // The header alone: the signature and the size it declares, against `maxSide` a side.
+  // Costs nothing, so it runs before anything else is done for the request.
+  static Check CheckHeader(std::string_view data, uint32_t maxSide);
+  // The whole file, decoded a row at a time so that memory stays at one row whatever the
+  // data holds. At most kDecodesAtOnce run together; a request waits up to kDecodeWait for
+  // one of them.
+  static Check CheckPicture(std::string_view data, uint32_t maxSide);
+
+  static constexpr int kDecodesAtOnce = 4;
+  static constexpr std::chrono::seconds kDecodeWait{10};
 };
 
 }  // namespace server

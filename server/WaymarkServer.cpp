@@ -3,7 +3,9 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -135,6 +137,7 @@ bool WaymarkServer::Start() {
   http_->set_read_timeout(10, 0);
   http_->set_write_timeout(10, 0);
   http_->set_payload_max_length(options_.maxBodyBytes);
+  RefuseOversizedBodies();
   RegisterRoutes();
 
   if (options_.port == 0) {
@@ -174,6 +177,31 @@ void WaymarkServer::Stop() {
   http_.reset();
   if (checkpointer_) checkpointer_->Stop();
   checkpointer_.reset();
+}
+
+// cpp-httplib answers a body over the payload limit only after reading it all and dropping
+// it: a client that declares a terabyte and sends nothing holds a request thread for the whole
+// read time-out, one that sends slowly holds it for ever. A declared length far past the limit
+// is refused here, before the body is read. One just past it is still read and dropped by the
+// library: a client busy sending a body it believed small reads the refusal only after it has
+// sent, and an answer before that would reach it as a broken connection.
+void WaymarkServer::RefuseOversizedBodies() {
+  const uint64_t limit = uint64_t{options_.maxBodyBytes} * 2;
+  http_->set_pre_routing_handler([limit](const httplib::Request& req, httplib::Response& res) {
+    if (!req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
+    const std::string declared = req.get_header_value("Content-Length");
+    uint64_t length = 0;
+    const auto [end, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
+    const bool readable = ec == std::errc() && end == declared.data() + declared.size();
+    // A number too long for 64 bits is over any limit; other broken values are cpp-httplib's.
+    if ((readable && length <= limit) || (!readable && ec != std::errc::result_out_of_range)) {
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
+    res.status = 413;
+    res.set_header("Connection", "close");  // the unread body would follow
+    SendJson(res, ApiReply::Refuse(ErrorText(413)));
+    return httplib::Server::HandlerResponse::Handled;
+  });
 }
 
 void WaymarkServer::RegisterRoutes() {

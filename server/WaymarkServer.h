@@ -36,6 +36,7 @@ class WaymarkServer {
   const ServerOptions& Options() const { return options_; }
 
  private:
+  void RefuseOversizedBodies();
   void RegisterRoutes();
   std::string ClientHost() const;
 

@@ -1,5 +1,7 @@
 #include "app/backend/BackendSettings.h"
 
+#include "platform/web/UrlOrigin.h"
+
 namespace app {
 
 std::vector<platform::ConfigKey> BackendSettings::ConfigKeys() {
@@ -16,6 +18,11 @@ BackendSettings BackendSettings::FromConfig(const platform::Config& config) {
   // Endpoint addresses are the base followed by a file name: a missing slash would glue them.
   if (!s.BASEURL.empty() && s.BASEURL.back() != '/') s.BASEURL += '/';
   return s;
+}
+
+bool BackendSettings::SendsFormsInClear() const {
+  const platform::Result<platform::web::UrlOrigin> origin = platform::web::UrlOrigin::Parse(BASEURL);
+  return origin && origin->InClear();
 }
 
 BackendSettings& BackendSettings::Current() {

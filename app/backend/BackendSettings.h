@@ -21,6 +21,10 @@ struct BackendSettings {
   static std::vector<platform::ConfigKey> ConfigKeys();
   static BackendSettings FromConfig(const platform::Config& config);
 
+  // True when the base URL is plain http to a host other than loopback: the forms, passwords
+  // and token would travel readable, so the app refuses such a backend unless told otherwise.
+  bool SendsFormsInClear() const;
+
   // The settings the running app uses.
   static BackendSettings& Current();
 };

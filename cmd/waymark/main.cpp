@@ -54,6 +54,7 @@ void Usage() {
                "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
                "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
                "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
+               "               [--allow-insecure-http]\n"
                "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
                "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
                "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
@@ -95,9 +96,12 @@ int main(int argc, char** argv) {
   bool call = false;
   bool geocode = false;
   bool scan = false;
+  bool allowInsecureHttp = false;  // a flag without a value, which the settings cannot hold
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (isSetting(a)) {
+    if (a == "--allow-insecure-http") {
+      allowInsecureHttp = true;
+    } else if (isSetting(a)) {
       settings.push_back(a);
       if (a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
     } else if (!call && !geocode && !scan && a == "call") {
@@ -130,7 +134,16 @@ int main(int argc, char** argv) {
   if (geocode) return waymark::RunGeocode(geocodeArgs, config.Get("geocoder"));
   if (scan) return waymark::RunScan(scanFiles);
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
+  // Passwords and the token go in every form: a backend reached in clear is refused before
+  // anything is sent, unless a lab backend is asked for by name.
+  if (app::BackendSettings::Current().SendsFormsInClear() && !allowInsecureHttp) {
+    std::cerr << "waymark: the backend " << config.Get("base-url")
+              << " is plain http, which would send passwords readable on the way: use an https:// address"
+                 " (or --allow-insecure-http for a lab backend)\n";
+    return 2;
+  }
   platform::web::WebSettings web;
+  web.allowInsecureHttp = allowInsecureHttp;
   web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);
   web.totalTimeoutMs = static_cast<long>(ToSeconds(config.Get("request-timeout"), 60) * 1000);
   platform::web::SetWebSettings(web);

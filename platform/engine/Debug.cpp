@@ -1,5 +1,9 @@
 #include "platform/engine/Debug.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -21,8 +25,19 @@ bool Debug::LogToFile(const std::string& path) {
   if (g_file) std::fclose(g_file);
   g_file = nullptr;
   if (path.empty()) return true;
-  g_file = std::fopen(path.c_str(), "a");
-  return g_file != nullptr;
+  // The log holds the user id, which is what the backend takes as the login: a log file is
+  // the owner's alone, also when an earlier run left it readable by others. Devices and pipes
+  // (/dev/stderr, a FIFO to a collector) keep the modes they have.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return false;
+  struct stat info {};
+  const bool file = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool ownerOnly = !file || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0 || ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+  if (!ownerOnly || (g_file = ::fdopen(fd, "a")) == nullptr) {
+    ::close(fd);
+    return false;
+  }
+  return true;
 }
 
 void Debug::SetQuiet(bool quiet) {

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "platform/engine/ImageCodec.h"
+#include "platform/web/PictureHeader.h"
+#include "platform/web/UrlOrigin.h"
 
 namespace platform::web {
 namespace {
@@ -33,6 +35,11 @@ std::string_view TrimLineEnd(std::string_view line) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<WebRequest::State*>(user);
   const size_t length = size * count;
+  // Taking less than was offered makes curl end the transfer.
+  if (length > state->maxBytes - state->bytes.size()) {
+    state->overLimit = true;
+    return 0;
+  }
   state->bytes.insert(state->bytes.end(), reinterpret_cast<const std::uint8_t*>(data),
                       reinterpret_cast<const std::uint8_t*>(data) + length);
   return length;
@@ -61,6 +68,30 @@ void SetEnded(WebRequest::State& state, WebRequest::Result result, std::string e
 }
 
 constexpr long kMaxConnectionsPerHost = 8;
+
+std::string MiB(std::size_t bytes) { return std::to_string(bytes / (std::size_t{1024} * 1024)) + " MiB"; }
+
+std::string OverLimitText(const WebRequest::State& state) {
+  return (state.kind == RequestKind::GetTexture ? "the picture is larger than " : "the answer is larger than ") +
+         MiB(state.maxBytes);
+}
+
+// Empty when the picture may be decoded; else why not. Checked before the decode, which
+// would allocate the whole picture from its header.
+std::string PictureRefusal(std::span<const std::uint8_t> bytes) {
+  const std::optional<PictureSize> size = ReadPictureSize(bytes);
+  if (!size || std::uint64_t{size->width} * size->height <= WebRequest::kMaxPicturePixels) return {};
+  return "picture too large: " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+         " pixels (at most " + std::to_string(WebRequest::kMaxPicturePixels) + ")";
+}
+
+// A form holds passwords and tokens: outside loopback it goes only over https.
+std::string ClearTextRefusal(const WebRequest::State& state) {
+  if (state.kind != RequestKind::Post || state.settings.allowInsecureHttp) return {};
+  const Result<UrlOrigin> origin = UrlOrigin::Parse(state.url);
+  if (!origin || !origin->InClear()) return {};
+  return "refused to send a form over plain http to " + origin->Text() + ": the backend must use https";
+}
 
 }  // namespace
 
@@ -156,6 +187,10 @@ void NetworkLoop::Run() {
 
 void NetworkLoop::Start(const StatePtr& statePtr) {
   WebRequest::State& state = *statePtr;
+  if (std::string refusal = ClearTextRefusal(state); !refusal.empty()) {
+    SetEnded(state, WebRequest::Result::ConnectionError, std::move(refusal));
+    return;
+  }
   CURL* easy = curl_easy_init();
   if (easy == nullptr) {
     SetEnded(state, WebRequest::Result::ConnectionError, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
@@ -174,8 +209,13 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
   // URLs arrive in backend answers: never let one reach file:// or other schemes.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  // A form's redirects are followed by hand, within its origin (FollowFormRedirect): curl
+  // would post the form, token and password included, to wherever the answer points.
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, state.kind == RequestKind::Post ? 0L : 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+  state.maxBytes = state.kind == RequestKind::GetTexture ? WebRequest::kMaxPictureBytes : WebRequest::kMaxBodyBytes;
+  // Ends an answer whose declared length is already too long before its body arrives.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.maxBytes));
   const WebSettings defaults;
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                    OrDefault(state.settings.connectTimeoutMs, defaults.connectTimeoutMs));
@@ -236,6 +276,8 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
 
   long responseCode = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &responseCode);
+  const bool redirect = code == CURLE_OK && responseCode >= 300 && responseCode < 400;
+  if (redirect && state.kind == RequestKind::Post && FollowFormRedirect(statePtr, responseCode)) return;
   Drop(statePtr);
 
   // A dropped request gets nothing; its state dies with the last reference.
@@ -245,6 +287,7 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
   if (code != CURLE_OK) {
     std::string error =
         state.errorBuffer[0] != '\0' ? std::string(state.errorBuffer) : std::string(curl_easy_strerror(code));
+    if (state.overLimit || code == CURLE_FILESIZE_EXCEEDED) error = OverLimitText(state);
     state.bytes.clear();
     SetEnded(state, WebRequest::Result::ConnectionError, std::string(TrimLineEnd(error)));
     return;
@@ -256,6 +299,12 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
     return;
   }
   if (state.kind == RequestKind::GetTexture && responseCode >= 200 && responseCode < 300) {
+    if (std::string refusal = PictureRefusal(state.bytes); !refusal.empty()) {
+      state.bytes.clear();
+      state.text.clear();
+      SetEnded(state, WebRequest::Result::ConnectionError, std::move(refusal));
+      return;
+    }
     // A large picture takes milliseconds to decode: a worker does it, so the other transfers
     // go on meanwhile. The request is done (and counted in flight) until the decode ends.
     BackgroundWork::Submit([statePtr](std::stop_token) {
@@ -267,6 +316,46 @@ void NetworkLoop::Finish(CURL* easy, CURLcode code) {
     return;
   }
   SetEnded(state, WebRequest::Result::Success, std::string());
+}
+
+// Sends the request again to where a redirect points when that lies within the form's own
+// origin: 307 and 308 keep the method and the form, 301, 302 and 303 turn into a GET, as
+// browsers do. False when the answer names no target; the caller then takes it as it is.
+bool NetworkLoop::FollowFormRedirect(const StatePtr& statePtr, long responseCode) {
+  WebRequest::State& state = *statePtr;
+  char* location = nullptr;
+  if (curl_easy_getinfo(state.easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK || location == nullptr) {
+    return false;
+  }
+  const std::string target = location;
+  const Result<UrlOrigin> from = UrlOrigin::Parse(state.url);
+  const Result<UrlOrigin> to = UrlOrigin::Parse(target);
+  std::string refusal;
+  if (!from || !to || !(*from == *to)) {
+    refusal =
+        "refused a redirect of a form to another origin: " + (to ? to->Text() : std::string("an unreadable address"));
+  } else if (++state.redirects > kMaxRedirects) {
+    refusal = "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed";
+  }
+  if (refusal.empty()) {
+    curl_multi_remove_handle(multi_, state.easy);
+    curl_easy_setopt(state.easy, CURLOPT_URL, target.c_str());
+    if (responseCode != 307 && responseCode != 308) {
+      curl_easy_setopt(state.easy, CURLOPT_HTTPGET, 1L);
+      curl_easy_setopt(state.easy, CURLOPT_HTTPHEADER, nullptr);
+    }
+    state.bytes.clear();
+    state.statusLine.clear();
+    state.errorBuffer[0] = '\0';
+    const CURLMcode added = curl_multi_add_handle(multi_, state.easy);
+    if (added == CURLM_OK) return true;
+    refusal = curl_multi_strerror(added);
+  }
+  Drop(statePtr);
+  if (!state.cancelled.load(std::memory_order_acquire)) {
+    SetEnded(state, WebRequest::Result::ConnectionError, std::move(refusal));
+  }
+  return true;
 }
 
 // Removing the easy handle closes its connection if the transfer was still running.

@@ -34,6 +34,7 @@ class NetworkLoop {
   void Run();
   void Start(const StatePtr& state);
   void Finish(CURL* easy, CURLcode code);
+  bool FollowFormRedirect(const StatePtr& state, long responseCode);
   void Drop(const StatePtr& state);
   void AbortAll();
 

@@ -2,6 +2,7 @@
 // One HTTP request run by the network layer (libcurl multi on its own thread). The main
 // thread only starts it and polls IsDone(); nothing here ever blocks the frame. Dropping
 // the handle cancels the transfer, so an answer never reaches a receiver that is gone.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,10 +25,22 @@ class WebRequest {
     ConnectionError,  // no HTTP answer at all: refused, name not resolved, time-out, TLS
   };
 
+  // An answer past these ends the request as a connection error that says so: a server that
+  // streams without end must not grow the app until it runs out of memory.
+  static constexpr std::size_t kMaxBodyBytes = std::size_t{16} * 1024 * 1024;
+  static constexpr std::size_t kMaxPictureBytes = std::size_t{32} * 1024 * 1024;
+  // A picture is decoded into 4 bytes a pixel: 4096 x 4096 is a 64 MiB texture.
+  static constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{4096} * 4096;
+
+  // Follows redirects; it sends no body, so any host may answer.
   static std::unique_ptr<WebRequest> Get(std::string url);
-  // URL-encoded, or multipart/form-data when the form holds a file part.
+  // URL-encoded, or multipart/form-data when the form holds a file part. A redirect is
+  // followed only within the URL's origin (a redirect elsewhere ends the request as a
+  // connection error), and a form is never sent over plain http to a host other than
+  // loopback unless WebSettings::allowInsecureHttp says so.
   static std::unique_ptr<WebRequest> Post(std::string url, WebForm form);
-  // A GET whose body is decoded (PNG or JPEG) into Texture() off the main thread.
+  // A GET whose body is decoded (PNG or JPEG) into Texture() off the main thread; a picture
+  // that declares more than kMaxPicturePixels is refused before it is decoded.
   static std::unique_ptr<WebRequest> GetTexture(std::string url);
 
   ~WebRequest();  // cancels a transfer still running

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ struct WebRequest::State : WorkState {
   curl_slist* headers = nullptr;
   std::string statusLine;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::size_t maxBytes = 0;  // the body's cap for this kind of request
+  bool overLimit = false;    // the body went past maxBytes
+  int redirects = 0;         // followed by hand (forms only)
 };
 
 }  // namespace platform::web

@@ -10,6 +10,8 @@ struct WebSettings {
   // Off closes each connection after its request: for tests that stop a server between
   // cases, which would otherwise wait for the idle kept-alive connections to time out.
   bool reuseConnections = true;
+  // On lets forms go over plain http to any host (a lab backend); off, only to loopback.
+  bool allowInsecureHttp = false;
 };
 
 // Applies to requests sent afterwards.

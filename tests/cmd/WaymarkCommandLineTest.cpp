@@ -97,4 +97,40 @@ TEST_F(WaymarkCommandLine, TheDemoWithoutAPositionSaysWhyNothingIsAround) {
   EXPECT_EQ(fixed.err.find(kNoPositionLine), std::string::npos) << fixed.err;
 }
 
+// Every form carries the token and a login carries the password: a backend named by a plain
+// http address off this machine is refused before anything is sent, unless a lab backend is
+// asked for by name. The probe points at a loopback port nobody listens on, so a run that is
+// let through ends at its connectivity check, never on the network.
+TEST_F(WaymarkCommandLine, APlainHttpBackendIsRefusedUnlessAskedFor) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string env;
+    int exitCode;
+    const char* said;
+  };
+  const char* refused = "is plain http, which would send passwords readable on the way: use an https:// address";
+  const char* letThrough = "Please check your internet connection!";
+  const Case cases[] = {
+      {"plain http by flag", {"--base-url", "http://backend.example.invalid/api/"}, "", 2, refused},
+      {"plain http by environment", {}, "WAYMARK_BASE_URL=http://10.1.2.3/api/", 2, refused},
+      {"plain http, asked for",
+       {"--allow-insecure-http", "--base-url", "http://backend.example.invalid/api/"},
+       "",
+       1,
+       letThrough},
+      {"https", {"--base-url", "https://backend.example.invalid/api/"}, "", 1, letThrough},
+      {"loopback by name", {"--base-url", "http://localhost:9/api/"}, "", 1, letThrough},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--probe-url", "http://127.0.0.1:9/ping", "--settings-dir", home_ + "/settings", "call",
+                             "OnLoginClick", "a@b.eg", "pw"});
+    const ToolRun run = Run(Binary(), args, "-u DISPLAY -u WAYLAND_DISPLAY " + c.env);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

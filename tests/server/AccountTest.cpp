@@ -1,8 +1,10 @@
 // Sign-up, login, profile, password change and forgotten password over real HTTP.
 #include <filesystem>
+#include <fstream>
 
 #include "server/DemoAccount.h"
 #include "server/PictureMaker.h"
+#include "server/PngCodec.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -164,6 +166,105 @@ TEST_F(AccountTest, ProfileUpdateRefusesAnAddressOfAnotherAccount) {
                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
   EXPECT_EQ(PostMultipart("update_profile.php", update)["status_code"], "0");
   EXPECT_EQ(Post("login.php", {{"email", "second@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
+}
+
+// The hostile sign-ups: an address that looks like the demo account's (a NUL after it, a
+// zero-width joiner in it) must not become a second account; the one normal form finds the
+// account whatever case and blanks it is typed with.
+TEST_F(AccountTest, LookalikeAddressesAreRefusedAndCaseFindsTheSameAccount) {
+  const std::string lookalikes[] = {
+      std::string(kDemoEmail) + std::string(1, '\0'),
+      std::string("demo\xe2\x80\x8d@waymark.test"),
+      std::string("demo@waymark.test\x1b"),
+  };
+  for (const std::string& email : lookalikes) {
+    SCOPED_TRACE(::testing::PrintToString(email));
+    httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                             {"email", email, "", ""},
+                                             {"password", "lookalike", "", ""},
+                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
+    nlohmann::json answer = PostMultipart("signup.php", items);
+    EXPECT_EQ(answer["status_code"], "0");
+    EXPECT_EQ(answer["message"], "Please enter a valid e-mail address");
+    nlohmann::json login = Post("login.php", {{"email", email}, {"password", "lookalike"}});
+    EXPECT_EQ(login["status_code"], "0");
+  }
+  Statement count = Db().Prepare("SELECT COUNT(*) FROM users");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.Int(0), 1);  // the demo user alone
+
+  std::string id = Register(" Mixed.Case@Example.COM ", "pw");
+  ASSERT_FALSE(id.empty());
+  nlohmann::json login = Post("login.php", {{"email", "mixed.case@example.com"}, {"password", "pw"}});
+  ASSERT_EQ(login["status_code"], "1") << login.dump();
+  EXPECT_EQ(login["data"][0]["email"], "mixed.case@example.com");  // stored in the normal form
+  EXPECT_EQ(Post("login.php", {{"email", "MIXED.CASE@EXAMPLE.COM"}, {"password", "pw"}})["status_code"], "1");
+}
+
+std::string EncodedPng(int width, int height, uint8_t value) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), value);
+  auto png = PngCodec::Encode(width, height, 1, pixels);
+  return png ? std::string(png->begin(), png->end()) : std::string();
+}
+
+// A 16 KB file that claims 4096 x 4096 is refused by its header; a broken picture is looked
+// at only for an account that exists; a real photo still goes through.
+TEST_F(AccountTest, PhotoBombsAreRefusedBeforeTheyCostAnything) {
+  std::string id = Register("photo@example.com");
+  const std::string bomb = EncodedPng(4096, 4096, 0);
+  ASSERT_LT(bomb.size(), 100u * 1024);
+  std::string broken = PngBytes("broken");
+  broken.resize(broken.size() - 40);
+  struct Case {
+    const char* name;
+    std::string user;
+    std::string photo;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bomb", id, bomb, "The profile photo must be at most 2048 by 2048 pixels"},
+      {"bomb, unknown user", "no-such-user", bomb, "The profile photo must be at most 2048 by 2048 pixels"},
+      {"broken picture", id, broken, "The profile photo must be a PNG picture"},
+      {"broken picture, unknown user", "no-such-user", broken, "Unknown user"},
+      {"photo", id, PngBytes("fine"), "Profile updated successfully"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
+                                              {"id", c.user, "", ""},
+                                              {"profile_photo", c.photo, "Profilephot.png", "image/png"}};
+    nlohmann::json answer = PostMultipart("update_profile.php", update);
+    EXPECT_EQ(answer["message"], c.message) << answer.dump();
+    EXPECT_EQ(answer["status_code"], std::string(c.message) == "Profile updated successfully" ? "1" : "0");
+  }
+  httplib::MultipartFormDataItems signup = {{"token", kDefaultToken, "", ""},
+                                            {"email", "bomber@example.com", "", ""},
+                                            {"password", "pw", "", ""},
+                                            {"profile_photo", bomb, "Profilephot.png", "image/png"}};
+  EXPECT_EQ(PostMultipart("signup.php", signup)["message"], "The profile photo must be at most 2048 by 2048 pixels");
+}
+
+// A link placed in the media folder (by a careless operator or another program) is not
+// served: it could point anywhere.
+TEST_F(AccountTest, LinksInTheMediaFolderAreNotFollowed) {
+  const std::string secret = dir_ + "/secret.txt";
+  std::ofstream(secret) << "not a picture";
+  std::filesystem::create_symlink(secret, dir_ + "/data/media/profile_link.png");
+  auto res = client_->Get("/media/profile_link.png");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->body.find("not a picture"), std::string::npos);
+  // A real file beside it is served as before.
+  std::string id = Register("linked@example.com");
+  httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
+                                            {"id", id, "", ""},
+                                            {"profile_photo", PngBytes("real"), "Profilephot.png", "image/png"}};
+  ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
+  nlohmann::json login = Post("login.php", {{"email", "linked@example.com"}, {"password", "secret-pass"}});
+  std::string url = login["data"][0]["profile_photo"];
+  auto photo = client_->Get(url.substr(url.find("/media/")).c_str());
+  ASSERT_TRUE(photo);
+  EXPECT_EQ(photo->status, 200);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 // Whatever arrives, the answer is a JSON refusal with a message: never a crash or a bare 500.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -173,6 +179,48 @@ TEST_F(BadInputTest, BrokenBodiesGetAJsonRefusal) {
       ExpectRefusal(client_->Post((std::string("/api/") + file).c_str(), c.body, c.contentType.c_str()),
                     std::string(c.what) + " to " + file);
     }
+  }
+}
+
+// Sends `head` on a fresh connection, sends no body, and returns what arrives within
+// `seconds` (empty when nothing does).
+std::string AnswerWithoutBody(int port, const std::string& head, int seconds) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{seconds, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(head.size())) {
+    char buffer[4096];
+    while (answer.find("}") == std::string::npos) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+// A declared length far past the limit (8 MiB) is answered from the header alone. Read whole
+// first, as the HTTP library would, a client that declares a terabyte and sends nothing would
+// hold a request thread until the read time-out (10 s), one that trickles for ever.
+TEST_F(BadInputTest, ADeclaredLengthFarOverTheLimitIsRefusedBeforeTheBody) {
+  for (const char* length : {"16777217", "1000000000000", "99999999999999999999999"}) {
+    SCOPED_TRACE(length);
+    const std::string answer = AnswerWithoutBody(server_->Port(),
+                                                 std::string("POST /api/signup.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                             "Content-Type: application/x-www-form-urlencoded\r\n"
+                                                             "Content-Length: ") +
+                                                     length + "\r\n\r\n",
+                                                 5);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
+    EXPECT_NE(answer.find("{\"message\":\"The request is too large\",\"status_code\":\"0\"}"), std::string::npos)
+        << answer;
   }
 }
 

@@ -56,6 +56,29 @@ TEST_F(BookingTest, SlotTextsFollowThePhonesOneToTwentyFourHours) {
   EXPECT_EQ(answer["first_slot"], "23:30-24:30");
 }
 
+// The phone's hour 24 lies after the date's midnight; on the calendar's last day it would
+// land on a date no four-digit year can write.
+TEST_F(BookingTest, SlotsStayOnTheCalendar) {
+  struct Case {
+    const char* date;
+    const char* start;
+    const char* end;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"9999-12-31", "24:59", "1:59", "0"}, {"9999-12-31", "24:00", "1:00", "0"}, {"9999-12-31", "23:30", "24:30", "1"},
+      {"2030-6-15", "25:00", "2:00", "0"},  {"2030-6-15", "12:60", "13:60", "0"}, {"2030-6-15", "24:59", "1:59", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.start);
+    EXPECT_EQ(Post("slotavailable.php", Slot(user_, c.date, c.start, c.end))["status_code"], c.status);
+  }
+  ASSERT_EQ(Order(user_, "9999-12-31", "23:30", "24:30")["status_code"], "1");
+  Statement st = Db().Prepare("SELECT MAX(date) FROM orders");
+  ASSERT_TRUE(st.Step());
+  EXPECT_EQ(st.Text(0), "9999-12-31");
+}
+
 TEST_F(BookingTest, OrderRefusesPastSlotsAndSlotsAlreadyHeld) {
   EXPECT_EQ(Order(user_, "2030-6-14", "18:00", "19:00")["status_code"], "0");
   EXPECT_EQ(Order(user_, "2030-6-15", "9:00", "10:00")["status_code"], "0");

@@ -8,9 +8,12 @@
 #include "server/BookingService.h"
 #include "server/CivilTime.h"
 #include "server/CommandLine.h"
+#include "server/EmailAddress.h"
 #include "server/FormInput.h"
 #include "server/GeoMath.h"
 #include "server/MediaStore.h"
+#include "server/PngCodec.h"
+#include "tests/support/TestImages.h"
 
 namespace server::testing {
 namespace {
@@ -122,6 +125,93 @@ TEST(FormInputTest, Utf8Check) {
                         Case{"\xf0\x9f\x90\xab", true}, Case{"\xff", false}, Case{"\xc3", false},
                         Case{"\xc0\xaf", false}, Case{"\xed\xa0\x80", false}, Case{"\xf4\x90\x80\x80", false}}) {
     EXPECT_EQ(FormInput::IsValidUtf8(c.text), c.valid) << c.text;
+  }
+}
+
+// One stored form per address, and nothing in it a person could not see: a NUL, a control
+// character or a zero-width joiner would make a second account that looks like the first.
+TEST(EmailAddressTest, OneNormalFormAndNothingUnseen) {
+  struct Case {
+    std::string typed;
+    std::optional<std::string> normal;
+  };
+  const Case cases[] = {
+      {"demo@waymark.test", "demo@waymark.test"},
+      {"  Demo@WayMark.TEST \t", "demo@waymark.test"},
+      {"\xd8\xa3\xd8\xad\xd9\x85\xd8\xaf@example.eg", "\xd8\xa3\xd8\xad\xd9\x85\xd8\xaf@example.eg"},  // Arabic
+      {"J\xc3\x96RG@example.com", "j\xc3\x96rg@example.com"},  // only ASCII letters change case
+      {std::string("demo@waymark.test\0", 18), std::nullopt},
+      {std::string("de\0mo@waymark.test", 18), std::nullopt},
+      {"demo@waymark.test\x01", std::nullopt},
+      {"demo@way\x7fmark.test", std::nullopt},
+      {"de mo@waymark.test", std::nullopt},
+      {"demo@waymark.test\xc2\x85", std::nullopt},      // C1 next line
+      {"demo@waymark.test\xc2\xa0", std::nullopt},      // no-break space
+      {"de\xc2\xadmo@waymark.test", std::nullopt},      // soft hyphen
+      {"de\xe2\x80\x8bmo@waymark.test", std::nullopt},  // zero-width space
+      {"de\xe2\x80\x8dmo@waymark.test", std::nullopt},  // zero-width joiner
+      {"demo@waymark.test\xe2\x80\x8f", std::nullopt},  // right-to-left mark
+      {"demo@\xe2\x81\xa0waymark.test", std::nullopt},  // word joiner
+      {"\xef\xbb\xbf"
+       "demo@waymark.test",
+       std::nullopt},                                       // byte order mark
+      {"demo\xef\xb8\x8f@waymark.test", std::nullopt},      // variation selector
+      {"demo@waymark.test\xf3\xa0\x80\x81", std::nullopt},  // language tag
+      {"demo@waymark.test\xff", std::nullopt},              // no UTF-8
+      {"demo\xc0\xaf@waymark.test", std::nullopt},          // overlong
+      {"demo", std::nullopt},
+      {"@waymark.test", std::nullopt},
+      {"demo@", std::nullopt},
+      {"a@b@c", std::nullopt},
+      {"   ", std::nullopt},
+      {std::string(250, 'a') + "@b.eg", std::nullopt},
+      {std::string(249, 'a') + "@b.eg", std::string(249, 'a') + "@b.eg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(EmailAddress::Normalize(c.typed), c.normal);
+  }
+}
+
+// A photo's header says how much its decode would cost; the decode itself holds one row.
+TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
+  using Check = PngCodec::Check;
+  auto encode = [](int width, int height, int channels) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                static_cast<size_t>(channels));
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+    auto png = PngCodec::Encode(width, height, channels, pixels);
+    return png ? std::string(png->begin(), png->end()) : std::string();
+  };
+  const std::string photo = encode(512, 512, 4);
+  std::string flipped = photo;
+  flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+  const std::vector<uint8_t> interlaced = testsupport::MakePng(testsupport::PngKind::Rgb8Interlaced, 33, 17).bytes;
+  const std::vector<uint8_t> bomb = testsupport::MakePngHeaderOnly(4096, 4096);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Check header;
+    Check picture;
+  };
+  const Case cases[] = {
+      {"photo 512 x 512", photo, Check::kValid, Check::kValid},
+      {"2048 a side", encode(2048, 2048, 1), Check::kValid, Check::kValid},
+      {"interlaced", std::string(interlaced.begin(), interlaced.end()), Check::kValid, Check::kValid},
+      {"2049 wide", encode(2049, 1, 1), Check::kTooLarge, Check::kTooLarge},
+      {"2049 high", encode(1, 2049, 1), Check::kTooLarge, Check::kTooLarge},
+      {"4096 x 4096 header", std::string(bomb.begin(), bomb.end()), Check::kTooLarge, Check::kTooLarge},
+      {"cut in half", photo.substr(0, photo.size() / 2), Check::kValid, Check::kNotPng},
+      {"a flipped byte", flipped, Check::kValid, Check::kNotPng},
+      {"no end chunk", photo.substr(0, photo.size() - 12), Check::kValid, Check::kNotPng},
+      {"GIF", "GIF89a not a png", Check::kNotPng, Check::kNotPng},
+      {"signature only", photo.substr(0, 8), Check::kNotPng, Check::kNotPng},
+      {"nothing", "", Check::kNotPng, Check::kNotPng},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PngCodec::CheckHeader(c.bytes, 2048), c.header);
+    EXPECT_EQ(PngCodec::CheckPicture(c.bytes, 2048), c.picture);
   }
 }
 

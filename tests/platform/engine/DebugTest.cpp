@@ -1,6 +1,7 @@
 // The debug log: one sink whose error lines are marked where a person reads them and are
 // never silenced, while a capture keeps every line's exact text and knows which were errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -56,6 +57,33 @@ TEST(DebugLog, ErrorsAreMarkedAndNeverSilenced) {
       EXPECT_EQ(onStderr, "");
     }
   }
+  std::filesystem::remove_all(folder);
+}
+
+// The log holds the user id, the backend's proof of login: nobody but its owner reads it,
+// whatever the umask, and a file left readable by an earlier run is closed up again.
+TEST(DebugLog, TheLogFileIsReadableByItsOwnerOnly) {
+  char folder[] = "/tmp/wm-debuglog-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::filesystem::path fresh = std::filesystem::path(folder) / "fresh.log";
+  const std::filesystem::path old = std::filesystem::path(folder) / "old.log";
+  std::ofstream(old) << "earlier run\n";
+  std::filesystem::permissions(old, std::filesystem::perms::all);
+  const mode_t savedMask = ::umask(0);
+  for (const auto& path : {fresh, old}) {
+    SCOPED_TRACE(path.filename().string());
+    ASSERT_TRUE(Debug::LogToFile(path.string()));
+    Debug::Log("id 42");
+    Debug::LogToFile("");
+    EXPECT_EQ(std::filesystem::status(path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(ReadFile(path).find("id 42\n"), std::string::npos);
+  }
+  ::umask(savedMask);
+  EXPECT_EQ(ReadFile(old), "earlier run\nid 42\n");  // appended, not replaced
+  // A device is written as it is: its modes are not the log's to change.
+  EXPECT_TRUE(Debug::LogToFile("/dev/null"));
+  Debug::LogToFile("");
   std::filesystem::remove_all(folder);
 }
 

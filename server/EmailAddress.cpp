@@ -1,0 +1,108 @@
+#include "server/EmailAddress.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace server {
+namespace {
+
+struct Range {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
+// Code points that are blank or show nothing, so that an address holding one looks the same
+// as one without it. Letters, digits and visible marks of every script stay allowed.
+constexpr std::array<Range, 26> kUnseen = {{
+    {0x0000, 0x0020},     // C0 controls and the space
+    {0x007F, 0x00A0},     // DEL, C1 controls, no-break space
+    {0x00AD, 0x00AD},     // soft hyphen
+    {0x034F, 0x034F},     // combining grapheme joiner
+    {0x061C, 0x061C},     // Arabic letter mark
+    {0x115F, 0x1160},     // Hangul fillers
+    {0x1680, 0x1680},     // Ogham space mark
+    {0x17B4, 0x17B5},     // Khmer inherent vowels
+    {0x180B, 0x180F},     // Mongolian variation selectors and vowel separator
+    {0x2000, 0x200F},     // spaces, zero-width space, non-joiner, joiner, direction marks
+    {0x2028, 0x202F},     // line and paragraph separators, embeddings, narrow no-break space
+    {0x205F, 0x206F},     // math space, word joiner, invisible operators, direction isolates
+    {0x2800, 0x2800},     // Braille blank
+    {0x3000, 0x3000},     // ideographic space
+    {0x3164, 0x3164},     // Hangul filler
+    {0xD800, 0xDFFF},     // surrogates (never valid UTF-8)
+    {0xE000, 0xF8FF},     // private use
+    {0xFE00, 0xFE0F},     // variation selectors
+    {0xFEFF, 0xFEFF},     // zero-width no-break space (byte order mark)
+    {0xFFA0, 0xFFA0},     // half-width Hangul filler
+    {0xFFF0, 0xFFFF},     // specials and non-characters
+    {0x1BCA0, 0x1BCA3},   // shorthand format controls
+    {0x1D173, 0x1D17A},   // musical format controls
+    {0xE0000, 0xE0FFF},   // tags and variation selectors supplement
+    {0xF0000, 0x10FFFF},  // private use planes
+    {0x110000, 0xFFFFFFFF},
+}};
+
+bool Unseen(std::uint32_t code) {
+  return std::any_of(kUnseen.begin(), kUnseen.end(),
+                     [code](const Range& r) { return code >= r.first && code <= r.last; });
+}
+
+// The code point at `at`, moving `at` past it; nullopt for bytes that are no UTF-8.
+std::optional<std::uint32_t> NextCodePoint(std::string_view text, std::size_t& at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 1;
+  std::uint32_t code = lead;
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07u;
+  } else if (lead >= 0xE0) {
+    length = 3;
+    code = lead & 0x0Fu;
+  } else if (lead >= 0xC2) {
+    length = 2;
+    code = lead & 0x1Fu;
+  } else if (lead >= 0x80) {
+    return std::nullopt;
+  }
+  if (lead >= 0xF5 || at + length > text.size()) return std::nullopt;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0u) != 0x80u) return std::nullopt;
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong) return std::nullopt;
+  at += length;
+  return code;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
+  while (!typed.empty() && IsBlank(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && IsBlank(typed.back())) typed.remove_suffix(1);
+  if (typed.empty() || typed.size() > kMaxLength) return std::nullopt;
+  const std::size_t at = typed.find('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 >= typed.size() ||
+      typed.find('@', at + 1) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string normal;
+  normal.reserve(typed.size());
+  for (std::size_t i = 0; i < typed.size();) {
+    const std::size_t start = i;
+    const std::optional<std::uint32_t> code = NextCodePoint(typed, i);
+    if (!code || Unseen(*code)) return std::nullopt;
+    if (*code >= 'A' && *code <= 'Z') {
+      normal += static_cast<char>(*code - 'A' + 'a');
+    } else {
+      normal.append(typed.substr(start, i - start));
+    }
+  }
+  return normal;
+}
+
+}  // namespace server
