@@ -50,8 +50,9 @@ void BM_SearchLikeScan(benchmark::State& state, const char* text) {
     sqlite3_open_v2(WM_GAZETTEER_INDEX, &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT id, name, region, country_name, country, lat, lon FROM place "
-                       "WHERE name LIKE ?1 OR name LIKE ?2 ORDER BY length(name), id LIMIT 10",
+                       "SELECT p.id, p.name, a.region, a.country_name, p.country, p.lat, p.lon FROM place AS p "
+                       "JOIN area AS a ON a.id = p.area "
+                       "WHERE p.name LIKE ?1 OR p.name LIKE ?2 ORDER BY length(p.name), p.id LIMIT 10",
                        -1, &stmt, nullptr);
     sqlite3_bind_text(stmt, 1, atStart.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(stmt, 2, afterSpace.c_str(), -1, SQLITE_TRANSIENT);

@@ -44,15 +44,22 @@ CREATE TABLE place(
   key INTEGER PRIMARY KEY,
   id INTEGER NOT NULL,
   name TEXT NOT NULL,
-  region TEXT NOT NULL,
+  area INTEGER NOT NULL REFERENCES area(id),
   country TEXT NOT NULL,
-  country_name TEXT NOT NULL,
   lat REAL NOT NULL,
   lon REAL NOT NULL);
+-- A place's address, shared by the places of one region: a few thousand rows, not one a place.
+CREATE TABLE area(
+  id INTEGER PRIMARY KEY,
+  region TEXT NOT NULL,
+  country_name TEXT NOT NULL,
+  UNIQUE(region, country_name));
 CREATE TABLE country_code(code TEXT PRIMARY KEY, number INTEGER NOT NULL) WITHOUT ROWID;
+-- Prefix indexes for two and three letters, where a prefix matches most names; one letter
+-- is rare in a search and costs 2 MB of index, so it is read from the term list instead.
 CREATE VIRTUAL TABLE place_name USING fts5(
   name, content='place', content_rowid='key',
-  tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
+  tokenize='unicode61 remove_diacritics 2', prefix='2 3');
 )sql";
 
 // Countries are numbered in code order; every name's words go through the index's tokenizer
@@ -70,10 +77,12 @@ CREATE TEMP TABLE initials AS
   SELECT doc AS id, count(*) AS n FROM temp.word_list GROUP BY doc, substr(term, 1, 1);
 CREATE TEMP TABLE shape(id INTEGER PRIMARY KEY, words INTEGER NOT NULL, repeats INTEGER NOT NULL);
 INSERT INTO temp.shape SELECT id, sum(n), max(n) > 1 FROM temp.initials GROUP BY id;
-INSERT INTO place(key, id, name, region, country, country_name, lat, lon)
+INSERT INTO area(region, country_name) SELECT DISTINCT region, country_name FROM temp.staging ORDER BY 2, 1;
+INSERT INTO place(key, id, name, area, country, lat, lon)
   SELECT place_key(s.words, coalesce(s.repeats, 1), c.number, p.lat, p.lon, p.id),
-         p.id, p.name, p.region, p.country, p.country_name, p.lat, p.lon
+         p.id, p.name, a.id, p.country, p.lat, p.lon
   FROM temp.staging AS p JOIN country_code AS c ON c.code = p.country
+  JOIN area AS a ON a.region = p.region AND a.country_name = p.country_name
   LEFT JOIN temp.shape AS s ON s.id = p.id
   ORDER BY 1;
 DROP TABLE temp.shape; DROP TABLE temp.initials; DROP TABLE temp.word_list; DROP TABLE temp.words;

@@ -51,7 +51,9 @@ FROM place_name WHERE place_name MATCH ?1 ORDER BY rowid
 constexpr const char* kWholeSql =
     "SELECT rowid FROM place_name WHERE place_name MATCH ?1 AND rowid <= ?2 ORDER BY rowid";
 constexpr const char* kCountrySql = "SELECT number FROM country_code WHERE code = ?1";
-constexpr const char* kPlaceSql = "SELECT id, name, region, country_name, country, lat, lon FROM place WHERE key = ?1";
+constexpr const char* kPlaceSql =
+    "SELECT p.id, p.name, a.region, a.country_name, p.country, p.lat, p.lon FROM place AS p"
+    " JOIN area AS a ON a.id = p.area WHERE p.key = ?1";
 
 // first_of_word_count(key): whether the key starts a new word count in the walk over the
 // matches, so that the walk asks for one score per word count.
