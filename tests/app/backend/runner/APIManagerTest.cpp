@@ -456,9 +456,10 @@ TEST_F(BackendRunner, APhotoArgumentNamesTheFileToSend) {
   EXPECT_TRUE(post->Field("profile_photo")->value == png) << "the file's bytes, not its name";
 
   // A file that cannot be read stops the call before anything is checked or posted.
-  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0; }));
+  // The first call's routine ends a frame or two after its answer.
   const platform::Component* api = &APIManager::Instance();
-  ASSERT_EQ(engine->RunningRoutineCount(api), 0u);
+  ASSERT_TRUE(
+      RunUntil([&] { return platform::BackgroundWork::InFlight() == 0 && engine->RunningRoutineCount(api) == 0; }));
   args[7] = "@" + path + ".missing";
   const platform::Result<void> unreadable =
       app::InvokeOperation(APIManager::Instance(), "OnEditProfileClick", args,
