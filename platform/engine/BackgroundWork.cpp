@@ -17,6 +17,15 @@ namespace {
 std::mutex gLifetimeMutex;
 bool gPoolGone = false;
 
+// Work ended so far, and the wait a main loop sleeps in. The condition variable is made once
+// and never destroyed: a worker may end its work while statics are being torn down.
+std::atomic<std::uint64_t> gFinished{0};
+std::mutex gFinishMutex;
+std::condition_variable& FinishSignal() {
+  static auto* signal = new std::condition_variable;  // NOLINT(cppcoreguidelines-owning-memory): see above
+  return *signal;
+}
+
 // Worker threads are kept once started and reused, so a burst of decodes does not start a
 // thread each; a new one starts only when every worker is busy, because a job may block for
 // seconds (a key store that does not answer) or for good (a device stream).
@@ -131,6 +140,24 @@ void BackgroundWork::Track(const std::shared_ptr<const WorkState>& state) {
 std::size_t BackgroundWork::InFlight() {
   std::lock_guard lifetime(gLifetimeMutex);
   return gPoolGone ? 0 : ThePool().InFlight();
+}
+
+void BackgroundWork::MarkDone(WorkState& state) {
+  state.done.store(true, std::memory_order_release);
+  state.done.notify_all();
+  {
+    // Under the mutex, so a waiter that has just read the count cannot miss the change.
+    std::lock_guard lock(gFinishMutex);
+    gFinished.fetch_add(1, std::memory_order_release);
+  }
+  FinishSignal().notify_all();
+}
+
+std::uint64_t BackgroundWork::FinishedCount() { return gFinished.load(std::memory_order_acquire); }
+
+bool BackgroundWork::WaitForFinish(std::uint64_t seen, std::chrono::steady_clock::time_point until) {
+  std::unique_lock lock(gFinishMutex);
+  return FinishSignal().wait_until(lock, until, [seen] { return gFinished.load(std::memory_order_acquire) != seen; });
 }
 
 }  // namespace platform

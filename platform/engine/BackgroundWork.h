@@ -4,7 +4,9 @@
 // reads to pace itself. Handles to the work are Task<T> (platform/engine/Task.h) and the web
 // layer's requests; both share a WorkState with their worker.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -36,6 +38,17 @@ class BackgroundWork {
   // loads, key-store calls, settings writes. While it is above zero a main loop runs in real
   // time, so app time never runs ahead of unfinished work.
   static std::size_t InFlight();
+
+  // Releases `state`'s done flag and wakes a main loop waiting for work to end (and any
+  // thread waiting on the flag itself). Every worker ends its work this way. Any thread.
+  static void MarkDone(WorkState& state);
+  // How many pieces of work have ended so far. A main loop reads it before a frame and then
+  // waits with it, so that work ending during the frame is not missed.
+  static std::uint64_t FinishedCount();
+  // Waits until FinishedCount() is no longer `seen`, or until `until`; true when work ended.
+  // A main loop sleeps the rest of a frame in it, so a finished transfer is taken at once
+  // rather than at the next frame.
+  static bool WaitForFinish(std::uint64_t seen, std::chrono::steady_clock::time_point until);
 };
 
 }  // namespace platform

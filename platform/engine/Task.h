@@ -91,8 +91,7 @@ class Task {
           } else {
             state->value.emplace(Call(work, stop));
           }
-          state->done.store(true, std::memory_order_release);
-          state->done.notify_all();
+          BackgroundWork::MarkDone(*state);
         },
         task.state_->stop);
     return task;

@@ -3,6 +3,10 @@
 // app time need not take a minute), except while background work is in flight (web requests,
 // picture decodes, file loads, key-store calls): then frames are paced in real time, so work
 // that takes 50 ms real also takes 50 ms of app time and no time-out of the app fires early.
+// A frame waiting on work ends as soon as some of it finishes, and the next frame advances app
+// time by the real time that passed, so answers are taken at once and app time still keeps to
+// the wall clock.
+#include <chrono>
 #include <functional>
 
 #include "platform/engine/Engine.h"
@@ -29,6 +33,9 @@ class MainLoop {
  private:
   Engine& engine_;
   MainLoopSettings settings_;
+  // Whether the last frame was cut short by work ending, and when it began.
+  bool cutShort_ = false;
+  std::chrono::steady_clock::time_point lastStart_;
 };
 
 }  // namespace platform::render

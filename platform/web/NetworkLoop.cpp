@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/engine/BackgroundWork.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/web/PictureHeader.h"
 #include "platform/web/UrlOrigin.h"
@@ -64,7 +65,7 @@ std::string StatusFallback(long code) {
 void SetEnded(WebRequest::State& state, WebRequest::Result result, std::string error) {
   state.result = result;
   state.error = std::move(error);
-  state.done.store(true, std::memory_order_release);
+  BackgroundWork::MarkDone(state);
 }
 
 constexpr long kMaxConnectionsPerHost = 8;
