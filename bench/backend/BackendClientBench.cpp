@@ -24,6 +24,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
+#include "platform/render/MainLoop.h"
 #include "platform/storage/CredentialStore.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
@@ -133,11 +134,14 @@ int main() {
   {
     const int n = bench::Smoke() ? 5 : 200;
     std::vector<double> times;
+    // Through the executables' main loop, which sleeps out each frame while work is in flight
+    // unless the work ends first.
+    platform::render::MainLoop loop(*engine, platform::render::MainLoopSettings{frame, 0});
     for (int i = 0; i < n; ++i) {
       bool done = false;
       const auto t0 = Clock::now();
       app::APIManager::Instance().OnSearch("1", "pyramid", [&](const std::string&) { done = true; });
-      while (!done) engine->Tick(frame);
+      while (!done) loop.Frame();
       times.push_back(Ms(Clock::now() - t0));
     }
     bench::BareCurl curl;
