@@ -139,6 +139,15 @@ void HttpConnection::Handle() {
   request.peer = peer_;
   bool keepAlive = message.keep_alive();
   bool headOnly = message.method() == http::verb::head;
+  if (state_->quick) {
+    std::optional<HttpResponse> answer;
+    try {
+      answer = state_->quick(request);
+    } catch (const std::exception&) {
+      answer = state_->refusal(500);
+    }
+    if (answer) return Answer(std::move(*answer), keepAlive, headOnly);
+  }
   // The handler may block on the database: it runs on a worker, and the answer comes back to
   // this connection's strand to be written.
   asio::post(*state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {

@@ -29,9 +29,13 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpLimits limits;
   HttpHandler handler;
   HttpRefusal refusal;
+  HttpQuickAnswer quick;
 
-  std::unique_ptr<boost::asio::io_context> io;
-  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning;
+  // One io_context per I/O thread: a connection lives on one of them for its whole life, so
+  // its handlers never run at once and never hand work between I/O threads.
+  std::vector<std::unique_ptr<boost::asio::io_context>> ios;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> keepRunning;
+  size_t nextIo = 0;
   std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
   std::unique_ptr<boost::asio::steady_timer> acceptRetry;
   std::unique_ptr<boost::asio::thread_pool> workers;

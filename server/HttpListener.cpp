@@ -1,7 +1,6 @@
 #include "server/HttpListener.h"
 
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/strand.hpp>
 #include <utility>
 
 #include "server/HttpConnection.h"
@@ -32,10 +31,9 @@ void HttpListener::State::Release(const std::string& address) {
 }
 
 void HttpListener::State::Accept() {
-  // Each connection gets a strand of its own, so its handlers never run at once on two of the
-  // I/O threads.
-  acceptor->async_accept(asio::make_strand(*io), [self = shared_from_this()](boost::system::error_code ec,
-                                                                             tcp::socket socket) {
+  // Connections are dealt to the I/O threads in turn.
+  asio::io_context& home = *ios[nextIo++ % ios.size()];
+  acceptor->async_accept(home, [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: try again shortly rather than spin.
@@ -59,8 +57,9 @@ void HttpListener::State::Accept() {
   });
 }
 
-HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal)
+HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick)
     : state_(std::make_shared<State>()) {
+  state_->quick = std::move(quick);
   state_->limits = limits;
   state_->handler = std::move(handler);
   state_->refusal = std::move(refusal);
@@ -70,19 +69,21 @@ HttpListener::~HttpListener() { Stop(); }
 
 bool HttpListener::Start(const std::string& host, int port, std::string& error) {
   State& s = *state_;
-  if (s.io) {
+  if (!s.ios.empty()) {
     error = "the HTTP listener is already running";
     return false;
   }
   const HttpLimits& limits = s.limits;
-  s.io = std::make_unique<asio::io_context>(limits.ioThreads < 1 ? 1 : limits.ioThreads);
-  s.acceptor = std::make_unique<tcp::acceptor>(*s.io);
-  s.acceptRetry = std::make_unique<asio::steady_timer>(*s.io);
+  int threads = limits.ioThreads < 1 ? 1 : limits.ioThreads;
+  for (int i = 0; i < threads; ++i) s.ios.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& first = *s.ios.front();
+  s.acceptor = std::make_unique<tcp::acceptor>(first);
+  s.acceptRetry = std::make_unique<asio::steady_timer>(first);
 
   std::string bare = host;
   if (bare.size() > 1 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
   boost::system::error_code ec;
-  tcp::resolver resolver(*s.io);
+  tcp::resolver resolver(first);
   auto found = resolver.resolve(bare, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) {
     error = "cannot resolve " + host + ": " + ec.message();
@@ -103,19 +104,18 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error) 
   port_ = s.acceptor->local_endpoint(ec).port();
 
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(limits.workers < 1 ? 1 : limits.workers));
-  s.keepRunning.emplace(s.io->get_executor());
+  for (auto& io : s.ios) s.keepRunning.push_back(asio::make_work_guard(*io));
   s.Accept();
-  int threads = limits.ioThreads < 1 ? 1 : limits.ioThreads;
-  for (int i = 0; i < threads; ++i) s.ioThreads.emplace_back([io = s.io.get()] { io->run(); });
+  for (auto& io : s.ios) s.ioThreads.emplace_back([context = io.get()] { context->run(); });
   return true;
 }
 
 void HttpListener::Stop() {
   State& s = *state_;
-  if (!s.io) return;
+  if (s.ios.empty()) return;
   // No I/O thread runs after this, so what is left can be torn down from here.
-  s.keepRunning.reset();
-  s.io->stop();
+  s.keepRunning.clear();
+  for (auto& io : s.ios) io->stop();
   for (std::thread& t : s.ioThreads) t.join();
   s.ioThreads.clear();
   if (s.workers) {
@@ -124,12 +124,12 @@ void HttpListener::Stop() {
   }
   boost::system::error_code ec;
   if (s.acceptor) s.acceptor->close(ec);
-  // The workers' queue and then the I/O queue hold the last references to connections; they
-  // are destroyed while the io_context their sockets belong to still exists.
+  // The workers' queue and then the I/O queues hold the last references to connections; they
+  // are destroyed while every io_context their sockets belong to still exists.
   s.workers.reset();
   s.acceptRetry.reset();
   s.acceptor.reset();
-  s.io.reset();
+  s.ios.clear();
   port_ = 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,12 +56,15 @@ struct HttpLimits {
 
 // Runs on a worker thread; may block.
 using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
+// Runs on the I/O thread before a request goes to a worker: the answer for a request that
+// needs neither the database nor the disk (the probe page), or nullopt. Must not block.
+using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
 // The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
 using HttpRefusal = std::function<HttpResponse(int status)>;
 
 class HttpListener {
  public:
-  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal);
+  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {});
   ~HttpListener();
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;

@@ -114,6 +114,20 @@ bool IsKnownMethod(const std::string& method) {
   return false;
 }
 
+// The probe page is a constant: it is answered on the I/O thread, so that it says the server
+// is up even while every worker is busy.
+HttpResponse ProbePage() {
+  HttpResponse page;
+  page.contentType = "text/html; charset=utf-8";
+  page.body = kProbePage;
+  return page;
+}
+
+std::optional<HttpResponse> QuickAnswer(const HttpRequest& request) {
+  if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
+  return std::nullopt;
+}
+
 }  // namespace
 
 WaymarkServer::WaymarkServer(ServerOptions options) : options_(std::move(options)) {}
@@ -183,7 +197,7 @@ bool WaymarkServer::Start() {
   limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
   limits.maxConnections = options_.maxConnections;
   http_ = std::make_unique<HttpListener>(
-      limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal);
+      limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
   if (!http_->Start(options_.host, options_.port, error_)) {
     http_.reset();
     checkpointer_->Stop();
@@ -212,12 +226,7 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
     if (request.method == "POST" && path.compare(0, kApiPath.size(), kApiPath) == 0) {
       return ServeForm(request, path.substr(kApiPath.size()));
     }
-    if (get && path == "/ping") {
-      HttpResponse page;
-      page.contentType = "text/html; charset=utf-8";
-      page.body = kProbePage;
-      return page;
-    }
+    if (get && path == "/ping") return ProbePage();
     if (get && path == "/geocode") {
       std::multimap<std::string, std::string> params;
       for (auto& [name, value] : FormInput::ParseUrlEncoded(request.query)) {

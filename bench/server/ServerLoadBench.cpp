@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
   options.dbPath = dir + "/waymark.db";
   options.dataDir = dir + "/data";
   options.seedDemo = true;
-  options.threads = phones + 32;
+  // The workers are the server's default: a waiting connection holds none of them.
+  // Every phone connects from loopback: one address.
+  options.maxConnectionsPerAddress = phones + 32;
   server::WaymarkServer app(options);
   if (!app.Start()) {
     std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());

@@ -3,7 +3,8 @@
 // client meanwhile opens a fresh connection for each /ping. Connections the server closes are
 // opened again, so the load stays held. Prints the probe's latency percentiles with and
 // without that load, how many slow connections the server closed, and `wrk -t4 -c50` on /ping
-// when wrk is installed. Usage: wm_bench_server_slow [slow-connections] [seconds]
+// when wrk is installed.
+// Usage: wm_bench_server_slow [slow-connections] [seconds] [workers] [io-threads]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -137,6 +138,8 @@ int main(int argc, char** argv) {
   options.dbPath = dir + "/waymark.db";
   options.dataDir = dir + "/data";
   options.seedDemo = true;
+  if (argc > 3) options.threads = std::atoi(argv[3]);
+  if (argc > 4) options.ioThreads = std::atoi(argv[4]);
   server::WaymarkServer app(options);
   if (!app.Start()) {
     std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
