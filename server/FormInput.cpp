@@ -108,8 +108,12 @@ bool ReadPartHeaders(std::string_view block, FormInput::Part& part) {
     std::string_view line = block.substr(0, lineEnd);
     block = lineEnd == std::string_view::npos ? std::string_view() : block.substr(lineEnd + 2);
     size_t colon = line.find(':');
-    // A folded continuation line or a line without a name is refused, as in an HTTP header.
-    if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t') return false;
+    // A folded continuation line, a line without a name or with a stray line break is
+    // refused, as in an HTTP header.
+    if (colon == std::string_view::npos || colon == 0 || line[0] == ' ' || line[0] == '\t' ||
+        line.find_first_of("\r\n") != std::string_view::npos) {
+      return false;
+    }
     std::string name = LowerText(line.substr(0, colon));
     std::string_view value = TrimView(line.substr(colon + 1));
     if (name == "content-disposition" && !disposition) {
@@ -213,12 +217,26 @@ std::optional<std::vector<FormInput::Part>> FormInput::ParseMultipart(std::strin
   if (boundary.empty()) return std::nullopt;
   const std::string delimiter = "--" + std::string(boundary);
   const std::string breakDelimiter = "\r\n" + delimiter;
+  // A delimiter is a line of its own: "--boundary" then "--" (the last), or blanks and CRLF.
+  // The same bytes followed by anything else are content.
+  auto endsDelimiter = [&](size_t after) {
+    if (body.substr(after, 2) == "--") return true;
+    while (after < body.size() && (body[after] == ' ' || body[after] == '\t')) ++after;
+    return body.substr(after, 2) == "\r\n";
+  };
+  auto findDelimiter = [&](size_t from) {
+    for (size_t at = body.find(breakDelimiter, from); at != std::string_view::npos;
+         at = body.find(breakDelimiter, at + 1)) {
+      if (endsDelimiter(at + breakDelimiter.size())) return at;
+    }
+    return std::string_view::npos;
+  };
   size_t pos = 0;
   // A preamble before the first delimiter is allowed and ignored.
-  if (body.substr(0, delimiter.size()) == delimiter) {
+  if (body.substr(0, delimiter.size()) == delimiter && endsDelimiter(delimiter.size())) {
     pos = delimiter.size();
   } else {
-    size_t first = body.find(breakDelimiter);
+    size_t first = findDelimiter(0);
     if (first == std::string_view::npos) return std::nullopt;
     pos = first + breakDelimiter.size();
   }
@@ -240,7 +258,7 @@ std::optional<std::vector<FormInput::Part>> FormInput::ParseMultipart(std::strin
       contentStart = pos + headerEnd + 4;
     }
     if (part.name.empty()) return std::nullopt;
-    size_t contentEnd = body.find(breakDelimiter, contentStart);
+    size_t contentEnd = findDelimiter(contentStart);
     if (contentEnd == std::string_view::npos) return std::nullopt;
     part.content = std::string(body.substr(contentStart, contentEnd - contentStart));
     parts.push_back(std::move(part));

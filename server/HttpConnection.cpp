@@ -20,7 +20,9 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-bool IsHttpError(const beast::error_code& ec) { return ec.category() == http::make_error_code(http::error::need_more).category(); }
+bool IsHttpError(const beast::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::need_more).category();
+}
 
 // Beast 1.74 speaks boost::string_view.
 std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
@@ -150,17 +152,18 @@ void HttpConnection::Handle() {
   }
   // The handler may block on the database: it runs on a worker, and the answer comes back to
   // this connection's strand to be written.
-  asio::post(*state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {
-    HttpResponse answer;
-    try {
-      answer = self->state_->handler(request);
-    } catch (const std::exception&) {
-      answer = self->state_->refusal(500);
-    }
-    asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
-      self->Answer(std::move(answer), keepAlive, headOnly);
-    });
-  });
+  asio::post(
+      *state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {
+        HttpResponse answer;
+        try {
+          answer = self->state_->handler(request);
+        } catch (const std::exception&) {
+          answer = self->state_->refusal(500);
+        }
+        asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
+          self->Answer(std::move(answer), keepAlive, headOnly);
+        });
+      });
 }
 
 void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) {
@@ -176,7 +179,8 @@ void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) 
   }
   lines.emplace_back("Content-Length", std::to_string(answer.body.size()));
   if (!answer.contentType.empty()) lines.emplace_back("Content-Type", answer.contentType);
-  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
   for (const auto& [name, value] : lines) response_.insert(name, value);
   if (!headOnly) response_.body() = std::move(answer.body);
   stream_.expires_after(state_->limits.writeTime);

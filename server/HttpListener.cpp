@@ -84,7 +84,8 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error) 
   if (bare.size() > 1 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
   boost::system::error_code ec;
   tcp::resolver resolver(first);
-  auto found = resolver.resolve(bare, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  auto found =
+      resolver.resolve(bare, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) {
     error = "cannot resolve " + host + ": " + ec.message();
     Stop();

@@ -112,10 +112,12 @@ void PrintProbe(const char* what, Probe probe) {
   std::sort(probe.millis.begin(), probe.millis.end());
   auto pct = [&](double q) {
     if (probe.millis.empty()) return 0.0;
-    return probe.millis[std::min(probe.millis.size() - 1, static_cast<size_t>(q * static_cast<double>(probe.millis.size())))];
+    return probe
+        .millis[std::min(probe.millis.size() - 1, static_cast<size_t>(q * static_cast<double>(probe.millis.size())))];
   };
   std::printf("%s: /ping %zu answered, %ld failed or over 5 s; p50 %.2f ms, p99 %.2f ms, max %.2f ms\n", what,
-              probe.millis.size(), probe.failures, pct(0.5), pct(0.99), probe.millis.empty() ? 0.0 : probe.millis.back());
+              probe.millis.size(), probe.failures, pct(0.5), pct(0.99),
+              probe.millis.empty() ? 0.0 : probe.millis.back());
 }
 
 struct Slow {
@@ -210,8 +212,8 @@ int main(int argc, char** argv) {
   stop.store(true);
   holder.join();
   std::sort(closedAfter.begin(), closedAfter.end());
-  std::printf("slow connections closed by the server %ld (median after %.1f s), connects refused %ld\n",
-              closedByServer, closedAfter.empty() ? 0.0 : closedAfter[closedAfter.size() / 2], reopenFailures);
+  std::printf("slow connections closed by the server %ld (median after %.1f s), connects refused %ld\n", closedByServer,
+              closedAfter.empty() ? 0.0 : closedAfter[closedAfter.size() / 2], reopenFailures);
   for (Slow& s : slow) {
     if (s.fd >= 0) ::close(s.fd);
   }
