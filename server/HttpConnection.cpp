@@ -6,7 +6,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cctype>
-#include <exception>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -145,19 +144,19 @@ void HttpConnection::Handle() {
     std::optional<HttpResponse> answer;
     try {
       answer = state_->quick(request);
-    } catch (const std::exception&) {
+    } catch (...) {
       answer = state_->refusal(500);
     }
     if (answer) return Answer(std::move(*answer), keepAlive, headOnly);
   }
   // The handler may block on the database: it runs on a worker, and the answer comes back to
-  // this connection's strand to be written.
+  // this connection's I/O thread to be written.
   asio::post(
       *state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {
         HttpResponse answer;
         try {
           answer = self->state_->handler(request);
-        } catch (const std::exception&) {
+        } catch (...) {
           answer = self->state_->refusal(500);
         }
         asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
@@ -201,7 +200,7 @@ void HttpConnection::Refuse(int status) {
   HttpResponse answer;
   try {
     answer = state_->refusal(status);
-  } catch (const std::exception&) {
+  } catch (...) {
     answer.status = status;
   }
   Answer(std::move(answer), false, false);
@@ -223,10 +222,12 @@ void HttpConnection::Linger() {
 
 void HttpConnection::Drain() {
   if (drainLeft_ == 0) return Close();
-  size_t chunk = std::min(drainLeft_, drainBuffer_.size());
-  stream_.async_read_some(asio::buffer(drainBuffer_.data(), chunk),
+  constexpr size_t kChunk = 16384;
+  stream_.async_read_some(buffer_.prepare(std::min(drainLeft_, kChunk)),
                           [self = shared_from_this()](beast::error_code ec, size_t n) {
                             if (ec) return self->Close();  // the client closed: done
+                            self->buffer_.commit(n);
+                            self->buffer_.consume(n);
                             self->drainLeft_ -= std::min(n, self->drainLeft_);
                             self->Drain();
                           });

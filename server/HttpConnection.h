@@ -1,7 +1,6 @@
 #pragma once
 // One accepted connection of the HTTP layer and the state it shares with its listener. Only
 // the layer's own sources include this header: it brings in Asio and Beast.
-#include <array>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -88,7 +87,6 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
   std::string peer_;
   size_t drainLeft_ = 0;
-  std::array<char, 16384> drainBuffer_{};
 };
 
 }  // namespace server

@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
   PrintProbe("no load", ProbeFor(port, std::chrono::seconds(2), stop));
 
   std::vector<Slow> slow(static_cast<size_t>(count));
-  long closedByServer = 0;
   long reopenFailures = 0;
-  std::vector<double> closedAfter;  // seconds from opening to the server's close
+  // Seconds from opening to the server's close, for trickling and for idle connections.
+  std::vector<double> closedAfter[2];
   auto open = [&](size_t i) {
     Slow& s = slow[i];
     s.trickle = i % 2 == 0;
@@ -191,8 +191,8 @@ int main(int argc, char** argv) {
         char buf[4096];
         ssize_t n = ::recv(slow[i].fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) continue;  // an answer to a refused header: the close follows
-        ++closedByServer;
-        closedAfter.push_back(std::chrono::duration<double>(Clock::now() - slow[i].opened).count());
+        closedAfter[slow[i].trickle ? 0 : 1].push_back(
+            std::chrono::duration<double>(Clock::now() - slow[i].opened).count());
         ::close(slow[i].fd);
         open(i);
       }
@@ -211,9 +211,14 @@ int main(int argc, char** argv) {
   PrintProbe(label, ProbeFor(port, std::chrono::seconds(seconds), stop));
   stop.store(true);
   holder.join();
-  std::sort(closedAfter.begin(), closedAfter.end());
-  std::printf("slow connections closed by the server %ld (median after %.1f s), connects refused %ld\n", closedByServer,
-              closedAfter.empty() ? 0.0 : closedAfter[closedAfter.size() / 2], reopenFailures);
+  for (int kind = 0; kind < 2; ++kind) {
+    std::vector<double>& after = closedAfter[kind];
+    std::sort(after.begin(), after.end());
+    std::printf("%s connections closed by the server: %zu, median %.1f s after opening\n",
+                kind == 0 ? "trickling" : "idle kept-alive", after.size(),
+                after.empty() ? 0.0 : after[after.size() / 2]);
+  }
+  std::printf("connects that failed %ld\n", reopenFailures);
   for (Slow& s : slow) {
     if (s.fd >= 0) ::close(s.fd);
   }

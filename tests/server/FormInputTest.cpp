@@ -1,12 +1,12 @@
 // The server reads forms from the bytes a client sent: URL-encoded text, multipart bodies
 // with binary files, and everything an attacker can make of them.
-#include "server/FormInput.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "server/FormInput.h"
 
 namespace server::testing {
 namespace {
@@ -23,8 +23,11 @@ TEST(FormInputUrlEncoded, PairsAreDecodedInOrder) {
       {"plain", "a=1&b=2", {{"a", "1"}, {"b", "2"}}},
       {"blanks and escapes", "name=Khan+el%2DKhalili%21", {{"name", "Khan el-Khalili!"}}},
       {"escaped name", "first%20name=Ana", {{"first name", "Ana"}}},
-      {"UTF-8 escapes", "q=S%C4%ABd%C4%AB", {{"q", "S\xC4\xAB"
-                                                  "d\xC4\xAB"}}},
+      {"UTF-8 escapes",
+       "q=S%C4%ABd%C4%AB",
+       {{"q",
+         "S\xC4\xAB"
+         "d\xC4\xAB"}}},
       {"a name without a value", "flag&a=1", {{"flag", ""}, {"a", "1"}}},
       {"an empty value", "a=&b=2", {{"a", ""}, {"b", "2"}}},
       {"a value without a name is dropped", "=x&a=1", {{"a", "1"}}},
@@ -57,7 +60,8 @@ TEST(FormInputMultipart, TheBoundaryComesFromTheContentType) {
       {"application/x-www-form-urlencoded; boundary=XyZ", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(FormInput::MultipartBoundary(c.contentType), c.boundary) << c.contentType;
-  EXPECT_EQ(FormInput::MultipartBoundary("multipart/form-data; boundary=" + std::string(70, 'b')), std::string(70, 'b'));
+  EXPECT_EQ(FormInput::MultipartBoundary("multipart/form-data; boundary=" + std::string(70, 'b')),
+            std::string(70, 'b'));
   EXPECT_EQ(FormInput::MultipartBoundary("multipart/form-data; boundary=" + std::string(71, 'b')), "");
 }
 
@@ -82,18 +86,21 @@ TEST(FormInputMultipart, WellFormedBodiesGiveTheirParts) {
            "Content-Type: image/png\r\n\r\n" +
            binary + "\r\n--XyZ--\r\n",
        {{"token", "", "", "abc"}, {"photo", "me.png", "image/png", binary}}},
-      {"preamble and epilogue", "ignored text\r\n" + Field("a", "1") + "--XyZ--\r\nignored too",
-       {{"a", "", "", "1"}}},
+      {"preamble and epilogue", "ignored text\r\n" + Field("a", "1") + "--XyZ--\r\nignored too", {{"a", "", "", "1"}}},
       {"no CRLF after the closing delimiter", Field("a", "1") + "--XyZ--", {{"a", "", "", "1"}}},
-      {"blanks after a delimiter", "--XyZ  \t\r\nContent-Disposition: form-data; name=a\r\n\r\n1\r\n--XyZ--",
+      {"blanks after a delimiter",
+       "--XyZ  \t\r\nContent-Disposition: form-data; name=a\r\n\r\n1\r\n--XyZ--",
        {{"a", "", "", "1"}}},
       {"header names in any case, unquoted names",
-       "--XyZ\r\ncontent-disposition: FORM-DATA; NAME=a; FileName=x.bin\r\nCONTENT-TYPE: text/plain\r\n\r\n1\r\n--XyZ--",
+       "--XyZ\r\ncontent-disposition: FORM-DATA; NAME=a; FileName=x.bin\r\nCONTENT-TYPE: "
+       "text/plain\r\n\r\n1\r\n--XyZ--",
        {{"a", "x.bin", "text/plain", "1"}}},
-      {"escaped quote in a name", "--XyZ\r\nContent-Disposition: form-data; name=\"a\\\"b\"\r\n\r\n1\r\n--XyZ--",
+      {"escaped quote in a name",
+       "--XyZ\r\nContent-Disposition: form-data; name=\"a\\\"b\"\r\n\r\n1\r\n--XyZ--",
        {{"a\"b", "", "", "1"}}},
       {"empty content", Field("a", "") + "--XyZ--", {{"a", "", "", ""}}},
-      {"repeated fields are all kept", Field("a", "1") + Field("a", "2") + "--XyZ--",
+      {"repeated fields are all kept",
+       Field("a", "1") + Field("a", "2") + "--XyZ--",
        {{"a", "", "", "1"}, {"a", "", "", "2"}}},
       {"CRLF inside content", Field("a", "line1\r\nline2\r\n") + "--XyZ--", {{"a", "", "", "line1\r\nline2\r\n"}}},
       {"no parts at all", "--XyZ--\r\n", {}},
@@ -134,12 +141,12 @@ TEST(FormInputMultipart, BrokenBodiesAreRefused) {
       {"a part without a name", "--XyZ\r\nContent-Disposition: form-data; filename=x\r\n\r\n1\r\n--XyZ--"},
       {"a part without headers", "--XyZ\r\n\r\n1\r\n--XyZ--"},
       {"not form-data", "--XyZ\r\nContent-Disposition: attachment; name=a\r\n\r\n1\r\n--XyZ--"},
-      {"a header line without a colon", "--XyZ\r\nContent-Disposition: form-data; name=a\r\nnonsense\r\n\r\n1\r\n--XyZ--"},
+      {"a header line without a colon",
+       "--XyZ\r\nContent-Disposition: form-data; name=a\r\nnonsense\r\n\r\n1\r\n--XyZ--"},
       {"a folded header line", "--XyZ\r\nContent-Disposition: form-data;\r\n name=a\r\n\r\n1\r\n--XyZ--"},
       {"an unterminated quoted name", "--XyZ\r\nContent-Disposition: form-data; name=\"a\r\n\r\n1\r\n--XyZ--"},
-      {"huge part headers",
-       "--XyZ\r\nContent-Disposition: form-data; name=a\r\nX-Pad: " + std::string(FormInput::kMaxPartHeaderBytes, 'p') +
-           "\r\n\r\n1\r\n--XyZ--"},
+      {"huge part headers", "--XyZ\r\nContent-Disposition: form-data; name=a\r\nX-Pad: " +
+                                std::string(FormInput::kMaxPartHeaderBytes, 'p') + "\r\n\r\n1\r\n--XyZ--"},
       {"more parts than allowed", manyParts},
       {"an empty body", ""},
   };
@@ -201,7 +208,8 @@ TEST(FormInputRequest, FilesKeepTheirBytesAndTextMustBeUtf8) {
   EXPECT_EQ(file->content, png);
   // A file's bytes need not be text; a field's must be.
   EXPECT_EQ(form.BadEncodingField(), "");
-  FormInput bad = FormInput::FromRequest("", "multipart/form-data; boundary=XyZ", Field("name", "\xff\xfe") + "--XyZ--");
+  FormInput bad =
+      FormInput::FromRequest("", "multipart/form-data; boundary=XyZ", Field("name", "\xff\xfe") + "--XyZ--");
   EXPECT_EQ(bad.BadEncodingField(), "name");
   FormInput badFile = FormInput::FromRequest(
       "", "multipart/form-data; boundary=XyZ",

@@ -225,12 +225,14 @@ TEST_F(HttpLayerTest, AnOverLongBodyIsRefusedFromItsHeader) {
     std::string head;
   };
   const Case cases[] = {
-      {"Content-Length", "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; "
-                         "boundary=XyZ\r\nContent-Length: " +
-                             std::to_string(over) + "\r\n\r\n"},
-      {"a chunk's size", "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; "
-                         "boundary=XyZ\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                             std::string(chunkSize) + "\r\n"},
+      {"Content-Length",
+       "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; "
+       "boundary=XyZ\r\nContent-Length: " +
+           std::to_string(over) + "\r\n\r\n"},
+      {"a chunk's size",
+       "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: multipart/form-data; "
+       "boundary=XyZ\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           std::string(chunkSize) + "\r\n"},
   };
   for (const Case& c : cases) {
     // No body byte follows: the answer can only come from the header, well before the body's
@@ -295,8 +297,9 @@ TEST_F(HttpLayerTest, StopClosesOpenConnectionsAtOnce) {
 
 TEST_F(HttpLayerTest, RequestsInTheFormsClientsSendThem) {
   const std::string search = "token=" + std::string(kDefaultToken) + "&user_id=&sortby=category&name=Pyramid";
-  const std::string form = "POST /api/getplacebyname.php HTTP/1.1\r\nHost: test\r\nContent-Type: "
-                           "application/x-www-form-urlencoded\r\n";
+  const std::string form =
+      "POST /api/getplacebyname.php HTTP/1.1\r\nHost: test\r\nContent-Type: "
+      "application/x-www-form-urlencoded\r\n";
   char chunk[16];
   std::snprintf(chunk, sizeof chunk, "%zx", search.size() - 10);
   struct Case {
@@ -310,8 +313,9 @@ TEST_F(HttpLayerTest, RequestsInTheFormsClientsSendThem) {
   const Case cases[] = {
       {"a URL-encoded form", form + "Content-Length: " + std::to_string(search.size()) + "\r\n\r\n" + search, 200,
        "\"status_code\":\"1\"", false},
-      {"a chunked form", form + "Transfer-Encoding: chunked\r\n\r\n" + chunk + "\r\n" + search.substr(0, search.size() - 10) +
-                             "\r\na\r\n" + search.substr(search.size() - 10) + "\r\n0\r\n\r\n",
+      {"a chunked form",
+       form + "Transfer-Encoding: chunked\r\n\r\n" + chunk + "\r\n" + search.substr(0, search.size() - 10) +
+           "\r\na\r\n" + search.substr(search.size() - 10) + "\r\n0\r\n\r\n",
        200, "\"status_code\":\"1\"", false},
       {"the form's fields in the query", "POST /api/getplacebyname.php?" + search + " HTTP/1.1\r\nHost: test\r\n\r\n",
        200, "\"status_code\":\"1\"", false},
@@ -327,13 +331,23 @@ TEST_F(HttpLayerTest, RequestsInTheFormsClientsSendThem) {
        "The request address is too long", true},
       {"a header line too long", "GET /ping HTTP/1.1\r\nHost: t\r\nX-Big: " + std::string(9000, 'b') + "\r\n\r\n", 400,
        "The request could not be read", true},
-      {"a header too long in all", "GET /ping HTTP/1.1\r\nHost: t\r\n" + [] {
-         std::string lines;
-         for (int i = 0; i < 40; ++i) lines += "X-Line-" + std::to_string(i) + ": " + std::string(500, 'c') + "\r\n";
-         return lines;
-       }() + "\r\n",
+      {"a header too long in all",
+       "GET /ping HTTP/1.1\r\nHost: t\r\n" +
+           [] {
+             std::string lines;
+             for (int i = 0; i < 40; ++i)
+               lines += "X-Line-" + std::to_string(i) + ": " + std::string(500, 'c') + "\r\n";
+             return lines;
+           }() +
+           "\r\n",
        400, "The request could not be read", true},
       {"not HTTP at all", "garbage\r\n\r\n", 400, "The request could not be read", true},
+      // Two readings of where the body ends would let a request hide inside another.
+      {"a length and chunks at once",
+       form + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET /ping HTTP/1.1\r\n\r\n", 400,
+       "The request could not be read", true},
+      {"two lengths", form + "Content-Length: 5\r\nContent-Length: 6\r\n\r\nabcdef", 400,
+       "The request could not be read", true},
       {"a broken chunk size", form + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", 400, "The request could not be read",
        true},
   };
@@ -365,9 +379,10 @@ TEST_F(HttpLayerTest, ContinueAndPipelinedRequestsAreAnswered) {
   const std::string search = "token=" + std::string(kDefaultToken) + "&user_id=&sortby=category&name=Pyramid";
   RawConnection raw("127.0.0.1", server_->Port());
   // The body is sent only once the server says to go on, as libcurl does with a large upload.
-  ASSERT_TRUE(raw.Send("POST /api/getplacebyname.php HTTP/1.1\r\nHost: t\r\nContent-Type: "
-                       "application/x-www-form-urlencoded\r\nExpect: 100-continue\r\nContent-Length: " +
-                       std::to_string(search.size()) + "\r\n\r\n"));
+  ASSERT_TRUE(
+      raw.Send("POST /api/getplacebyname.php HTTP/1.1\r\nHost: t\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\nExpect: 100-continue\r\nContent-Length: " +
+               std::to_string(search.size()) + "\r\n\r\n"));
   auto go = raw.Read();
   ASSERT_TRUE(go);
   EXPECT_EQ(go->status, 100);
