@@ -8,6 +8,9 @@ string(TOLOWER "${WAYMARK_SANITIZE}" wm_sanitize)
 if(wm_sanitize STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # TSan does not model std::atomic_thread_fence (g++ refuses it under -Werror); Asio's
+  # handler fences are extra to the mutexes its queues order work by, so they are left out.
+  add_compile_definitions(BOOST_ASIO_DISABLE_FENCED_BLOCK)
 elseif(wm_sanitize MATCHES "^(on|yes|true|1|address)$")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

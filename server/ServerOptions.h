@@ -19,8 +19,15 @@ struct ServerOptions {
   std::string publicUrl;  // base of picture URLs; empty means http://HOST:PORT
   // The gazetteer index /geocode searches; empty or missing: /geocode answers 503.
   std::string gazetteerPath;
-  int threads = 128;  // request threads; each kept-alive connection holds one
+  int threads = 128;  // workers that run the requests' handlers, one database connection each
+  int ioThreads = 4;  // threads that accept, read and write connections; they never block
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
+  // A connection's header must arrive within headerSeconds, its body within bodySeconds.
+  int headerSeconds = 10;
+  int bodySeconds = 60;
+  // Open connections one client address may hold, and all clients together.
+  int maxConnectionsPerAddress = 64;
+  int maxConnections = 8192;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;
 };

@@ -1,12 +1,8 @@
 #include "server/WaymarkServer.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
-#include <charconv>
 #include <chrono>
-#include <cstdint>
-#include <functional>
+#include <exception>
+#include <map>
 #include <utility>
 
 #include "server/AccountService.h"
@@ -19,6 +15,7 @@
 #include "server/DemoSeed.h"
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
+#include "server/HttpListener.h"
 #include "server/MediaStore.h"
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
@@ -26,14 +23,6 @@
 #include "server/WalCheckpointer.h"
 
 namespace server {
-
-// cpp-httplib is linked as Debian builds it, with a listen backlog of 5 compiled in; a burst
-// of phones connecting at once would overflow it and wait for SYN retries. Linux lets a
-// listening socket be given a new backlog by calling listen() again.
-class HttpServer : public httplib::Server {
- public:
-  bool WidenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-};
 
 namespace {
 
@@ -43,8 +32,36 @@ constexpr const char* kProbePage =
 
 using Endpoint = nlohmann::json (*)(RequestContext&, const FormInput&);
 
-void SendJson(httplib::Response& res, const nlohmann::json& body) {
-  res.set_content(ApiReply::Dump(body), "application/json; charset=utf-8");
+struct Route {
+  const char* file;
+  Endpoint endpoint;
+};
+
+constexpr Route kRoutes[] = {
+    {"login.php", &AccountService::Login},
+    {"signup.php", &AccountService::Signup},
+    {"update_profile.php", &AccountService::UpdateProfile},
+    {"change_password.php", &AccountService::ChangePassword},
+    {"forgotpassword.php", &AccountService::ForgotPassword},
+    {"getplacebyname.php", &PlaceService::SearchOrAround},
+    {"google_place.php", &PlaceService::RegisterGeocoderPlace},
+    {"slotavailable.php", &BookingService::SlotAvailable},
+    {"placeorder.php", &BookingService::PlaceOrder},
+    {"next_checkins.php", &BookingService::NextCheckins},
+    {"checkin.php", &CheckinService::Checkin},
+    {"checkin_list.php", &CheckinService::History},
+    {"category_progress.php", &ProgressService::CategoryProgress},
+    {"collectable_process.php", &ProgressService::CollectibleProgress},
+};
+
+constexpr std::string_view kApiPath = "/api/";
+
+HttpResponse Json(int status, const nlohmann::json& body) {
+  HttpResponse response;
+  response.status = status;
+  response.contentType = "application/json; charset=utf-8";
+  response.body = ApiReply::Dump(body);
+  return response;
 }
 
 const char* ErrorText(int status) {
@@ -64,6 +81,51 @@ const char* ErrorText(int status) {
     default:
       return "The request could not be served";
   }
+}
+
+HttpResponse Refusal(int status) { return Json(status, ApiReply::Refuse(ErrorText(status))); }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Routes match the decoded path, so "/media/..%2Fx" is the path "/media/../x".
+std::string DecodePath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 0 && HexDigit(path[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2]));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+bool IsKnownMethod(const std::string& method) {
+  for (const char* known : {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE", "CONNECT"}) {
+    if (method == known) return true;
+  }
+  return false;
+}
+
+// The probe page is a constant: it is answered on the I/O thread, so that it says the server
+// is up even while every worker is busy.
+HttpResponse ProbePage() {
+  HttpResponse page;
+  page.contentType = "text/html; charset=utf-8";
+  page.body = kProbePage;
+  return page;
+}
+
+std::optional<HttpResponse> QuickAnswer(const HttpRequest& request) {
+  if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -125,163 +187,96 @@ bool WaymarkServer::Start() {
   }
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
 
-  http_ = std::make_unique<HttpServer>();
-  int threads = options_.threads;
-  http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  http_->set_tcp_nodelay(true);
-  http_->set_keep_alive_max_count(1000000);
-  // An idle kept-alive connection holds its thread in cpp-httplib's wait for the next
-  // request, and stop() joins that thread: the timeout bounds how long Stop() can take.
-  // Clients sending a screen's requests back to back still share one connection.
-  http_->set_keep_alive_timeout(kKeepAliveSeconds);
-  http_->set_read_timeout(10, 0);
-  http_->set_write_timeout(10, 0);
-  http_->set_payload_max_length(options_.maxBodyBytes);
-  RefuseOversizedBodies();
-  RegisterRoutes();
-
-  if (options_.port == 0) {
-    port_ = http_->bind_to_any_port(options_.host);
-  } else {
-    port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
-  }
-  if (port_ <= 0) {
-    error_ = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+  HttpLimits limits;
+  limits.ioThreads = options_.ioThreads;
+  limits.workers = options_.threads;
+  limits.headerTime = std::chrono::seconds(options_.headerSeconds);
+  limits.bodyTime = std::chrono::seconds(options_.bodySeconds);
+  limits.keepAlive = std::chrono::seconds(kKeepAliveSeconds);
+  limits.maxBodyBytes = options_.maxBodyBytes;
+  limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+  limits.maxConnections = options_.maxConnections;
+  http_ = std::make_unique<HttpListener>(
+      limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
+  if (!http_->Start(options_.host, options_.port, error_)) {
     http_.reset();
+    checkpointer_->Stop();
+    checkpointer_.reset();
     return false;
   }
-  if (!http_->WidenBacklog()) {
-    error_ = "cannot widen the listen backlog";
-    http_.reset();
-    return false;
-  }
+  port_ = http_->Port();
   publicUrl_ = options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
   while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
 
-  thread_ = std::thread([this] { http_->listen_after_bind(); });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!http_->is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      error_ = "the HTTP server did not start";
-      Stop();
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   return true;
 }
 
 void WaymarkServer::Stop() {
-  if (http_) http_->stop();
-  if (thread_.joinable()) thread_.join();
+  if (http_) http_->Stop();
   http_.reset();
   if (checkpointer_) checkpointer_->Stop();
   checkpointer_.reset();
 }
 
-// cpp-httplib answers a body over the payload limit only after reading it all and dropping
-// it: a client that declares a terabyte and sends nothing holds a request thread for the whole
-// read time-out, one that sends slowly holds it for ever. A declared length far past the limit
-// is refused here, before the body is read. One just past it is still read and dropped by the
-// library: a client busy sending a body it believed small reads the refusal only after it has
-// sent, and an answer before that would reach it as a broken connection.
-void WaymarkServer::RefuseOversizedBodies() {
-  const uint64_t limit = uint64_t{options_.maxBodyBytes} * 2;
-  http_->set_pre_routing_handler([limit](const httplib::Request& req, httplib::Response& res) {
-    if (!req.has_header("Content-Length")) return httplib::Server::HandlerResponse::Unhandled;
-    const std::string declared = req.get_header_value("Content-Length");
-    uint64_t length = 0;
-    const auto [end, ec] = std::from_chars(declared.data(), declared.data() + declared.size(), length);
-    const bool readable = ec == std::errc() && end == declared.data() + declared.size();
-    // A number too long for 64 bits is over any limit; other broken values are cpp-httplib's.
-    if ((readable && length <= limit) || (!readable && ec != std::errc::result_out_of_range)) {
-      return httplib::Server::HandlerResponse::Unhandled;
+HttpResponse WaymarkServer::Serve(HttpRequest& request) {
+  try {
+    if (!IsKnownMethod(request.method)) return Refusal(400);
+    std::string path = DecodePath(request.path);
+    bool get = request.method == "GET" || request.method == "HEAD";
+    if (request.method == "POST" && path.compare(0, kApiPath.size(), kApiPath) == 0) {
+      return ServeForm(request, path.substr(kApiPath.size()));
     }
-    res.status = 413;
-    res.set_header("Connection", "close");  // the unread body would follow
-    SendJson(res, ApiReply::Refuse(ErrorText(413)));
-    return httplib::Server::HandlerResponse::Handled;
-  });
+    if (get && path == "/ping") return ProbePage();
+    if (get && path == "/geocode") {
+      std::multimap<std::string, std::string> params;
+      for (auto& [name, value] : FormInput::ParseUrlEncoded(request.query)) {
+        params.emplace(std::move(name), std::move(value));
+      }
+      GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, params);
+      return Json(reply.status, reply.body);
+    }
+    const std::string_view media = MediaStore::kUrlPath;
+    if (get && path.size() > media.size() && path.compare(0, media.size(), media) == 0 &&
+        path.find('/', media.size()) == std::string::npos) {
+      return ServePicture(path.substr(media.size()));
+    }
+    return Refusal(404);
+  } catch (const std::exception&) {
+    return Json(500, ApiReply::Refuse("The server could not handle this request"));
+  }
 }
 
-void WaymarkServer::RegisterRoutes() {
-  struct Route {
-    const char* file;
-    Endpoint endpoint;
-  };
-  static constexpr Route kRoutes[] = {
-      {"login.php", &AccountService::Login},
-      {"signup.php", &AccountService::Signup},
-      {"update_profile.php", &AccountService::UpdateProfile},
-      {"change_password.php", &AccountService::ChangePassword},
-      {"forgotpassword.php", &AccountService::ForgotPassword},
-      {"getplacebyname.php", &PlaceService::SearchOrAround},
-      {"google_place.php", &PlaceService::RegisterGeocoderPlace},
-      {"slotavailable.php", &BookingService::SlotAvailable},
-      {"placeorder.php", &BookingService::PlaceOrder},
-      {"next_checkins.php", &BookingService::NextCheckins},
-      {"checkin.php", &CheckinService::Checkin},
-      {"checkin_list.php", &CheckinService::History},
-      {"category_progress.php", &ProgressService::CategoryProgress},
-      {"collectable_process.php", &ProgressService::CollectibleProgress},
-  };
-  for (const Route& route : kRoutes) {
-    std::string file = route.file;
-    bool forgot = file == "forgotpassword.php";
-    Endpoint endpoint = route.endpoint;
-    http_->Post("/api/" + file, [this, endpoint, forgot](const httplib::Request& req, httplib::Response& res) {
-      auto reply = [&](nlohmann::json body) {
-        // The forgot-password form reads its status from "status".
-        if (forgot && !body.contains("status")) body["status"] = body.value("status_code", "0");
-        SendJson(res, body);
-      };
-      FormInput form = FormInput::FromRequest(req);
-      if (!form.BadEncodingField().empty()) return reply(ApiReply::Refuse("The request text is not valid UTF-8"));
-      auto token = form.Get("token");
-      if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) {
-        return reply(ApiReply::Refuse("Invalid token"));
-      }
-      DatabasePool::Lease db = pool_->Acquire();
-      if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
-      RequestContext ctx{*db, *media_, publicUrl_, options_.clock()};
-      reply(endpoint(ctx, form));
-    });
+HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& file) {
+  const Route* route = nullptr;
+  for (const Route& candidate : kRoutes) {
+    if (file == candidate.file) route = &candidate;
   }
+  if (!route) return Refusal(404);
+  FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
+  if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());
+  const bool forgot = file == "forgotpassword.php";
+  auto reply = [forgot](nlohmann::json body) {
+    // The forgot-password form reads its status from "status".
+    if (forgot && !body.contains("status")) body["status"] = body.value("status_code", "0");
+    return Json(200, body);
+  };
+  if (!form.BadEncodingField().empty()) return reply(ApiReply::Refuse("The request text is not valid UTF-8"));
+  auto token = form.Get("token");
+  if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return reply(ApiReply::Refuse("Invalid token"));
+  DatabasePool::Lease db = pool_->Acquire();
+  if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock()};
+  return reply(route->endpoint(ctx, form));
+}
 
-  http_->Get("/ping", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kProbePage, "text/html; charset=utf-8");
-  });
-
-  http_->Get("/geocode", [this](const httplib::Request& req, httplib::Response& res) {
-    GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, req.params);
-    res.status = reply.status;
-    SendJson(res, reply.body);
-  });
-
-  http_->Get(std::string(MediaStore::kUrlPath) + "([^/]+)",
-             [this](const httplib::Request& req, httplib::Response& res) {
-               std::string name = req.matches[1];
-               auto bytes = MediaStore::IsStoredName(name) ? media_->Read(name) : std::nullopt;
-               if (!bytes) {
-                 res.status = 404;
-                 SendJson(res, ApiReply::Refuse("No such picture"));
-                 return;
-               }
-               res.set_header("Cache-Control", "public, max-age=3600");
-               // set_content takes only a const reference in this cpp-httplib: a picture is moved
-               // into the body instead of copied.
-               res.body = std::move(*bytes);
-               res.set_header("Content-Type", "image/png");
-             });
-
-  http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return;
-    SendJson(res, ApiReply::Refuse(ErrorText(res.status)));
-  });
-  http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    SendJson(res, ApiReply::Refuse("The server could not handle this request"));
-  });
+HttpResponse WaymarkServer::ServePicture(const std::string& name) {
+  auto bytes = MediaStore::IsStoredName(name) ? media_->Read(name) : std::nullopt;
+  if (!bytes) return Json(404, ApiReply::Refuse("No such picture"));
+  HttpResponse picture;
+  picture.contentType = "image/png";
+  picture.headers.emplace_back("Cache-Control", "public, max-age=3600");
+  picture.body = std::move(*bytes);
+  return picture;
 }
 
 }  // namespace server

@@ -3,7 +3,6 @@
 // the answers name, and the connectivity probe page, on its own threads.
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "server/ServerOptions.h"
 
@@ -12,7 +11,9 @@ namespace server {
 class DatabasePool;
 class MediaStore;
 class WalCheckpointer;
-class HttpServer;
+class HttpListener;
+struct HttpRequest;
+struct HttpResponse;
 
 class WaymarkServer {
  public:
@@ -36,8 +37,10 @@ class WaymarkServer {
   const ServerOptions& Options() const { return options_; }
 
  private:
-  void RefuseOversizedBodies();
-  void RegisterRoutes();
+  // Runs on a worker of the HTTP layer: finds the route and answers it.
+  HttpResponse Serve(HttpRequest& request);
+  HttpResponse ServeForm(HttpRequest& request, const std::string& file);
+  HttpResponse ServePicture(const std::string& name);
   std::string ClientHost() const;
 
   ServerOptions options_;
@@ -47,8 +50,7 @@ class WaymarkServer {
   std::unique_ptr<MediaStore> media_;
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<DatabasePool> pool_;
-  std::unique_ptr<HttpServer> http_;
-  std::thread thread_;
+  std::unique_ptr<HttpListener> http_;
 };
 
 }  // namespace server

@@ -1,7 +1,7 @@
 // Many simulated phones on loopback against an in-process server: check-around (the app's
 // minute rhythm compressed to back-to-back calls), searches and check-ins. Prints requests
 // per second, latency percentiles and errors, then checks that every accepted check-in is in
-// the database. Usage: wm_bench_server_load [phones] [seconds]
+// the database. Usage: wm_bench_server_load [phones] [seconds] [workers] [io-threads]
 #include <httplib.h>
 
 #include <algorithm>
@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
   options.dbPath = dir + "/waymark.db";
   options.dataDir = dir + "/data";
   options.seedDemo = true;
-  options.threads = phones + 32;
+  // The workers are the server's default unless given: a waiting connection holds none.
+  if (argc > 3) options.threads = std::atoi(argv[3]);
+  if (argc > 4) options.ioThreads = std::atoi(argv[4]);
+  // Every phone connects from loopback: one address.
+  options.maxConnectionsPerAddress = phones + 32;
   server::WaymarkServer app(options);
   if (!app.Start()) {
     std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());

@@ -1,0 +1,242 @@
+#include "server/HttpConnection.h"
+
+#include <algorithm>
+#include <boost/asio/post.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <cctype>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace server {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+bool IsHttpError(const beast::error_code& ec) {
+  return ec.category() == http::make_error_code(http::error::need_more).category();
+}
+
+// Beast 1.74 speaks boost::string_view.
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer)
+    : state_(std::move(state)), stream_(std::move(socket)), peer_(std::move(peer)) {}
+
+HttpConnection::~HttpConnection() { state_->Release(peer_); }
+
+void HttpConnection::Start() { ReadHeader(); }
+
+void HttpConnection::AwaitNextRequest() {
+  // Bytes of a next request that came with the last one need no wait.
+  if (buffer_.size() > 0) return ReadHeader();
+  stream_.expires_after(state_->limits.keepAlive);
+  stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
+    if (ec) return self->Close();  // idle past the keep-alive time, or gone
+    self->buffer_.commit(n);
+    self->ReadHeader();
+  });
+}
+
+void HttpConnection::ReadHeader() {
+  parser_.emplace();
+  parser_->header_limit(static_cast<std::uint32_t>(state_->limits.maxHeaderBytes));
+  // The body's limit is checked once the header is in, against its Content-Length, so that the
+  // refusal can say "too large"; the parser's own limit then guards a chunked body.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+  stream_.expires_after(state_->limits.headerTime);
+  http::async_read_header(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
+}
+
+void HttpConnection::OnHeader(beast::error_code ec) {
+  if (ec) {
+    // A request that cannot be parsed gets an answer; a peer that left or ran out of time
+    // does not.
+    if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      return Refuse(400);
+    }
+    return Close();
+  }
+  const auto& header = parser_->get();
+  if (header.target().size() > state_->limits.maxTargetBytes) return Refuse(414);
+  for (const auto& field : header) {
+    if (field.name_string().size() + field.value().size() > state_->limits.maxHeaderLineBytes) return Refuse(400);
+  }
+  auto length = parser_->content_length();
+  if (length && *length > state_->limits.maxBodyBytes) {
+    drainLeft_ = static_cast<size_t>(std::min<std::uint64_t>(*length, 2 * state_->limits.maxBodyBytes));
+    return Refuse(413);
+  }
+  parser_->body_limit(state_->limits.maxBodyBytes);
+  auto expect = header.find(http::field::expect);
+  if (expect != header.end() && EqualsNoCase(View(expect->value()), "100-continue") && !parser_->is_done()) {
+    continue_ = {};
+    continue_.version(11);
+    continue_.result(http::status::continue_);
+    stream_.expires_after(state_->limits.writeTime);
+    return http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code wec, size_t) {
+      if (wec) return self->Close();
+      self->ReadBody();
+    });
+  }
+  ReadBody();
+}
+
+void HttpConnection::ReadBody() {
+  if (parser_->is_done()) return Handle();
+  stream_.expires_after(state_->limits.bodyTime);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code ec, size_t) { self->OnBody(ec); });
+}
+
+void HttpConnection::OnBody(beast::error_code ec) {
+  if (ec == http::error::body_limit) {
+    drainLeft_ = 2 * state_->limits.maxBodyBytes;
+    return Refuse(413);
+  }
+  if (ec) {
+    if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
+      return Refuse(400);
+    }
+    return Close();
+  }
+  Handle();
+}
+
+void HttpConnection::Handle() {
+  stream_.expires_never();
+  http::request<http::string_body> message = parser_->release();
+  parser_.reset();
+  HttpRequest request;
+  request.method = std::string(View(message.method_string()));
+  std::string_view target = View(message.target());
+  size_t question = target.find('?');
+  request.path = std::string(target.substr(0, question));
+  if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
+  auto contentType = message.find(http::field::content_type);
+  if (contentType != message.end()) request.contentType = std::string(View(contentType->value()));
+  request.body = std::move(message.body());
+  request.peer = peer_;
+  bool keepAlive = message.keep_alive();
+  bool headOnly = message.method() == http::verb::head;
+  if (state_->quick) {
+    std::optional<HttpResponse> answer;
+    try {
+      answer = state_->quick(request);
+    } catch (...) {
+      answer = state_->refusal(500);
+    }
+    if (answer) return Answer(std::move(*answer), keepAlive, headOnly);
+  }
+  // The handler may block on the database: it runs on a worker, and the answer comes back to
+  // this connection's I/O thread to be written.
+  asio::post(
+      *state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {
+        HttpResponse answer;
+        try {
+          answer = self->state_->handler(request);
+        } catch (...) {
+          answer = self->state_->refusal(500);
+        }
+        asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
+          self->Answer(std::move(answer), keepAlive, headOnly);
+        });
+      });
+}
+
+void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) {
+  response_ = {};
+  response_.version(11);
+  response_.result(static_cast<unsigned>(answer.status));
+  // Header lines in name order, as clients of this server have always seen them.
+  std::vector<std::pair<std::string, std::string>> lines = std::move(answer.headers);
+  if (keepAlive) {
+    lines.emplace_back("Keep-Alive", "timeout=" + std::to_string(state_->limits.keepAlive.count()) + ", max=1000000");
+  } else {
+    lines.emplace_back("Connection", "close");
+  }
+  lines.emplace_back("Content-Length", std::to_string(answer.body.size()));
+  if (!answer.contentType.empty()) lines.emplace_back("Content-Type", answer.contentType);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+  for (const auto& [name, value] : lines) response_.insert(name, value);
+  if (!headOnly) response_.body() = std::move(answer.body);
+  stream_.expires_after(state_->limits.writeTime);
+  http::async_write(stream_, response_, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+    self->OnWritten(ec, keepAlive);
+  });
+}
+
+void HttpConnection::OnWritten(beast::error_code ec, bool keepAlive) {
+  if (ec) return Close();
+  response_ = {};
+  if (keepAlive) return AwaitNextRequest();
+  Linger();
+}
+
+void HttpConnection::Refuse(int status) {
+  parser_.reset();
+  HttpResponse answer;
+  try {
+    answer = state_->refusal(status);
+  } catch (...) {
+    answer.status = status;
+  }
+  Answer(std::move(answer), false, false);
+}
+
+void HttpConnection::Linger() {
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+  if (ec) return Close();
+  // What the client sent past the answer is dropped; bounded by bytes and by time.
+  // A refused body may still be on its way in full; anything else gets the keep-alive time.
+  constexpr size_t kSmallDrain = size_t{64} * 1024;
+  stream_.expires_after(drainLeft_ > kSmallDrain ? state_->limits.bodyTime : state_->limits.keepAlive);
+  drainLeft_ = std::max(drainLeft_, kSmallDrain);
+  drainLeft_ -= std::min(drainLeft_, buffer_.size());
+  buffer_.consume(buffer_.size());
+  Drain();
+}
+
+void HttpConnection::Drain() {
+  if (drainLeft_ == 0) return Close();
+  constexpr size_t kChunk = 16384;
+  stream_.async_read_some(buffer_.prepare(std::min(drainLeft_, kChunk)),
+                          [self = shared_from_this()](beast::error_code ec, size_t n) {
+                            if (ec) return self->Close();  // the client closed: done
+                            self->buffer_.commit(n);
+                            self->buffer_.consume(n);
+                            self->drainLeft_ -= std::min(n, self->drainLeft_);
+                            self->Drain();
+                          });
+}
+
+void HttpConnection::Close() {
+  beast::error_code ec;
+  stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream_.close();
+}
+
+}  // namespace server

@@ -1,0 +1,137 @@
+#include "server/HttpListener.h"
+
+#include <boost/asio/ip/address.hpp>
+#include <utility>
+
+#include "server/HttpConnection.h"
+
+namespace server {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+bool HttpListener::State::Admit(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  int& mine = perAddress_[address];
+  if (open_ >= limits.maxConnections || mine >= limits.maxConnectionsPerAddress) {
+    if (mine == 0) perAddress_.erase(address);
+    return false;
+  }
+  ++mine;
+  ++open_;
+  return true;
+}
+
+void HttpListener::State::Release(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  auto it = perAddress_.find(address);
+  if (it == perAddress_.end()) return;
+  if (--it->second == 0) perAddress_.erase(it);
+  --open_;
+}
+
+void HttpListener::State::Accept() {
+  // Connections are dealt to the I/O threads in turn.
+  asio::io_context& home = *ios[nextIo++ % ios.size()];
+  acceptor->async_accept(home, [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors or memory: try again shortly rather than spin.
+      self->acceptRetry->expires_after(std::chrono::milliseconds(50));
+      self->acceptRetry->async_wait([self](boost::system::error_code wait) {
+        if (!wait) self->Accept();
+      });
+      return;
+    }
+    boost::system::error_code peerError;
+    tcp::endpoint peer = socket.remote_endpoint(peerError);
+    std::string address = peerError ? std::string() : peer.address().to_string();
+    if (!peerError && self->Admit(address)) {
+      // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
+      socket.set_option(tcp::no_delay(true), peerError);
+      std::make_shared<HttpConnection>(self, std::move(socket), std::move(address))->Start();
+    } else {
+      socket.close(peerError);
+    }
+    self->Accept();
+  });
+}
+
+HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick)
+    : state_(std::make_shared<State>()) {
+  state_->quick = std::move(quick);
+  state_->limits = limits;
+  state_->handler = std::move(handler);
+  state_->refusal = std::move(refusal);
+}
+
+HttpListener::~HttpListener() { Stop(); }
+
+bool HttpListener::Start(const std::string& host, int port, std::string& error) {
+  State& s = *state_;
+  if (!s.ios.empty()) {
+    error = "the HTTP listener is already running";
+    return false;
+  }
+  const HttpLimits& limits = s.limits;
+  int threads = limits.ioThreads < 1 ? 1 : limits.ioThreads;
+  for (int i = 0; i < threads; ++i) s.ios.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& first = *s.ios.front();
+  s.acceptor = std::make_unique<tcp::acceptor>(first);
+  s.acceptRetry = std::make_unique<asio::steady_timer>(first);
+
+  std::string bare = host;
+  if (bare.size() > 1 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+  boost::system::error_code ec;
+  tcp::resolver resolver(first);
+  auto found =
+      resolver.resolve(bare, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+  if (ec || found.empty()) {
+    error = "cannot resolve " + host + ": " + ec.message();
+    Stop();
+    return false;
+  }
+  tcp::endpoint endpoint = found.begin()->endpoint();
+  s.acceptor->open(endpoint.protocol(), ec);
+  if (!ec) s.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) s.acceptor->bind(endpoint, ec);
+  // SOMAXCONN: a burst of phones connecting at once waits in the kernel, not in SYN retries.
+  if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    Stop();
+    return false;
+  }
+  port_ = s.acceptor->local_endpoint(ec).port();
+
+  s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(limits.workers < 1 ? 1 : limits.workers));
+  for (auto& io : s.ios) s.keepRunning.push_back(asio::make_work_guard(*io));
+  s.Accept();
+  for (auto& io : s.ios) s.ioThreads.emplace_back([context = io.get()] { context->run(); });
+  return true;
+}
+
+void HttpListener::Stop() {
+  State& s = *state_;
+  if (s.ios.empty()) return;
+  // No I/O thread runs after this, so what is left can be torn down from here.
+  s.keepRunning.clear();
+  for (auto& io : s.ios) io->stop();
+  for (std::thread& t : s.ioThreads) t.join();
+  s.ioThreads.clear();
+  if (s.workers) {
+    s.workers->stop();
+    s.workers->join();
+  }
+  boost::system::error_code ec;
+  if (s.acceptor) s.acceptor->close(ec);
+  // The workers' queue and then the I/O queues hold the last references to connections; they
+  // are destroyed while every io_context their sockets belong to still exists.
+  s.workers.reset();
+  s.acceptRetry.reset();
+  s.acceptor.reset();
+  s.ios.clear();
+  port_ = 0;
+}
+
+}  // namespace server

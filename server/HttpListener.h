@@ -1,0 +1,87 @@
+#pragma once
+// The server's HTTP/1.1 front: a few I/O threads accept connections and read and write them
+// without ever blocking, so a client that sends slowly or sits idle costs a socket and a
+// little memory, not a thread. A complete request is handed to a separate pool of workers,
+// where the handler may block (SQLite); its answer is written back asynchronously.
+//
+// Every connection runs on deadlines: its header must arrive in full within `headerTime`, its
+// body within `bodyTime`, an answer must be taken within `writeTime`, and a kept-alive
+// connection that starts no new request within `keepAlive` is closed. A body larger than
+// `maxBodyBytes` is refused as soon as its Content-Length is read.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace server {
+
+struct HttpRequest {
+  std::string method;  // as sent: "GET", "POST", ...
+  std::string path;    // the target up to '?', not decoded
+  std::string query;   // after '?', without it
+  std::string contentType;
+  std::string body;
+  std::string peer;  // the client's address
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string contentType;
+  // Further header lines, written after the ones the layer sets.
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+struct HttpLimits {
+  int ioThreads = 2;
+  int workers = 16;
+  std::chrono::seconds headerTime{10};
+  std::chrono::seconds bodyTime{60};
+  std::chrono::seconds writeTime{60};
+  std::chrono::seconds keepAlive{2};
+  size_t maxBodyBytes = size_t{8} * 1024 * 1024;
+  // The whole header, its request target, and any one header line.
+  size_t maxHeaderBytes = size_t{16} * 1024;
+  size_t maxTargetBytes = 8192;
+  size_t maxHeaderLineBytes = 8192;
+  // Connections one client address may hold open, and all clients together; a connection
+  // over either cap is closed as soon as it is accepted.
+  int maxConnectionsPerAddress = 64;
+  int maxConnections = 8192;
+};
+
+// Runs on a worker thread; may block.
+using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
+// Runs on the I/O thread before a request goes to a worker: the answer for a request that
+// needs neither the database nor the disk (the probe page), or nullopt. Must not block.
+using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
+// The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
+using HttpRefusal = std::function<HttpResponse(int status)>;
+
+class HttpListener {
+ public:
+  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {});
+  ~HttpListener();
+  HttpListener(const HttpListener&) = delete;
+  HttpListener& operator=(const HttpListener&) = delete;
+
+  // Binds HOST:PORT (0 picks a free port) with the system's largest backlog and starts the
+  // threads; false with `error` filled when it cannot.
+  bool Start(const std::string& host, int port, std::string& error);
+  // Closes the listening socket and every open connection; returns once the handlers that
+  // are running have finished. Requests not yet handed to a worker are dropped.
+  void Stop();
+  int Port() const { return port_; }
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  int port_ = 0;
+};
+
+}  // namespace server
