@@ -32,6 +32,24 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          });
 }
 
+// Whether the header text read so far declares a Content-Length of digits too many for 64
+// bits: the parser refuses such a length as malformed, but it is over any limit.
+bool DeclaresUnboundedLength(std::string_view head) {
+  constexpr std::string_view kName = "content-length:";
+  for (std::size_t line = 0; line < head.size();) {
+    const std::size_t end = std::min(head.find("\r\n", line), head.size());
+    const std::string_view text = head.substr(line, end - line);
+    if (text.size() > kName.size() && EqualsNoCase(text.substr(0, kName.size()), kName)) {
+      std::string_view value = text.substr(kName.size());
+      while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+      return value.size() > 19 && std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    line = end + 2;
+  }
+  return false;
+}
+
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -73,6 +91,10 @@ void HttpConnection::OnHeader(beast::error_code ec) {
   if (ec) {
     // A request that cannot be parsed gets an answer; a peer that left or ran out of time
     // does not.
+    if (ec == http::error::bad_content_length) {
+      const auto data = buffer_.data();
+      if (DeclaresUnboundedLength({static_cast<const char*>(data.data()), data.size()})) return Refuse(413);
+    }
     if (IsHttpError(ec) && ec != http::error::end_of_stream && ec != http::error::partial_message) {
       return Refuse(400);
     }
