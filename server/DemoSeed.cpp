@@ -40,7 +40,7 @@ struct DemoPlace {
   int reward;
 };
 
-constexpr std::array<DemoPlace, 32> kPlaces = {{
+constexpr std::array<DemoPlace, 35> kPlaces = {{
     {"great-pyramid", "Great Pyramid of Giza", 0, 29.979235, 31.134202, "Al Haram, Giza, Egypt",
      "The largest of the three pyramids of Giza, built for Khufu.", 100},
     {"sphinx", "Great Sphinx of Giza", 0, 29.975268, 31.137569, "Al Haram, Giza, Egypt",
@@ -104,6 +104,14 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "The summit climbed at night to see the sunrise.", 90},
     {"ras-mohammed", "Ras Mohammed National Park", 5, 27.733333, 34.250000, "South Sinai, Egypt",
      "Coral reefs at the southern tip of Sinai.", 70},
+    // Places known by their Arabic names, far from the others, so that names in Arabic script
+    // are seen on the map, in search and in the lists.
+    {"siwa", "واحة سيوة", 5, 29.203200, 25.519500, "سيوة، مطروح، مصر",
+     "The oasis of the Oracle of Amun in the Western Desert.", 60},
+    {"dendera", "معبد دندرة", 1, 26.141700, 32.670300, "دندرة، قنا، مصر",
+     "The temple of Hathor with its painted ceilings.", 50},
+    {"white-desert", "الصحراء البيضاء", 5, 27.363600, 28.150000, "الفرافرة، الوادي الجديد، مصر",
+     "Chalk rocks carved by the wind into white towers.", 50},
 }};
 
 constexpr std::array<std::string_view, 8> kCollectibleNames = {"Golden Scarab", "Eye of Horus",   "Ankh of Life",

@@ -121,8 +121,7 @@ TEST_F(TextShapingTest, MixedLinesAreLaidOutInDisplayOrder) {
       {"Cairo القاهرة 2026", {{"Cairo ", false, latin}, {"2026", false, latin}, {"القاهرة ", true, arabic}}},
       // A line that starts in Arabic runs right to left as a whole: the Latin word is at its left.
       {"مطار Cairo", {{"Cairo", false, latin}, {"مطار ", true, arabic}}},
-      {"Giza الجيزة Museum",
-       {{"Giza ", false, latin}, {"الجيزة", true, arabic}, {" Museum", false, latin}}},
+      {"Giza الجيزة Museum", {{"Giza ", false, latin}, {"الجيزة", true, arabic}, {" Museum", false, latin}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
