@@ -234,16 +234,17 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
   }
   // Display order: from the highest level down to the lowest odd one, every stretch of runs at
   // that level or above is reversed.
-  std::vector<FriBidiLevel> runLevels;
+  std::vector<int> runLevels;
   runLevels.reserve(runs_.size());
-  FriBidiLevel highest = 0, lowestOdd = 255;
+  int highest = 0, lowestOdd = 1000;
   {
     std::size_t c = 0;
     for (const Run& run : runs_) {
       while (chars[c].at < run.begin) ++c;
-      runLevels.push_back(levels[c]);
-      highest = std::max(highest, levels[c]);
-      if (levels[c] & 1) lowestOdd = std::min(lowestOdd, levels[c]);
+      const int level = static_cast<unsigned char>(levels[c]);
+      runLevels.push_back(level);
+      highest = std::max(highest, level);
+      if (level & 1) lowestOdd = std::min(lowestOdd, level);
     }
   }
   for (int level = highest; level >= lowestOdd && level > 0; --level) {
