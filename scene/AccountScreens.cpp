@@ -38,7 +38,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._RememberToggle->onValueChanged.AddListener([target = Weak<app::UIManager>(&ui)](bool) {
     if (auto* u = target.Get()) u->SetRememberMethod();
   });
-  OnClick(MakeButton(e, login, "LoginButton", "Log in"), &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
+  platform::ui::Button* loginButton = MakeButton(e, login, "LoginButton", "Log in");
+  loginButton->isDefault = true;  // Enter in the form logs in
+  OnClick(loginButton, &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
   OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), &ui,
           [](app::UIManager& u) { u.Setforgetpassword(true); });
   MakeButton(e, login, "RegisterButton", "Create an account")->onClick.AddListener([] {
@@ -50,8 +52,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.forgot->SetActive(false);
   ui._forgetpassword = s.forgot;
   ui._ForgetPassInput = MakeInput(e, &s.forgot->transform(), "Email", "E-mail address", InputField::ContentType::Email);
-  OnClick(MakeButton(e, &s.forgot->transform(), "SendButton", "Send"), &ui,
-          [](app::UIManager& u) { u.OnForgetPassClick(); });
+  platform::ui::Button* send = MakeButton(e, &s.forgot->transform(), "SendButton", "Send");
+  send->isDefault = true;
+  OnClick(send, &ui, [](app::UIManager& u) { u.OnForgetPassClick(); });
   OnClick(MakeButton(e, &s.forgot->transform(), "CloseButton", "Close"), &ui,
           [](app::UIManager& u) { u.Setforgetpassword(false); });
 
@@ -63,7 +66,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._Surname = MakeInput(e, r1, "Surname", "Surname");
   ui._emailID = MakeInput(e, r1, "Email", "E-mail address", InputField::ContentType::Email);
   ui._ConfirmPassword = MakeInput(e, r1, "Password", "Password", InputField::ContentType::Password);
-  OnClick(MakeButton(e, r1, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
+  platform::ui::Button* next1 = MakeButton(e, r1, "NextButton", "Next");
+  next1->isDefault = true;
+  OnClick(next1, &ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
 
   // Step 2.
   s.register2 = MakeNode(e, screens, names::screen::kRegister2);
@@ -73,7 +78,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   ui._Date = MakeDropdown(e, r2, "Day", DayOptions());
   ui._Month = MakeDropdown(e, r2, "Month", MonthOptions());
   ui._Year = MakeDropdown(e, r2, "Year", {"Year"});  // the years are added at start
-  OnClick(MakeButton(e, r2, "NextButton", "Next"), &ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
+  platform::ui::Button* next2 = MakeButton(e, r2, "NextButton", "Next");
+  next2->isDefault = true;
+  OnClick(next2, &ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
 
   // Step 3.
   s.register3 = MakeNode(e, screens, names::screen::kRegister3);
@@ -90,7 +97,9 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   MakeButton(e, r3, "PhotoButton", "Add a photo")->onClick.AddListener([g = Weak<app::GalaryManager>(&gallery)] {
     if (auto* m = g.Get()) m->PickImage(512);
   });
-  OnClick(MakeButton(e, r3, "RegisterButton", "Register"), &ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
+  platform::ui::Button* registerButton = MakeButton(e, r3, "RegisterButton", "Register");
+  registerButton->isDefault = true;
+  OnClick(registerButton, &ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
   return s;
 }
 

@@ -35,13 +35,15 @@ struct DemoPlace {
   std::string_view name;
   size_t category;
   double lat, lng;
+  // Some end with the place's Arabic name, as signs in Egypt give both; the Latin name stays
+  // the one searched for and shown as the title.
   std::string_view address;
   std::string_view description;
   int reward;
 };
 
 constexpr std::array<DemoPlace, 32> kPlaces = {{
-    {"great-pyramid", "Great Pyramid of Giza", 0, 29.979235, 31.134202, "Al Haram, Giza, Egypt",
+    {"great-pyramid", "Great Pyramid of Giza", 0, 29.979235, 31.134202, "Al Haram, Giza, Egypt — الهرم الأكبر",
      "The largest of the three pyramids of Giza, built for Khufu.", 100},
     {"sphinx", "Great Sphinx of Giza", 0, 29.975268, 31.137569, "Al Haram, Giza, Egypt",
      "The limestone lion with a human head that guards the Giza plateau.", 80},
@@ -51,7 +53,7 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "Sneferu's smooth-sided pyramid of red limestone.", 60},
     {"valley-of-the-kings", "Valley of the Kings", 0, 25.740278, 32.601389, "West Bank, Luxor, Egypt",
      "Rock-cut tombs of the pharaohs of the New Kingdom.", 90},
-    {"karnak", "Karnak Temple", 1, 25.718835, 32.657276, "Karnak, Luxor, Egypt",
+    {"karnak", "Karnak Temple", 1, 25.718835, 32.657276, "Karnak, Luxor, Egypt — معبد الكرنك",
      "A vast complex of temples, chapels and pylons dedicated to Amun-Ra.", 90},
     {"luxor-temple", "Luxor Temple", 1, 25.699502, 32.639050, "Corniche El Nile, Luxor, Egypt",
      "The temple on the east bank of the Nile, linked to Karnak by the avenue of sphinxes.", 70},
@@ -65,7 +67,7 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "A double temple dedicated to Sobek and Horus.", 50},
     {"edfu", "Temple of Edfu", 1, 24.977778, 32.873333, "Edfu, Aswan, Egypt",
      "The best preserved temple of Egypt, dedicated to Horus.", 50},
-    {"egyptian-museum", "Egyptian Museum", 2, 30.047778, 31.233333, "Tahrir Square, Cairo, Egypt",
+    {"egyptian-museum", "Egyptian Museum", 2, 30.047778, 31.233333, "Tahrir Square, Cairo, Egypt — المتحف المصري",
      "The museum of antiquities on Tahrir Square.", 60},
     {"grand-egyptian-museum", "Grand Egyptian Museum", 2, 29.994722, 31.119444, "Al Remayah, Giza, Egypt",
      "The new museum near the pyramids, home of Tutankhamun's treasures.", 80},
@@ -77,7 +79,7 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      40},
     {"citadel", "Citadel of Saladin", 3, 30.028611, 31.259722, "Salah Salem Street, Cairo, Egypt",
      "The medieval fortress with the Mosque of Muhammad Ali.", 70},
-    {"al-azhar", "Al-Azhar Mosque", 3, 30.045833, 31.262778, "El Darb El Ahmar, Cairo, Egypt",
+    {"al-azhar", "Al-Azhar Mosque", 3, 30.045833, 31.262778, "El Darb El Ahmar, Cairo, Egypt — الجامع الأزهر",
      "One of the oldest mosques and universities in the world.", 60},
     {"hanging-church", "Hanging Church", 3, 30.005278, 31.230000, "Coptic Cairo, Cairo, Egypt",
      "The Coptic church built over a gatehouse of Babylon Fortress.", 50},
@@ -85,11 +87,11 @@ constexpr std::array<DemoPlace, 32> kPlaces = {{
      "A monumental Mamluk mosque and madrasa.", 50},
     {"saint-catherine", "Saint Catherine's Monastery", 3, 28.555556, 33.976111, "Saint Catherine, South Sinai, Egypt",
      "One of the oldest working Christian monasteries, at the foot of Mount Sinai.", 80},
-    {"khan-el-khalili", "Khan el-Khalili", 4, 30.047500, 31.262222, "El Gamaleya, Cairo, Egypt",
+    {"khan-el-khalili", "Khan el-Khalili", 4, 30.047500, 31.262222, "El Gamaleya, Cairo, Egypt — خان الخليلي",
      "The old bazaar of Islamic Cairo.", 40},
     {"cairo-tower", "Cairo Tower", 4, 30.045833, 31.224167, "Zamalek, Cairo, Egypt",
      "The lattice tower on Gezira Island with a view over the city.", 40},
-    {"bibliotheca", "Bibliotheca Alexandrina", 4, 31.208889, 29.909167, "Chatby, Alexandria, Egypt",
+    {"bibliotheca", "Bibliotheca Alexandrina", 4, 31.208889, 29.909167, "Chatby, Alexandria, Egypt — مكتبة الإسكندرية",
      "The library and cultural centre on the Eastern Harbour.", 50},
     {"qaitbay", "Citadel of Qaitbay", 4, 31.213889, 29.885556, "Ras El Tin, Alexandria, Egypt",
      "The fortress built where the Lighthouse of Alexandria stood.", 60},

@@ -1,5 +1,9 @@
 #include "platform/render/FontSet.h"
 
+#include <fribidi.h>
+#include <hb.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -11,9 +15,10 @@ namespace {
 
 bool Readable(const std::string& path) { return !path.empty() && std::ifstream(path).good(); }
 
-// Where fontconfig keeps DejaVu Sans when it is not at Debian's usual place.
-std::string AskFontconfig() {
-  FILE* p = popen("fc-match --format=%{file} 'DejaVu Sans' 2>/dev/null", "r");
+// Where fontconfig keeps a family when it is not at Debian's usual place.
+std::string AskFontconfig(const char* family) {
+  const std::string command = std::string("fc-match --format=%{file} '") + family + "' 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
   if (!p) return {};
   std::string out;
   char buf[512];
@@ -38,6 +43,55 @@ std::size_t CutUtf8(std::string_view text, std::size_t limit) {
   return end;
 }
 
+// One code point of the line and where its bytes start.
+struct Char {
+  FriBidiChar code = 0;
+  std::size_t at = 0;
+};
+
+// Decodes UTF-8; a byte that starts no valid sequence stands for U+FFFD on its own.
+void Decode(std::string_view text, std::vector<Char>& out) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    FriBidiChar code = lead;
+    if (lead >= 0xF0 && lead < 0xF8) {
+      extra = 3;
+      code = lead & 0x07u;
+    } else if (lead >= 0xE0) {
+      extra = 2;
+      code = lead & 0x0Fu;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      extra = 1;
+      code = lead & 0x1Fu;
+    } else if (lead >= 0x80) {
+      extra = -1;
+    }
+    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) valid = false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (!valid) {
+      out.push_back({0xFFFD, i});
+      ++i;
+      continue;
+    }
+    out.push_back({code, i});
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+}
+
+bool IsArabicScript(hb_script_t script) { return script == HB_SCRIPT_ARABIC; }
+
+// Scripts that take the script of the text around them (spaces, digits, punctuation, marks).
+bool Borrows(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
 }  // namespace
 
 FontSet::FontSet() {
@@ -47,29 +101,42 @@ FontSet::FontSet() {
   }
   ttfStarted_ = true;
   std::string path = kDefaultPath;
-  if (!Readable(path)) path = AskFontconfig();
+  if (!Readable(path)) path = AskFontconfig("DejaVu Sans");
   if (!Readable(path)) {
     SayNoFontOnce("DejaVu Sans is neither at " + std::string(kDefaultPath) + " nor known to fontconfig");
     return;
   }
-  path_ = path;
-  if (!Font(20)) {
+  paths_[kLatin] = path;
+  if (!Font(kLatin, 20)) {
     SayNoFontOnce(path + ": " + TTF_GetError());
-    path_.clear();
+    paths_[kLatin].clear();
+    return;
+  }
+  std::string arabic = kArabicPath;
+  if (!Readable(arabic)) arabic = AskFontconfig("Noto Sans Arabic:style=Regular");
+  // fontconfig answers its nearest match for any family; only a face with Arabic letters helps.
+  if (Readable(arabic)) {
+    paths_[kArabic] = arabic;
+    TTF_Font* face = Font(kArabic, 20);
+    if (!face || TTF_GlyphIsProvided32(face, 0x0628) == 0) {
+      Debug::Log("Renderer: " + arabic + " has no Arabic letters; Arabic is drawn with DejaVu Sans");
+      paths_[kArabic].clear();
+    }
   }
 }
 
 FontSet::~FontSet() {
-  for (auto& [size, font] : fonts_) TTF_CloseFont(font);
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
   if (ttfStarted_) TTF_Quit();
 }
 
-TTF_Font* FontSet::Font(int pixelSize) {
-  if (path_.empty()) return nullptr;
-  auto it = fonts_.find(pixelSize);
+TTF_Font* FontSet::Font(int face, int pixelSize) {
+  const std::string& path = paths_[static_cast<std::size_t>(face)];
+  if (path.empty()) return nullptr;
+  auto it = fonts_.find({face, pixelSize});
   if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(path_.c_str(), pixelSize);
-  if (font) fonts_.emplace(pixelSize, font);
+  TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
+  if (font) fonts_.emplace(std::pair{face, pixelSize}, font);
   return font;
 }
 
@@ -80,32 +147,175 @@ const char* FontSet::Line(std::string_view text) {
   return line_.c_str();
 }
 
-int FontSet::Width(std::string_view text, int pixelSize) {
-  TTF_Font* font = text.empty() ? nullptr : Font(pixelSize);
+TTF_Font* FontSet::ShapeFor(const Run& run, int pixelSize) {
+  TTF_Font* font = Font(run.face, pixelSize);
+  if (!font) return nullptr;
+  TTF_SetFontDirection(font, run.rightToLeft ? TTF_DIRECTION_RTL : TTF_DIRECTION_LTR);
+  TTF_SetFontScriptName(font, run.script);
+  return font;
+}
+
+int FontSet::RunWidth(const Run& run, int pixelSize, std::size_t end) {
+  TTF_Font* font = ShapeFor(run, pixelSize);
+  if (!font || end <= run.begin) return 0;
+  piece_.assign(line_, run.begin, end - run.begin);
   int w = 0, h = 0;
-  if (!font || TTF_SizeUTF8(font, Line(text), &w, &h) != 0) return 0;
+  if (TTF_SizeUTF8(font, piece_.c_str(), &w, &h) != 0) return 0;
   return w;
+}
+
+const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixelSize) {
+  runs_.clear();
+  if (!ok() || text.empty()) return runs_;
+  Line(text);
+  std::vector<Char> chars;
+  Decode(line_, chars);
+  const auto n = static_cast<FriBidiStrIndex>(chars.size());
+  std::vector<FriBidiChar> codes(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) codes[i] = chars[i].code;
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  std::vector<FriBidiLevel> levels(chars.size());
+  fribidi_get_bidi_types(codes.data(), n, types.data());
+  fribidi_get_bracket_types(codes.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;  // the first strong letter decides
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+
+  // Each character's script (borrowed from its neighbours when it has none of its own) and face.
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) scripts[i] = hb_unicode_script(unicode, chars[i].code);
+  // Borrowing stays within a stretch of one level, so digits after Arabic keep DejaVu's.
+  hb_script_t last = HB_SCRIPT_COMMON;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (i > 0 && levels[i] != levels[i - 1]) last = HB_SCRIPT_COMMON;
+    if (Borrows(scripts[i]))
+      scripts[i] = last;
+    else
+      last = scripts[i];
+  }
+  last = HB_SCRIPT_COMMON;
+  for (std::size_t i = chars.size(); i-- > 0;) {  // a stretch that starts with neutrals takes the next script
+    if (i + 1 < chars.size() && levels[i] != levels[i + 1]) last = HB_SCRIPT_COMMON;
+    if (Borrows(scripts[i]))
+      scripts[i] = last;
+    else
+      last = scripts[i];
+  }
+  TTF_Font* latin = Font(kLatin, 20);
+  TTF_Font* arabic = Font(kArabic, 20);
+  std::vector<int> faces(chars.size(), kLatin);
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    int face = IsArabicScript(scripts[i]) && arabic ? kArabic : kLatin;
+    TTF_Font* preferred = face == kArabic ? arabic : latin;
+    TTF_Font* other = face == kArabic ? latin : arabic;
+    const FriBidiChar code = chars[i].code;
+    if (code > 0x7F && other && !TTF_GlyphIsProvided32(preferred, code) && TTF_GlyphIsProvided32(other, code))
+      face = 1 - face;
+    faces[i] = face;
+  }
+
+  // Runs in logical order: a new one wherever the level, face or script changes.
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const bool starts =
+        i == 0 || levels[i] != levels[i - 1] || faces[i] != faces[i - 1] || scripts[i] != scripts[i - 1];
+    if (starts) {
+      Run run;
+      run.begin = chars[i].at;
+      run.rightToLeft = (levels[i] & 1) != 0;
+      run.face = faces[i];
+      hb_tag_to_string(hb_script_to_iso15924_tag(scripts[i]), run.script);
+      run.script[4] = '\0';
+      if (run.script[0] == '\0') std::snprintf(run.script, sizeof run.script, "Zyyy");
+      runs_.push_back(run);
+    }
+    runs_.back().end = i + 1 < chars.size() ? chars[i + 1].at : line_.size();
+  }
+  // Display order: from the highest level down to the lowest odd one, every stretch of runs at
+  // that level or above is reversed.
+  std::vector<int> runLevels;
+  runLevels.reserve(runs_.size());
+  int highest = 0, lowestOdd = 1000;
+  {
+    std::size_t c = 0;
+    for (const Run& run : runs_) {
+      while (chars[c].at < run.begin) ++c;
+      const int level = static_cast<unsigned char>(levels[c]);
+      runLevels.push_back(level);
+      highest = std::max(highest, level);
+      if (level & 1) lowestOdd = std::min(lowestOdd, level);
+    }
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    std::size_t i = 0;
+    while (i < runs_.size()) {
+      if (runLevels[i] < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs_.size() && runLevels[j] >= level) ++j;
+      std::reverse(runs_.begin() + static_cast<std::ptrdiff_t>(i), runs_.begin() + static_cast<std::ptrdiff_t>(j));
+      std::reverse(runLevels.begin() + static_cast<std::ptrdiff_t>(i),
+                   runLevels.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  int x = 0;
+  for (Run& run : runs_) {
+    run.x = x;
+    run.width = RunWidth(run, pixelSize, run.end);
+    x += run.width;
+  }
+  return runs_;
+}
+
+int FontSet::Width(std::string_view text, int pixelSize) {
+  const std::vector<Run>& runs = Layout(text, pixelSize);
+  return runs.empty() ? 0 : runs.back().x + runs.back().width;
+}
+
+int FontSet::CaretX(std::string_view text, int pixelSize, std::size_t index) {
+  const std::vector<Run>& runs = Layout(text, pixelSize);
+  if (runs.empty()) return 0;
+  index = std::min(index, line_.size());
+  // The caret keeps to the character before it, or to the first one at the very start.
+  const Run* in = nullptr;
+  for (const Run& run : runs)
+    if (index == 0 ? run.begin == 0 : (run.begin < index && index <= run.end)) in = &run;
+  if (!in) return 0;
+  const int before = RunWidth(*in, pixelSize, index);
+  return in->rightToLeft ? in->x + in->width - before : in->x + before;
 }
 
 int FontSet::Draw(SDL_Surface* target, std::string_view text, int pixelSize, Rgba color, int x, int top, int height,
                   PixelRect clip) {
   if (text.empty() || color.a == 0) return 0;
-  TTF_Font* font = Font(pixelSize);
-  if (!font) return 0;
-  SDL_Surface* drawn = TTF_RenderUTF8_Blended(font, Line(text), SDL_Color{color.r, color.g, color.b, 255});
-  if (!drawn) return 0;
-  SDL_SetSurfaceBlendMode(drawn, SDL_BLENDMODE_BLEND);
-  if (color.a != 255) SDL_SetSurfaceAlphaMod(drawn, color.a);
+  TTF_Font* main = Font(kLatin, pixelSize);
+  if (!main) return 0;
+  const std::vector<Run>& runs = Layout(text, pixelSize);
+  if (runs.empty()) return 0;
+  // Every face sits on one baseline: the main face's, with its line centred in the box.
+  const int baseline = top + (height - TTF_FontHeight(main)) / 2 + TTF_FontAscent(main);
   SDL_Rect oldClip;
   SDL_GetClipRect(target, &oldClip);
   SDL_Rect c{clip.x, clip.y, clip.width, clip.height};
   SDL_SetClipRect(target, &c);
-  SDL_Rect at{x, top + (height - drawn->h) / 2, drawn->w, drawn->h};
-  SDL_BlitSurface(drawn, nullptr, target, &at);
+  for (const Run& run : runs) {
+    TTF_Font* font = ShapeFor(run, pixelSize);
+    if (!font) continue;
+    piece_.assign(line_, run.begin, run.end - run.begin);
+    SDL_Surface* drawn = TTF_RenderUTF8_Blended(font, piece_.c_str(), SDL_Color{color.r, color.g, color.b, 255});
+    if (!drawn) continue;
+    SDL_SetSurfaceBlendMode(drawn, SDL_BLENDMODE_BLEND);
+    if (color.a != 255) SDL_SetSurfaceAlphaMod(drawn, color.a);
+    SDL_Rect at{x + run.x, baseline - TTF_FontAscent(font), drawn->w, drawn->h};
+    SDL_BlitSurface(drawn, nullptr, target, &at);
+    SDL_FreeSurface(drawn);
+  }
   SDL_SetClipRect(target, &oldClip);
-  const int width = drawn->w;
-  SDL_FreeSurface(drawn);
-  return width;
+  return runs.back().x + runs.back().width;
 }
 
 }  // namespace platform::render

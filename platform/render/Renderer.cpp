@@ -180,11 +180,18 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       } else {
         fonts_.Draw(surface_, field->DisplayText(), px, kTyped, box.x + kTextInset, box.y, box.height, inner);
       }
+      if (focused) {  // the caret, where typing goes
+        const int at = field->text().empty() && field->composing.empty()
+                           ? 0
+                           : fonts_.CaretX(field->DisplayText(), px, field->DisplayCaret());
+        FillBox(surface_, {box.x + kTextInset + at, box.y + (box.height - px) / 2, 2, px}, kFocusEdge);
+      }
       break;
     }
     case RowKind::Button: {
       auto* button = static_cast<ui::Button*>(c);
       FillRoundedBox(surface_, box, kButtonRadius, button->interactable ? kButton : kButtonOff);
+      if (focusedButton_.Get() == button) OutlineBox(surface_, box, 2, kFocusEdge);
       if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, kTextInset, true, inner);
       break;
     }

@@ -14,6 +14,7 @@
 #include "platform/render/SurfaceDraw.h"
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 
 namespace platform::render {
@@ -46,6 +47,9 @@ class Renderer {
   // The field typing goes into; drawn with a highlighted edge. Null: none.
   void SetFocus(ui::InputField* field) { focus_ = field; }
   ui::InputField* focus() const { return focus_.Get(); }
+  // The button the keyboard's Tab reached; drawn with the same edge. Null: none.
+  void SetFocusedButton(ui::Button* button) { focusedButton_ = button; }
+  ui::Button* focusedButton() const { return focusedButton_.Get(); }
   // The last picture as RGBA rows (empty when there is no surface).
   Texture ToTexture() const;
 
@@ -66,6 +70,7 @@ class Renderer {
   MapLayer map_;
   UiLayout layout_;
   Weak<ui::InputField> focus_;
+  Weak<ui::Button> focusedButton_;
   // Answers whether the pointer is over an element of the last picture's layout.
   EventSystem::Registration pointerTest_;
 };

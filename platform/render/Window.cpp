@@ -103,12 +103,82 @@ void Window::FeedMouse(int x, int y) {
 }
 
 void Window::Focus(ui::InputField* field) {
+  renderer_->SetFocusedButton(nullptr);
   if (field == renderer_->focus()) return;
+  if (ui::InputField* old = renderer_->focus()) old->composing.clear();
   renderer_->SetFocus(field);
   if (field)
     SDL_StartTextInput();
   else
     SDL_StopTextInput();
+}
+
+void Window::FocusRow(const UiRow* row) {
+  Component* c = row ? row->component.Get() : nullptr;
+  if (c && row->kind == RowKind::Field) return Focus(static_cast<ui::InputField*>(c));
+  Focus(nullptr);
+  if (c && row->kind == RowKind::Button) renderer_->SetFocusedButton(static_cast<ui::Button*>(c));
+}
+
+void Window::Key(const SDL_KeyboardEvent& k) {
+  ui::InputField* field = renderer_->focus();
+  // While an input method composes, the keys are its own.
+  if (field && !field->composing.empty()) return;
+  const UiLayout& layout = renderer_->layout();
+  switch (k.keysym.sym) {
+    case SDLK_TAB: {
+      const Component* current = field;
+      if (!current) current = renderer_->focusedButton();
+      FocusRow(NextInFocusOrder(layout, current, (k.keysym.mod & KMOD_SHIFT) != 0));
+      return;
+    }
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: {
+      if (k.repeat) return;
+      if (ui::Button* button = renderer_->focusedButton()) {
+        button->Press();
+        return;
+      }
+      Weak<ui::Button> pressLater(DefaultButton(layout, field));
+      if (field) {
+        Focus(nullptr);
+        field->onEndEdit.Invoke(field->text());
+      }
+      if (ui::Button* button = pressLater.Get()) button->Press();
+      return;
+    }
+    case SDLK_SPACE:
+      if (ui::Button* button = renderer_->focusedButton(); button && !k.repeat) button->Press();
+      return;
+    case SDLK_ESCAPE:
+      if (k.repeat) return;
+      if (nav::Popup* popup = TopPopup(layout)) {
+        Focus(nullptr);
+        popup->Hide();
+      } else {
+        Focus(nullptr);
+      }
+      return;
+    default:
+      break;
+  }
+  if (!field) return;
+  switch (k.keysym.sym) {
+    case SDLK_BACKSPACE:
+      return Backspace(*field);
+    case SDLK_DELETE:
+      return DeleteForward(*field);
+    case SDLK_LEFT:
+      return MoveCaret(*field, CaretMove::Back);
+    case SDLK_RIGHT:
+      return MoveCaret(*field, CaretMove::Forward);
+    case SDLK_HOME:
+      return MoveCaret(*field, CaretMove::Start);
+    case SDLK_END:
+      return MoveCaret(*field, CaretMove::End);
+    default:
+      return;
+  }
 }
 
 void Window::Click(int x, int y) {
@@ -195,22 +265,17 @@ bool Window::PumpEvents() {
         break;
       }
       case SDL_TEXTINPUT:
-        if (ui::InputField* field = renderer_->focus()) AppendText(*field, e.text.text);
-        break;
-      case SDL_KEYDOWN: {
-        ui::InputField* field = renderer_->focus();
-        if (!field) break;
-        const SDL_Keycode key = e.key.keysym.sym;
-        if (key == SDLK_BACKSPACE) {
-          Backspace(*field);
-        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-          Focus(nullptr);
-          field->onEndEdit.Invoke(field->text());
-        } else if (key == SDLK_ESCAPE) {
-          Focus(nullptr);
+        if (ui::InputField* field = renderer_->focus()) {
+          field->composing.clear();
+          InsertText(*field, e.text.text);
         }
         break;
-      }
+      case SDL_TEXTEDITING:
+        if (ui::InputField* field = renderer_->focus()) field->composing = e.edit.text;
+        break;
+      case SDL_KEYDOWN:
+        Key(e.key);
+        break;
       default:
         break;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // A desktop window showing the app as a phone would: each frame presents the renderer's
 // picture, and the person's clicks, taps and typing reach the UI element under the pointer
-// and platform::Input. Opening needs a display; without one it fails with a message and the
-// app can run headless instead.
+// and platform::Input. Typing comes through SDL's text input, so any keyboard layout and input
+// method works; Tab and Shift+Tab move between the fields and buttons in front, Enter presses
+// the focused button or else the default one, Escape closes the popup in front. Opening needs a display; without one it
+// fails with a message and the app can run headless instead.
 #include <SDL.h>
 
 #include <memory>
@@ -42,6 +44,9 @@ class Window {
   void FeedMouse(int x, int y);
   void Click(int x, int y);
   void Focus(ui::InputField* field);
+  // Gives the keyboard to the row's field or button (none with null).
+  void FocusRow(const UiRow* row);
+  void Key(const SDL_KeyboardEvent& key);
   // Turns the scroll list under the picture point by `notches` of the wheel (up is positive).
   void Wheel(int x, int y, float notches);
 

@@ -1,5 +1,6 @@
 #pragma once
-// A button: pressing it invokes onClick while it is interactable and active.
+// A button: pressing it invokes onClick while it is interactable and active. A default button
+// is the one Enter presses while its screen or popup is the one in front.
 #include "platform/engine/Component.h"
 #include "platform/engine/Event.h"
 
@@ -8,6 +9,7 @@ namespace platform::ui {
 class Button : public Component {
  public:
   bool interactable = true;
+  bool isDefault = false;
   Event<> onClick;
 
   // Returns whether the press reached the listeners.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/nav/Popup.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ScrollRect.h"
@@ -70,12 +72,49 @@ class WindowTest : public ::testing::Test {
     Mouse(SDL_MOUSEBUTTONDOWN, x, y);
     Mouse(SDL_MOUSEBUTTONUP, x, y);
   }
-  static void Key(SDL_Keycode key) {
+  static void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     Push(e);
   }
+  static void Composing(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTEDITING;
+    SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
+    Push(e);
+  }
+  // Opens a window on the dummy driver; false (with the test skipped) where there is none.
+  bool OpenDummy(Window& window) {
+    const platform::Result<void> opened = window.Open("Waymark", 360, 640);
+    if (!opened) {
+      ADD_FAILURE() << "SDL's dummy video driver is not available: " << opened.error();
+      return false;
+    }
+    return true;
+  }
+  // A canvas with a "Screens" node; answers the screen node named `name` under it.
+  platform::Transform* Screen(const char* name) {
+    platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+    canvas->AddComponent<platform::render::SceneView>();
+    platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
+    popups = &scene::MakeNode(engine, &canvas->transform(), "Popups")->transform();
+    return &scene::MakeNode(engine, &screens->transform(), name)->transform();
+  }
+  // Lets the window act on what was pushed, then draws the frame its next keys aim at.
+  void Pump(Window& window) {
+    ASSERT_TRUE(window.PumpEvents());
+    engine.Tick(1.0 / 30);
+    window.Present(engine);
+  }
+  // The component the keyboard is on: the focused field or button.
+  static const platform::Component* KeyFocus(Window& window) {
+    if (window.renderer()->focus()) return window.renderer()->focus();
+    return window.renderer()->focusedButton();
+  }
+
+  platform::Transform* popups = nullptr;
   static void Typed(const char* text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -294,6 +333,180 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
     EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.after);
   }
   window.Close();
+}
+
+// Typing arrives through SDL's text input, whatever the keyboard layout: composed text is
+// shown before it is committed, Backspace and Delete take whole characters (Arabic letters are
+// two bytes each), and the caret moves by characters.
+TEST_F(WindowTest, TypingEditsTheFocusedFieldAtItsCaret) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  if (!OpenDummy(window)) return;
+  platform::Transform* form = Screen("Search");
+  auto* field = scene::MakeInput(engine, form, "Query", "Search");
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  Click(*RowOf(window, &field->gameObject()));
+  Pump(window);
+  ASSERT_EQ(window.renderer()->focus(), field);
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::string text;
+    std::size_t caret;  // bytes
+    std::string shown;  // what the field displays
+  };
+  const Step steps[] = {
+      {"typed Arabic", [] { Typed("سلا"); }, "سلا", 6, "سلا"},
+      {"composing", [] { Composing("م"); }, "سلا", 6, "سلام"},
+      {"keys wait while composing", [] { Key(SDLK_BACKSPACE); }, "سلا", 6, "سلام"},
+      {"committed", [] { Typed("م"); }, "سلام", 8, "سلام"},
+      {"backspace takes one letter", [] { Key(SDLK_BACKSPACE); }, "سلا", 6, "سلا"},
+      {"caret back one letter", [] { Key(SDLK_LEFT); }, "سلا", 4, "سلا"},
+      {"typed at the caret", [] { Typed("x"); }, "سلxا", 5, "سلxا"},
+      {"delete after the caret", [] { Key(SDLK_DELETE); }, "سلx", 5, "سلx"},
+      {"home", [] { Key(SDLK_HOME); }, "سلx", 0, "سلx"},
+      {"backspace at the start", [] { Key(SDLK_BACKSPACE); }, "سلx", 0, "سلx"},
+      {"delete takes one letter", [] { Key(SDLK_DELETE); }, "لx", 0, "لx"},
+      {"end, then Latin beside Arabic", [] { Key(SDLK_END), Typed(" Cairo 2026"); }, "لx Cairo 2026", 14,
+       "لx Cairo 2026"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    Pump(window);
+    EXPECT_EQ(field->text(), step.text);
+    EXPECT_EQ(field->caret(), step.caret);
+    EXPECT_EQ(field->DisplayText(), step.shown);
+  }
+}
+
+// Tab and Shift+Tab walk the fields and buttons of the shown screen in order, round and round;
+// Enter in a field ends the edit and presses the default button, Enter on a button presses
+// that one, and Space presses the focused button.
+TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  if (!OpenDummy(window)) return;
+  platform::Transform* form = Screen("Login");
+  auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
+  auto* password = scene::MakeInput(engine, form, "Password", "Password");
+  scene::MakeToggle(engine, form, "Remember", false);  // not a stop
+  auto* forgot = scene::MakeButton(engine, form, "ForgotButton", "Forgot password?");
+  auto* off = scene::MakeButton(engine, form, "Off", "Unavailable");
+  off->interactable = false;  // not a stop either
+  auto* login = scene::MakeButton(engine, form, "LoginButton", "Log in");
+  login->isDefault = true;
+  std::vector<std::string> pressed;
+  forgot->onClick.AddListener([&] { pressed.emplace_back("forgot"); });
+  login->onClick.AddListener([&] { pressed.emplace_back("login"); });
+  email->onEndEdit.AddListener([&](const std::string& t) { pressed.push_back("end " + t); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  struct Step {
+    const char* what;
+    SDL_Keycode key;
+    Uint16 mod;
+    const platform::Component* focus;
+  };
+  const Step walk[] = {
+      {"tab from nothing", SDLK_TAB, KMOD_NONE, email},
+      {"tab", SDLK_TAB, KMOD_NONE, password},
+      {"tab", SDLK_TAB, KMOD_NONE, forgot},
+      {"tab", SDLK_TAB, KMOD_NONE, login},
+      {"tab wraps", SDLK_TAB, KMOD_NONE, email},
+      {"shift+tab wraps back", SDLK_TAB, KMOD_LSHIFT, login},
+      {"shift+tab", SDLK_TAB, KMOD_LSHIFT, forgot},
+  };
+  for (const Step& step : walk) {
+    SCOPED_TRACE(step.what);
+    Key(step.key, step.mod);
+    Pump(window);
+    EXPECT_EQ(KeyFocus(window), step.focus);
+  }
+  Key(SDLK_RETURN);
+  Pump(window);
+  Key(SDLK_SPACE);
+  Pump(window);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"forgot", "forgot"})) << "Enter or Space missed the focused button";
+
+  pressed.clear();
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), email);
+  Typed("ada");
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_EQ(pressed, (std::vector<std::string>{"end ada", "login"}));
+  EXPECT_EQ(KeyFocus(window), nullptr);
+
+  // With nothing focused Enter still presses the default; without a default, nothing.
+  pressed.clear();
+  Key(SDLK_KP_ENTER);
+  Pump(window);
+  login->isDefault = false;
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_EQ(pressed, std::vector<std::string>{"login"});
+}
+
+// While a popup is shown the keys act inside it: Tab walks only its buttons, Enter presses its
+// default, and Escape hides it (the one in front first).
+TEST_F(WindowTest, KeysActInsideThePopupInFrontAndEscapeHidesIt) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  if (!OpenDummy(window)) return;
+  platform::Transform* form = Screen("Login");
+  auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
+  auto* login = scene::MakeButton(engine, form, "LoginButton", "Log in");
+  login->isDefault = true;
+  platform::nav::Popup* message = scene::MakePopup(engine, popups, "Message");
+  auto* ok = message->content->transform().Find("Ok")->gameObject().GetComponent<platform::ui::Button>();
+  auto* retry = scene::MakeButton(engine, &message->content->transform(), "Retry", "Try again");
+  retry->isDefault = true;
+  int logins = 0, retries = 0;
+  login->onClick.AddListener([&] { ++logins; });
+  retry->onClick.AddListener([&] { ++retries; });
+  engine.Tick(1.0 / 30);
+  message->Show();
+  window.Present(engine);
+
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), ok);
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), retry);
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), ok) << "Tab left the popup";
+
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_FALSE(message->IsShown());
+  EXPECT_EQ(logins, 1) << "Enter after the popup closed should press the screen's default";
+  EXPECT_EQ(retries, 0);
+
+  message->Show();
+  window.Present(engine);
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_EQ(retries, 1);
+  EXPECT_TRUE(message->IsShown()) << "the popup's own button keeps it up";
+
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  Key(SDLK_ESCAPE);  // nothing in front any more: no effect
+  Pump(window);
+  EXPECT_FALSE(message->IsShown());
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), email);
 }
 
 }  // namespace
