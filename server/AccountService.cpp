@@ -14,6 +14,7 @@
 #include "server/PngCodec.h"
 #include "server/Records.h"
 #include "server/RequestContext.h"
+#include "server/Throttle.h"
 
 namespace server {
 namespace {
@@ -78,6 +79,32 @@ std::optional<nlohmann::json> PhotoRefusal(const Photo& photo) {
   return std::nullopt;
 }
 
+std::int64_t EpochSeconds(const RequestContext& ctx) {
+  return std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();
+}
+
+std::string Minutes(std::int64_t seconds) {
+  const std::int64_t minutes = std::max<std::int64_t>(1, (seconds + 59) / 60);
+  return std::to_string(minutes) + (minutes == 1 ? " minute" : " minutes");
+}
+
+// The refusal for a client over one of the hourly limits, or nothing. Counts the attempt when
+// it is let through.
+std::optional<nlohmann::json> OverHourlyLimit(RequestContext& ctx, std::string_view kind, const std::string& email,
+                                              int perAddress, int perEmail, const char* what) {
+  constexpr int kHour = 3600;
+  const std::int64_t now = EpochSeconds(ctx);
+  const std::string byAddress = std::string(kind) + "-address";
+  const std::string byEmail = std::string(kind) + "-email";
+  if (Throttle::Count(ctx.db, byAddress, ctx.client, now - kHour) >= perAddress ||
+      Throttle::Count(ctx.db, byEmail, email, now - kHour) >= perEmail) {
+    return ApiReply::Refuse(std::string("Too many ") + what + ", please try again in an hour");
+  }
+  Throttle::Record(ctx.db, byAddress, ctx.client, now);
+  Throttle::Record(ctx.db, byEmail, email, now);
+  return std::nullopt;
+}
+
 nlohmann::json LoginAnswer(const RequestContext& ctx, const std::string& userId, const std::string& message) {
   auto datum = Records::UserDatum(ctx, userId);
   if (!datum) return ApiReply::Refuse("The account could not be read, please try again");
@@ -101,6 +128,21 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
   if (typed.empty() || password.empty()) return ApiReply::Refuse("Please enter your e-mail address and password");
   std::optional<std::string> email = EmailAddress::Normalize(typed);
   if (!email || password.size() > kMaxPassword) return ApiReply::Refuse(kBadLogin);
+  // Guesses are counted per account and client address, so one guesser neither locks the
+  // owner out elsewhere nor gets more tries by spreading them over accounts' names.
+  const std::string guesser = *email + " " + ctx.client;
+  const AbuseLimits& limits = ctx.limits;
+  const std::int64_t now = EpochSeconds(ctx);
+  if (Throttle::Count(ctx.db, "login", guesser, now - limits.loginWindowSeconds) >= limits.loginFailures) {
+    const std::int64_t wait =
+        Throttle::SecondsUntilBelow(ctx.db, "login", guesser, limits.loginFailures, now, limits.loginWindowSeconds);
+    return ApiReply::Refuse("Too many failed logins for this account from your address, please try again in " +
+                            Minutes(wait));
+  }
+  auto failed = [&] {
+    Throttle::Record(ctx.db, "login", guesser, now);
+    return ApiReply::Refuse(kBadLogin);
+  };
   std::string userId;
   std::string hash;
   {
@@ -113,9 +155,10 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
   }
   if (userId.empty()) {
     Crypto::VerifyAgainstDummy(password);
-    return ApiReply::Refuse(kBadLogin);
+    return failed();
   }
-  if (!Crypto::VerifyPassword(hash, password)) return ApiReply::Refuse(kBadLogin);
+  if (!Crypto::VerifyPassword(hash, password)) return failed();
+  Throttle::Forget(ctx.db, "login", guesser);
   return LoginAnswer(ctx, userId, "Login successful");
 }
 
@@ -129,6 +172,10 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
   Photo photo = ReadPhotoHeader(form);
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
+  if (auto refusal = OverHourlyLimit(ctx, "signup", *email, ctx.limits.signupsPerAddress, ctx.limits.signupsPerEmail,
+                                     "sign-ups from your address or for this e-mail address")) {
+    return *refusal;
+  }
 
   {
     Statement st = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1");
@@ -142,6 +189,8 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
 
   std::string photoName;
   if (photo.bytes != nullptr) {
+    if (!ctx.media.HasRoomFor(photo.bytes->size()))
+      return ApiReply::Refuse("The server has no room for more photos, please try again later");
     auto stored = ctx.media.StoreNew("profile", *photo.bytes);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     photoName = *stored;
@@ -196,6 +245,8 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
   std::string newPhoto;
   if (photo.bytes != nullptr) {
+    if (!ctx.media.HasRoomFor(photo.bytes->size()))
+      return ApiReply::Refuse("The server has no room for more photos, please try again later");
     auto stored = ctx.media.StoreNew("profile", *photo.bytes);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     newPhoto = *stored;
@@ -288,6 +339,11 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
   if (!normal) return answer("0", "Please enter a valid e-mail address");
   const std::string& email = *normal;
+  // The same refusal whether the address has an account or not.
+  if (auto refusal = OverHourlyLimit(ctx, "reset", email, ctx.limits.resetsPerAddress, ctx.limits.resetsPerEmail,
+                                     "password reset requests from your address or for this e-mail address")) {
+    return answer("0", (*refusal)["message"].get<std::string>());
+  }
 
   std::optional<std::string> userId;
   {

@@ -26,6 +26,16 @@ bool ParseThreads(const std::string& text, int& threads) {
   return true;
 }
 
+// A limit: a whole number from 1 to `most`.
+template <class T>
+bool ParseLimit(const std::string& text, T& limit, T most) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > most) return false;
+  limit = value;
+  return true;
+}
+
 // The index the build writes next to the binaries.
 std::string DefaultGazetteer() {
   std::error_code error;
@@ -39,11 +49,18 @@ std::string DefaultGazetteer() {
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
+         "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
+         "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
+         "                      [--upload-quota-mb MB]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER. Flags win over the\n"
-         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n";
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, and for each limit\n"
+         "WAYMARK_SERVER_ with the flag's name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the\n"
+         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n"
+         "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
+         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
+         "stored photos take at most 2048 MB.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -100,6 +117,28 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) {
          c.options.gazetteerPath = v;
          return !v.empty();
+       }},
+      // The limits on what an attacker would repeat.
+      {"--login-failures", "WAYMARK_SERVER_LOGIN_FAILURES",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.loginFailures, 1000000); }},
+      {"--login-window", "WAYMARK_SERVER_LOGIN_WINDOW",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.loginWindowSeconds, 7 * 24 * 3600);
+       }},
+      {"--signups-per-address", "WAYMARK_SERVER_SIGNUPS_PER_ADDRESS",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.signupsPerAddress, 1000000); }},
+      {"--signups-per-email", "WAYMARK_SERVER_SIGNUPS_PER_EMAIL",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.signupsPerEmail, 1000000); }},
+      {"--resets-per-address", "WAYMARK_SERVER_RESETS_PER_ADDRESS",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerAddress, 1000000); }},
+      {"--resets-per-email", "WAYMARK_SERVER_RESETS_PER_EMAIL",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerEmail, 1000000); }},
+      {"--upload-quota-mb", "WAYMARK_SERVER_UPLOAD_QUOTA_MB",
+       [](CommandLine& c, const std::string& v) {
+         std::uint64_t mb = 0;
+         if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
+         c.options.limits.uploadQuotaBytes = mb * 1024 * 1024;
+         return true;
        }},
   };
 

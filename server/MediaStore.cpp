@@ -22,8 +22,14 @@ bool MediaStore::Open(const std::string& dataDir, std::string& error) {
     return false;
   }
   folder_ = folder.string();
+  std::uint64_t used = 0;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file(ec)) used += entry.file_size(ec);
+  used_ = used;
   return true;
 }
+
+bool MediaStore::HasRoomFor(std::size_t bytes) const { return used_.load() + bytes <= quota_; }
 
 bool MediaStore::IsStoredName(std::string_view name) {
   if (name.size() < 5 || name.size() > 96 || name.substr(name.size() - 4) != ".png") return false;
@@ -35,8 +41,17 @@ bool MediaStore::IsStoredName(std::string_view name) {
 }
 
 std::optional<std::string> MediaStore::StoreNew(std::string_view prefix, std::string_view bytes) {
+  // Taken before the write, so that uploads at once cannot all pass the check together.
+  const std::uint64_t before = used_.fetch_add(bytes.size());
+  if (before + bytes.size() > quota_) {
+    used_.fetch_sub(bytes.size());
+    return std::nullopt;
+  }
   std::string name = std::string(prefix) + "_" + Crypto::RandomHex(16) + ".png";
-  if (!IsStoredName(name) || !WriteAtomically(name, bytes)) return std::nullopt;
+  if (!IsStoredName(name) || !WriteAtomically(name, bytes)) {
+    used_.fetch_sub(bytes.size());
+    return std::nullopt;
+  }
   return name;
 }
 
@@ -104,7 +119,9 @@ std::optional<std::string> MediaStore::Read(const std::string& name) const {
 void MediaStore::Remove(const std::string& name) {
   if (!IsStoredName(name)) return;
   std::error_code ec;
-  fs::remove(fs::path(folder_) / name, ec);
+  const fs::path file = fs::path(folder_) / name;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (fs::remove(file, ec) && size != static_cast<std::uintmax_t>(-1)) used_.fetch_sub(size);
 }
 
 }  // namespace server

@@ -1,6 +1,8 @@
 #pragma once
 // The picture files under the data folder: names are always made here, never taken from a
 // request, and only such names are ever read back.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,7 +18,12 @@ class MediaStore {
   bool Open(const std::string& dataDir, std::string& error);
   const std::string& Folder() const { return folder_; }
 
-  // Writes a new file named `<prefix>_<random>.png` and returns its name.
+  // All stored files together may take at most `bytes`; StoreNew refuses past it.
+  void SetQuota(std::uint64_t bytes) { quota_ = bytes; }
+  // Whether a new file of `bytes` still fits in the quota.
+  bool HasRoomFor(std::size_t bytes) const;
+  // Writes a new file named `<prefix>_<random>.png` and returns its name; none when the write
+  // fails or the quota is reached.
   std::optional<std::string> StoreNew(std::string_view prefix, std::string_view bytes);
   // Writes a file under a name chosen by the server's own code (demo pictures).
   bool WriteNamed(const std::string& name, const std::vector<uint8_t>& bytes);
@@ -29,6 +36,9 @@ class MediaStore {
  private:
   bool WriteAtomically(const std::string& name, std::string_view bytes);
   std::string folder_;
+  std::uint64_t quota_ = UINT64_MAX;
+  // What the folder's files take, counted at Open and kept as files come and go.
+  std::atomic<std::uint64_t> used_{0};
 };
 
 }  // namespace server

@@ -1,8 +1,11 @@
 #pragma once
 // What one endpoint call may use: a borrowed database connection, the picture store, the
-// public address for picture URLs and the moment the request is served.
+// public address for picture URLs, the moment the request is served, who sent it and the
+// limits it is held to.
 #include <chrono>
 #include <string>
+
+#include "server/ServerOptions.h"
 
 namespace server {
 
@@ -14,6 +17,8 @@ struct RequestContext {
   MediaStore& media;
   std::string publicUrl;  // scheme, host and port, without a trailing "/"
   std::chrono::system_clock::time_point now;
+  std::string client;  // the client's address, for the per-address limits
+  AbuseLimits limits;
 
   // Absolute URL of a stored picture; empty for no picture.
   std::string PictureUrl(const std::string& fileName) const;

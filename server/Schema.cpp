@@ -153,6 +153,16 @@ ALTER TABLE checkins ADD COLUMN checked_epoch INTEGER;
 UPDATE checkins SET checked_epoch = CAST(strftime('%s', checked_at, 'utc') AS INTEGER);
 CREATE INDEX checkins_user_epoch ON checkins(user_id, checked_epoch);
 )sql",
+    // Attempts that are limited per client (failed logins, sign-ups, reset requests).
+    R"sql(
+CREATE TABLE attempts (
+  kind TEXT NOT NULL,
+  key TEXT NOT NULL,
+  at INTEGER NOT NULL
+);
+CREATE INDEX attempts_key ON attempts(kind, key, at);
+CREATE INDEX attempts_at ON attempts(at);
+)sql",
 };
 
 }  // namespace

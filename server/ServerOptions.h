@@ -2,12 +2,29 @@
 // Settings of one backend instance; the command line and the environment fill them.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace server {
 
 inline constexpr const char* kDefaultToken = "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF";
+
+// How often one client may try what an attacker would repeat: a setting each, with a safe
+// default; tests raise or lower them.
+struct AbuseLimits {
+  // Failed logins for one e-mail from one client address within the window, after which
+  // further attempts are refused until the oldest leaves it.
+  int loginFailures = 10;
+  int loginWindowSeconds = 15 * 60;
+  // Sign-ups and password-reset requests within an hour, per client address and per e-mail.
+  int signupsPerAddress = 20;
+  int signupsPerEmail = 3;
+  int resetsPerAddress = 10;
+  int resetsPerEmail = 3;
+  // All stored uploads together (profile photos).
+  std::uint64_t uploadQuotaBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
+};
 
 struct ServerOptions {
   std::string host = "127.0.0.1";
@@ -28,6 +45,7 @@ struct ServerOptions {
   // Open connections one client address may hold, and all clients together.
   int maxConnectionsPerAddress = 64;
   int maxConnections = 8192;
+  AbuseLimits limits;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;
 };

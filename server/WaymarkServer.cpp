@@ -163,6 +163,7 @@ bool WaymarkServer::Start() {
 
   media_ = std::make_unique<MediaStore>();
   if (!media_->Open(options_.dataDir, error_)) return false;
+  media_->SetQuota(options_.limits.uploadQuotaBytes);
   if (!DemoSeed::EnsureDefaultPictures(*media_)) {
     error_ = "cannot write the default pictures into " + media_->Folder();
     return false;
@@ -265,7 +266,7 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return reply(ApiReply::Refuse("Invalid token"));
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
-  RequestContext ctx{*db, *media_, publicUrl_, options_.clock()};
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits};
   return reply(route->endpoint(ctx, form));
 }
 

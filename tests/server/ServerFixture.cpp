@@ -16,6 +16,7 @@ void ServerFixture::SetUp() {
   options.dataDir = dir_ + "/data";
   options.seedDemo = true;
   options.threads = 16;
+  options.limits = limits_;
   auto now = now_;
   options.clock = [now] { return std::chrono::system_clock::from_time_t(now->load()); };
   server_ = std::make_unique<WaymarkServer>(options);

@@ -43,6 +43,7 @@ class ServerFixture : public ::testing::Test {
   static Fields CheckinAt(const std::string& userId, double lat, double lng, const std::string& qr,
                           const std::string& placeId = "", const std::string& googlePlaceId = "");
 
+  AbuseLimits limits_;  // a case sets its own before ServerFixture::SetUp
   std::string dir_;
   std::unique_ptr<WaymarkServer> server_;
   std::shared_ptr<std::atomic<std::time_t>> now_ = std::make_shared<std::atomic<std::time_t>>(0);

@@ -1,0 +1,116 @@
+// What a guesser, a sign-up script or a reset flood meets: limits counted in the database
+// per account and client address, lifted when their window passes; and the quota on stored
+// photos.
+#include "server/PngCodec.h"
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+class ThrottleTest : public ServerFixture {
+ protected:
+  nlohmann::json Login(const std::string& email, const std::string& password) {
+    return Post("login.php", {{"email", email}, {"password", password}});
+  }
+  nlohmann::json Signup(const std::string& email, const std::string& photo = "") {
+    httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                             {"email", email, "", ""},
+                                             {"password", "secret-pass", "", ""},
+                                             {"profile_photo", photo, "Profilephot.png", "image/png"}};
+    return PostMultipart("signup.php", items);
+  }
+};
+
+TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinutes) {
+  Register("bob@example.com", "right-pass");
+  Register("eve@example.com", "eves-pass");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Login("bob@example.com", "guess" + std::to_string(i))["status_code"], "0");
+  const nlohmann::json locked = Login("bob@example.com", "right-pass");
+  EXPECT_EQ(locked["status_code"], "0");
+  const std::string message = locked["message"];
+  EXPECT_NE(message.find("Too many failed logins"), std::string::npos) << message;
+  EXPECT_NE(message.find("15 minutes"), std::string::npos) << message;
+  // The same case of another spelling is the same account; another account is not locked.
+  EXPECT_EQ(Login(" BOB@example.com", "right-pass")["status_code"], "0");
+  EXPECT_EQ(Login("eve@example.com", "eves-pass")["status_code"], "1");
+
+  Advance(14 * 60);
+  EXPECT_NE(Login("bob@example.com", "right-pass")["message"].get<std::string>().find("1 minute"), std::string::npos);
+  Advance(60);
+  EXPECT_EQ(Login("bob@example.com", "right-pass")["status_code"], "1");
+}
+
+TEST_F(ThrottleTest, ALoginThatSucceedsForgetsTheFailuresBeforeIt) {
+  Register("dana@example.com", "right-pass");
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(Login("dana@example.com", "wrong")["status_code"], "0");
+    EXPECT_EQ(Login("dana@example.com", "right-pass")["status_code"], "1") << "round " << round;
+  }
+}
+
+class LowLimits : public ThrottleTest {
+ protected:
+  void SetUp() override {
+    limits_.signupsPerAddress = 3;
+    limits_.signupsPerEmail = 2;
+    limits_.resetsPerAddress = 3;
+    limits_.resetsPerEmail = 2;
+    ThrottleTest::SetUp();
+  }
+};
+
+TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHour) {
+  struct Step {
+    const char* what;
+    std::function<nlohmann::json()> call;
+    const char* status;
+  };
+  const std::vector<Step> steps = {
+      {"first sign-up", [&] { return Signup("a@example.com"); }, "1"},
+      {"the same address again", [&] { return Signup("a@example.com"); }, "0"},  // taken, and counted
+      {"third try for it", [&] { return Signup("a@example.com"); }, "0"},        // over per e-mail, not counted
+      {"another e-mail", [&] { return Signup("b@example.com"); }, "1"},
+      {"one more", [&] { return Signup("c@example.com"); }, "0"},  // over per address
+      {"reset", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "1"},
+      {"reset again", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "1"},
+      {"a third for it", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "0"},
+      {"an unknown address", [&] { return Post("forgotpassword.php", {{"email", "ghost@example.com"}}); }, "1"},
+      {"over per address", [&] { return Post("forgotpassword.php", {{"email", "ghost@example.com"}}); }, "0"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const nlohmann::json answer = step.call();
+    EXPECT_EQ(answer["status_code"], step.status) << answer.dump();
+  }
+  const nlohmann::json limited = Signup("c@example.com");
+  EXPECT_NE(limited["message"].get<std::string>().find("Too many sign-ups"), std::string::npos) << limited.dump();
+  // A limited reset says nothing about whether the address has an account.
+  EXPECT_EQ(Post("forgotpassword.php", {{"email", "ghost@example.com"}})["message"],
+            Post("forgotpassword.php", {{"email", "a@example.com"}})["message"]);
+
+  Advance(3601);
+  EXPECT_EQ(Signup("c@example.com")["status_code"], "1");
+  EXPECT_EQ(Post("forgotpassword.php", {{"email", "a@example.com"}})["status_code"], "1");
+}
+
+class SmallQuota : public ThrottleTest {
+ protected:
+  void SetUp() override {
+    // The demo pictures alone are over it.
+    limits_.uploadQuotaBytes = 1;
+    ThrottleTest::SetUp();
+  }
+};
+
+TEST_F(SmallQuota, APhotoPastTheUploadQuotaIsRefusedAndTheAccountNotMade) {
+  const std::vector<uint8_t> pixels(64 * 64, 128);
+  const auto png = PngCodec::Encode(64, 64, 1, pixels);
+  ASSERT_TRUE(png);
+  const nlohmann::json answer = Signup("full@example.com", std::string(png->begin(), png->end()));
+  EXPECT_EQ(answer["status_code"], "0");
+  EXPECT_EQ(answer["message"], "The server has no room for more photos, please try again later");
+  EXPECT_EQ(Login("full@example.com", "secret-pass")["status_code"], "0");
+}
+
+}  // namespace
+}  // namespace server::testing
