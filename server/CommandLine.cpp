@@ -39,11 +39,14 @@ std::string DefaultGazetteer() {
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
+         "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER. Flags win over the\n"
-         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n";
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_SMTP,\n"
+         "WAYMARK_SERVER_SMTP_FROM. Flags win over the environment. The gazetteer index that /geocode\n"
+         "searches lies next to the binary by default. Without --smtp, mails are written into the\n"
+         "Maildir folder outbox/ of the data folder.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -99,6 +102,16 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
       {"--gazetteer", "WAYMARK_SERVER_GAZETTEER",
        [](CommandLine& c, const std::string& v) {
          c.options.gazetteerPath = v;
+         return !v.empty();
+       }},
+      {"--smtp", "WAYMARK_SERVER_SMTP",
+       [](CommandLine& c, const std::string& v) {
+         c.options.smtpUrl = v;
+         return v.empty() || v.rfind("smtp://", 0) == 0 || v.rfind("smtps://", 0) == 0;
+       }},
+      {"--smtp-from", "WAYMARK_SERVER_SMTP_FROM",
+       [](CommandLine& c, const std::string& v) {
+         c.options.smtpFrom = v;
          return !v.empty();
        }},
   };

@@ -1,12 +1,13 @@
 #pragma once
 // What one endpoint call may use: a borrowed database connection, the picture store, the
-// public address for picture URLs and the moment the request is served.
+// public address for picture and page URLs, the moment the request is served and the mail queue.
 #include <chrono>
 #include <string>
 
 namespace server {
 
 class Database;
+class Mailer;
 class MediaStore;
 
 struct RequestContext {
@@ -14,6 +15,7 @@ struct RequestContext {
   MediaStore& media;
   std::string publicUrl;  // scheme, host and port, without a trailing "/"
   std::chrono::system_clock::time_point now;
+  Mailer* mailer = nullptr;  // the server's outgoing mail; null where none is sent
 
   // Absolute URL of a stored picture; empty for no picture.
   std::string PictureUrl(const std::string& fileName) const;

@@ -153,6 +153,10 @@ ALTER TABLE checkins ADD COLUMN checked_epoch INTEGER;
 UPDATE checkins SET checked_epoch = CAST(strftime('%s', checked_at, 'utc') AS INTEGER);
 CREATE INDEX checkins_user_epoch ON checkins(user_id, checked_epoch);
 )sql",
+    // The reset page finds a request by the digest of the token in its link.
+    R"sql(
+CREATE INDEX password_resets_token ON password_resets(token_hash);
+)sql",
 };
 
 }  // namespace
