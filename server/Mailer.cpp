@@ -71,14 +71,13 @@ struct Upload {
 size_t ReadMessage(char* buffer, size_t size, size_t count, void* user) {
   auto* upload = static_cast<Upload*>(user);
   size_t n = std::min(size * count, upload->message->size() - upload->sent);
-  std::memcpy(buffer, upload->message->data() + upload->sent, n);
+  std::copy_n(upload->message->data() + upload->sent, n, buffer);
   upload->sent += n;
   return n;
 }
 
 // Ends a transfer once the mailer stops, so Stop never waits for a slow SMTP server.
-int KeepGoing(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t /*ultotal*/,
-              curl_off_t /*ulnow*/) {
+int KeepGoing(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t /*ultotal*/, curl_off_t /*ulnow*/) {
   return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
@@ -270,8 +269,8 @@ bool Mailer::SendBySmtp(const Mail& mail, const std::string& message, std::strin
   // or STARTTLS that must succeed), with the server's certificate checked as libcurl does by
   // default. A relay on loopback may speak plain SMTP, and gets STARTTLS when it offers it.
   if (scheme == "smtp") {
-    curl_easy_setopt(h, CURLOPT_USE_SSL, IsLoopbackHost(host) ? static_cast<long>(CURLUSESSL_TRY)
-                                                              : static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(h, CURLOPT_USE_SSL,
+                     IsLoopbackHost(host) ? static_cast<long>(CURLUSESSL_TRY) : static_cast<long>(CURLUSESSL_ALL));
   }
   CURLcode result = curl_easy_perform(h);
   if (result != CURLE_OK) {

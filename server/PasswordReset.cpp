@@ -63,7 +63,8 @@ HttpResponse Page(const std::string& content) {
   // The address holds the token: no cache keeps it and no other site learns it as referrer.
   page.headers.emplace_back("Cache-Control", "no-store");
   page.headers.emplace_back("Referrer-Policy", "no-referrer");
-  page.headers.emplace_back("Content-Security-Policy", "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
+  page.headers.emplace_back("Content-Security-Policy",
+                            "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
   page.headers.emplace_back("X-Content-Type-Options", "nosniff");
   return page;
 }
@@ -160,8 +161,7 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   Transaction tx(ctx.db);
   if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");
   // Taking the token is the check: of two posts of one link, only one finds it unused.
-  Statement take =
-      ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2");
+  Statement take = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2");
   take.Bind(1, reset->id).Bind(2, now);
   if (!take.Run()) return Form(*reset, token, "The password could not be changed, please try again");
   if (sqlite3_changes(ctx.db.Handle()) != 1) return DeadLink();

@@ -148,7 +148,9 @@ std::string WaymarkServer::BaseUrl() const { return "http://" + ClientHost() + "
 
 std::string WaymarkServer::ProbeUrl() const { return "http://" + ClientHost() + ":" + std::to_string(port_) + "/ping"; }
 
-std::string WaymarkServer::OutboxFolder() const { return (std::filesystem::path(options_.dataDir) / "outbox").string(); }
+std::string WaymarkServer::OutboxFolder() const {
+  return (std::filesystem::path(options_.dataDir) / "outbox").string();
+}
 
 bool WaymarkServer::Start() {
   if (http_) {
