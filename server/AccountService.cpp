@@ -1,6 +1,7 @@
 #include "server/AccountService.h"
 
 #include <array>
+#include <iostream>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,9 @@
 #include "server/Database.h"
 #include "server/EmailAddress.h"
 #include "server/FormInput.h"
+#include "server/Mailer.h"
 #include "server/MediaStore.h"
+#include "server/PasswordReset.h"
 #include "server/PngCodec.h"
 #include "server/Records.h"
 #include "server/RequestContext.h"
@@ -20,7 +23,7 @@ namespace server {
 namespace {
 
 constexpr size_t kMaxEmail = EmailAddress::kMaxLength;
-constexpr size_t kMaxPassword = 1024;
+constexpr size_t kMaxPassword = AccountService::kMaxPasswordBytes;
 constexpr size_t kMaxProfileText = 256;
 // The app sends its photo at 512 pixels a side at most; the rest is room for other clients.
 constexpr uint32_t kMaxPhotoSide = 2048;
@@ -351,7 +354,7 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
     st.Bind(1, email);
     if (st.Step()) userId = st.Text(0);
   }
-  // Only a digest of the one-time token is kept; the token itself goes to the mailer.
+  // Only a digest of the one-time token is kept; the token itself goes out in the mail.
   std::string token = Crypto::RandomHex(32);
   int64_t nowMinutes = MinutesSinceEpoch(ToLocal(ctx.now));
   Transaction tx(ctx.db);
@@ -369,6 +372,10 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   insert.Bind(5, FormatDateTime(expiry));
   if (!tx.Ok() || !insert.Run() || !tx.Commit()) {
     return answer("0", "The request could not be recorded, please try again");
+  }
+  // A full queue answers like a sent mail: anything else would tell which addresses exist.
+  if (userId && (ctx.mailer == nullptr || !ctx.mailer->Enqueue(PasswordReset::MailFor(ctx, email, token)))) {
+    std::cerr << "waymark-server: the reset mail to " << email << " could not be queued" << std::endl;
   }
   return answer("1", kForgotAnswer);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Accounts: sign-up, login, profile update, password change and forgotten-password requests.
+#include <cstddef>
 #include <nlohmann/json.hpp>
 
 namespace server {
@@ -9,12 +10,16 @@ struct RequestContext;
 
 class AccountService {
  public:
+  // The longest password a form may set, in bytes.
+  static constexpr size_t kMaxPasswordBytes = 1024;
+
   static nlohmann::json Login(RequestContext& ctx, const FormInput& form);
   static nlohmann::json Signup(RequestContext& ctx, const FormInput& form);
   static nlohmann::json UpdateProfile(RequestContext& ctx, const FormInput& form);
   static nlohmann::json ChangePassword(RequestContext& ctx, const FormInput& form);
   // Answers with "status" (the key the forgot-password form reads) and the same text
-  // whether or not the address belongs to an account.
+  // whether or not the address belongs to an account; an account's address is sent a
+  // one-time link to the reset page.
   static nlohmann::json ForgotPassword(RequestContext& ctx, const FormInput& form);
 };
 

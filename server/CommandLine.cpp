@@ -52,12 +52,15 @@ std::string CommandLine::Usage() {
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
          "                      [--upload-quota-mb MB]\n"
+         "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, and for each limit\n"
-         "WAYMARK_SERVER_ with the flag's name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the\n"
-         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n"
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_SMTP,\n"
+         "WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's name in capitals\n"
+         "(WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer index that\n"
+         "/geocode searches lies next to the binary by default. Without --smtp, mails are written into\n"
+         "the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
          "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
          "stored photos take at most 2048 MB.\n";
@@ -139,6 +142,16 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
          if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
          c.options.limits.uploadQuotaBytes = mb * 1024 * 1024;
          return true;
+       }},
+      {"--smtp", "WAYMARK_SERVER_SMTP",
+       [](CommandLine& c, const std::string& v) {
+         c.options.smtpUrl = v;
+         return v.empty() || v.rfind("smtp://", 0) == 0 || v.rfind("smtps://", 0) == 0;
+       }},
+      {"--smtp-from", "WAYMARK_SERVER_SMTP_FROM",
+       [](CommandLine& c, const std::string& v) {
+         c.options.smtpFrom = v;
+         return !v.empty();
        }},
   };
 

@@ -163,6 +163,10 @@ CREATE TABLE attempts (
 CREATE INDEX attempts_key ON attempts(kind, key, at);
 CREATE INDEX attempts_at ON attempts(at);
 )sql",
+    // The reset page finds a request by the digest of the token in its link.
+    R"sql(
+CREATE INDEX password_resets_token ON password_resets(token_hash);
+)sql",
 };
 
 }  // namespace

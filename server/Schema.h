@@ -8,7 +8,7 @@ class Database;
 
 class Schema {
  public:
-  static constexpr int kVersion = 3;
+  static constexpr int kVersion = 4;
   // Applies every migration newer than the file's version, each in its own transaction.
   static bool Migrate(Database& db, std::string& error);
 };

@@ -33,7 +33,12 @@ struct ServerOptions {
   std::string dataDir = "waymark-data";  // uploaded and generated pictures live in <dataDir>/media
   std::string token = kDefaultToken;
   bool seedDemo = false;
-  std::string publicUrl;  // base of picture URLs; empty means http://HOST:PORT
+  std::string publicUrl;  // base of picture and reset-link URLs; empty means http://HOST:PORT
+  // Outgoing mail (password resets): empty smtpUrl writes each mail into the Maildir
+  // <dataDir>/outbox; else smtp://HOST[:PORT] or smtps://HOST[:PORT] sends it from smtpFrom.
+  std::string smtpUrl;
+  std::string smtpFrom = "no-reply@localhost";
+  size_t mailQueue = 256;  // mails waiting for the sender; more are dropped
   // The gazetteer index /geocode searches; empty or missing: /geocode answers 503.
   std::string gazetteerPath;
   int threads = 128;  // workers that run the requests' handlers, one database connection each

@@ -20,8 +20,8 @@ std::int64_t Throttle::Count(Database& db, std::string_view kind, const std::str
 std::int64_t Throttle::SecondsUntilBelow(Database& db, std::string_view kind, const std::string& key, int limit,
                                          std::int64_t now, int windowSeconds) {
   // The limit-th newest attempt in the window has to leave it.
-  Statement st = db.Prepare(
-      "SELECT at FROM attempts WHERE kind = ?1 AND key = ?2 AND at > ?3 ORDER BY at DESC LIMIT 1 OFFSET ?4");
+  Statement st =
+      db.Prepare("SELECT at FROM attempts WHERE kind = ?1 AND key = ?2 AND at > ?3 ORDER BY at DESC LIMIT 1 OFFSET ?4");
   st.Bind(1, std::string(kind)).Bind(2, key).Bind(3, now - windowSeconds).Bind(4, std::int64_t{limit - 1});
   if (!st.Step()) return 0;
   return std::max<std::int64_t>(0, st.Int(0) + windowSeconds - now);
@@ -32,7 +32,8 @@ bool Throttle::Record(Database& db, std::string_view kind, const std::string& ke
   insert.Bind(1, std::string(kind)).Bind(2, key).Bind(3, now);
   const bool ok = insert.Run();
   // Bounded work per request keeps the table to about a day of attempts.
-  Statement prune = db.Prepare("DELETE FROM attempts WHERE rowid IN (SELECT rowid FROM attempts WHERE at < ?1 LIMIT ?2)");
+  Statement prune =
+      db.Prepare("DELETE FROM attempts WHERE rowid IN (SELECT rowid FROM attempts WHERE at < ?1 LIMIT ?2)");
   prune.Bind(1, now - kKeptSeconds).Bind(2, std::int64_t{kPrunedPerRecord});
   prune.Run();
   return ok;

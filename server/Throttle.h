@@ -12,7 +12,7 @@ class Database;
 class Throttle {
  public:
   // Attempts of `kind` under `key` after `since` (seconds since the epoch): an attempt leaves a
-// window of N seconds exactly N seconds after it was made.
+  // window of N seconds exactly N seconds after it was made.
   static std::int64_t Count(Database& db, std::string_view kind, const std::string& key, std::int64_t since);
   // Seconds from `now` until fewer than `limit` attempts lie in the window of `windowSeconds`.
   static std::int64_t SecondsUntilBelow(Database& db, std::string_view kind, const std::string& key, int limit,

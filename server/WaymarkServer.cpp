@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -16,7 +17,9 @@
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 #include "server/HttpListener.h"
+#include "server/Mailer.h"
 #include "server/MediaStore.h"
+#include "server/PasswordReset.h"
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
@@ -145,6 +148,10 @@ std::string WaymarkServer::BaseUrl() const { return "http://" + ClientHost() + "
 
 std::string WaymarkServer::ProbeUrl() const { return "http://" + ClientHost() + ":" + std::to_string(port_) + "/ping"; }
 
+std::string WaymarkServer::OutboxFolder() const {
+  return (std::filesystem::path(options_.dataDir) / "outbox").string();
+}
+
 bool WaymarkServer::Start() {
   if (http_) {
     error_ = "the server is already running";
@@ -187,6 +194,18 @@ bool WaymarkServer::Start() {
     return false;
   }
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
+  Mailer::Settings mail;
+  mail.smtpUrl = options_.smtpUrl;
+  mail.maildir = OutboxFolder();
+  mail.from = options_.smtpFrom;
+  mail.queueLimit = options_.mailQueue;
+  mailer_ = std::make_unique<Mailer>(mail);
+  if (!mailer_->Start(error_)) {
+    mailer_.reset();
+    checkpointer_->Stop();
+    checkpointer_.reset();
+    return false;
+  }
 
   HttpLimits limits;
   limits.ioThreads = options_.ioThreads;
@@ -201,6 +220,8 @@ bool WaymarkServer::Start() {
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
   if (!http_->Start(options_.host, options_.port, error_)) {
     http_.reset();
+    mailer_->Stop();
+    mailer_.reset();
     checkpointer_->Stop();
     checkpointer_.reset();
     return false;
@@ -215,6 +236,9 @@ bool WaymarkServer::Start() {
 void WaymarkServer::Stop() {
   if (http_) http_->Stop();
   http_.reset();
+  // After the listener: no handler is left that could still queue a mail.
+  if (mailer_) mailer_->Stop();
+  mailer_.reset();
   if (checkpointer_) checkpointer_->Stop();
   checkpointer_.reset();
 }
@@ -228,6 +252,7 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
       return ServeForm(request, path.substr(kApiPath.size()));
     }
     if (get && path == "/ping") return ProbePage();
+    if ((get || request.method == "POST") && path == PasswordReset::kPath) return ServeResetPage(request);
     if (get && path == "/geocode") {
       std::multimap<std::string, std::string> params;
       for (auto& [name, value] : FormInput::ParseUrlEncoded(request.query)) {
@@ -266,8 +291,18 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return reply(ApiReply::Refuse("Invalid token"));
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
-  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits};
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get()};
   return reply(route->endpoint(ctx, form));
+}
+
+HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request) {
+  const bool post = request.method == "POST";
+  FormInput form = FormInput::FromRequest(request.query, post ? request.contentType : "", post ? request.body : "");
+  if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());
+  DatabasePool::Lease db = pool_->Acquire();
+  if (!db) return Json(503, ApiReply::Refuse("The server cannot reach its database, please try again"));
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get()};
+  return post ? PasswordReset::Submit(ctx, form) : PasswordReset::ShowForm(ctx, form);
 }
 
 HttpResponse WaymarkServer::ServePicture(const std::string& name) {

@@ -12,6 +12,7 @@ class DatabasePool;
 class MediaStore;
 class WalCheckpointer;
 class HttpListener;
+class Mailer;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -33,6 +34,8 @@ class WaymarkServer {
   int Port() const { return port_; }
   std::string BaseUrl() const;   // http://127.0.0.1:PORT/api/
   std::string ProbeUrl() const;  // http://127.0.0.1:PORT/ping
+  // The Maildir folder mails go into when no SMTP server is set: <dataDir>/outbox.
+  std::string OutboxFolder() const;
   std::string PublicUrl() const { return publicUrl_; }
   const ServerOptions& Options() const { return options_; }
 
@@ -41,6 +44,7 @@ class WaymarkServer {
   HttpResponse Serve(HttpRequest& request);
   HttpResponse ServeForm(HttpRequest& request, const std::string& file);
   HttpResponse ServePicture(const std::string& name);
+  HttpResponse ServeResetPage(HttpRequest& request);
   std::string ClientHost() const;
 
   ServerOptions options_;
@@ -50,6 +54,7 @@ class WaymarkServer {
   std::unique_ptr<MediaStore> media_;
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<DatabasePool> pool_;
+  std::unique_ptr<Mailer> mailer_;
   std::unique_ptr<HttpListener> http_;
 };
 

@@ -256,6 +256,11 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
   EXPECT_EQ(defaults.options.port, 8080);
   EXPECT_EQ(defaults.options.token, "Zk7pXqTe2LwR9vNcHs4MbYd8JgAoF");
 
+  CommandLine mail = CommandLine::Parse({"--smtp", "smtps://mail.test:465", "--smtp-from=desk@waymark.test"}, nullptr);
+  ASSERT_TRUE(mail.error.empty()) << mail.error;
+  EXPECT_EQ(mail.options.smtpUrl, "smtps://mail.test:465");
+  EXPECT_EQ(mail.options.smtpFrom, "desk@waymark.test");
+
   CommandLine qr = CommandLine::Parse({"qr", "--db", "a.db", "--out", "codes"}, nullptr);
   EXPECT_EQ(qr.mode, CommandLine::Mode::kQr);
   EXPECT_EQ(qr.qrOutDir, "codes");
@@ -264,7 +269,8 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
                                                                                    {"--seed", "lots"},
                                                                                    {"--verbose"},
                                                                                    {"qr", "--db", "a.db"},
-                                                                                   {"--token", ""}}) {
+                                                                                   {"--token", ""},
+                                                                                   {"--smtp", "http://mail.test"}}) {
     EXPECT_FALSE(CommandLine::Parse(bad, nullptr).error.empty()) << bad[0];
   }
 }

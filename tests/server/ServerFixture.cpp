@@ -19,6 +19,7 @@ void ServerFixture::SetUp() {
   options.limits = limits_;
   auto now = now_;
   options.clock = [now] { return std::chrono::system_clock::from_time_t(now->load()); };
+  Configure(options);
   server_ = std::make_unique<WaymarkServer>(options);
   ASSERT_TRUE(server_->Start()) << server_->Error();
   client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());

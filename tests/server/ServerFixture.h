@@ -23,6 +23,8 @@ class ServerFixture : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Changes the server's settings before it starts (a mail server, say).
+  virtual void Configure(ServerOptions& /*options*/) {}
 
   // Local time of the server's clock; tests move it with SetNow/AdvanceDays.
   void SetNow(int year, int month, int day, int hour, int minute);

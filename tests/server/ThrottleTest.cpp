@@ -71,11 +71,31 @@ TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHou
       {"third try for it", [&] { return Signup("a@example.com"); }, "0"},        // over per e-mail, not counted
       {"another e-mail", [&] { return Signup("b@example.com"); }, "1"},
       {"one more", [&] { return Signup("c@example.com"); }, "0"},  // over per address
-      {"reset", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "1"},
-      {"reset again", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "1"},
-      {"a third for it", [&] { return Post("forgotpassword.php", {{"email", "a@example.com"}}); }, "0"},
-      {"an unknown address", [&] { return Post("forgotpassword.php", {{"email", "ghost@example.com"}}); }, "1"},
-      {"over per address", [&] { return Post("forgotpassword.php", {{"email", "ghost@example.com"}}); }, "0"},
+      {"reset",
+       [&] {
+         return Post("forgotpassword.php", {{"email", "a@example.com"}});
+       },
+       "1"},
+      {"reset again",
+       [&] {
+         return Post("forgotpassword.php", {{"email", "a@example.com"}});
+       },
+       "1"},
+      {"a third for it",
+       [&] {
+         return Post("forgotpassword.php", {{"email", "a@example.com"}});
+       },
+       "0"},
+      {"an unknown address",
+       [&] {
+         return Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+       },
+       "1"},
+      {"over per address",
+       [&] {
+         return Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+       },
+       "0"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);

@@ -1,0 +1,179 @@
+#include "server/PasswordReset.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+
+#include "server/AccountService.h"
+#include "server/CivilTime.h"
+#include "server/Crypto.h"
+#include "server/Database.h"
+#include "server/FormInput.h"
+#include "server/RequestContext.h"
+
+namespace server {
+namespace {
+
+// Crypto::RandomHex(32): 64 hex digits. Anything else is not looked up at all.
+constexpr size_t kTokenLength = 64;
+
+constexpr const char* kPageHead =
+    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+    "<title>Waymark: new password</title></head><body>\n";
+constexpr const char* kPageTail = "</body></html>\n";
+
+constexpr const char* kDeadLink =
+    "<h1>This link does not work any more</h1>\n"
+    "<p>A link to reset a password works once, and for one hour. Ask the app for a new one.</p>\n";
+constexpr const char* kDone =
+    "<h1>Your password has been changed</h1>\n<p>Log in to Waymark with the new password.</p>\n";
+
+struct LiveReset {
+  int64_t id = 0;
+  std::string userId;
+  std::string email;
+};
+
+bool IsToken(std::string_view token) {
+  if (token.size() != kTokenLength) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string Now(const RequestContext& ctx) { return FormatDateTime(ToLocal(ctx.now)); }
+
+// The reset that `token` opens: asked for by an account, not used and not expired.
+std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token) {
+  if (!IsToken(token)) return std::nullopt;
+  Statement st = ctx.db.Prepare(
+      "SELECT r.id, r.user_id, u.email FROM password_resets r JOIN users u ON u.id = r.user_id "
+      "WHERE r.token_hash = ?1 AND r.used = 0 AND r.expires_at > ?2");
+  st.Bind(1, Crypto::Digest(token)).Bind(2, Now(ctx));
+  if (!st.Step()) return std::nullopt;
+  return LiveReset{st.Int(0), st.Text(1), st.Text(2)};
+}
+
+HttpResponse Page(const std::string& content) {
+  HttpResponse page;
+  page.contentType = "text/html; charset=utf-8";
+  page.body = std::string(kPageHead) + content + kPageTail;
+  // The address holds the token: no cache keeps it and no other site learns it as referrer.
+  page.headers.emplace_back("Cache-Control", "no-store");
+  page.headers.emplace_back("Referrer-Policy", "no-referrer");
+  page.headers.emplace_back("Content-Security-Policy",
+                            "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
+  page.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return page;
+}
+
+HttpResponse Form(const LiveReset& reset, const std::string& token, const std::string& problem) {
+  std::string content = "<h1>Choose a new password</h1>\n<p>For the Waymark account " +
+                        PasswordReset::EscapeHtml(reset.email) + ".</p>\n";
+  if (!problem.empty()) content += "<p><strong>" + PasswordReset::EscapeHtml(problem) + "</strong></p>\n";
+  const std::string limit = std::to_string(AccountService::kMaxPasswordBytes);
+  // The form posts to "reset" beside this page, so it works under any public base path.
+  content += "<form method=\"post\" action=\"reset\">\n<input type=\"hidden\" name=\"token\" value=\"" +
+             PasswordReset::EscapeHtml(token) +
+             "\">\n"
+             "<p><label>New password <input type=\"password\" name=\"password\" autocomplete=\"new-password\" "
+             "maxlength=\"" +
+             limit +
+             "\" required></label></p>\n"
+             "<p><label>New password again <input type=\"password\" name=\"password_again\" "
+             "autocomplete=\"new-password\" maxlength=\"" +
+             limit +
+             "\" required></label></p>\n"
+             "<p><button type=\"submit\">Set the password</button></p>\n</form>\n";
+  return Page(content);
+}
+
+HttpResponse DeadLink() { return Page(kDeadLink); }
+
+}  // namespace
+
+std::string PasswordReset::EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+Mailer::Mail PasswordReset::MailFor(const RequestContext& ctx, const std::string& email, const std::string& token) {
+  Mailer::Mail mail;
+  mail.to = email;
+  mail.subject = "Reset your Waymark password";
+  mail.date = ctx.now;
+  mail.text =
+      "Hello,\n\n"
+      "someone asked to reset the password of the Waymark account of this e-mail address.\n"
+      "To choose a new password, open this link within one hour:\n\n" +
+      ctx.publicUrl + std::string(kPath) + "?token=" + token +
+      "\n\n"
+      "The link works once. If you did not ask for it, ignore this mail: your password stays as it is.\n";
+  return mail;
+}
+
+HttpResponse PasswordReset::ShowForm(RequestContext& ctx, const FormInput& form) {
+  std::string token = form.Trimmed("token");
+  std::optional<LiveReset> reset = FindLive(ctx, token);
+  if (!reset) return DeadLink();
+  return Form(*reset, token, "");
+}
+
+HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
+  std::string token = form.Trimmed("token");
+  std::optional<LiveReset> reset = FindLive(ctx, token);
+  if (!reset) return DeadLink();
+  if (!form.BadEncodingField().empty()) return Form(*reset, token, "The password is not valid text");
+  std::string password = form.Get("password").value_or("");
+  std::string again = form.Get("password_again").value_or("");
+  if (password.empty() || again.empty()) return Form(*reset, token, "Please enter the new password twice");
+  if (password.size() > AccountService::kMaxPasswordBytes) return Form(*reset, token, "The password is too long");
+  if (password != again) return Form(*reset, token, "The two passwords are not the same");
+
+  // Hashed before the write lock is taken: argon2id takes longer than the whole transaction.
+  auto hash = Crypto::HashPassword(password);
+  if (!hash) return Form(*reset, token, "The password could not be changed, please try again");
+  const std::string now = Now(ctx);
+  Transaction tx(ctx.db);
+  if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");
+  // Taking the token is the check: of two posts of one link, only one finds it unused.
+  Statement take = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2");
+  take.Bind(1, reset->id).Bind(2, now);
+  if (!take.Run()) return Form(*reset, token, "The password could not be changed, please try again");
+  if (sqlite3_changes(ctx.db.Handle()) != 1) return DeadLink();
+  Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
+  update.Bind(1, *hash).Bind(2, now).Bind(3, reset->userId);
+  // Other links the account asked for die with this one: they were meant for the old password.
+  Statement others = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE user_id = ?1 AND used = 0");
+  others.Bind(1, reset->userId);
+  if (!update.Run() || !others.Run() || !tx.Commit()) {
+    return Form(*reset, token, "The password could not be changed, please try again");
+  }
+  return Page(kDone);
+}
+
+}  // namespace server

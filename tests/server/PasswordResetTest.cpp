@@ -1,0 +1,348 @@
+// A forgotten password, end to end: the mail the server writes or sends, the page its link
+// opens, and the new password that page sets once.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::seconds kMailWait{20};
+
+// The link a reset mail carries, from its "http" to the end of the line.
+std::string LinkIn(const std::string& mail) {
+  size_t at = mail.find("/reset?token=");
+  if (at == std::string::npos) return {};
+  size_t start = mail.rfind("http", at);
+  size_t end = mail.find_first_of("\r\n", at);
+  return start == std::string::npos ? std::string() : mail.substr(start, end - start);
+}
+
+std::string TokenIn(const std::string& link) {
+  size_t at = link.find("token=");
+  return at == std::string::npos ? std::string() : link.substr(at + 6);
+}
+
+class PasswordResetTest : public ServerFixture {
+ protected:
+  std::filesystem::path Outbox() const { return server_->OutboxFolder(); }
+
+  std::vector<std::string> DeliveredMails() const {
+    std::vector<std::string> mails;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(Outbox() / "new", ec)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      mails.push_back(text.str());
+    }
+    return mails;
+  }
+
+  // Waits (bounded) until `count` mails lie in new/; returns them.
+  std::vector<std::string> WaitForMails(size_t count) const {
+    auto end = Clock::now() + kMailWait;
+    std::vector<std::string> mails = DeliveredMails();
+    while (mails.size() < count && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      mails = DeliveredMails();
+    }
+    EXPECT_GE(mails.size(), count) << "the mail did not arrive";
+    return mails;
+  }
+
+  // Asks for a reset of `email` and returns the token of the mail it brings (the mails
+  // already delivered are `before`).
+  std::string RequestToken(const std::string& email, size_t before) {
+    nlohmann::json answer = Post("forgotpassword.php", {{"email", email}});
+    EXPECT_EQ(answer.value("status", ""), "1") << answer.dump();
+    std::vector<std::string> mails = WaitForMails(before + 1);
+    for (const std::string& mail : mails) {
+      std::string token = TokenIn(LinkIn(mail));
+      if (!token.empty() && !seen_.count(token)) {
+        seen_.insert(token);
+        return token;
+      }
+    }
+    ADD_FAILURE() << "no new reset link";
+    return {};
+  }
+
+  httplib::Result Page(const std::string& token) { return client_->Get(("/reset?token=" + token).c_str()); }
+
+  httplib::Result Submit(const std::string& token, const std::string& password, const std::string& again) {
+    std::string body = "token=" + httplib::detail::encode_query_param(token) +
+                       "&password=" + httplib::detail::encode_query_param(password) +
+                       "&password_again=" + httplib::detail::encode_query_param(again);
+    return client_->Post("/reset", body, "application/x-www-form-urlencoded");
+  }
+
+  std::string LoginStatus(const std::string& email, const std::string& password) {
+    return Post("login.php", {{"email", email}, {"password", password}}).value("status_code", "");
+  }
+
+  std::set<std::string> seen_;
+};
+
+bool IsForm(const httplib::Result& page) {
+  return page && page->status == 200 && page->body.find("<form method=\"post\"") != std::string::npos;
+}
+
+TEST_F(PasswordResetTest, TheLinkInTheMailSetsANewPasswordOnce) {
+  Register("ana@example.com", "old-pass");
+  std::string earlier = RequestToken("ana@example.com", 0);
+  std::string token = RequestToken("ana@example.com", 1);
+
+  std::vector<std::string> mails = DeliveredMails();
+  ASSERT_FALSE(mails.empty());
+  const std::string& mail = mails.front();
+  EXPECT_NE(mail.find("\r\nTo: <ana@example.com>\r\n"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("\r\nSubject: Reset your Waymark password\r\n"), std::string::npos) << mail;
+  EXPECT_EQ(mail.rfind("Date: ", 0), 0U) << mail;
+  EXPECT_EQ(LinkIn(mail).rfind(server_->PublicUrl() + "/reset?token=", 0), 0U) << mail;
+  EXPECT_TRUE(std::filesystem::is_empty(Outbox() / "tmp"));
+  // The database holds a digest of the token, never the token.
+  Statement stored = Db().Prepare("SELECT count(*) FROM password_resets WHERE token_hash = ?1 OR token_hash = ?2");
+  stored.Bind(1, token).Bind(2, earlier);
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Int(0), 0);
+
+  httplib::Result form = Page(token);
+  ASSERT_TRUE(IsForm(form)) << (form ? form->body : "no answer");
+  EXPECT_NE(form->body.find("value=\"" + token + "\""), std::string::npos);
+  EXPECT_EQ(form->body.find("<script"), std::string::npos);
+  EXPECT_EQ(form->get_header_value("Cache-Control"), "no-store");
+
+  // A refused form keeps the link alive.
+  httplib::Result mismatch = Submit(token, "new-pass", "new-pasz");
+  ASSERT_TRUE(IsForm(mismatch));
+  EXPECT_NE(mismatch->body.find("The two passwords are not the same"), std::string::npos);
+  EXPECT_TRUE(IsForm(Submit(token, "", "")));
+  EXPECT_TRUE(IsForm(Submit(token, std::string(1025, 'p'), std::string(1025, 'p'))));
+  EXPECT_EQ(LoginStatus("ana@example.com", "old-pass"), "1");
+
+  httplib::Result done = Submit(token, "new-pass", "new-pass");
+  ASSERT_TRUE(done);
+  EXPECT_NE(done->body.find("Your password has been changed"), std::string::npos) << done->body;
+  EXPECT_EQ(LoginStatus("ana@example.com", "new-pass"), "1");
+  EXPECT_EQ(LoginStatus("ana@example.com", "old-pass"), "0");
+
+  // The link works once, and the other link of the same account dies with it.
+  httplib::Result unknown = Page(std::string(64, 'a'));
+  ASSERT_TRUE(unknown);
+  EXPECT_FALSE(IsForm(unknown));
+  for (const std::string& dead : {token, earlier}) {
+    httplib::Result again = Page(dead);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, unknown->status);
+    EXPECT_EQ(again->body, unknown->body);
+    httplib::Result resubmit = Submit(dead, "third-pass", "third-pass");
+    ASSERT_TRUE(resubmit);
+    EXPECT_EQ(resubmit->body, unknown->body);
+  }
+  EXPECT_EQ(LoginStatus("ana@example.com", "third-pass"), "0");
+}
+
+TEST_F(PasswordResetTest, TheLinkExpiresAfterAnHour) {
+  Register("bea@example.com", "old-pass");
+  httplib::Result unknown = Page(std::string(64, 'b'));
+  ASSERT_TRUE(unknown);
+  struct Case {
+    std::time_t wait;
+    bool live;
+  };
+  const Case cases[] = {{59 * 60, true}, {60 * 60, false}, {3 * 3600, false}};
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    std::string token = RequestToken("bea@example.com", sent++);
+    Advance(c.wait);
+    httplib::Result page = Page(token);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(IsForm(page), c.live) << "after " << c.wait << " s";
+    if (!c.live) {
+      EXPECT_EQ(page->body, unknown->body);
+      httplib::Result submit = Submit(token, "late-pass", "late-pass");
+      ASSERT_TRUE(submit);
+      EXPECT_EQ(submit->body, unknown->body);
+    }
+  }
+  EXPECT_EQ(LoginStatus("bea@example.com", "old-pass"), "1");
+}
+
+TEST_F(PasswordResetTest, UnknownAddressesGetTheSameAnswerAndNoMail) {
+  Register("cleo@example.com");
+  nlohmann::json unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+  nlohmann::json known = Post("forgotpassword.php", {{"email", "cleo@example.com"}});
+  EXPECT_EQ(unknown, known);
+  // One sender delivers in order: once the known address's mail is there, the other's would be.
+  for (const std::string& mail : WaitForMails(1)) {
+    EXPECT_NE(mail.find("\r\nTo: <cleo@example.com>\r\n"), std::string::npos) << mail;
+    EXPECT_EQ(mail.find("ghost@"), std::string::npos) << mail;
+  }
+}
+
+TEST_F(PasswordResetTest, ThePageEscapesTheAddressItShows) {
+  Register("o'neil&co@example.com");
+  std::string token = RequestToken("o'neil&co@example.com", 0);
+  httplib::Result form = Page(token);
+  ASSERT_TRUE(IsForm(form));
+  EXPECT_NE(form->body.find("o&#39;neil&amp;co@example.com"), std::string::npos) << form->body;
+  EXPECT_EQ(form->body.find("o'neil&co"), std::string::npos);
+
+  // A token with markup in it is not echoed at all: it is not a token.
+  httplib::Result odd = Page(httplib::detail::encode_query_param("\"><b>x</b>"));
+  ASSERT_TRUE(odd);
+  EXPECT_FALSE(IsForm(odd));
+  EXPECT_EQ(odd->body.find("<b>"), std::string::npos);
+}
+
+// Just enough of an SMTP server on loopback to take one mail.
+class SmtpSink {
+ public:
+  SmtpSink() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      ADD_FAILURE() << "the SMTP sink cannot listen";
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~SmtpSink() {
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  SmtpSink(const SmtpSink&) = delete;
+  SmtpSink& operator=(const SmtpSink&) = delete;
+
+  int Port() const { return port_; }
+
+  struct Received {
+    std::string from;
+    std::string to;
+    std::string data;
+  };
+  // The mail once it was taken, or nullopt when none came in time.
+  std::optional<Received> Wait() {
+    std::unique_lock lock(mutex_);
+    done_.wait_for(lock, kMailWait, [this] { return finished_; });
+    return received_;
+  }
+
+ private:
+  void Serve() {
+    const auto end = Clock::now() + kMailWait;
+    pollfd wait{listener_, POLLIN, 0};
+    int fd =
+        ::poll(&wait, 1, static_cast<int>(kMailWait.count() * 1000)) == 1 ? ::accept(listener_, nullptr, nullptr) : -1;
+    Received got;
+    bool complete = false;
+    if (fd >= 0) {
+      std::string buffer;
+      auto line = [&]() -> std::optional<std::string> {
+        while (buffer.find("\r\n") == std::string::npos) {
+          auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+          pollfd p{fd, POLLIN, 0};
+          char chunk[4096];
+          ssize_t n = left > 0 && ::poll(&p, 1, static_cast<int>(left)) == 1 ? ::recv(fd, chunk, sizeof chunk, 0) : -1;
+          if (n <= 0) return std::nullopt;
+          buffer.append(chunk, static_cast<size_t>(n));
+        }
+        size_t at = buffer.find("\r\n");
+        std::string text = buffer.substr(0, at);
+        buffer.erase(0, at + 2);
+        return text;
+      };
+      auto say = [fd](const std::string& text) { (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL); };
+      say("220 sink ESMTP\r\n");
+      while (auto command = line()) {
+        std::string verb = command->substr(0, 4);
+        if (verb == "EHLO" || verb == "HELO") {
+          say("250 sink\r\n");
+        } else if (verb == "MAIL") {
+          got.from = *command;
+          say("250 OK\r\n");
+        } else if (verb == "RCPT") {
+          got.to = *command;
+          say("250 OK\r\n");
+        } else if (verb == "DATA") {
+          say("354 go on\r\n");
+          while (auto text = line()) {
+            if (*text == ".") break;
+            got.data += *text + "\r\n";
+          }
+          complete = true;
+          say("250 OK\r\n");
+        } else if (verb == "QUIT") {
+          say("221 bye\r\n");
+          break;
+        } else {
+          say("502 no\r\n");
+        }
+      }
+      ::close(fd);
+    }
+    std::lock_guard lock(mutex_);
+    if (complete) received_ = got;
+    finished_ = true;
+    done_.notify_all();
+  }
+
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::optional<Received> received_;
+};
+
+class SmtpResetTest : public PasswordResetTest {
+ protected:
+  void Configure(ServerOptions& options) override {
+    options.smtpUrl = "smtp://127.0.0.1:" + std::to_string(sink_.Port());
+    options.smtpFrom = "reset@waymark.test";
+  }
+  SmtpSink sink_;
+};
+
+TEST_F(SmtpResetTest, TheMailGoesToTheSmtpServerWithAWorkingLink) {
+  Register("dora@example.com", "old-pass");
+  nlohmann::json answer = Post("forgotpassword.php", {{"email", "dora@example.com"}});
+  EXPECT_EQ(answer.value("status", ""), "1");
+  std::optional<SmtpSink::Received> mail = sink_.Wait();
+  ASSERT_TRUE(mail) << "the SMTP server got no mail";
+  EXPECT_EQ(mail->from, "MAIL FROM:<reset@waymark.test>");
+  EXPECT_EQ(mail->to, "RCPT TO:<dora@example.com>");
+  EXPECT_NE(mail->data.find("\r\nTo: <dora@example.com>\r\n"), std::string::npos) << mail->data;
+  EXPECT_FALSE(std::filesystem::exists(Outbox() / "new") && !std::filesystem::is_empty(Outbox() / "new"));
+
+  std::string token = TokenIn(LinkIn(mail->data));
+  ASSERT_TRUE(IsForm(Page(token))) << mail->data;
+  httplib::Result done = Submit(token, "smtp-pass", "smtp-pass");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(LoginStatus("dora@example.com", "smtp-pass"), "1");
+}
+
+}  // namespace
+}  // namespace server::testing
