@@ -67,7 +67,8 @@ HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal r
 
 HttpListener::~HttpListener() { Stop(); }
 
-bool HttpListener::Start(const std::string& host, int port, std::string& error) {
+bool HttpListener::Start(const std::string& host, int port, std::string& error,
+                         const std::function<void(int port)>& beforeServing) {
   State& s = *state_;
   if (!s.ios.empty()) {
     error = "the HTTP listener is already running";
@@ -103,6 +104,7 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error) 
     return false;
   }
   port_ = s.acceptor->local_endpoint(ec).port();
+  if (beforeServing) beforeServing(port_);
 
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(limits.workers < 1 ? 1 : limits.workers));
   for (auto& io : s.ios) s.keepRunning.push_back(asio::make_work_guard(*io));

@@ -218,7 +218,14 @@ bool WaymarkServer::Start() {
   limits.maxConnections = options_.maxConnections;
   http_ = std::make_unique<HttpListener>(
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
-  if (!http_->Start(options_.host, options_.port, error_)) {
+  // The public address names the port, which a port of 0 only has once bound; handlers read it.
+  auto beforeServing = [this](int port) {
+    port_ = port;
+    publicUrl_ =
+        options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
+    while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
+  };
+  if (!http_->Start(options_.host, options_.port, error_, beforeServing)) {
     http_.reset();
     mailer_->Stop();
     mailer_.reset();
@@ -226,10 +233,6 @@ bool WaymarkServer::Start() {
     checkpointer_.reset();
     return false;
   }
-  port_ = http_->Port();
-  publicUrl_ = options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
-  while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
-
   return true;
 }
 
