@@ -7,9 +7,14 @@
 namespace scene {
 
 using platform::Weak;
+using platform::ui::Button;
 using platform::ui::InputField;
+using platform::ui::Text;
+namespace theme = platform::render::theme;
 
 namespace {
+constexpr float kField = 56;  // a field's height: a touch target on the 8-unit grid
+
 std::vector<std::string> Numbered(const std::string& title, int count) {
   std::vector<std::string> out{title};
   for (int i = 1; i <= count; ++i) out.push_back((i < 10 ? "0" : "") + std::to_string(i));
@@ -26,34 +31,59 @@ std::vector<std::string> RelationshipOptions() { return {"Single", "Married", "O
 AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager& ui, app::GalaryManager& gallery) {
   AccountScreens s;
   s.splash = MakeNode(e, screens, names::screen::kSplash);
-  MakeText(e, &s.splash->transform(), "Title", "Waymark");
+  PlaceFill(*s.splash);
+  Text* splashTitle = MakeText(e, &s.splash->transform(), "Title", "Waymark");
+  splashTitle->fontSize = theme::kTitle;
+  PlaceRow(splashTitle, 288, 48);
 
   // Login.
   s.login = MakeNode(e, screens, names::screen::kLogin);
   s.login->SetActive(false);
   Transform* login = &s.login->transform();
+  PlaceFill(*s.login);
+  // The name and tagline in the top third, then one column of the form on the 8-unit grid.
+  Text* title = MakeText(e, login, "Title", "Waymark");
+  title->fontSize = theme::kTitle;
+  PlaceRow(title, 200, 48);
+  Text* tagline = MakeText(e, login, "Tagline", "Check in where you are, collect as you go.");
+  tagline->fontSize = theme::kLabel;
+  tagline->color = theme::ToColor(theme::kMuted);
+  PlaceRow(tagline, 248, 24);
   ui._LoginID = MakeInput(e, login, "Email", "E-mail address", InputField::ContentType::Email);
+  PlaceRow(ui._LoginID.Get(), 320, kField);
   ui._password = MakeInput(e, login, "Password", "Password", InputField::ContentType::Password);
+  PlaceRow(ui._password.Get(), 320 + kField + theme::kGap, kField);
   ui._RememberToggle = MakeToggle(e, login, "Remember", false);
+  MakeText(e, &ui._RememberToggle->transform(), "Label", "Remember me")->fontSize = theme::kLabel;
+  PlaceRow(ui._RememberToggle.Get(), 448, theme::kTouch);
   ui._RememberToggle->onValueChanged.AddListener([target = Weak<app::UIManager>(&ui)](bool) {
     if (auto* u = target.Get()) u->SetRememberMethod();
   });
-  OnClick(MakeButton(e, login, "LoginButton", "Log in"), &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
-  OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), &ui,
-          [](app::UIManager& u) { u.Setforgetpassword(true); });
-  MakeButton(e, login, "RegisterButton", "Create an account")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kOpenRegister);
-  });
+  Button* loginButton = MakeButton(e, login, "LoginButton", "Log in");
+  PlaceRow(loginButton, 512, theme::kButtonHeight);
+  OnClick(loginButton, &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
+  Button* forgotButton = MakeButton(e, login, "ForgotButton", "Forgot password?");
+  PlaceRow(forgotButton, 576, theme::kTouch);
+  OnClick(forgotButton, &ui, [](app::UIManager& u) { u.Setforgetpassword(true); });
+  Button* registerButton = MakeButton(e, login, "RegisterButton", "Create an account");
+  PlaceRow(registerButton, 648, theme::kButtonHeight);
+  registerButton->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenRegister); });
 
-  // Forgot password: a panel over the login form.
+  // Forgot password: a card over the login form.
   s.forgot = MakeNode(e, login, "ForgotPassword");
   s.forgot->SetActive(false);
+  s.forgot->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceRow(*s.forgot, 300, 3 * theme::kMargin + 2 * kField + theme::kButtonHeight + theme::kGap);
   ui._forgetpassword = s.forgot;
-  ui._ForgetPassInput = MakeInput(e, &s.forgot->transform(), "Email", "E-mail address", InputField::ContentType::Email);
-  OnClick(MakeButton(e, &s.forgot->transform(), "SendButton", "Send"), &ui,
-          [](app::UIManager& u) { u.OnForgetPassClick(); });
-  OnClick(MakeButton(e, &s.forgot->transform(), "CloseButton", "Close"), &ui,
-          [](app::UIManager& u) { u.Setforgetpassword(false); });
+  Transform* forgot = &s.forgot->transform();
+  ui._ForgetPassInput = MakeInput(e, forgot, "Email", "E-mail address", InputField::ContentType::Email);
+  PlaceRow(ui._ForgetPassInput.Get(), theme::kMargin, kField);
+  Button* send = MakeButton(e, forgot, "SendButton", "Send");
+  PlaceRow(send, 2 * theme::kMargin + kField, theme::kButtonHeight);
+  OnClick(send, &ui, [](app::UIManager& u) { u.OnForgetPassClick(); });
+  Button* close = MakeButton(e, forgot, "CloseButton", "Close");
+  PlaceRow(close, 2 * theme::kMargin + kField + theme::kButtonHeight + theme::kGap, kField);
+  OnClick(close, &ui, [](app::UIManager& u) { u.Setforgetpassword(false); });
 
   // Registration, step 1.
   s.register1 = MakeNode(e, screens, names::screen::kRegister1);

@@ -13,6 +13,7 @@ GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
 Text* MakeText(Engine& e, Transform* parent, const std::string& name, const std::string& text) {
   Text* t = MakeNode(e, parent, name)->AddComponent<Text>();
   t->text = text;
+  t->fontSize = platform::render::theme::kBody;
   return t;
 }
 
@@ -22,7 +23,7 @@ InputField* MakeInput(Engine& e, Transform* parent, const std::string& name, con
   InputField* field = o->AddComponent<InputField>();
   field->contentType = type;
   Text* ph = MakeText(e, &o->transform(), "Placeholder", placeholder);
-  ph->color = platform::Color::Gray();
+  ph->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
   field->placeholder = ph;
   return field;
 }
@@ -68,6 +69,52 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
     if (auto* p = weak.Get()) p->Hide();
   });
   return popup;
+}
+
+platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name) {
+  GameObject* o = MakeNode(e, parent, name);
+  auto* popup = o->AddComponent<platform::nav::Popup>();
+  popup->popupName = name;
+  GameObject* panel = MakeNode(e, &o->transform(), "Panel");
+  panel->SetActive(false);
+  popup->content = panel;
+  return popup;
+}
+
+RectTransform* Place(GameObject& o, platform::Vec2 anchorMin, platform::Vec2 anchorMax, platform::Vec2 pivot,
+                     platform::Vec2 position, platform::Vec2 size) {
+  auto* rt = o.GetComponent<RectTransform>();
+  if (!rt) rt = o.AddComponent<RectTransform>();
+  rt->SetAnchors(anchorMin, anchorMax);
+  rt->pivot = pivot;
+  rt->SetAnchoredPosition(position);
+  rt->SetSizeDelta(size);
+  return rt;
+}
+
+RectTransform* PlaceFromTop(GameObject& o, float left, float top, float width, float height) {
+  return Place(o, {0, 1}, {0, 1}, {0, 1}, {left, -top}, {width, height});
+}
+
+RectTransform* PlaceFromBottom(GameObject& o, float left, float bottom, float width, float height) {
+  return Place(o, {0, 0}, {0, 0}, {0, 0}, {left, bottom}, {width, height});
+}
+
+RectTransform* PlaceRow(GameObject& o, float top, float height, float inset) {
+  return Place(o, {0, 1}, {1, 1}, {0.5f, 1}, {0, -top}, {-2 * inset, height});
+}
+
+RectTransform* PlaceFill(GameObject& o, float left, float bottom, float right, float top) {
+  RectTransform* rt = Place(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  rt->SetOffsetMin({left, bottom});
+  rt->SetOffsetMax({-right, -top});
+  return rt;
+}
+
+Column ColumnOf(int i, int n, float width, float margin) {
+  const float gap = platform::render::theme::kGap;
+  const float w = (width - 2 * margin - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
+  return {margin + static_cast<float>(i) * (w + gap), w};
 }
 
 }  // namespace scene
