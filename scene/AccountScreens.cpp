@@ -62,10 +62,10 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   Button* loginButton = MakeButton(e, login, "LoginButton", "Log in");
   PlaceRow(loginButton, 512, theme::kButtonHeight);
   OnClick(loginButton, &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
-  Button* forgotButton = MakeButton(e, login, "ForgotButton", "Forgot password?");
+  Button* forgotButton = MakeTextButton(e, login, "ForgotButton", "Forgot password?");
   PlaceRow(forgotButton, 576, theme::kTouch);
   OnClick(forgotButton, &ui, [](app::UIManager& u) { u.Setforgetpassword(true); });
-  Button* registerButton = MakeButton(e, login, "RegisterButton", "Create an account");
+  Button* registerButton = MakeSecondaryButton(e, login, "RegisterButton", "Create an account");
   PlaceRow(registerButton, 648, theme::kButtonHeight);
   registerButton->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenRegister); });
 
@@ -81,7 +81,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   Button* send = MakeButton(e, forgot, "SendButton", "Send");
   PlaceRow(send, 2 * theme::kMargin + kField, theme::kButtonHeight);
   OnClick(send, &ui, [](app::UIManager& u) { u.OnForgetPassClick(); });
-  Button* close = MakeButton(e, forgot, "CloseButton", "Close");
+  Button* close = MakeTextButton(e, forgot, "CloseButton", "Close");
   PlaceRow(close, 2 * theme::kMargin + kField + theme::kButtonHeight + theme::kGap, kField);
   OnClick(close, &ui, [](app::UIManager& u) { u.Setforgetpassword(false); });
 

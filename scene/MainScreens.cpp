@@ -19,7 +19,35 @@
 
 namespace scene {
 
+using platform::ui::Button;
 using platform::ui::InputField;
+namespace theme = platform::render::theme;
+
+namespace {
+// The map screen's bottom sheet, from the screen's bottom edge up: the drawer's actions, the
+// check-in actions, the reward actions, the mode selector and the position caption.
+constexpr float kSheetRow = 48;
+constexpr float kDrawerRow = theme::kEdgeClear;
+constexpr float kActionRow = kDrawerRow + kSheetRow + theme::kGap;
+constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
+constexpr float kModeRow = kRewardRow + kSheetRow + theme::kGap;
+constexpr float kCaptionRow = kModeRow + kSheetRow + theme::kGap;
+constexpr float kSheetHeight = kCaptionRow + 24 + theme::kGap + theme::kGap;
+
+// Places `buttons` in equal columns of a row of the sheet, `bottom` units above the parent's
+// bottom edge; labels of narrow columns get the caption size so they fit.
+void SheetRow(const std::vector<Button*>& buttons, float bottom, float width = theme::kCanvasWidth,
+              float margin = theme::kMargin) {
+  const int n = static_cast<int>(buttons.size());
+  for (int i = 0; i < n; ++i) {
+    const Column col = ColumnOf(i, n, width, margin);
+    PlaceFromBottom(buttons[static_cast<std::size_t>(i)], col.left, bottom, col.width, kSheetRow);
+    for (Transform* child : buttons[static_cast<std::size_t>(i)]->transform().children())
+      if (auto* label = child->gameObject().GetComponent<platform::ui::Text>())
+        label->fontSize = n >= 3 ? theme::kCaption : theme::kLabel;
+  }
+}
+}  // namespace
 
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {
@@ -83,30 +111,50 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   s.map = MakeNode(e, screens, names::screen::kMap);
   s.map->SetActive(false);
   Transform* m = &s.map->transform();
+  PlaceFill(*s.map);
   auto* manager = s.map->AddComponent<app::Mapmanager>();
+  // The map fills the screen; over it float the search bar at the top, the re-centre button
+  // on the right edge, and at the bottom a sheet with the mode selector, the drawer's actions
+  // and the position caption, the check-in start as the one prominent action above it.
+  GameObject* sheet = MakeNode(e, m, "Sheet");
+  sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceFromBottom(*sheet, 0, 0, theme::kCanvasWidth, kSheetHeight);
   manager->_text = MakeText(e, m, "PositionLabel", "");
+  manager->_text->fontSize = theme::kCaption;
+  manager->_text->color = theme::ToColor(theme::kMuted);
+  PlaceFromBottom(manager->_text.Get(), theme::kMargin, kCaptionRow, theme::kCanvasWidth - 2 * theme::kMargin, 24);
   manager->_dropdown = MakeDropdown(e, m, "Mode", {"Scan QR", "Camera view", "Map"});
   manager->_dropdown->SetValueWithoutNotify(2);
+  PlaceFromBottom(manager->_dropdown.Get(), theme::kMargin, kModeRow, theme::kCanvasWidth - 2 * theme::kMargin,
+                  kSheetRow);
   manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();
+  PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
   BuildSearchPanel(e, m, searchSpawner, map, userMarker);
-  OnClick(MakeButton(e, m, "StartButton", "Start"), manager, [](app::Mapmanager& x) { x.OnStartClick(); });
-  OnClick(MakeButton(e, m, "HelpButton", "Help"), manager, [](app::Mapmanager& x) { x.OnHelpClick(); });
-  OnClick(MakeButton(e, m, "RewardQRButton", "QR rewards"), manager,
-          [](app::Mapmanager& x) { x.OnRewardpointQRClick(); });
-  OnClick(MakeButton(e, m, "RewardARButton", "Camera rewards"), manager,
-          [](app::Mapmanager& x) { x.OnRewardPointARClick(); });
-  OnClick(MakeButton(e, m, "CantSeeButton", "Can't see my reward"), manager,
-          [](app::Mapmanager& x) { x.CantSeeCollectedReward(); });
-  OnClick(MakeButton(e, m, "CheckInsButton", "My check-ins"), manager,
-          [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
-  OnClick(MakeButton(e, m, "CloseCheckInsButton", "Close check-ins"), manager,
-          [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
-  OnClick(MakeButton(e, m, "CameraResetButton", "Re-centre"), manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
-  MakeButton(e, m, "ProfileButton", "Profile")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kOpenProfile);
-  });
+
+  Button* start = MakeButton(e, m, "StartButton", "Start");
+  PlaceFromBottom(start, theme::kCanvasWidth - theme::kMargin - 160, kSheetHeight + 16, 160, theme::kButtonHeight);
+  OnClick(start, manager, [](app::Mapmanager& x) { x.OnStartClick(); });
+  Button* help = MakeSecondaryButton(e, m, "HelpButton", "Help");
+  OnClick(help, manager, [](app::Mapmanager& x) { x.OnHelpClick(); });
+  Button* rewardQr = MakeSecondaryButton(e, m, "RewardQRButton", "QR rewards");
+  OnClick(rewardQr, manager, [](app::Mapmanager& x) { x.OnRewardpointQRClick(); });
+  Button* rewardAr = MakeSecondaryButton(e, m, "RewardARButton", "Camera rewards");
+  OnClick(rewardAr, manager, [](app::Mapmanager& x) { x.OnRewardPointARClick(); });
+  Button* cantSee = MakeSecondaryButton(e, m, "CantSeeButton", "Can't see my reward");
+  OnClick(cantSee, manager, [](app::Mapmanager& x) { x.CantSeeCollectedReward(); });
+  Button* checkIns = MakeSecondaryButton(e, m, "CheckInsButton", "My check-ins");
+  OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
+  Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
+  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
+  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Re-centre");
+  Place(recentre->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-theme::kMargin, 0}, {128, theme::kTouch});
+  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
+  Button* profile = MakeSecondaryButton(e, m, "ProfileButton", "Profile");
+  profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
+  SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);
+  SheetRow({checkIns, closeCheckIns, profile, help}, kActionRow);
 
   // Profile screen; its controller refreshes each time the screen is shown.
   s.profile = MakeNode(e, screens, names::screen::kProfile);
@@ -169,6 +217,16 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(MakeButton(e, &panel->transform(), "YesButton", "OK"), picker, [](app::SetBirthDate& x) { x.YesClik(); });
   OnClick(MakeButton(e, &panel->transform(), "NoButton", "Cancel"), picker, [](app::SetBirthDate& x) { x.Noclick(); });
   return s;
+}
+
+void PlaceDrawerActions(GameObject& mapScreen) {
+  Transform* drawer = mapScreen.transform().Find("BottomDrawer");
+  if (!drawer) return;
+  std::vector<Button*> actions;
+  for (Transform* child : drawer->children())
+    if (auto* b = child->gameObject().GetComponent<Button>()) actions.push_back(b);
+  for (Button* b : actions) StyleButton(b, theme::kSurfaceRaised);
+  if (!actions.empty()) SheetRow(actions, 0);
 }
 
 }  // namespace scene

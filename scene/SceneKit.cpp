@@ -35,6 +35,27 @@ Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const 
   return b;
 }
 
+void StyleButton(Button* b, platform::render::Rgba fill) {
+  Image* face = b->gameObject().GetComponent<Image>();
+  if (!face) face = b->gameObject().AddComponent<Image>();
+  face->color = platform::render::theme::ToColor(fill);
+  for (Transform* child : b->transform().children())
+    if (auto* text = child->gameObject().GetComponent<Text>())
+      text->color = platform::render::theme::ToColor(platform::render::theme::kPrimaryText);
+}
+
+Button* MakeTextButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {
+  Button* b = MakeButton(e, parent, name, label);
+  StyleButton(b, {0, 0, 0, 0});
+  return b;
+}
+
+Button* MakeSecondaryButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {
+  Button* b = MakeButton(e, parent, name, label);
+  StyleButton(b, platform::render::theme::kSurfaceRaised);
+  return b;
+}
+
 Toggle* MakeToggle(Engine& e, Transform* parent, const std::string& name, bool on) {
   Toggle* t = MakeNode(e, parent, name)->AddComponent<Toggle>();
   t->SetIsOnWithoutNotify(on);

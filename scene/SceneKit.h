@@ -30,6 +30,14 @@ platform::ui::InputField* MakeInput(
     Engine& e, Transform* parent, const std::string& name, const std::string& placeholder,
     platform::ui::InputField::ContentType type = platform::ui::InputField::ContentType::Standard);
 platform::ui::Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label);
+// Gives a button a face of its own: `fill` (clear: a text button) with its label in the
+// primary colour.
+void StyleButton(platform::ui::Button* b, platform::render::Rgba fill);
+// A button with no fill and its label in the primary colour ("Forgot password?").
+platform::ui::Button* MakeTextButton(Engine& e, Transform* parent, const std::string& name, const std::string& label);
+// A button in the raised surface colour with its label in the primary colour, beside a primary one.
+platform::ui::Button* MakeSecondaryButton(Engine& e, Transform* parent, const std::string& name,
+                                          const std::string& label);
 platform::ui::Toggle* MakeToggle(Engine& e, Transform* parent, const std::string& name, bool on);
 // A drop-down with a "Label" child as its caption.
 platform::ui::Dropdown* MakeDropdown(Engine& e, Transform* parent, const std::string& name,

@@ -8,6 +8,11 @@
 namespace scene {
 
 namespace {
+namespace theme = platform::render::theme;
+constexpr float kBarHeight = 56;
+constexpr float kButtonWidth = 104;
+constexpr float kResultsHeight = 440;
+
 // A result card: name and address labels and the button that selects the place; a category
 // place's card also shows its background and icon pictures.
 platform::Template ResultCard(Engine& e, const char* name, bool pictures) {
@@ -29,9 +34,14 @@ platform::Template ResultCard(Engine& e, const char* name, bool pictures) {
 
 void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSpawner, platform::map::MapComponent* map,
                       app::PositionWithLocationProvider* userMarker) {
+  // A rounded bar floating over the map 24 units from the edges, its results opening below
+  // it as cards.
   GameObject* panel = MakeNode(e, mapScreen, "Search");
+  panel->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceRow(*panel, theme::kEdgeClear, kBarHeight);
   Transform* p = &panel->transform();
   GameObject* results = MakeNode(e, p, "Results");
+  Place(*results, {0, 0}, {1, 0}, {0.5f, 1}, {0, -theme::kGap}, {0, kResultsHeight});
   auto* places = panel->AddComponent<app::CatagoriesManager>();
   places->prefebsize = kResultRowHeight;
   places->CategoryPrefeb = ResultCard(e, "MapPlaceCard", false);
@@ -41,12 +51,15 @@ void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSp
   places->_map = map;
 
   platform::ui::InputField* field = MakeInput(e, p, "SearchField", "Search a place");
+  PlaceFill(field->gameObject(), 0, 0, kButtonWidth + theme::kGap, 0);
   auto* input = field->gameObject().AddComponent<app::ForwardGeocodeUserInput>();
   input->_inputField = field;
   input->_posWithLocationProvider = userMarker;
   auto* reload = field->gameObject().AddComponent<app::ReloadMap>();
   reload->_forwardGeocoder = input;
-  OnClick(MakeButton(e, p, "SearchButton", "Search"), input, [](app::ForwardGeocodeUserInput& x) { x.OnSearch(); });
+  platform::ui::Button* search = MakeButton(e, p, "SearchButton", "Search");
+  Place(search->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kButtonWidth, 0});
+  OnClick(search, input, [](app::ForwardGeocodeUserInput& x) { x.OnSearch(); });
 }
 
 }  // namespace scene

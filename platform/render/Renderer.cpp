@@ -209,9 +209,16 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       break;
     }
     case RowKind::Button: {
+      // A button's own picture, when it has one, gives its fill: a clear one is a text button,
+      // a surface-coloured one a secondary button; without one it is the primary action.
       auto* button = static_cast<ui::Button*>(c);
-      FillRoundedBox(surface_, box, Px(theme::kButtonRadius),
-                     button->interactable ? theme::kPrimary : theme::kDisabled);
+      const ui::Image* face = object->GetComponent<ui::Image>();
+      Rgba fill = theme::kPrimary;
+      if (!button->interactable)
+        fill = theme::kDisabled;
+      else if (face && face->enabled())
+        fill = Rgba::From(face->color);
+      if (fill.a > 0) FillRoundedBox(surface_, box, Px(theme::kButtonRadius), fill);
       if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, inset, true, inner);
       break;
     }

@@ -27,6 +27,9 @@ inline constexpr Rgba kReward{0xD4, 0xA7, 0x2C, 255};
 // popup and behind labels drawn straight over the map or a camera picture, the bars beside
 // a canvas that does not fill the surface.
 inline constexpr Rgba kFieldFill = kSurface;
+inline constexpr Rgba kSurfaceRaised{0x2D, 0x33, 0x3B, 255};  // secondary buttons on a surface
+// The primary colour lightened for text on the dark ground, where #1F6FEB falls short of 4.5:1.
+inline constexpr Rgba kPrimaryText{0x58, 0xA6, 0xFF, 255};
 inline constexpr Rgba kFieldEdge{0x44, 0x4C, 0x56, 255};
 inline constexpr Rgba kDisabled{0x44, 0x4C, 0x56, 255};
 inline constexpr Rgba kScrim{0, 0, 0, 150};

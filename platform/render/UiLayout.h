@@ -20,6 +20,7 @@ enum class RowKind { Label, Field, Button, Toggle, Dropdown, Image };
 struct PixelRect {
   int x = 0, y = 0, width = 0, height = 0;  // pixels, origin at the top left
   bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+  friend bool operator==(PixelRect, PixelRect) = default;
 };
 
 // The part two rectangles share (empty: zero size).
