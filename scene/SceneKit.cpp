@@ -132,6 +132,12 @@ RectTransform* PlaceFill(GameObject& o, float left, float bottom, float right, f
   return rt;
 }
 
+RectTransform* PlaceInFlow(GameObject& o, float height) {
+  RectTransform* rt = Place(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  rt->flowHeight = height;
+  return rt;
+}
+
 Column ColumnOf(int i, int n, float width, float margin) {
   const float gap = platform::render::theme::kGap;
   const float w = (width - 2 * margin - gap * static_cast<float>(n - 1)) / static_cast<float>(n);

@@ -65,6 +65,9 @@ platform::ui::RectTransform* PlaceRow(GameObject& o, float top, float height,
                                       float inset = platform::render::theme::kMargin);
 // The parent's whole rectangle less the given margins.
 platform::ui::RectTransform* PlaceFill(GameObject& o, float left = 0, float bottom = 0, float right = 0, float top = 0);
+// A list item: a slot `height` units high across the flow of its parent, the flow going on
+// below it; what it holds is placed inside the slot.
+platform::ui::RectTransform* PlaceInFlow(GameObject& o, float height);
 template <class C>
 platform::ui::RectTransform* PlaceRow(C* c, float top, float height, float inset = platform::render::theme::kMargin) {
   return PlaceRow(c->gameObject(), top, height, inset);

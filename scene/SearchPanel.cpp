@@ -12,21 +12,38 @@ namespace theme = platform::render::theme;
 constexpr float kBarHeight = 56;
 constexpr float kButtonWidth = 104;
 constexpr float kResultsHeight = 440;
+constexpr float kCardHeight = 88;
+// Where a card's texts end: the select button sits to their right.
+constexpr float kCardTextWidth = theme::kCanvasWidth - 2 * theme::kMargin - 88 - 12 - theme::kGap;
 
 // A result card: name and address labels and the button that selects the place; a category
 // place's card also shows its background and icon pictures.
 platform::Template ResultCard(Engine& e, const char* name, bool pictures) {
   return [&e, name, pictures](Transform* parent) {
     GameObject* card = MakeNode(e, parent, name);
+    card->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+    PlaceInFlow(*card, kCardHeight);
     Transform* c = &card->transform();
     auto* result = card->AddComponent<app::CategoryResult>();
+    // The picture on the left, the name and address beside it, the select action on the right.
+    float textLeft = theme::kMargin - theme::kGap;
     if (pictures) {
       result->BackImage = MakeImage(e, c, "BackImage");
+      Place(result->BackImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {12, 0}, {64, 64});
       result->IconImage = MakeImage(e, c, "IconImage");
+      Place(result->IconImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {28, 0}, {32, 32});
+      textLeft = 12 + 64 + 12;
     }
     result->HEader = MakeText(e, c, "Header", "");
+    result->HEader->fontSize = theme::kLabel;
+    PlaceFromTop(result->HEader.Get(), textLeft, 12, kCardTextWidth - textLeft, 32);
     result->Address = MakeText(e, c, "Address", "");
-    OnClick(MakeButton(e, c, "Button", "Select"), result, [](app::CategoryResult& x) { x.OnCategoryClick(); });
+    result->Address->fontSize = theme::kCaption;
+    result->Address->color = theme::ToColor(theme::kMuted);
+    PlaceFromTop(result->Address.Get(), textLeft, 48, kCardTextWidth - textLeft, 24);
+    platform::ui::Button* select = MakeSecondaryButton(e, c, "Button", "Select");
+    Place(select->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {88, theme::kTouch});
+    OnClick(select, result, [](app::CategoryResult& x) { x.OnCategoryClick(); });
     return card;
   };
 }

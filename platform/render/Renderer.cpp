@@ -188,7 +188,8 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
   const int inset = Px(kTextInset);
   switch (row.kind) {
     case RowKind::Label: {
-      if (overMap) BlendBox(surface_, within(box), theme::kOverPicture);
+      // Labels a builder placed sit on a sheet or card of their own; others get a wash.
+      if (overMap && !row.placed) BlendBox(surface_, within(box), theme::kOverPicture);
       DrawText(*static_cast<ui::Text*>(c), box, 0, false, within(box));
       break;
     }
@@ -224,7 +225,7 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
     }
     case RowKind::Toggle: {
       auto* toggle = static_cast<ui::Toggle*>(c);
-      if (overMap) BlendBox(surface_, within(box), theme::kOverPicture);
+      if (overMap && !row.placed) BlendBox(surface_, within(box), theme::kOverPicture);
       const int side = Px(kToggleBox);
       const PixelRect check{box.x, box.y + (box.height - side) / 2, side, side};
       if (toggle->isOn()) {

@@ -65,6 +65,14 @@ PixelRect UiLayout::ToPixels(Rect units) const {
           std::max(0, static_cast<int>(std::lround(y1)) - top)};
 }
 
+Rect UiLayout::ToUnits(PixelRect pixels) const {
+  if (scale_ <= 0) return {};
+  const float height = static_cast<float>(pixels.height) / scale_;
+  return {static_cast<float>(pixels.x - canvas_.x) / scale_,
+          theme::kCanvasHeight - static_cast<float>(pixels.y - canvas_.y) / scale_ - height,
+          static_cast<float>(pixels.width) / scale_, height};
+}
+
 void UiLayout::Clear() {
   rows_.clear();
   popups_.clear();
@@ -160,8 +168,11 @@ void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<Game
   const bool placed = rt && rt->placed;
   Rect units = area.units;
   PixelRect box;
+  const int slotHeight = placed && rt->flowHeight > 0 ? Scaled(rt->flowHeight) : 0;
   if (placed) {
-    units = rt->RectIn(area.units);
+    const Rect parent =
+        slotHeight > 0 ? ToUnits({area.left, cursor_, std::max(0, area.right - area.left), slotHeight}) : area.units;
+    units = rt->RectIn(parent);
     box = ToPixels(units);
   }
   const PixelRect* placedBox = placed ? &box : nullptr;
@@ -200,7 +211,7 @@ void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<Game
   if (placed) {
     cursor_ = box.y;
     Children(o, {units, box.x, box.x + box.width}, 0, consumed, popupsFound);
-    cursor_ = savedCursor;
+    cursor_ = slotHeight > 0 ? savedCursor + slotHeight + Scaled(kGap) : savedCursor;
     if (auto* list = Enabled<ui::ScrollRect>(o))
       ScrollRows(firstRow + (tookRow ? 1 : 0), box, list->verticalNormalizedPosition());
     return;

@@ -61,6 +61,7 @@ class UiLayout {
   PixelRect canvas() const { return canvas_; }
   // A rectangle of canvas units (y up from the canvas's bottom left) in surface pixels.
   PixelRect ToPixels(Rect units) const;
+  Rect ToUnits(PixelRect pixels) const;
   int Scaled(float units) const;
 
   // Lays out everything active under `root` (the root's own components included) for a

@@ -20,6 +20,10 @@ class RectTransform : public Component {
   Vec2 sizeDelta{100, 30};
   Vec2 pivot{0.5f, 0.5f};
   bool placed = false;
+  // Above zero: the element is placed inside a slot of its parent's flow rather than in the
+  // parent's rectangle. The slot spans the flow's width from where the flow has got to and is
+  // this high; the flow goes on below it. How list items get a layout of their own.
+  float flowHeight = 0;
 
   // The element's rectangle relative to its pivot, its anchors' span left out.
   Rect rect() const { return {-pivot.x * sizeDelta.x, -pivot.y * sizeDelta.y, sizeDelta.x, sizeDelta.y}; }

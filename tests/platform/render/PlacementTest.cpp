@@ -12,7 +12,9 @@
 
 namespace platform::render {
 // How gtest prints a rectangle that differs.
-void PrintTo(PixelRect r, std::ostream* os) { *os << "{" << r.x << "," << r.y << " " << r.width << "x" << r.height << "}"; }
+void PrintTo(PixelRect r, std::ostream* os) {
+  *os << "{" << r.x << "," << r.y << " " << r.width << "x" << r.height << "}";
+}
 }  // namespace platform::render
 
 namespace rendertest {
@@ -34,29 +36,91 @@ struct Placement {
 // The parent is a panel placed 40 units from the canvas's left and bottom, 400x600 units, so
 // that each case also shows the parent's rectangle being the reference.
 const Placement kPlacements[] = {
-    {"centred in the parent", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, 540, 960,
+    {"centred in the parent",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {100, 50},
+     540,
+     960,
      {190, 595, 100, 50}},
-    {"top left corner, pivot at its top left", {0, 1}, {0, 1}, {0, 1}, {10, -20}, {80, 40}, 540, 960,
+    {"top left corner, pivot at its top left",
+     {0, 1},
+     {0, 1},
+     {0, 1},
+     {10, -20},
+     {80, 40},
+     540,
+     960,
      {50, 340, 80, 40}},
-    {"bottom right corner, pivot at its bottom right", {1, 0}, {1, 0}, {1, 0}, {-8, 8}, {60, 30}, 540, 960,
+    {"bottom right corner, pivot at its bottom right",
+     {1, 0},
+     {1, 0},
+     {1, 0},
+     {-8, 8},
+     {60, 30},
+     540,
+     960,
      {372, 882, 60, 30}},
-    {"stretched across the top with margins", {0, 1}, {1, 1}, {0.5f, 1}, {0, -24}, {-48, 56}, 540, 960,
+    {"stretched across the top with margins",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, -24},
+     {-48, 56},
+     540,
+     960,
      {64, 344, 352, 56}},
-    {"stretched over the whole parent less 10", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, 540, 960,
+    {"stretched over the whole parent less 10",
+     {0, 0},
+     {1, 1},
+     {0.5f, 0.5f},
+     {0, 0},
+     {-20, -20},
+     540,
+     960,
      {50, 330, 380, 580}},
-    {"pivot off centre moves the box, not the anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.25f, 0.75f}, {0, 0},
-     {100, 40}, 540, 960, {215, 610, 100, 40}},
+    {"pivot off centre moves the box, not the anchor",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.25f, 0.75f},
+     {0, 0},
+     {100, 40},
+     540,
+     960,
+     {215, 610, 100, 40}},
     // Twice the reference size: every unit is two pixels.
-    {"centred, at twice the size", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, 1080, 1920,
+    {"centred, at twice the size",
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0.5f, 0.5f},
+     {0, 0},
+     {100, 50},
+     1080,
+     1920,
      {380, 1190, 200, 100}},
-    {"stretched across the top, at twice the size", {0, 1}, {1, 1}, {0.5f, 1}, {0, -24}, {-48, 56}, 1080, 1920,
+    {"stretched across the top, at twice the size",
+     {0, 1},
+     {1, 1},
+     {0.5f, 1},
+     {0, -24},
+     {-48, 56},
+     1080,
+     1920,
      {128, 688, 704, 112}},
     // Wider than the canvas's shape: the height sets the scale, the sides are letterboxed.
-    {"top left corner in a letterboxed wide window", {0, 1}, {0, 1}, {0, 1}, {10, -20}, {80, 40}, 1000, 960,
+    {"top left corner in a letterboxed wide window",
+     {0, 1},
+     {0, 1},
+     {0, 1},
+     {10, -20},
+     {80, 40},
+     1000,
+     960,
      {280, 340, 80, 40}},
     // Taller than the canvas's shape: the width sets the scale (0.5), bars above and below.
-    {"bottom right corner in a tall window", {1, 0}, {1, 0}, {1, 0}, {-8, 8}, {60, 30}, 270, 600,
-     {186, 501, 30, 15}},
+    {"bottom right corner in a tall window", {1, 0}, {1, 0}, {1, 0}, {-8, 8}, {60, 30}, 270, 600, {186, 501, 30, 15}},
 };
 
 TEST(Placement, AnchorsPivotAndOffsetsGivePixelRects) {
@@ -123,6 +187,29 @@ TEST_F(RenderTest, UnplacedElementsFlowInsideTheirPlacedParent) {
   EXPECT_EQ(b->box.y, a->box.y + a->box.height + UiLayout::kGap);
 }
 
+// A list item placed in a slot of the flow: its parts are placed inside the slot, and the
+// flow goes on below it.
+TEST_F(RenderTest, AListItemTakesASlotOfTheFlow) {
+  Transform* screen = Screen("Results");
+  GameObject* list = scene::MakeNode(engine, screen, "List");
+  scene::PlaceFromTop(*list, 24, 100, 492, 600);
+  Button* before = scene::MakeButton(engine, &list->transform(), "Before", "Before");
+  GameObject* card = scene::MakeNode(engine, &list->transform(), "Card");
+  scene::PlaceInFlow(*card, 88);
+  Button* select = scene::MakeButton(engine, &card->transform(), "Select", "Select");
+  scene::Place(select->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {88, 48});
+  Button* after = scene::MakeButton(engine, &list->transform(), "After", "After");
+  Draw();
+  const UiRow* b = RowOf(&before->gameObject());
+  const UiRow* s = RowOf(&select->gameObject());
+  const UiRow* a = RowOf(&after->gameObject());
+  ASSERT_TRUE(b && s && a);
+  const int slotTop = b->box.y + b->box.height + UiLayout::kGap;
+  EXPECT_EQ(s->box, (PixelRect{24 + 492 - 12 - 88, slotTop + 20, 88, 48}));
+  EXPECT_EQ(a->box.y, slotTop + 88 + UiLayout::kGap);
+  EXPECT_EQ(a->box.x, 24);
+}
+
 // A click where a placed button is drawn, in a window of 1.5 times the canvas, runs its
 // handler; a click beside it runs nothing.
 TEST(PlacedClicks, AClickOnTheDrawnButtonRunsItsHandler) {
@@ -147,7 +234,7 @@ TEST(PlacedClicks, AClickOnTheDrawnButtonRunsItsHandler) {
   clickAt((24 + 100) * 3 / 2, (500 + 28) * 3 / 2);  // the middle of "Send", in pixels
   EXPECT_EQ(pressed, std::vector<std::string>{"Send"});
   clickAt((224 + 4) * 3 / 2, (500 + 28) * 3 / 2);  // between the two
-  clickAt(30, (556 + 4) * 3 / 2);                   // just below "Send"
+  clickAt(30, (556 + 4) * 3 / 2);                  // just below "Send"
   EXPECT_EQ(pressed, std::vector<std::string>{"Send"});
   clickAt((300 + 199) * 3 / 2, (500 + 55) * 3 / 2);  // the lower right corner of "Other"
   EXPECT_EQ(pressed, (std::vector<std::string>{"Send", "Other"}));
