@@ -14,6 +14,7 @@
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Drawer.h"
 #include "platform/nav/Navigation.h"
+#include "platform/ui/ScrollRect.h"
 #include "scene/AccountScreens.h"
 #include "scene/SearchPanel.h"
 
@@ -27,6 +28,8 @@ namespace {
 // The map screen's bottom sheet, from the screen's bottom edge up: the drawer's actions, the
 // check-in actions, the reward actions, the mode selector and the position caption.
 constexpr float kSheetRow = 48;
+// The profile's password card: three fields and its button, from the bottom edge up.
+constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap);
 constexpr float kDrawerRow = theme::kEdgeClear;
 constexpr float kActionRow = kDrawerRow + kSheetRow + theme::kGap;
 constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
@@ -160,27 +163,50 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   s.profile = MakeNode(e, screens, names::screen::kProfile);
   s.profile->SetActive(false);
   Transform* p = &s.profile->transform();
+  PlaceFill(*s.profile);
   auto* user = s.profile->AddComponent<app::Userdata>();
-  user->_name = MakeText(e, p, "Greeting", "");
-  user->_Username = MakeText(e, p, "Username", "");
-  user->_Fullname = MakeText(e, p, "Fullname", "");
-  user->_usercoin = MakeText(e, p, "Coins", "");
-  user->_totalcoins = MakeText(e, p, "TotalCoins", "");
-  user->_totalcheckin = MakeText(e, p, "CheckIns", "");
-  user->_total_category = MakeText(e, p, "Categories", "");
-  user->_checkInTotalCategory = MakeText(e, p, "CheckInCategories", "");
-  user->_used_category = MakeText(e, p, "UsedCategories", "");
-  user->_total_collectable = MakeText(e, p, "Collectibles", "");
-  user->_used_collectable = MakeText(e, p, "UsedCollectibles", "");
+  // The photo as a round picture beside the name; the totals as a grid of captions; the
+  // edit form as a scrolling card and the password change as a card under it.
+  const auto label = [&](const char* name, int size, platform::render::Rgba colour) {
+    platform::ui::Text* t = MakeText(e, p, name, "");
+    t->fontSize = size;
+    t->color = theme::ToColor(colour);
+    return t;
+  };
+  user->_name = label("Greeting", theme::kHeading, theme::kOnSurface);
+  PlaceFromTop(user->_name.Get(), 160, 96, 356, 32);
+  user->_Username = label("Username", theme::kLabel, theme::kMuted);
+  PlaceFromTop(user->_Username.Get(), 160, 136, 356, 24);
+  user->_Fullname = label("Fullname", theme::kLabel, theme::kOnSurface);
+  PlaceFromTop(user->_Fullname.Get(), 160, 164, 356, 24);
+  const char* const kTotals[] = {"Coins",          "TotalCoins",   "CheckIns",        "Categories", "CheckInCategories",
+                                 "UsedCategories", "Collectibles", "UsedCollectibles"};
+  platform::Weak<platform::ui::Text>* const kTotalFields[] = {
+      &user->_usercoin,          &user->_totalcoins,           &user->_totalcheckin,
+      &user->_total_category,    &user->_checkInTotalCategory, &user->_used_category,
+      &user->_total_collectable, &user->_used_collectable};
+  for (int i = 0; i < 8; ++i) {
+    platform::ui::Text* t = label(kTotals[i], theme::kCaption, i % 2 == 0 ? theme::kReward : theme::kOnSurface);
+    const Column col = ColumnOf(i % 4, 4);
+    PlaceFromTop(t, col.left, 224 + static_cast<float>(i / 4) * 28, col.width, 24);
+    *kTotalFields[i] = t;
+  }
   user->_profilephoto = MakeImage(e, p, "Photo");
+  PlaceFromTop(user->_profilephoto.Get(), theme::kMargin, 88, 120, 120);
   user->_ProfileScreenImage = MakeImage(e, p, "ScreenPhoto");
-  user->_testId = MakeText(e, p, "TestId", "");
-  user->_testPassword = MakeText(e, p, "TestPassword", "");
-  MakeButton(e, p, "BackButton", "Back")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kCloseProfile);
-  });
+  PlaceFromTop(user->_ProfileScreenImage.Get(), theme::kMargin, 88, 120, 120);
+  user->_testId = label("TestId", theme::kCaption, theme::kMuted);
+  PlaceFromTop(user->_testId.Get(), ColumnOf(0, 2).left, 284, ColumnOf(0, 2).width, 20);
+  user->_testPassword = label("TestPassword", theme::kCaption, theme::kMuted);
+  PlaceFromTop(user->_testPassword.Get(), ColumnOf(1, 2).left, 284, ColumnOf(1, 2).width, 20);
+  Button* back = MakeSecondaryButton(e, p, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseProfile); });
 
   GameObject* edit = MakeNode(e, p, "Edit");
+  PlaceFill(*edit, theme::kMargin, kPasswordTop + theme::kGroupGap, theme::kMargin, 320);
+  auto* editScroll = edit->AddComponent<platform::ui::ScrollRect>();
+  editScroll->verticalScrollbar = MakeNode(e, &edit->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
   Transform* ed = &edit->transform();
   user->_newname = MakeInput(e, ed, "Name", "First name");
   user->_newsurname = MakeInput(e, ed, "Surname", "Surname");
@@ -199,6 +225,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(MakeButton(e, ed, "SaveButton", "Save"), user, [](app::Userdata& x) { x.EditProfileClick(); });
 
   GameObject* pass = MakeNode(e, p, "Password");
+  PlaceFill(*pass, theme::kMargin, theme::kEdgeClear, theme::kMargin, theme::kCanvasHeight - kPasswordTop);
   Transform* pw = &pass->transform();
   user->_Oldpassword = MakeInput(e, pw, "Old", "Current password", InputField::ContentType::Password);
   user->_newPassword = MakeInput(e, pw, "New", "New password", InputField::ContentType::Password);
