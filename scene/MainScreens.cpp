@@ -188,7 +188,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   for (int i = 0; i < 8; ++i) {
     platform::ui::Text* t = label(kTotals[i], theme::kCaption, i % 2 == 0 ? theme::kReward : theme::kOnSurface);
     const Column col = ColumnOf(i % 4, 4);
-    PlaceFromTop(t, col.left, 224 + static_cast<float>(i / 4) * 28, col.width, 24);
+    const float top = i < 4 ? 224 : 252;
+    PlaceFromTop(t, col.left, top, col.width, 24);
     *kTotalFields[i] = t;
   }
   user->_profilephoto = MakeImage(e, p, "Photo");
