@@ -4,6 +4,10 @@ namespace scene {
 
 using namespace platform::ui;
 
+namespace {
+constexpr float kPopupAction = 120;  // the width of a popup's action button
+}  // namespace
+
 GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
   GameObject* o = e.CreateGameObject(name, parent);
   o->AddComponent<RectTransform>();
@@ -85,6 +89,9 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
     popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
   Button* ok = MakeButton(e, &panel->transform(), "Ok", "OK");
+  // The popup's action at the right of its own row under the message.
+  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
+      platform::render::theme::kTouch;
   platform::Weak<platform::nav::Popup> weak(popup);
   ok->onClick.AddListener([weak] {
     if (auto* p = weak.Get()) p->Hide();
