@@ -116,6 +116,11 @@ TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
 TEST_F(BootSceneShot, LoginFormLooksLikeItsReferencePicture) {
   platform::GameObject* login = ShowLoginForm();
   ASSERT_TRUE(login && login->activeInHierarchy());
+  // The refused backend's connectivity message comes up when the probe fails, which may be
+  // before or after this; the picture is of the form alone.
+  if (platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+      internet && internet->IsShown())
+    internet->Hide();
   platform::render::Renderer renderer;
   ASSERT_TRUE(renderer.HasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed to draw text";
   renderer.Render(*engine);
