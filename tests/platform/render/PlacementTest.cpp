@@ -210,6 +210,23 @@ TEST_F(RenderTest, AListItemTakesASlotOfTheFlow) {
   EXPECT_EQ(a->box.x, 24);
 }
 
+// A placed sheet over the map holds the pointer (a drag there is not the map's), while a
+// plain picture in the flow does not.
+TEST_F(RenderTest, APlacedSheetCountsAsUnderThePointer) {
+  Transform* screen = Screen("Map");
+  Image* loose = scene::MakeImage(engine, screen, "Loose");
+  GameObject* sheet = scene::MakeNode(engine, screen, "Sheet");
+  sheet->AddComponent<Image>();
+  scene::PlaceFromBottom(*sheet, 0, 0, 540, 200);
+  Draw();
+  const UiRow* looseRow = RowOf(&loose->gameObject());
+  ASSERT_NE(looseRow, nullptr);
+  const UiLayout& layout = renderer.layout();
+  EXPECT_FALSE(layout.IsInteractiveAt(looseRow->box.x + 2, looseRow->box.y + 2));
+  EXPECT_TRUE(layout.IsInteractiveAt(270, 960 - 100));
+  EXPECT_FALSE(layout.IsInteractiveAt(270, 960 - 220));
+}
+
 // A click where a placed button is drawn, in a window of 1.5 times the canvas, runs its
 // handler; a click beside it runs nothing.
 TEST(PlacedClicks, AClickOnTheDrawnButtonRunsItsHandler) {
