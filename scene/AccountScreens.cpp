@@ -7,9 +7,43 @@
 namespace scene {
 
 using platform::Weak;
+using platform::ui::Button;
 using platform::ui::InputField;
+using platform::ui::Text;
+namespace theme = platform::render::theme;
 
 namespace {
+constexpr float kField = 56;     // a field's height: a touch target on the 8-unit grid
+constexpr float kFormTop = 152;  // where a registration step's fields start
+constexpr float kPhoto = 120;
+
+// A registration step's title with "n of 3" under it.
+void StepHeader(Engine& e, GameObject& screen, int step) {
+  PlaceFill(screen);
+  Text* title = MakeText(e, &screen.transform(), "Title", "Create an account");
+  title->fontSize = theme::kTitle;
+  PlaceRow(title, 48, 40);
+  Text* indicator = MakeText(e, &screen.transform(), "Step", std::to_string(step) + " of 3");
+  indicator->fontSize = theme::kLabel;
+  indicator->color = theme::ToColor(theme::kMuted);
+  PlaceRow(indicator, 96, 24);
+}
+
+// Controls one under the other from the top of the form.
+void FormColumn(std::initializer_list<platform::Component*> controls) {
+  float top = kFormTop;
+  for (platform::Component* c : controls) {
+    PlaceRow(c, top, kField);
+    top += kField + theme::kGap;
+  }
+}
+
+// A step's main action at the bottom of the screen.
+void PlaceNext(Button* button) {
+  PlaceFromBottom(button, theme::kMargin, theme::kEdgeClear + theme::kGap, theme::kCanvasWidth - 2 * theme::kMargin,
+                  theme::kButtonHeight);
+}
+
 std::vector<std::string> Numbered(const std::string& title, int count) {
   std::vector<std::string> out{title};
   for (int i = 1; i <= count; ++i) out.push_back((i < 10 ? "0" : "") + std::to_string(i));
@@ -26,47 +60,74 @@ std::vector<std::string> RelationshipOptions() { return {"Single", "Married", "O
 AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager& ui, app::GalaryManager& gallery) {
   AccountScreens s;
   s.splash = MakeNode(e, screens, names::screen::kSplash);
-  MakeText(e, &s.splash->transform(), "Title", "Waymark");
+  PlaceFill(*s.splash);
+  Text* splashTitle = MakeText(e, &s.splash->transform(), "Title", "Waymark");
+  splashTitle->fontSize = theme::kTitle;
+  PlaceRow(splashTitle, 288, 48);
 
   // Login.
   s.login = MakeNode(e, screens, names::screen::kLogin);
   s.login->SetActive(false);
   Transform* login = &s.login->transform();
+  PlaceFill(*s.login);
+  // The name and tagline in the top third, then one column of the form on the 8-unit grid.
+  Text* title = MakeText(e, login, "Title", "Waymark");
+  title->fontSize = theme::kTitle;
+  PlaceRow(title, 200, 48);
+  Text* tagline = MakeText(e, login, "Tagline", "Check in where you are, collect as you go.");
+  tagline->fontSize = theme::kLabel;
+  tagline->color = theme::ToColor(theme::kMuted);
+  PlaceRow(tagline, 248, 24);
   ui._LoginID = MakeInput(e, login, "Email", "E-mail address", InputField::ContentType::Email);
+  PlaceRow(ui._LoginID.Get(), 320, kField);
   ui._password = MakeInput(e, login, "Password", "Password", InputField::ContentType::Password);
+  PlaceRow(ui._password.Get(), 320 + kField + theme::kGap, kField);
   ui._RememberToggle = MakeToggle(e, login, "Remember", false);
+  MakeText(e, &ui._RememberToggle->transform(), "Label", "Remember me")->fontSize = theme::kLabel;
+  PlaceRow(ui._RememberToggle.Get(), 448, theme::kTouch);
   ui._RememberToggle->onValueChanged.AddListener([target = Weak<app::UIManager>(&ui)](bool) {
     if (auto* u = target.Get()) u->SetRememberMethod();
   });
-  platform::ui::Button* loginButton = MakeButton(e, login, "LoginButton", "Log in");
+  Button* loginButton = MakeButton(e, login, "LoginButton", "Log in");
+  PlaceRow(loginButton, 512, theme::kButtonHeight);
   loginButton->isDefault = true;  // Enter in the form logs in
   OnClick(loginButton, &ui, [](app::UIManager& u) { u.OnLoginButtonCLick(); });
-  OnClick(MakeButton(e, login, "ForgotButton", "Forgot password?"), &ui,
-          [](app::UIManager& u) { u.Setforgetpassword(true); });
-  MakeButton(e, login, "RegisterButton", "Create an account")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kOpenRegister);
-  });
+  Button* forgotButton = MakeTextButton(e, login, "ForgotButton", "Forgot password?");
+  PlaceRow(forgotButton, 576, theme::kTouch);
+  OnClick(forgotButton, &ui, [](app::UIManager& u) { u.Setforgetpassword(true); });
+  Button* registerButton = MakeSecondaryButton(e, login, "RegisterButton", "Create an account");
+  PlaceRow(registerButton, 648, theme::kButtonHeight);
+  registerButton->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenRegister); });
 
-  // Forgot password: a panel over the login form.
+  // Forgot password: a card over the login form.
   s.forgot = MakeNode(e, login, "ForgotPassword");
   s.forgot->SetActive(false);
+  s.forgot->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceRow(*s.forgot, 300, 3 * theme::kMargin + 2 * kField + theme::kButtonHeight + theme::kGap);
   ui._forgetpassword = s.forgot;
-  ui._ForgetPassInput = MakeInput(e, &s.forgot->transform(), "Email", "E-mail address", InputField::ContentType::Email);
-  platform::ui::Button* send = MakeButton(e, &s.forgot->transform(), "SendButton", "Send");
+  Transform* forgot = &s.forgot->transform();
+  ui._ForgetPassInput = MakeInput(e, forgot, "Email", "E-mail address", InputField::ContentType::Email);
+  PlaceRow(ui._ForgetPassInput.Get(), theme::kMargin, kField);
+  Button* send = MakeButton(e, forgot, "SendButton", "Send");
+  PlaceRow(send, 2 * theme::kMargin + kField, theme::kButtonHeight);
   send->isDefault = true;
   OnClick(send, &ui, [](app::UIManager& u) { u.OnForgetPassClick(); });
-  OnClick(MakeButton(e, &s.forgot->transform(), "CloseButton", "Close"), &ui,
-          [](app::UIManager& u) { u.Setforgetpassword(false); });
+  Button* close = MakeTextButton(e, forgot, "CloseButton", "Close");
+  PlaceRow(close, 2 * theme::kMargin + kField + theme::kButtonHeight + theme::kGap, kField);
+  OnClick(close, &ui, [](app::UIManager& u) { u.Setforgetpassword(false); });
 
   // Registration, step 1.
   s.register1 = MakeNode(e, screens, names::screen::kRegister1);
   s.register1->SetActive(false);
   Transform* r1 = &s.register1->transform();
+  StepHeader(e, *s.register1, 1);
   ui._Name = MakeInput(e, r1, "Name", "First name");
   ui._Surname = MakeInput(e, r1, "Surname", "Surname");
   ui._emailID = MakeInput(e, r1, "Email", "E-mail address", InputField::ContentType::Email);
   ui._ConfirmPassword = MakeInput(e, r1, "Password", "Password", InputField::ContentType::Password);
-  platform::ui::Button* next1 = MakeButton(e, r1, "NextButton", "Next");
+  FormColumn({ui._Name.Get(), ui._Surname.Get(), ui._emailID.Get(), ui._ConfirmPassword.Get()});
+  Button* next1 = MakeButton(e, r1, "NextButton", "Next");
+  PlaceNext(next1);
   next1->isDefault = true;
   OnClick(next1, &ui, [](app::UIManager& u) { u.OnRegisterOneClick(); });
 
@@ -74,11 +135,20 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.register2 = MakeNode(e, screens, names::screen::kRegister2);
   s.register2->SetActive(false);
   Transform* r2 = &s.register2->transform();
+  StepHeader(e, *s.register2, 2);
   ui._mobilenumber = MakeInput(e, r2, "Mobile", "Mobile number", InputField::ContentType::Integer);
   ui._Date = MakeDropdown(e, r2, "Day", DayOptions());
   ui._Month = MakeDropdown(e, r2, "Month", MonthOptions());
   ui._Year = MakeDropdown(e, r2, "Year", {"Year"});  // the years are added at start
-  platform::ui::Button* next2 = MakeButton(e, r2, "NextButton", "Next");
+  FormColumn({ui._mobilenumber.Get()});
+  // The birth date in one row.
+  int part = 0;
+  for (platform::ui::Dropdown* d : {ui._Date.Get(), ui._Month.Get(), ui._Year.Get()}) {
+    const Column col = ColumnOf(part++, 3);
+    PlaceFromTop(d, col.left, kFormTop + kField + theme::kGap, col.width, kField);
+  }
+  Button* next2 = MakeButton(e, r2, "NextButton", "Next");
+  PlaceNext(next2);
   next2->isDefault = true;
   OnClick(next2, &ui, [](app::UIManager& u) { u.OnRegisterTwoClick(); });
 
@@ -86,20 +156,31 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.register3 = MakeNode(e, screens, names::screen::kRegister3);
   s.register3->SetActive(false);
   Transform* r3 = &s.register3->transform();
+  StepHeader(e, *s.register3, 3);
   ui._Gender = MakeDropdown(e, r3, "Gender", GenderOptions());
   ui._Relationship = MakeDropdown(e, r3, "Relationship", RelationshipOptions());
   ui._Address = MakeInput(e, r3, "Address", "Address");
   ui._Profession = MakeInput(e, r3, "Profession", "Profession");
   ui._termCondition = MakeToggle(e, r3, "Terms", false);
-  OnClick(MakeButton(e, r3, "TermsButton", "Terms of use"), &ui,
-          [](app::UIManager& u) { u.ShowTermAndConditionPopup(); });
+  MakeText(e, &ui._termCondition->transform(), "Label", "I accept the terms of use")->fontSize = theme::kLabel;
+  FormColumn(
+      {ui._Gender.Get(), ui._Relationship.Get(), ui._Address.Get(), ui._Profession.Get(), ui._termCondition.Get()});
+  Button* terms = MakeTextButton(e, r3, "TermsButton", "Terms of use");
+  PlaceFromTop(terms, theme::kCanvasWidth - theme::kMargin - 160, kFormTop + 4 * (kField + theme::kGap), 160, kField);
+  OnClick(terms, &ui, [](app::UIManager& u) { u.ShowTermAndConditionPopup(); });
+  // The picked photo as a round preview beside its button.
   gallery._Image = MakeImage(e, r3, "Photo");
-  MakeButton(e, r3, "PhotoButton", "Add a photo")->onClick.AddListener([g = Weak<app::GalaryManager>(&gallery)] {
+  PlaceFromTop(gallery._Image.Get(), theme::kMargin, kFormTop + 5 * (kField + theme::kGap), kPhoto, kPhoto);
+  Button* photo = MakeSecondaryButton(e, r3, "PhotoButton", "Add a photo");
+  PlaceFromTop(photo, 2 * theme::kMargin + kPhoto, kFormTop + 5 * (kField + theme::kGap) + (kPhoto - kField) / 2,
+               theme::kCanvasWidth - 3 * theme::kMargin - kPhoto, kField);
+  photo->onClick.AddListener([g = Weak<app::GalaryManager>(&gallery)] {
     if (auto* m = g.Get()) m->PickImage(512);
   });
-  platform::ui::Button* registerButton = MakeButton(e, r3, "RegisterButton", "Register");
-  registerButton->isDefault = true;
-  OnClick(registerButton, &ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
+  Button* registerButton3 = MakeButton(e, r3, "RegisterButton", "Register");
+  PlaceNext(registerButton3);
+  registerButton3->isDefault = true;
+  OnClick(registerButton3, &ui, [](app::UIManager& u) { u.OnRegisterThreeClick(); });
   return s;
 }
 

@@ -1,5 +1,7 @@
 #include "scene/BootScene.h"
 
+#include <string_view>
+
 #include "app/account/GalaryManager.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
@@ -48,7 +50,13 @@ void BuildBootScene(Engine& e) {
   api->_text = MakeText(e, &screens->transform(), "RegisterSummary", "");
   gallery->_bytedata = MakeText(e, &screens->transform(), "PhotoBytes", "");
 
-  for (const char* name : kShellPopups) MakePopup(e, &popups->transform(), name);
+  // The loading popup only says that something is on its way: a busy sign, no text.
+  for (const char* name : kShellPopups) {
+    if (std::string_view(name) == names::popup::kLoading)
+      MakeSpinnerPopup(e, &popups->transform(), name);
+    else
+      MakePopup(e, &popups->transform(), name);
+  }
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
@@ -86,6 +94,7 @@ void BuildBootScene(Engine& e) {
   view->screenMaps.push_back({history.screen, history.map});
   nav->table[names::event::kOpenHistory] = Step({history.screen}, {main.map});
   nav->table[names::event::kCloseHistory] = Step({main.map}, {history.screen});
+  PlaceDrawerActions(*main.map);
   GameObject* booking = BuildBookingScreen(e, &screens->transform(), &popups->transform());
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});

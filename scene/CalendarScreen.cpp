@@ -15,8 +15,12 @@ std::filesystem::path& FolderSlot() {
   return folder;
 }
 
-constexpr platform::Color kTodayColor{1.0f, 0.85f, 0.4f, 1};
-constexpr platform::Color kHighlightColor{0.2f, 0.6f, 1.0f, 1};
+namespace theme = platform::render::theme;
+// Today's group is tinted with the reward colour, the next visit marked in the primary one.
+constexpr platform::Color kTodayColor{0xD4 / 255.0f, 0xA7 / 255.0f, 0x2C / 255.0f, 0.3f};
+constexpr platform::Color kHighlightColor = theme::ToColor(theme::kPrimary);
+constexpr float kCardHeight = 88;
+constexpr float kActionWidth = 104;
 
 std::vector<std::string> MonthNames() {
   return {"January", "February", "March",     "April",   "May",      "June",
@@ -29,23 +33,34 @@ platform::Template CardTemplate(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* card = MakeNode(e, parent, "Card");
     Transform* c = &card->transform();
-    card->GetComponent<platform::ui::RectTransform>()->sizeDelta = {600, 150};
+    card->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurfaceRaised);
+    PlaceInFlow(*card, kCardHeight);
     auto* child = card->AddComponent<app::CalenderDataChild>();
+    // The picture on the left, the name beside it over the "Next" badge, the card's actions on
+    // the right; the highlight is a stripe along the left edge.
     child->BackImage = MakeImage(e, c, "Back");
+    Place(child->BackImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {12, 0}, {64, 64});
     child->IconImage = MakeImage(e, c, "Icon");
+    Place(child->IconImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {28, 0}, {32, 32});
     child->_Header = MakeText(e, c, "Header", "");
-    child->_Header->color = platform::Color::Gray();
+    child->_Header->color = theme::ToColor(theme::kOnSurface);
+    child->_Header->fontSize = theme::kLabel;
+    Place(child->_Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-88 - 2 * kActionWidth - 32, 32});
     child->ButtonImage = MakeImage(e, c, "ButtonImage");
+    Place(child->ButtonImage->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {4, -16});
     child->ButtonColor = kHighlightColor;
     GameObject* time = MakeNode(e, c, "Time");
-    MakeText(e, &time->transform(), "Text", "Next");
+    Place(*time, {0, 1}, {0, 1}, {0, 1}, {88, -48}, {64, 24});
+    MakeText(e, &time->transform(), "Text", "Next")->color = theme::ToColor(theme::kPrimaryText);
     time->SetActive(false);
     child->_TimeObject = time;
     // The check-in is the card's own control, open for every entry; the order button only
     // wakes for places found on the map, which have no category of their own.
-    OnClick(MakeButton(e, c, "CheckInButton", "Check in"), child,
-            [](app::CalenderDataChild& x) { x.OnCalenderClick(); });
-    platform::ui::Button* order = MakeButton(e, c, "OrderButton", "Map place");
+    platform::ui::Button* checkIn = MakeButton(e, c, "CheckInButton", "Check in");
+    Place(checkIn->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {kActionWidth, 40});
+    OnClick(checkIn, child, [](app::CalenderDataChild& x) { x.OnCalenderClick(); });
+    platform::ui::Button* order = MakeSecondaryButton(e, c, "OrderButton", "Map place");
+    Place(order->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20 - kActionWidth, 0}, {kActionWidth, 40});
     order->interactable = false;
     child->_orderbutton = order;
     return card;
@@ -81,25 +96,41 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
   screen->SetActive(false);
   Transform* s = &screen->transform();
   auto* calendar = screen->AddComponent<app::CreatCalender>();
+  PlaceFill(*screen);
+  // The header: back, the month shown, its month and year selectors and actions; the day
+  // groups below.
   calendar->ViewDate = MakeText(e, s, "ViewDate", "");
+  calendar->ViewDate->fontSize = theme::kHeading;
+  PlaceFromTop(calendar->ViewDate.Get(), 136, theme::kEdgeClear, 380, theme::kTouch);
   calendar->_Month = MakeDropdown(e, s, "Month", MonthNames());
   calendar->_Year = MakeDropdown(e, s, "Year", {});
   calendar->ParentObject = MakeNode(e, s, "Days");
+  PlaceFill(*calendar->ParentObject.Get(), theme::kMargin, theme::kEdgeClear, theme::kMargin, 232);
   calendar->MainDatePrefeb = DayTemplate(e);
   if (userMarker) calendar->_positionWithMap = userMarker->GetComponent<app::PositionWithLocationProvider>();
   calendar->_exportFolder = CalendarFolder();
   calendar->_exportText = MakeText(e, s, "ExportStatus", "");
+  calendar->_exportText->fontSize = theme::kCaption;
+  calendar->_exportText->color = theme::ToColor(theme::kMuted);
+  PlaceRow(calendar->_exportText.Get(), 200, 24);
   platform::Weak<app::CreatCalender> weak(calendar);
-  for (platform::ui::Dropdown* d : {calendar->_Month.Get(), calendar->_Year.Get()})
+  int column = 0;
+  for (platform::ui::Dropdown* d : {calendar->_Month.Get(), calendar->_Year.Get()}) {
+    const Column col = ColumnOf(column++, 2);
+    PlaceFromTop(d, col.left, 88, col.width, theme::kTouch);
     d->onValueChanged.AddListener([weak](int) {
       if (auto* c = weak.Get()) c->OnNewValueAdd();
     });
-  OnClick(MakeButton(e, s, "TodayButton", "This month"), calendar, [](app::CreatCalender& x) { x.OnDateSet(); });
-  OnClick(MakeButton(e, s, "ExportButton", "Save to calendar"), calendar,
-          [](app::CreatCalender& x) { x.OnExportClick(); });
-  MakeButton(e, s, "BackButton", "Back")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kCloseCalendar);
-  });
+  }
+  platform::ui::Button* today = MakeSecondaryButton(e, s, "TodayButton", "This month");
+  PlaceFromTop(today, ColumnOf(0, 2).left, 144, ColumnOf(0, 2).width, theme::kTouch);
+  OnClick(today, calendar, [](app::CreatCalender& x) { x.OnDateSet(); });
+  platform::ui::Button* exportButton = MakeSecondaryButton(e, s, "ExportButton", "Save to calendar");
+  PlaceFromTop(exportButton, ColumnOf(1, 2).left, 144, ColumnOf(1, 2).width, theme::kTouch);
+  OnClick(exportButton, calendar, [](app::CreatCalender& x) { x.OnExportClick(); });
+  platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseCalendar); });
 
   // Opening from the map screen's drawer shows this month's visits.
   if (mapScreen) {

@@ -18,6 +18,8 @@
 
 namespace scene {
 
+namespace theme = platform::render::theme;
+
 namespace {
 // At zoom 16 one world unit is about 5.5 m here, so the 100 m the backend searches lie
 // within 20 units; the eye stands a person's height over the ground.
@@ -81,16 +83,30 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
   // The device camera behind the collectibles, open only while the view shows.
   auto* feed = s.cameraPicture->gameObject().AddComponent<platform::scanner::CameraPicture>();
   feed->picture = s.cameraPicture;
+  PlaceFill(*s.screen);
+  // Over the camera picture: back at the top left, and at the bottom a sheet with the
+  // position and the last tapped collectible's name.
+  GameObject* sheet = MakeNode(e, v, "Sheet");
+  sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceFromBottom(*sheet, 0, 0, theme::kCanvasWidth, 136);
   feed->message = MakeText(e, v, "CameraMessage", "");
+  feed->message->fontSize = theme::kCaption;
+  PlaceRow(feed->message.Get(), 96, 24);
   s.screen->AddComponent<app::LocationARManager>()->_map = map;
   auto* controller = s.screen->AddComponent<app::CreatCollectibles>();
   controller->_text = MakeText(e, v, "PositionLabel", "");
+  controller->_text->fontSize = theme::kCaption;
+  controller->_text->color = theme::ToColor(theme::kMuted);
+  PlaceFromBottom(controller->_text.Get(), theme::kMargin, 80, theme::kCanvasWidth - 2 * theme::kMargin, 24);
   controller->_ObjectName = MakeText(e, v, "ObjectName", "");
+  controller->_ObjectName->fontSize = theme::kHeading;
+  PlaceFromBottom(controller->_ObjectName.Get(), theme::kMargin, theme::kEdgeClear + 8,
+                  theme::kCanvasWidth - 2 * theme::kMargin, 40);
   controller->_spawnOnMap = spawner;
   controller->_posWithLocationProvider = userMarker->GetComponent<app::PositionWithLocationProvider>();
-  MakeButton(e, v, "BackButton", "Back")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kCloseLocationAR);
-  });
+  platform::ui::Button* back = MakeSecondaryButton(e, v, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseLocationAR); });
   return s;
 }
 

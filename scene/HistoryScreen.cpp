@@ -13,7 +13,11 @@
 namespace scene {
 
 namespace {
+namespace theme = platform::render::theme;
 constexpr float kListWidth = 640;
+constexpr float kCardHeight = 88;
+// The pins' map shows through the top third; the sheet below holds the totals and the list.
+constexpr float kSheetTop = 320;
 
 // One check-in: the place's picture behind its icon, name, the name again where an address
 // would be, and the reward.
@@ -21,14 +25,24 @@ platform::Template CardTemplate(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* card = MakeNode(e, parent, "Card");
     Transform* c = &card->transform();
-    card->GetComponent<platform::ui::RectTransform>()->sizeDelta = {kListWidth - 40,
-                                                                    app::CheckInMainContent::kCardHeight};
+    card->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurfaceRaised);
+    PlaceInFlow(*card, kCardHeight);
     auto* content = card->AddComponent<app::InnerContent>();
+    // The picture on the left, the name and address beside it, the reward on the right.
     content->BackImage = MakeImage(e, c, "Back");
+    Place(content->BackImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {12, 0}, {64, 64});
     content->IconImage = MakeImage(e, c, "Icon");
+    Place(content->IconImage->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {28, 0}, {32, 32});
     content->_Header = MakeText(e, c, "Header", "");
+    content->_Header->fontSize = theme::kLabel;
+    Place(content->_Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-88 - 96, 32});
     content->_Address = MakeText(e, c, "Address", "");
+    content->_Address->fontSize = theme::kCaption;
+    content->_Address->color = theme::ToColor(theme::kMuted);
+    Place(content->_Address->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -48}, {-88 - 96, 24});
     content->_Coins = MakeText(e, c, "Coins", "");
+    content->_Coins->color = theme::ToColor(theme::kReward);
+    Place(content->_Coins->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {80, 32});
     return card;
   };
 }
@@ -67,16 +81,33 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   history->_SpawnOnMapPin = pins;
   history->_abstractMap = map;
 
-  // The totals: each figure under a caption of its own, the labels holding the numbers alone.
-  MakeText(e, s, "Title", "My check-ins");
-  MakeText(e, s, "PlacesCaption", "Places visited");
-  history->_Places = MakeText(e, s, "Places", "");
-  MakeText(e, s, "UsedCategoryCaption", "Categories visited");
-  history->_usedCategory = MakeText(e, s, "UsedCategory", "");
-  MakeText(e, s, "TotalCheckInCaption", "Check-ins on this page");
-  history->_TotalCheckIn = MakeText(e, s, "TotalCheckIn", "");
+  PlaceFill(*screen);
+  GameObject* sheet = MakeNode(e, s, "Sheet");
+  sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kBackground);
+  PlaceFromTop(*sheet, 0, kSheetTop, theme::kCanvasWidth, theme::kCanvasHeight - kSheetTop);
+
+  // The totals: each figure under a caption of its own, the labels holding the numbers alone,
+  // as a row of three on the sheet.
+  platform::ui::Text* title = MakeText(e, s, "Title", "My check-ins");
+  title->fontSize = theme::kHeading;
+  PlaceRow(title, kSheetTop + 16, 32);
+  const auto total = [&](int column, const char* captionName, const char* caption, const char* valueName) {
+    const Column col = ColumnOf(column, 3);
+    platform::ui::Text* c = MakeText(e, s, captionName, caption);
+    c->fontSize = theme::kCaption;
+    c->color = theme::ToColor(theme::kMuted);
+    PlaceFromTop(c, col.left, kSheetTop + 56, col.width, 20);
+    platform::ui::Text* value = MakeText(e, s, valueName, "");
+    value->fontSize = theme::kHeading;
+    PlaceFromTop(value, col.left, kSheetTop + 76, col.width, 32);
+    return value;
+  };
+  history->_Places = total(0, "PlacesCaption", "Places visited", "Places");
+  history->_usedCategory = total(1, "UsedCategoryCaption", "Categories visited", "UsedCategory");
+  history->_TotalCheckIn = total(2, "TotalCheckInCaption", "Check-ins on this page", "TotalCheckIn");
 
   GameObject* list = MakeNode(e, s, "List");
+  PlaceFill(*list, theme::kMargin, theme::kEdgeClear, theme::kMargin, kSheetTop + 120);
   auto* scroll = list->AddComponent<platform::ui::ScrollRect>();
   GameObject* content = MakeNode(e, &list->transform(), "Content");
   auto* contentRect = content->GetComponent<platform::ui::RectTransform>();
@@ -87,10 +118,13 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   history->ParentObject = content;
   history->CheckInMainPrefeb = DayTemplate(e);
 
-  OnClick(MakeButton(e, s, "PinsButton", "All check-ins on the map"), history,
-          [](app::CheckIn& x) { x.OnCheckInPinCreated(); });
+  platform::ui::Button* pinsButton = MakeButton(e, s, "PinsButton", "All check-ins on the map");
+  Place(pinsButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-theme::kMargin, -(kSheetTop - 64)}, {280, theme::kTouch});
+  OnClick(pinsButton, history, [](app::CheckIn& x) { x.OnCheckInPinCreated(); });
   // Leaving resets the paging and empties the list, so the next visit starts at the newest.
-  OnClick(MakeButton(e, s, "BackButton", "Back"), history, [](app::CheckIn& x) {
+  platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  OnClick(back, history, [](app::CheckIn& x) {
     x.OnBack();
     x.ClearAlldata();
     platform::nav::Navigation::Send(names::event::kCloseHistory);

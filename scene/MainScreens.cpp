@@ -14,12 +14,43 @@
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Drawer.h"
 #include "platform/nav/Navigation.h"
+#include "platform/ui/ScrollRect.h"
 #include "scene/AccountScreens.h"
 #include "scene/SearchPanel.h"
 
 namespace scene {
 
+using platform::ui::Button;
 using platform::ui::InputField;
+namespace theme = platform::render::theme;
+
+namespace {
+// The map screen's bottom sheet, from the screen's bottom edge up: the drawer's actions, the
+// check-in actions, the reward actions, the mode selector and the position caption.
+constexpr float kSheetRow = 48;
+// The profile's password card: three fields and its button, from the bottom edge up.
+constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap);
+constexpr float kDrawerRow = theme::kEdgeClear;
+constexpr float kActionRow = kDrawerRow + kSheetRow + theme::kGap;
+constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
+constexpr float kModeRow = kRewardRow + kSheetRow + theme::kGap;
+constexpr float kCaptionRow = kModeRow + kSheetRow + theme::kGap;
+constexpr float kSheetHeight = kCaptionRow + 24 + theme::kGap + theme::kGap;
+
+// Places `buttons` in equal columns of a row of the sheet, `bottom` units above the parent's
+// bottom edge; labels of narrow columns get the caption size so they fit.
+void SheetRow(const std::vector<Button*>& buttons, float bottom, float width = theme::kCanvasWidth,
+              float margin = theme::kMargin) {
+  const int n = static_cast<int>(buttons.size());
+  for (int i = 0; i < n; ++i) {
+    const Column col = ColumnOf(i, n, width, margin);
+    PlaceFromBottom(buttons[static_cast<std::size_t>(i)], col.left, bottom, col.width, kSheetRow);
+    for (Transform* child : buttons[static_cast<std::size_t>(i)]->transform().children())
+      if (auto* label = child->gameObject().GetComponent<platform::ui::Text>())
+        label->fontSize = n >= 3 ? theme::kCaption : theme::kLabel;
+  }
+}
+}  // namespace
 
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {
@@ -83,56 +114,100 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   s.map = MakeNode(e, screens, names::screen::kMap);
   s.map->SetActive(false);
   Transform* m = &s.map->transform();
+  PlaceFill(*s.map);
   auto* manager = s.map->AddComponent<app::Mapmanager>();
+  // The map fills the screen; over it float the search bar at the top, the re-centre button
+  // on the right edge, and at the bottom a sheet with the mode selector, the drawer's actions
+  // and the position caption, the check-in start as the one prominent action above it.
+  GameObject* sheet = MakeNode(e, m, "Sheet");
+  sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  PlaceFromBottom(*sheet, 0, 0, theme::kCanvasWidth, kSheetHeight);
   manager->_text = MakeText(e, m, "PositionLabel", "");
+  manager->_text->fontSize = theme::kCaption;
+  manager->_text->color = theme::ToColor(theme::kMuted);
+  PlaceFromBottom(manager->_text.Get(), theme::kMargin, kCaptionRow, theme::kCanvasWidth - 2 * theme::kMargin, 24);
   manager->_dropdown = MakeDropdown(e, m, "Mode", {"Scan QR", "Camera view", "Map"});
   manager->_dropdown->SetValueWithoutNotify(2);
+  PlaceFromBottom(manager->_dropdown.Get(), theme::kMargin, kModeRow, theme::kCanvasWidth - 2 * theme::kMargin,
+                  kSheetRow);
   manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();
+  PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
   BuildSearchPanel(e, m, searchSpawner, map, userMarker);
-  OnClick(MakeButton(e, m, "StartButton", "Start"), manager, [](app::Mapmanager& x) { x.OnStartClick(); });
-  OnClick(MakeButton(e, m, "HelpButton", "Help"), manager, [](app::Mapmanager& x) { x.OnHelpClick(); });
-  OnClick(MakeButton(e, m, "RewardQRButton", "QR rewards"), manager,
-          [](app::Mapmanager& x) { x.OnRewardpointQRClick(); });
-  OnClick(MakeButton(e, m, "RewardARButton", "Camera rewards"), manager,
-          [](app::Mapmanager& x) { x.OnRewardPointARClick(); });
-  OnClick(MakeButton(e, m, "CantSeeButton", "Can't see my reward"), manager,
-          [](app::Mapmanager& x) { x.CantSeeCollectedReward(); });
-  OnClick(MakeButton(e, m, "CheckInsButton", "My check-ins"), manager,
-          [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
-  OnClick(MakeButton(e, m, "CloseCheckInsButton", "Close check-ins"), manager,
-          [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
-  OnClick(MakeButton(e, m, "CameraResetButton", "Re-centre"), manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
-  MakeButton(e, m, "ProfileButton", "Profile")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kOpenProfile);
-  });
+
+  Button* start = MakeButton(e, m, "StartButton", "Start");
+  PlaceFromBottom(start, theme::kCanvasWidth - theme::kMargin - 160, kSheetHeight + 16, 160, theme::kButtonHeight);
+  OnClick(start, manager, [](app::Mapmanager& x) { x.OnStartClick(); });
+  Button* help = MakeSecondaryButton(e, m, "HelpButton", "Help");
+  OnClick(help, manager, [](app::Mapmanager& x) { x.OnHelpClick(); });
+  Button* rewardQr = MakeSecondaryButton(e, m, "RewardQRButton", "QR rewards");
+  OnClick(rewardQr, manager, [](app::Mapmanager& x) { x.OnRewardpointQRClick(); });
+  Button* rewardAr = MakeSecondaryButton(e, m, "RewardARButton", "Camera rewards");
+  OnClick(rewardAr, manager, [](app::Mapmanager& x) { x.OnRewardPointARClick(); });
+  Button* cantSee = MakeSecondaryButton(e, m, "CantSeeButton", "Can't see my reward");
+  OnClick(cantSee, manager, [](app::Mapmanager& x) { x.CantSeeCollectedReward(); });
+  Button* checkIns = MakeSecondaryButton(e, m, "CheckInsButton", "My check-ins");
+  OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
+  Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
+  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
+  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Re-centre");
+  Place(recentre->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-theme::kMargin, 0}, {128, theme::kTouch});
+  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
+  Button* profile = MakeSecondaryButton(e, m, "ProfileButton", "Profile");
+  profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
+  SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);
+  SheetRow({checkIns, closeCheckIns, profile, help}, kActionRow);
 
   // Profile screen; its controller refreshes each time the screen is shown.
   s.profile = MakeNode(e, screens, names::screen::kProfile);
   s.profile->SetActive(false);
   Transform* p = &s.profile->transform();
+  PlaceFill(*s.profile);
   auto* user = s.profile->AddComponent<app::Userdata>();
-  user->_name = MakeText(e, p, "Greeting", "");
-  user->_Username = MakeText(e, p, "Username", "");
-  user->_Fullname = MakeText(e, p, "Fullname", "");
-  user->_usercoin = MakeText(e, p, "Coins", "");
-  user->_totalcoins = MakeText(e, p, "TotalCoins", "");
-  user->_totalcheckin = MakeText(e, p, "CheckIns", "");
-  user->_total_category = MakeText(e, p, "Categories", "");
-  user->_checkInTotalCategory = MakeText(e, p, "CheckInCategories", "");
-  user->_used_category = MakeText(e, p, "UsedCategories", "");
-  user->_total_collectable = MakeText(e, p, "Collectibles", "");
-  user->_used_collectable = MakeText(e, p, "UsedCollectibles", "");
+  // The photo as a round picture beside the name; the totals as a grid of captions; the
+  // edit form as a scrolling card and the password change as a card under it.
+  const auto label = [&](const char* name, int size, platform::render::Rgba colour) {
+    platform::ui::Text* t = MakeText(e, p, name, "");
+    t->fontSize = size;
+    t->color = theme::ToColor(colour);
+    return t;
+  };
+  user->_name = label("Greeting", theme::kHeading, theme::kOnSurface);
+  PlaceFromTop(user->_name.Get(), 160, 96, 356, 32);
+  user->_Username = label("Username", theme::kLabel, theme::kMuted);
+  PlaceFromTop(user->_Username.Get(), 160, 136, 356, 24);
+  user->_Fullname = label("Fullname", theme::kLabel, theme::kOnSurface);
+  PlaceFromTop(user->_Fullname.Get(), 160, 164, 356, 24);
+  const char* const kTotals[] = {"Coins",          "TotalCoins",   "CheckIns",        "Categories", "CheckInCategories",
+                                 "UsedCategories", "Collectibles", "UsedCollectibles"};
+  platform::Weak<platform::ui::Text>* const kTotalFields[] = {
+      &user->_usercoin,          &user->_totalcoins,           &user->_totalcheckin,
+      &user->_total_category,    &user->_checkInTotalCategory, &user->_used_category,
+      &user->_total_collectable, &user->_used_collectable};
+  for (int i = 0; i < 8; ++i) {
+    platform::ui::Text* t = label(kTotals[i], theme::kCaption, i % 2 == 0 ? theme::kReward : theme::kOnSurface);
+    const Column col = ColumnOf(i % 4, 4);
+    const float top = i < 4 ? 224 : 252;
+    PlaceFromTop(t, col.left, top, col.width, 24);
+    *kTotalFields[i] = t;
+  }
   user->_profilephoto = MakeImage(e, p, "Photo");
+  PlaceFromTop(user->_profilephoto.Get(), theme::kMargin, 88, 120, 120);
   user->_ProfileScreenImage = MakeImage(e, p, "ScreenPhoto");
-  user->_testId = MakeText(e, p, "TestId", "");
-  user->_testPassword = MakeText(e, p, "TestPassword", "");
-  MakeButton(e, p, "BackButton", "Back")->onClick.AddListener([] {
-    platform::nav::Navigation::Send(names::event::kCloseProfile);
-  });
+  PlaceFromTop(user->_ProfileScreenImage.Get(), theme::kMargin, 88, 120, 120);
+  user->_testId = label("TestId", theme::kCaption, theme::kMuted);
+  PlaceFromTop(user->_testId.Get(), ColumnOf(0, 2).left, 284, ColumnOf(0, 2).width, 20);
+  user->_testPassword = label("TestPassword", theme::kCaption, theme::kMuted);
+  PlaceFromTop(user->_testPassword.Get(), ColumnOf(1, 2).left, 284, ColumnOf(1, 2).width, 20);
+  Button* back = MakeSecondaryButton(e, p, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseProfile); });
 
   GameObject* edit = MakeNode(e, p, "Edit");
+  PlaceFill(*edit, theme::kMargin, kPasswordTop + theme::kGroupGap, theme::kMargin, 320);
+  auto* editScroll = edit->AddComponent<platform::ui::ScrollRect>();
+  editScroll->verticalScrollbar = MakeNode(e, &edit->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
   Transform* ed = &edit->transform();
   user->_newname = MakeInput(e, ed, "Name", "First name");
   user->_newsurname = MakeInput(e, ed, "Surname", "Surname");
@@ -151,6 +226,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(MakeButton(e, ed, "SaveButton", "Save"), user, [](app::Userdata& x) { x.EditProfileClick(); });
 
   GameObject* pass = MakeNode(e, p, "Password");
+  PlaceFill(*pass, theme::kMargin, theme::kEdgeClear, theme::kMargin, theme::kCanvasHeight - kPasswordTop);
   Transform* pw = &pass->transform();
   user->_Oldpassword = MakeInput(e, pw, "Old", "Current password", InputField::ContentType::Password);
   user->_newPassword = MakeInput(e, pw, "New", "New password", InputField::ContentType::Password);
@@ -169,6 +245,16 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(MakeButton(e, &panel->transform(), "YesButton", "OK"), picker, [](app::SetBirthDate& x) { x.YesClik(); });
   OnClick(MakeButton(e, &panel->transform(), "NoButton", "Cancel"), picker, [](app::SetBirthDate& x) { x.Noclick(); });
   return s;
+}
+
+void PlaceDrawerActions(GameObject& mapScreen) {
+  Transform* drawer = mapScreen.transform().Find("BottomDrawer");
+  if (!drawer) return;
+  std::vector<Button*> actions;
+  for (Transform* child : drawer->children())
+    if (auto* b = child->gameObject().GetComponent<Button>()) actions.push_back(b);
+  for (Button* b : actions) StyleButton(b, theme::kSurfaceRaised);
+  if (!actions.empty()) SheetRow(actions, 0);
 }
 
 }  // namespace scene

@@ -22,5 +22,8 @@ const std::string& TileUrlTemplate();
 platform::Template MarkerTemplate(Engine& e);
 
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world);
+// Lays out the actions other screens' builders put in the map screen's drawer as one row of
+// secondary buttons on its bottom sheet; called once they are all built.
+void PlaceDrawerActions(GameObject& mapScreen);
 
 }  // namespace scene

@@ -10,17 +10,39 @@ namespace scene {
 
 namespace {
 using platform::nav::Navigation;
+namespace theme = platform::render::theme;
+constexpr float kCardHeight = 88;
+
+// A card of a list: a slot of the flow on the raised surface.
+GameObject* ListCard(Engine& e, Transform* parent, const char* name) {
+  GameObject* card = MakeNode(e, parent, name);
+  card->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurfaceRaised);
+  PlaceInFlow(*card, kCardHeight);
+  return card;
+}
+
+// A square picture `left` units from a card's left edge, centred on its height.
+void CardPicture(platform::ui::Image* image, float left, float side) {
+  Place(image->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {left, 0}, {side, side});
+}
 
 // A card of the category list: both pictures, the category's name and its check-ins.
 platform::Template CategoryCard(Engine& e) {
   return [&e](Transform* parent) {
-    GameObject* card = MakeNode(e, parent, "CategoryCard");
+    GameObject* card = ListCard(e, parent, "CategoryCard");
     Transform* c = &card->transform();
     auto* filler = card->AddComponent<app::CategoryPrefeb>();
     filler->_DarkImage = MakeImage(e, c, "DarkImage");
+    CardPicture(filler->_DarkImage.Get(), 12, 64);
     filler->_LightImage = MakeImage(e, c, "LightImage");
+    CardPicture(filler->_LightImage.Get(), 28, 32);
     filler->Header = MakeText(e, c, "Header", "");
+    filler->Header->fontSize = theme::kLabel;
+    Place(filler->Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-100, 32});
     filler->Count = MakeText(e, c, "Count", "");
+    filler->Count->fontSize = theme::kCaption;
+    filler->Count->color = theme::ToColor(theme::kReward);
+    Place(filler->Count->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -48}, {-100, 24});
     return card;
   };
 }
@@ -28,11 +50,13 @@ platform::Template CategoryCard(Engine& e) {
 // A card of the collectible list: the two pictures, each on an object of its own.
 platform::Template CollectibleCard(Engine& e) {
   return [&e](Transform* parent) {
-    GameObject* card = MakeNode(e, parent, "CollectibleCard");
+    GameObject* card = ListCard(e, parent, "CollectibleCard");
     Transform* c = &card->transform();
     auto* filler = card->AddComponent<app::CollectiblePrefeb>();
     filler->_DarkImage = MakeImage(e, c, "DarkImage");
+    CardPicture(filler->_DarkImage.Get(), 12, 64);
     filler->_LightImage = MakeImage(e, c, "LightImage");
+    CardPicture(filler->_LightImage.Get(), 88, 64);
     return card;
   };
 }
@@ -40,30 +64,50 @@ platform::Template CollectibleCard(Engine& e) {
 // What both screens hold: the two figures, the bar (empty until an answer fills it), the
 // card list and the way back to the map.
 template <class Controller>
-Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, const char* closeEvent) {
+Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, const char* title, const char* closeEvent) {
   GameObject* screen = MakeNode(e, screens, name);
   screen->SetActive(false);
+  PlaceFill(*screen);
   Transform* s = &screen->transform();
   auto* controller = screen->AddComponent<Controller>();
+  // Back and the title; "3 of 12" over a bar filled in the reward colour; the cards below.
+  platform::ui::Text* heading = MakeText(e, s, "Title", title);
+  heading->fontSize = theme::kHeading;
+  PlaceFromTop(heading, 136, theme::kEdgeClear, 380, theme::kTouch);
   controller->_UsedValue = MakeText(e, s, "UsedValue", "");
+  controller->_UsedValue->fontSize = theme::kHeading;
+  PlaceFromTop(controller->_UsedValue.Get(), theme::kMargin, 96, 64, 32);
+  platform::ui::Text* of = MakeText(e, s, "Of", "of");
+  of->color = theme::ToColor(theme::kMuted);
+  PlaceFromTop(of, theme::kMargin + 64, 96, 32, 32);
   controller->_TotalValue = MakeText(e, s, "TotalValue", "");
+  controller->_TotalValue->fontSize = theme::kHeading;
+  PlaceFromTop(controller->_TotalValue.Get(), theme::kMargin + 96, 96, 120, 32);
+  platform::ui::Image* track = MakeImage(e, s, "ProgressTrack");
+  track->color = theme::ToColor(theme::kSurfaceRaised);
+  PlaceRow(track, 144, 12);
   platform::ui::Image* bar = MakeImage(e, s, "ProgressBar");
+  bar->color = theme::ToColor(theme::kReward);
   bar->SetFillAmount(0);
+  PlaceRow(bar, 144, 12);
   controller->progressimage = bar;
   controller->ParentObject = MakeNode(e, s, "Cards");
-  MakeButton(e, s, "BackButton", "Back")->onClick.AddListener([closeEvent] { Navigation::Send(closeEvent); });
+  PlaceFill(*controller->ParentObject.Get(), theme::kMargin, theme::kEdgeClear, theme::kMargin, 180);
+  platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
+  PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([closeEvent] { Navigation::Send(closeEvent); });
   return controller;
 }
 }  // namespace
 
 ProgressScreens BuildProgressScreens(Engine& e, Transform* screens, GameObject* map) {
   ProgressScreens out;
-  auto* category = ProgressScreen<app::CategoryProgress>(e, screens, names::screen::kCategoryProgress,
+  auto* category = ProgressScreen<app::CategoryProgress>(e, screens, names::screen::kCategoryProgress, "Categories",
                                                          names::event::kCloseCategoryProgress);
   category->CategoryPrefeb = CategoryCard(e);
   out.category = &category->gameObject();
-  auto* collectible = ProgressScreen<app::CollectiblesProgress>(e, screens, names::screen::kCollectibleProgress,
-                                                                names::event::kCloseCollectibleProgress);
+  auto* collectible = ProgressScreen<app::CollectiblesProgress>(
+      e, screens, names::screen::kCollectibleProgress, "Collectibles", names::event::kCloseCollectibleProgress);
   collectible->CollectiblePRefeb = CollectibleCard(e);
   out.collectible = &collectible->gameObject();
 

@@ -4,6 +4,10 @@ namespace scene {
 
 using namespace platform::ui;
 
+namespace {
+constexpr float kPopupAction = 120;  // the width of a popup's action button
+}  // namespace
+
 GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
   GameObject* o = e.CreateGameObject(name, parent);
   o->AddComponent<RectTransform>();
@@ -13,6 +17,7 @@ GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
 Text* MakeText(Engine& e, Transform* parent, const std::string& name, const std::string& text) {
   Text* t = MakeNode(e, parent, name)->AddComponent<Text>();
   t->text = text;
+  t->fontSize = platform::render::theme::kBody;
   return t;
 }
 
@@ -22,7 +27,7 @@ InputField* MakeInput(Engine& e, Transform* parent, const std::string& name, con
   InputField* field = o->AddComponent<InputField>();
   field->contentType = type;
   Text* ph = MakeText(e, &o->transform(), "Placeholder", placeholder);
-  ph->color = platform::Color::Gray();
+  ph->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
   field->placeholder = ph;
   return field;
 }
@@ -31,6 +36,27 @@ Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const 
   GameObject* o = MakeNode(e, parent, name);
   Button* b = o->AddComponent<Button>();
   MakeText(e, &o->transform(), "Text", label);
+  return b;
+}
+
+void StyleButton(Button* b, platform::render::Rgba fill) {
+  Image* face = b->gameObject().GetComponent<Image>();
+  if (!face) face = b->gameObject().AddComponent<Image>();
+  face->color = platform::render::theme::ToColor(fill);
+  for (Transform* child : b->transform().children())
+    if (auto* text = child->gameObject().GetComponent<Text>())
+      text->color = platform::render::theme::ToColor(platform::render::theme::kPrimaryText);
+}
+
+Button* MakeTextButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {
+  Button* b = MakeButton(e, parent, name, label);
+  StyleButton(b, {0, 0, 0, 0});
+  return b;
+}
+
+Button* MakeSecondaryButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {
+  Button* b = MakeButton(e, parent, name, label);
+  StyleButton(b, platform::render::theme::kSurfaceRaised);
   return b;
 }
 
@@ -63,11 +89,66 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
     popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
   Button* ok = MakeButton(e, &panel->transform(), "Ok", "OK");
+  // The popup's action at the right of its own row under the message.
+  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
+      platform::render::theme::kTouch;
   platform::Weak<platform::nav::Popup> weak(popup);
   ok->onClick.AddListener([weak] {
     if (auto* p = weak.Get()) p->Hide();
   });
   return popup;
+}
+
+platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name) {
+  GameObject* o = MakeNode(e, parent, name);
+  auto* popup = o->AddComponent<platform::nav::Popup>();
+  popup->popupName = name;
+  GameObject* panel = MakeNode(e, &o->transform(), "Panel");
+  panel->SetActive(false);
+  popup->content = panel;
+  return popup;
+}
+
+RectTransform* Place(GameObject& o, platform::Vec2 anchorMin, platform::Vec2 anchorMax, platform::Vec2 pivot,
+                     platform::Vec2 position, platform::Vec2 size) {
+  auto* rt = o.GetComponent<RectTransform>();
+  if (!rt) rt = o.AddComponent<RectTransform>();
+  rt->SetAnchors(anchorMin, anchorMax);
+  rt->pivot = pivot;
+  rt->SetAnchoredPosition(position);
+  rt->SetSizeDelta(size);
+  return rt;
+}
+
+RectTransform* PlaceFromTop(GameObject& o, float left, float top, float width, float height) {
+  return Place(o, {0, 1}, {0, 1}, {0, 1}, {left, -top}, {width, height});
+}
+
+RectTransform* PlaceFromBottom(GameObject& o, float left, float bottom, float width, float height) {
+  return Place(o, {0, 0}, {0, 0}, {0, 0}, {left, bottom}, {width, height});
+}
+
+RectTransform* PlaceRow(GameObject& o, float top, float height, float inset) {
+  return Place(o, {0, 1}, {1, 1}, {0.5f, 1}, {0, -top}, {-2 * inset, height});
+}
+
+RectTransform* PlaceFill(GameObject& o, float left, float bottom, float right, float top) {
+  RectTransform* rt = Place(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  rt->SetOffsetMin({left, bottom});
+  rt->SetOffsetMax({-right, -top});
+  return rt;
+}
+
+RectTransform* PlaceInFlow(GameObject& o, float height) {
+  RectTransform* rt = Place(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+  rt->flowHeight = height;
+  return rt;
+}
+
+Column ColumnOf(int i, int n, float width, float margin) {
+  const float gap = platform::render::theme::kGap;
+  const float w = (width - 2 * margin - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
+  return {margin + static_cast<float>(i) * (w + gap), w};
 }
 
 }  // namespace scene

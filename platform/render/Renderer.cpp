@@ -11,6 +11,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/map/MapComponent.h"
+#include "platform/render/Theme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
@@ -19,31 +20,20 @@
 namespace platform::render {
 
 namespace {
-constexpr Rgba kBackground{28, 33, 40, 255};
-constexpr Rgba kDim{0, 0, 0, 150};
-constexpr Rgba kPanel{62, 70, 86, 255};
-constexpr Rgba kFieldFill{43, 50, 60, 255};
-constexpr Rgba kFieldEdge{96, 106, 120, 255};
-constexpr Rgba kFocusEdge{90, 160, 255, 255};
-constexpr Rgba kTyped{240, 240, 240, 255};
-constexpr Rgba kButton{47, 111, 222, 255};
-constexpr Rgba kButtonOff{80, 88, 100, 255};
-constexpr Rgba kCheck{255, 255, 255, 255};
-constexpr Rgba kOverMap{20, 24, 30, 170};
 constexpr Rgba kNoCameraPicture{12, 14, 18, 255};
 constexpr Rgba kBareSprite{240, 200, 60, 255};  // a sprite renderer still without its picture
-constexpr int kFieldRadius = 6;
-constexpr int kButtonRadius = 10;
-constexpr int kPanelRadius = 12;
-constexpr int kTextInset = 12;
-constexpr int kToggleBox = 26;
+constexpr float kTextInset = 12;
+constexpr float kToggleBox = 24;
+constexpr float kSpinnerDots = 8;
 
 // A field's box: rounded, filled, with an edge of `edge` pixels.
-void FieldBox(SDL_Surface* s, PixelRect box, int edge, Rgba edgeColour) {
-  FillRoundedBox(s, box, kFieldRadius, edgeColour);
-  FillRoundedBox(s, {box.x + edge, box.y + edge, box.width - 2 * edge, box.height - 2 * edge}, kFieldRadius - edge,
-                 kFieldFill);
+void FieldBox(SDL_Surface* s, PixelRect box, int radius, int edge, Rgba edgeColour) {
+  FillRoundedBox(s, box, radius, edgeColour);
+  FillRoundedBox(s, {box.x + edge, box.y + edge, box.width - 2 * edge, box.height - 2 * edge},
+                 std::max(0, radius - edge), theme::kFieldFill);
 }
+
+SDL_Rect ToSdl(PixelRect r) { return {r.x, r.y, r.width, r.height}; }
 
 // `map` while `screen` is shown and the map's object is active, else null.
 map::MapComponent* ShownMap(const Weak<GameObject>& screenHandle, const Weak<map::MapComponent>& mapHandle) {
@@ -117,12 +107,13 @@ SDL_Surface* Renderer::Render(const Engine& engine) {
   if (!surface_) return nullptr;
   if (SceneView* view = engine.FindObjectOfType<SceneView>()) return Render(*view);
   layout_.Clear();
-  FillBox(surface_, {0, 0, width_, height_}, kBackground);
+  FillBox(surface_, {0, 0, width_, height_}, theme::kBackground);
   return surface_;
 }
 
 SDL_Surface* Renderer::Render(SceneView& view) {
   if (!surface_) return nullptr;
+  ++frames_;
   ui::Image* picture = view.cameraPicture.Get();
   layout_.Build(view.gameObject(), width_, height_, picture ? &picture->gameObject() : nullptr);
   map::MapComponent* map = ShownMap(view);
@@ -132,24 +123,56 @@ SDL_Surface* Renderer::Render(SceneView& view) {
     map_.Draw(surface_, view, *map, fonts_, textures_);
   } else if (cameraShown) {
     DrawCameraView(view);
-  } else {
-    FillBox(surface_, {0, 0, width_, height_}, kBackground);
   }
   const bool overMap = map != nullptr || cameraShown;
+  if (!overMap) {
+    // Off the canvas the screen is letterboxed; a map or camera picture fills it all.
+    FillBox(surface_, {0, 0, width_, height_}, theme::kLetterbox);
+    FillBox(surface_, layout_.canvas(), theme::kBackground);
+  }
   const auto& rows = layout_.rows();
   const auto& popups = layout_.popups();
   const std::size_t screenRows = popups.empty() ? rows.size() : popups.front().firstRow;
-  for (std::size_t i = 0; i < screenRows; ++i) DrawRow(rows[i], overMap);
+  for (std::size_t i = 0; i < screenRows; ++i) DrawClipped(rows[i], overMap);
   for (const PopupPanel& panel : popups) {
-    BlendBox(surface_, {0, 0, width_, height_}, kDim);
-    FillRoundedBox(surface_, panel.box, kPanelRadius, kPanel);
-    for (std::size_t i = panel.firstRow; i < panel.endRow; ++i) DrawRow(rows[i], false);
+    BlendBox(surface_, {0, 0, width_, height_}, theme::kScrim);
+    FillRoundedBox(surface_, panel.box, Px(theme::kCardRadius), theme::kSurface);
+    if (panel.spinner) DrawSpinner(panel.box);
+    for (std::size_t i = panel.firstRow; i < panel.endRow; ++i) DrawClipped(rows[i], false);
   }
+  SDL_SetClipRect(surface_, nullptr);
   return surface_;
 }
 
+int Renderer::Px(float units) const { return std::max(1, static_cast<int>(std::lround(units * layout_.scale()))); }
+
+void Renderer::DrawClipped(const UiRow& row, bool overMap) {
+  const SDL_Rect clip = ToSdl(row.clip);
+  SDL_SetClipRect(surface_, &clip);
+  DrawRow(row, overMap);
+}
+
+void Renderer::DrawSpinner(PixelRect card) {
+  // Dots around a ring, fading behind the leading one, which moves on every few pictures.
+  const double turn = static_cast<double>(frames_) / 4.0;
+  const int cx = card.x + card.width / 2;
+  const int cy = card.y + card.height / 2;
+  const double ring = card.width * 0.28;
+  const int dot = std::max(2, Px(5));
+  const int lead = static_cast<int>(std::floor(turn * kSpinnerDots)) % static_cast<int>(kSpinnerDots);
+  for (int i = 0; i < static_cast<int>(kSpinnerDots); ++i) {
+    const double a = 2 * std::numbers::pi * i / kSpinnerDots;
+    const int age = (lead - i + static_cast<int>(kSpinnerDots)) % static_cast<int>(kSpinnerDots);
+    Rgba c = theme::kPrimary;
+    c.a = static_cast<Uint8>(255 - age * 26);
+    const int x = cx + static_cast<int>(std::lround(ring * std::sin(a)));
+    const int y = cy - static_cast<int>(std::lround(ring * std::cos(a)));
+    BlendBox(surface_, {x - dot, y - dot, 2 * dot, 2 * dot}, c);
+  }
+}
+
 void Renderer::DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip) {
-  const int px = UiLayout::FontPixels(text.fontSize);
+  const int px = Px(static_cast<float>(UiLayout::FontPixels(text.fontSize)));
   int x = box.x + inset;
   if (centred) x = box.x + std::max(inset, (box.width - fonts_.Width(text.text, px)) / 2);
   fonts_.Draw(surface_, text.text, px, Rgba::From(text.color), x, box.y, box.height, clip);
@@ -160,67 +183,82 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
   GameObject* object = row.object.Get();
   if (!c || !object) return;
   const PixelRect box = row.box;
-  const PixelRect inner{box.x + 2, box.y, std::max(0, box.width - 4), box.height};
+  const auto within = [&row](PixelRect r) { return Intersect(r, row.clip); };
+  const PixelRect inner = within({box.x + 2, box.y, std::max(0, box.width - 4), box.height});
+  const int inset = Px(kTextInset);
   switch (row.kind) {
     case RowKind::Label: {
-      if (overMap) BlendBox(surface_, box, kOverMap);
-      DrawText(*static_cast<ui::Text*>(c), box, 0, false, box);
+      // Labels a builder placed sit on a sheet or card of their own; others get a wash.
+      if (overMap && !row.placed) BlendBox(surface_, within(box), theme::kOverPicture);
+      DrawText(*static_cast<ui::Text*>(c), box, 0, false, within(box));
       break;
     }
     case RowKind::Field: {
       auto* field = static_cast<ui::InputField*>(c);
       const bool focused = focus_.Get() == field;
-      FieldBox(surface_, box, focused ? 2 : 1, focused ? kFocusEdge : kFieldEdge);
+      FieldBox(surface_, box, Px(theme::kFieldRadius), focused ? Px(theme::kFocusEdge) : 1,
+               focused ? theme::kPrimary : theme::kFieldEdge);
       ui::Text* placeholder = field->placeholder.Get();
-      const int px = UiLayout::FontPixels(placeholder ? placeholder->fontSize : 14);
+      const int px = Px(static_cast<float>(UiLayout::FontPixels(placeholder ? placeholder->fontSize : theme::kBody)));
       if (field->text().empty()) {
         if (placeholder && placeholder->enabled())
-          fonts_.Draw(surface_, placeholder->text, px, Rgba::From(placeholder->color), box.x + kTextInset, box.y,
-                      box.height, inner);
+          fonts_.Draw(surface_, placeholder->text, px, Rgba::From(placeholder->color), box.x + inset, box.y, box.height,
+                      inner);
       } else {
-        fonts_.Draw(surface_, field->DisplayText(), px, kTyped, box.x + kTextInset, box.y, box.height, inner);
+        fonts_.Draw(surface_, field->DisplayText(), px, theme::kOnSurface, box.x + inset, box.y, box.height, inner);
       }
       if (focused) {  // the caret, where typing goes
         const int at = field->text().empty() && field->composing.empty()
                            ? 0
                            : fonts_.CaretX(field->DisplayText(), px, field->DisplayCaret());
-        FillBox(surface_, {box.x + kTextInset + at, box.y + (box.height - px) / 2, 2, px}, kFocusEdge);
+        FillBox(surface_, {box.x + inset + at, box.y + (box.height - px) / 2, Px(theme::kFocusEdge), px},
+                theme::kPrimary);
       }
       break;
     }
     case RowKind::Button: {
+      // A button's own picture, when it has one, gives its fill: a clear one is a text button,
+      // a surface-coloured one a secondary button; without one it is the primary action.
       auto* button = static_cast<ui::Button*>(c);
-      FillRoundedBox(surface_, box, kButtonRadius, button->interactable ? kButton : kButtonOff);
-      if (focusedButton_.Get() == button) OutlineBox(surface_, box, 2, kFocusEdge);
-      if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, kTextInset, true, inner);
+      const ui::Image* face = object->GetComponent<ui::Image>();
+      Rgba fill = theme::kPrimary;
+      if (!button->interactable)
+        fill = theme::kDisabled;
+      else if (face && face->enabled())
+        fill = Rgba::From(face->color);
+      if (fill.a > 0) FillRoundedBox(surface_, box, Px(theme::kButtonRadius), fill);
+      if (focusedButton_.Get() == button) OutlineBox(surface_, box, Px(2), theme::kPrimary);
+      if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, inset, true, inner);
       break;
     }
     case RowKind::Toggle: {
       auto* toggle = static_cast<ui::Toggle*>(c);
-      if (overMap) BlendBox(surface_, box, kOverMap);
-      const PixelRect check{box.x, box.y + (box.height - kToggleBox) / 2, kToggleBox, kToggleBox};
+      if (overMap && !row.placed) BlendBox(surface_, within(box), theme::kOverPicture);
+      const int side = Px(kToggleBox);
+      const PixelRect check{box.x, box.y + (box.height - side) / 2, side, side};
       if (toggle->isOn()) {
-        FillRoundedBox(surface_, check, 4, kButton);
-        DrawCheck(surface_, check, kCheck);
+        FillRoundedBox(surface_, check, Px(4), theme::kPrimary);
+        DrawCheck(surface_, check, theme::kOnPrimary);
       } else {
-        FieldBox(surface_, check, 1, kFieldEdge);
+        FieldBox(surface_, check, Px(4), 1, theme::kMuted);
       }
-      const PixelRect after{check.x + kToggleBox, box.y, std::max(0, box.width - kToggleBox), box.height};
+      const PixelRect after{check.x + side, box.y, std::max(0, box.width - side), box.height};
       if (ui::Text* label = row.label.Get()) {
-        if (label->enabled()) DrawText(*label, after, kTextInset, false, after);
+        if (label->enabled()) DrawText(*label, after, inset, false, within(after));
       } else {
-        fonts_.Draw(surface_, object->name(), UiLayout::FontPixels(14), kTyped, after.x + kTextInset, box.y, box.height,
-                    after);
+        fonts_.Draw(surface_, object->name(), Px(theme::kLabel), theme::kOnSurface, after.x + inset, box.y, box.height,
+                    within(after));
       }
       break;
     }
     case RowKind::Dropdown: {
-      FieldBox(surface_, box, 1, kFieldEdge);
-      const int arrow = 8;
+      FieldBox(surface_, box, Px(theme::kFieldRadius), 1, theme::kFieldEdge);
+      const int arrow = Px(8);
       const PixelRect textClip{inner.x, inner.y, std::max(0, inner.width - 4 * arrow), inner.height};
       if (ui::Text* caption = row.label.Get(); caption && caption->enabled())
-        DrawText(*caption, box, kTextInset, false, textClip);
-      DrawDownTriangle(surface_, box.x + box.width - 2 * arrow - 4, box.y + box.height / 2, arrow, kTyped);
+        DrawText(*caption, box, inset, false, textClip);
+      DrawDownTriangle(surface_, box.x + box.width - 2 * arrow - Px(4), box.y + box.height / 2, arrow,
+                       theme::kOnSurface);
       break;
     }
     case RowKind::Image:
@@ -235,10 +273,14 @@ void Renderer::DrawImage(const UiRow& row) {
   const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
   SDL_Surface* picture = image->sprite ? textures_.Get(image->sprite->texture) : nullptr;
   if (!picture) {
-    // A plain image is a coloured box, as on the device.
+    // A plain image is a coloured box, as on the device; a placed opaque one is a card or
+    // sheet, with the theme's rounded corners.
     PixelRect box = row.box;
     box.width = static_cast<int>(std::lround(box.width * fill));
-    BlendBox(surface_, box, tint);
+    if (row.placed && tint.a == 255 && fill >= 1)
+      FillRoundedBox(surface_, box, Px(theme::kCardRadius), tint);
+    else
+      BlendBox(surface_, Intersect(box, row.clip), tint);
     return;
   }
   SDL_Rect from = SpriteSource(*picture, *image->sprite);

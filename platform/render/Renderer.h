@@ -1,7 +1,8 @@
 #pragma once
-// Draws what the app shows into a software surface of a phone's size: everything active under
-// the scene's SceneView as a vertical flow of rows, the view's map behind its map screen, and
-// each shown popup as a panel over a dimmed screen. Needs no display; a window presents the
+// Draws what the app shows into a software surface of any size: everything active under the
+// scene's SceneView where UiLayout places it in the scaled reference canvas, in the theme's
+// look, the view's map behind its map screen, and each shown popup as a centred card over a
+// dimmed screen (a popup with nothing to show as a busy sign). Needs no display; a window presents the
 // surface, a screenshot encodes it.
 #include <SDL.h>
 
@@ -54,7 +55,11 @@ class Renderer {
   Texture ToTexture() const;
 
  private:
+  // Canvas units in surface pixels at the last layout's scale (at least one).
+  int Px(float units) const;
+  void DrawClipped(const UiRow& row, bool overMap);
   void DrawRow(const UiRow& row, bool overMap);
+  void DrawSpinner(PixelRect card);
   void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
   void DrawImage(const UiRow& row);
   // The camera view: the camera's picture, then the scene's sprites and glows as the main
@@ -71,6 +76,7 @@ class Renderer {
   UiLayout layout_;
   Weak<ui::InputField> focus_;
   Weak<ui::Button> focusedButton_;
+  unsigned frames_ = 0;  // pictures drawn, which turn the busy sign
   // Answers whether the pointer is over an element of the last picture's layout.
   EventSystem::Registration pointerTest_;
 };

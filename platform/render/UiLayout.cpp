@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "platform/nav/Popup.h"
+#include "platform/render/Theme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Toggle.h"
 
 namespace platform::render {
@@ -17,7 +20,7 @@ namespace {
 // The first two levels under the root are the canvas's sections and its screens; groups
 // nested deeper (a panel inside a screen) indent what they hold.
 constexpr int kGroupDepth = 3;
-constexpr int kFieldMinHeight = 44;
+constexpr int kFieldMinHeight = static_cast<int>(theme::kTouch);
 constexpr int kToggleHeight = 40;
 constexpr int kPlainImageHeight = 40;
 
@@ -41,9 +44,33 @@ GameObject* OwnerOf(Component* c) { return c ? &c->gameObject() : nullptr; }
 
 }  // namespace
 
-int UiLayout::FontPixels(int fontSize) {
-  const int px = static_cast<int>(std::lround(fontSize * 1.5));
-  return std::clamp(px, 10, 72);
+PixelRect Intersect(PixelRect a, PixelRect b) {
+  const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+  return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+int UiLayout::FontPixels(int fontSize) { return std::clamp(fontSize, 8, 96); }
+
+int UiLayout::Scaled(float units) const { return static_cast<int>(std::lround(units * scale_)); }
+
+PixelRect UiLayout::ToPixels(Rect units) const {
+  const double x0 = canvas_.x + units.x * scale_;
+  const double x1 = canvas_.x + (units.x + units.width) * scale_;
+  const double y0 = canvas_.y + (theme::kCanvasHeight - units.y - units.height) * scale_;
+  const double y1 = canvas_.y + (theme::kCanvasHeight - units.y) * scale_;
+  const int left = static_cast<int>(std::lround(x0));
+  const int top = static_cast<int>(std::lround(y0));
+  return {left, top, std::max(0, static_cast<int>(std::lround(x1)) - left),
+          std::max(0, static_cast<int>(std::lround(y1)) - top)};
+}
+
+Rect UiLayout::ToUnits(PixelRect pixels) const {
+  if (scale_ <= 0) return {};
+  const float height = static_cast<float>(pixels.height) / scale_;
+  return {static_cast<float>(pixels.x - canvas_.x) / scale_,
+          theme::kCanvasHeight - static_cast<float>(pixels.y - canvas_.y) / scale_ - height,
+          static_cast<float>(pixels.width) / scale_, height};
 }
 
 void UiLayout::Clear() {
@@ -56,11 +83,18 @@ void UiLayout::Clear() {
 void UiLayout::Build(GameObject& root, int width, int height, const GameObject* background) {
   Clear();
   background_ = background;
+  surface_ = {0, 0, std::max(0, width), std::max(0, height)};
+  scale_ = std::max(0.0f, std::min(static_cast<float>(width) / theme::kCanvasWidth,
+                                   static_cast<float>(height) / theme::kCanvasHeight));
+  const int cw = static_cast<int>(std::lround(theme::kCanvasWidth * scale_));
+  const int ch = static_cast<int>(std::lround(theme::kCanvasHeight * scale_));
+  canvas_ = {(width - cw) / 2, (height - ch) / 2, cw, ch};
   if (!root.IsAlive() || !root.activeInHierarchy()) return;
-  cursor_ = kMargin;
-  Flow(root, kMargin, width - kMargin, 0, &shownPopups_);
+  const Rect whole{0, 0, theme::kCanvasWidth, theme::kCanvasHeight};
+  cursor_ = canvas_.y + Scaled(kMargin);
+  Flow(root, {whole, canvas_.x + Scaled(kMargin), canvas_.x + canvas_.width - Scaled(kMargin)}, 0, &shownPopups_);
 
-  // Shown popups, in scene order: each a panel centred over everything before it. Laying one
+  // Shown popups, in scene order: each a card centred over everything before it. Laying one
   // out appends the popups shown inside it, so the loop indexes a list that grows under it.
   for (std::size_t i = 0; i < shownPopups_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     auto* popup = shownPopups_[i]->GetComponent<nav::Popup>();
@@ -68,33 +102,59 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
     if (!content || !content->activeInHierarchy()) continue;
     PopupPanel panel;
     panel.firstRow = rows_.size();
-    const int left = kPopupInset;
-    const int right = width - kPopupInset;
-    cursor_ = kPopupPadding;
-    Children(*content, left + kPopupPadding, right - kPopupPadding, kGroupDepth - 1, nullptr, &shownPopups_);
+    const float cardWidth = theme::kCanvasWidth * theme::kPopupWidthShare;
+    const Rect card{(theme::kCanvasWidth - cardWidth) / 2, 0, cardWidth, theme::kCanvasHeight};
+    const PixelRect px = ToPixels(card);
+    const int padding = Scaled(theme::kPopupPadding);
+    cursor_ = padding;
+    Children(*content, {card, px.x + padding, px.x + px.width - padding}, kGroupDepth - 1, nullptr, &shownPopups_);
     panel.endRow = rows_.size();
-    const int inner = panel.endRow > panel.firstRow ? cursor_ - kGap : cursor_;
-    const int panelHeight = inner + kPopupPadding;
-    const int top = std::max(kMargin, (height - panelHeight) / 2);
-    for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) rows_[r].box.y += top;
-    panel.box = {left, top, right - left, panelHeight};
+    if (panel.endRow == panel.firstRow) {
+      const int side = Scaled(theme::kSpinnerCard);
+      panel.spinner = true;
+      panel.box = {canvas_.x + (canvas_.width - side) / 2, canvas_.y + (canvas_.height - side) / 2, side, side};
+    } else {
+      const int panelHeight = cursor_ - Scaled(kGap) + padding;
+      const int top = std::max(canvas_.y + Scaled(kMargin), canvas_.y + (canvas_.height - panelHeight) / 2);
+      for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) rows_[r].box.y += top;
+      panel.box = {px.x, top, px.width, panelHeight};
+    }
     popups_.push_back(panel);
   }
 }
 
-void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, int left, int right,
-                      int height) {
+void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, const Area& area,
+                      int height, const PixelRect* placedBox) {
   UiRow row;
   row.kind = kind;
   row.object = &object;
   row.component = component;
   row.label = label;
-  row.box = {left, cursor_, std::max(0, right - left), height};
+  row.clip = surface_;
+  if (placedBox) {
+    row.box = *placedBox;
+    row.placed = true;
+  } else {
+    row.box = {area.left, cursor_, std::max(0, area.right - area.left), Scaled(static_cast<float>(height))};
+    cursor_ += row.box.height + Scaled(kGap);
+  }
   rows_.push_back(std::move(row));
-  cursor_ += height + kGap;
 }
 
-void UiLayout::Flow(GameObject& o, int left, int right, int depth, std::vector<GameObject*>* popupsFound) {
+void UiLayout::ScrollRows(std::size_t firstRow, PixelRect viewport, float position) {
+  int bottom = viewport.y;
+  for (std::size_t r = firstRow; r < rows_.size(); ++r) bottom = std::max(bottom, rows_[r].box.y + rows_[r].box.height);
+  // Position 1 shows the top of the content, 0 its end; a drag past an end goes beyond.
+  const int overflow = std::max(0, bottom + Scaled(kGap) - (viewport.y + viewport.height));
+  const int shift = static_cast<int>(std::lround((1.0f - position) * static_cast<float>(overflow)));
+  for (std::size_t r = firstRow; r < rows_.size(); ++r) {
+    UiRow& row = rows_[r];
+    row.box.y -= shift;
+    row.clip = Intersect(row.clip, viewport);
+  }
+}
+
+void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<GameObject*>* popupsFound) {
   if (!o.IsAlive() || !o.activeSelf() || &o == background_) return;
   if (auto* popup = o.GetComponent<nav::Popup>()) {
     // A popup is drawn over the screens when shown, and not at all otherwise.
@@ -102,44 +162,69 @@ void UiLayout::Flow(GameObject& o, int left, int right, int depth, std::vector<G
     return;
   }
 
+  // A placed element takes the rectangle its RectTransform gives it; what it holds is laid
+  // out inside that rectangle, the flow starting again at its top.
+  const auto* rt = o.GetComponent<ui::RectTransform>();
+  const bool placed = rt && rt->placed;
+  Rect units = area.units;
+  PixelRect box;
+  const int slotHeight = placed && rt->flowHeight > 0 ? Scaled(rt->flowHeight) : 0;
+  if (placed) {
+    const Rect parent =
+        slotHeight > 0 ? ToUnits({area.left, cursor_, std::max(0, area.right - area.left), slotHeight}) : area.units;
+    units = rt->RectIn(parent);
+    box = ToPixels(units);
+  }
+  const PixelRect* placedBox = placed ? &box : nullptr;
+  const int savedCursor = cursor_;
+  const std::size_t firstRow = rows_.size();
+
   const GameObject* consumed = nullptr;  // the child a row draws itself (label, placeholder)
   bool tookRow = true;
   if (auto* button = Enabled<ui::Button>(o)) {
     ui::Text* label = ChildLabel(o);
     consumed = OwnerOf(label);
-    AddRow(RowKind::Button, o, button, label, left, right,
-           std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : 14) + 8));
+    AddRow(RowKind::Button, o, button, label, area,
+           std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : theme::kBody) + 8), placedBox);
   } else if (auto* field = Enabled<ui::InputField>(o)) {
     ui::Text* ph = field->placeholder.Get();
     consumed = OwnerOf(ph);
-    AddRow(RowKind::Field, o, field, ph, left, right,
-           std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : 14) + 8));
+    AddRow(RowKind::Field, o, field, ph, area,
+           std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : theme::kBody) + 8), placedBox);
   } else if (auto* dropdown = Enabled<ui::Dropdown>(o)) {
     ui::Text* caption = dropdown->captionText.Get();
     consumed = OwnerOf(caption);
-    AddRow(RowKind::Dropdown, o, dropdown, caption, left, right,
-           std::max(kFieldMinHeight, LineHeight(caption ? caption->fontSize : 14) + 8));
+    AddRow(RowKind::Dropdown, o, dropdown, caption, area,
+           std::max(kFieldMinHeight, LineHeight(caption ? caption->fontSize : theme::kBody) + 8), placedBox);
   } else if (auto* toggle = Enabled<ui::Toggle>(o)) {
     ui::Text* label = ChildLabel(o);
     consumed = OwnerOf(label);
-    AddRow(RowKind::Toggle, o, toggle, label, left, right, kToggleHeight);
+    AddRow(RowKind::Toggle, o, toggle, label, area, kToggleHeight, placedBox);
   } else if (auto* image = Enabled<ui::Image>(o)) {
-    AddRow(RowKind::Image, o, image, nullptr, left, right, image->sprite ? kImageRowHeight : kPlainImageHeight);
+    AddRow(RowKind::Image, o, image, nullptr, area, image->sprite ? kImageRowHeight : kPlainImageHeight, placedBox);
   } else if (auto* text = Enabled<ui::Text>(o); text && !text->text.empty()) {
-    AddRow(RowKind::Label, o, text, nullptr, left, right, LineHeight(text->fontSize));
+    AddRow(RowKind::Label, o, text, nullptr, area, LineHeight(text->fontSize), placedBox);
   } else {
     tookRow = false;
   }
 
-  const int childLeft = tookRow || depth >= kGroupDepth ? std::min(left + kIndent, right) : left;
-  Children(o, childLeft, right, depth, consumed, popupsFound);
+  if (placed) {
+    cursor_ = box.y;
+    Children(o, {units, box.x, box.x + box.width}, 0, consumed, popupsFound);
+    cursor_ = slotHeight > 0 ? savedCursor + slotHeight + Scaled(kGap) : savedCursor;
+    if (auto* list = Enabled<ui::ScrollRect>(o))
+      ScrollRows(firstRow + (tookRow ? 1 : 0), box, list->verticalNormalizedPosition());
+    return;
+  }
+  const int indent = tookRow || depth >= kGroupDepth ? Scaled(kIndent) : 0;
+  Children(o, {units, std::min(area.left + indent, area.right), area.right}, depth, consumed, popupsFound);
 }
 
-void UiLayout::Children(GameObject& o, int left, int right, int depth, const GameObject* skip,
+void UiLayout::Children(GameObject& o, const Area& area, int depth, const GameObject* skip,
                         std::vector<GameObject*>* popupsFound) {
   for (Transform* child : o.transform().children()) {
     if (&child->gameObject() == skip) continue;
-    Flow(child->gameObject(), left, right, depth + 1, popupsFound);
+    Flow(child->gameObject(), area, depth + 1, popupsFound);
   }
 }
 
@@ -148,15 +233,16 @@ const UiRow* UiLayout::RowAt(int x, int y) const {
   if (!popups_.empty()) first = popups_.back().firstRow;
   for (std::size_t i = rows_.size(); i > first; --i) {
     const UiRow& row = rows_[i - 1];
-    if (row.box.Contains(x, y) && row.object) return &row;
+    if (row.box.Contains(x, y) && row.clip.Contains(x, y) && row.object) return &row;
   }
   return nullptr;
 }
 
 bool UiLayout::IsInteractiveAt(int x, int y) const {
   if (!popups_.empty()) return true;
+  // A placed picture is a sheet or card laid over what is behind it: the pointer is on it.
   const UiRow* row = RowAt(x, y);
-  return row && row->kind != RowKind::Label && row->kind != RowKind::Image;
+  return row && ((row->kind != RowKind::Label && row->kind != RowKind::Image) || row->placed);
 }
 
 }  // namespace platform::render

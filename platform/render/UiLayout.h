@@ -1,8 +1,12 @@
 #pragma once
-// Where each visible UI element of a scene is drawn. Scene builders give elements no
-// positions, so this lays them out as a vertical flow: every active element takes one row,
-// nested groups are indented, and each shown popup becomes a centred panel over the rest.
-// The rows are kept after drawing so that a pointer can be matched to the element under it.
+// Where each visible UI element of a scene is drawn. The scene is laid out in a reference
+// canvas (540x960 units, portrait) scaled uniformly into the surface and centred, the rest
+// letterboxed. An element whose RectTransform a builder placed gets the rectangle its anchors,
+// pivot and offsets give inside its parent's; the others keep a vertical flow inside the
+// nearest placed rectangle: every active element takes one row, nested groups are indented.
+// A placed scroll view clips what it holds and shifts it by its scroll position. Each shown
+// popup becomes a centred card over the rest. The rows are kept after drawing so that a
+// pointer can be matched to the element under it.
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -16,7 +20,11 @@ enum class RowKind { Label, Field, Button, Toggle, Dropdown, Image };
 struct PixelRect {
   int x = 0, y = 0, width = 0, height = 0;  // pixels, origin at the top left
   bool Contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+  friend bool operator==(PixelRect, PixelRect) = default;
 };
+
+// The part two rectangles share (empty: zero size).
+PixelRect Intersect(PixelRect a, PixelRect b);
 
 struct UiRow {
   RowKind kind = RowKind::Label;
@@ -24,26 +32,37 @@ struct UiRow {
   Weak<Component> component;  // the Text, InputField, Button, Toggle, Dropdown or Image drawn
   Weak<ui::Text> label;       // a button's or toggle's own label, when it has one
   PixelRect box;
+  PixelRect clip;       // drawn and hit only inside; the surface unless a scroll view holds it
+  bool placed = false;  // its rectangle came from its RectTransform
 };
 
 struct PopupPanel {
   PixelRect box;
+  bool spinner = false;      // a popup with nothing to show is a busy sign
   std::size_t firstRow = 0;  // its rows are [firstRow, endRow) of UiLayout::rows()
   std::size_t endRow = 0;
 };
 
 class UiLayout {
  public:
+  // Flow layout, in canvas units.
   static constexpr int kMargin = 16;
   static constexpr int kGap = 8;
   static constexpr int kIndent = 20;
-  static constexpr int kPopupInset = 40;
-  static constexpr int kPopupPadding = 20;
   static constexpr int kImageRowHeight = 120;
 
-  // The pixel size text of `fontSize` is drawn at on a phone-sized surface.
+  // The size, in canvas units, text of `fontSize` is drawn at (scene sizes are canvas units).
   static int FontPixels(int fontSize);
   static int LineHeight(int fontSize) { return FontPixels(fontSize) + 10; }
+
+  // Surface pixels per canvas unit, and where the canvas lies on the surface, as of the last
+  // Build.
+  float scale() const { return scale_; }
+  PixelRect canvas() const { return canvas_; }
+  // A rectangle of canvas units (y up from the canvas's bottom left) in surface pixels.
+  PixelRect ToPixels(Rect units) const;
+  Rect ToUnits(PixelRect pixels) const;
+  int Scaled(float units) const;
 
   // Lays out everything active under `root` (the root's own components included) for a
   // surface of `width` x `height`, leaving out `background` (drawn behind all rows) and what
@@ -61,15 +80,26 @@ class UiLayout {
   bool IsInteractiveAt(int x, int y) const;
 
  private:
-  void Flow(GameObject& object, int left, int right, int depth, std::vector<GameObject*>* popupsFound);
-  void Children(GameObject& object, int left, int right, int depth, const GameObject* skip,
+  // Where unplaced elements flow: between `left` and `right` pixels, from the cursor down;
+  // `units` is the rectangle placed elements are placed in.
+  struct Area {
+    Rect units;
+    int left = 0, right = 0;
+  };
+  void Flow(GameObject& object, const Area& area, int depth, std::vector<GameObject*>* popupsFound);
+  void Children(GameObject& object, const Area& area, int depth, const GameObject* skip,
                 std::vector<GameObject*>* popupsFound);
-  void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, int left, int right, int height);
+  void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, const Area& area, int height,
+              const PixelRect* placedBox);
+  void ScrollRows(std::size_t firstRow, PixelRect viewport, float position);
 
   std::vector<UiRow> rows_;
   std::vector<PopupPanel> popups_;
   std::vector<GameObject*> shownPopups_;
   int cursor_ = 0;
+  float scale_ = 1;
+  PixelRect canvas_;
+  PixelRect surface_;
   const GameObject* background_ = nullptr;
 };
 

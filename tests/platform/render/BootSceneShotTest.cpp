@@ -16,6 +16,7 @@
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/gallery/ImageLoader.h"
 #include "platform/nav/Navigation.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/Renderer.h"
@@ -109,6 +110,51 @@ TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
   EXPECT_TRUE(saved) << saved.error();
 }
 
+// The login form as a person first sees it, against the committed picture of it. Changing
+// the look on purpose: run this case with WAYMARK_UPDATE_REFERENCE=1 to write the new picture,
+// look at it, and commit it.
+TEST_F(BootSceneShot, LoginFormLooksLikeItsReferencePicture) {
+  platform::GameObject* login = ShowLoginForm();
+  ASSERT_TRUE(login && login->activeInHierarchy());
+  // The refused backend's connectivity message comes up when the probe fails, which may be
+  // before or after this; the picture is of the form alone.
+  if (platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+      internet && internet->IsShown())
+    internet->Hide();
+  platform::render::Renderer renderer;
+  ASSERT_TRUE(renderer.HasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed to draw text";
+  renderer.Render(*engine);
+  const std::string reference = std::string(WAYMARK_SOURCE_DIR) + "/tests/platform/render/reference/login.png";
+  if (std::getenv("WAYMARK_UPDATE_REFERENCE")) {
+    const platform::Result<void> written = platform::render::WritePng(renderer, reference);
+    ASSERT_TRUE(written) << written.error();
+  }
+  const platform::Result<platform::Texture> expected = platform::gallery::ImageLoader::LoadImageAtPath(reference, 0);
+  ASSERT_TRUE(expected) << expected.error();
+  const platform::Texture drawn = renderer.ToTexture();
+  ASSERT_EQ(drawn.width, expected->width);
+  ASSERT_EQ(drawn.height, expected->height);
+  ASSERT_EQ(drawn.rgba.size(), expected->rgba.size());
+  // Text may be smoothed a little differently by another FreeType: a small difference per
+  // channel is allowed everywhere, a larger one only on a sliver of the picture's pixels.
+  constexpr int kTolerance = 12;
+  std::size_t off = 0;
+  int worstX = -1, worstY = -1, worst = 0;
+  for (std::size_t i = 0; i < drawn.rgba.size(); i += 4) {
+    int d = 0;
+    for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(drawn.rgba[i + c] - expected->rgba[i + c]));
+    if (d > kTolerance) ++off;
+    if (d > worst) {
+      worst = d;
+      worstX = static_cast<int>((i / 4) % static_cast<std::size_t>(drawn.width));
+      worstY = static_cast<int>((i / 4) / static_cast<std::size_t>(drawn.width));
+    }
+  }
+  EXPECT_LE(off, drawn.rgba.size() / 4 / 500)
+      << "the login form no longer looks like " << reference << "; the largest difference, " << worst << ", is at ("
+      << worstX << ", " << worstY << ")";
+}
+
 // After logging in without a reachable backend: the map with its controls, and the
 // internet popup the failed request brings up over them.
 TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
@@ -127,10 +173,10 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   for (const auto& row : renderer.layout().rows())
     if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
   EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
-  // Beside the controls the map's light ground shows, dimmed by the popup; the plain
+  // Beside the controls (left, above the sheet) the map's light ground shows, dimmed by the popup; the plain
   // background would be nearly black there.
   const platform::Texture picture = renderer.ToTexture();
-  const std::size_t free = (static_cast<std::size_t>(picture.height - 10) * picture.width + 5) * 4;
+  const std::size_t free = (static_cast<std::size_t>(picture.height * 5 / 8) * picture.width + 5) * 4;
   ASSERT_LT(free + 2, picture.rgba.size());
   EXPECT_GT(picture.rgba[free] + picture.rgba[free + 1] + picture.rgba[free + 2], 150) << "no map behind the screen";
   EXPECT_TRUE(internet && internet->IsShown());

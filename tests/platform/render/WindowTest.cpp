@@ -10,6 +10,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/EventSystem.h"
 #include "platform/engine/Input.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/SceneView.h"
@@ -280,6 +281,38 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
 
 // A wheel over a list scrolls it; turned past the end, the list stays stretched until a pump
 // without a turn, so the frame between sees the pull, and then springs back.
+// In a window of 1.5 times the canvas, a click where a placed button is drawn presses it, a
+// click beside it presses nothing, and the pointer counts as over the UI only on it.
+TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  const platform::Result<void> opened = window.Open("Waymark", 810, 1440);
+  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+  canvas->AddComponent<platform::render::SceneView>();
+  platform::GameObject* screen = scene::MakeNode(engine, &canvas->transform(), "Screen");
+  auto* button = scene::MakeButton(engine, &screen->transform(), "Send", "Send");
+  scene::PlaceFromBottom(button, 300, 100, 200, 56);  // units from the bottom left
+  int pressed = 0;
+  button->onClick.AddListener([&] { ++pressed; });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  const auto click = [&](int x, int y) {
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(window.PumpEvents());
+  };
+  const int middleX = (300 + 100) * 3 / 2;
+  const int middleY = (960 - 100 - 28) * 3 / 2;
+  click(middleX, (960 - 100 + 4) * 3 / 2);  // just below it
+  EXPECT_EQ(pressed, 0);
+  EXPECT_FALSE(platform::EventSystem::IsPointerOverGameObject());
+  click(middleX, middleY);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_TRUE(platform::EventSystem::IsPointerOverGameObject());
+}
+
 TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
   ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
   Window window;
