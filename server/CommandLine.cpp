@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "server/BaseMapFile.h"
 
 namespace server {
 namespace {
@@ -26,12 +27,12 @@ bool ParseThreads(const std::string& text, int& threads) {
   return true;
 }
 
-// The index the build writes next to the binaries.
-std::string DefaultGazetteer() {
+// The files the build writes next to the binaries: the gazetteer index, the base map.
+std::string NextToBinary(const char* fileName) {
   std::error_code error;
   const auto self = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return platform::map::GazetteerGeocoder::kIndexFileName;
-  return (self.parent_path() / platform::map::GazetteerGeocoder::kIndexFileName).string();
+  if (error) return fileName;
+  return (self.parent_path() / fileName).string();
 }
 
 }  // namespace
@@ -39,17 +40,20 @@ std::string DefaultGazetteer() {
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
+         "                      [--basemap PATH]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER. Flags win over the\n"
-         "environment. The gazetteer index that /geocode searches lies next to the binary by default.\n";
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_BASEMAP.\n"
+         "Flags win over the environment. The gazetteer index that /geocode searches and the base map\n"
+         "that /tiles draws lie next to the binary by default.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
                                const std::function<const char*(const char*)>& getenv) {
   CommandLine cl;
-  cl.options.gazetteerPath = DefaultGazetteer();
+  cl.options.gazetteerPath = NextToBinary(platform::map::GazetteerGeocoder::kIndexFileName);
+  cl.options.baseMapPath = NextToBinary(BaseMapFile::kFileName);
   // name, environment variable, how a value is applied
   struct Setting {
     const char* flag;
@@ -99,6 +103,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
       {"--gazetteer", "WAYMARK_SERVER_GAZETTEER",
        [](CommandLine& c, const std::string& v) {
          c.options.gazetteerPath = v;
+         return !v.empty();
+       }},
+      {"--basemap", "WAYMARK_SERVER_BASEMAP",
+       [](CommandLine& c, const std::string& v) {
+         c.options.baseMapPath = v;
          return !v.empty();
        }},
   };

@@ -19,6 +19,8 @@ struct ServerOptions {
   std::string publicUrl;  // base of picture URLs; empty means http://HOST:PORT
   // The gazetteer index /geocode searches; empty or missing: /geocode answers 503.
   std::string gazetteerPath;
+  // The base map /tiles draws (cmd/waymark-basemap's file); empty or missing: /tiles answers 503.
+  std::string baseMapPath;
   int threads = 128;  // request threads; each kept-alive connection holds one
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.

@@ -4,8 +4,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "server/AccountService.h"
 #include "server/ApiReply.h"
@@ -21,6 +23,7 @@
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
+#include "server/TileService.h"
 #include "server/WalCheckpointer.h"
 
 namespace server {
@@ -62,6 +65,21 @@ const char* ErrorText(int status) {
     default:
       return "The request could not be served";
   }
+}
+
+// The places a tile shows as dots, with a margin so a dot on a tile's edge is drawn whole by
+// both tiles.
+std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& box) {
+  std::vector<TileRenderer::Dot> dots;
+  DatabasePool::Lease db = pool.Acquire();
+  if (!db) return dots;
+  const double marginLat = (box.north - box.south) * 0.05;
+  const double marginLng = (box.east - box.west) * 0.05;
+  Statement st = db->Prepare("SELECT lat, lng FROM places WHERE lat BETWEEN ? AND ? AND lng BETWEEN ? AND ?");
+  st.Bind(1, box.south - marginLat).Bind(2, box.north + marginLat);
+  st.Bind(3, box.west - marginLng).Bind(4, box.east + marginLng);
+  while (st.Step()) dots.push_back({st.Real(0), st.Real(1)});
+  return dots;
 }
 
 }  // namespace
@@ -122,6 +140,9 @@ bool WaymarkServer::Start() {
     return false;
   }
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
+  tiles_ = std::make_unique<TileService>(TileService::Options{
+      options_.baseMapPath, options_.gazetteerPath, (std::filesystem::path(options_.dataDir) / "tiles").string(),
+      TileService::Options{}.memoryBytes, [this](const TileBounds& box) { return PlaceDots(*pool_, box); }});
 
   http_ = std::make_unique<HttpServer>();
   int threads = options_.threads;
@@ -228,6 +249,14 @@ void WaymarkServer::RegisterRoutes() {
     GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, req.params);
     res.status = reply.status;
     SendJson(res, reply.body);
+  });
+
+  http_->Get(R"(/tiles/(\d+)/(\d+)/(\d+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
+    TileService::Reply reply = tiles_->Get(req.matches[1], req.matches[2], req.matches[3]);
+    res.status = reply.status;
+    if (!reply.png) return SendJson(res, ApiReply::Refuse(reply.message));
+    res.set_header("Cache-Control", "public, max-age=86400");
+    res.set_content(*reply.png, "image/png");
   });
 
   http_->Get(std::string(MediaStore::kUrlPath) + "([^/]+)",

@@ -13,6 +13,7 @@ class DatabasePool;
 class MediaStore;
 class WalCheckpointer;
 class HttpServer;
+class TileService;
 
 class WaymarkServer {
  public:
@@ -46,6 +47,7 @@ class WaymarkServer {
   std::unique_ptr<MediaStore> media_;
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<DatabasePool> pool_;
+  std::unique_ptr<TileService> tiles_;
   std::unique_ptr<HttpServer> http_;
   std::thread thread_;
 };
