@@ -87,10 +87,14 @@ void ClipRing(std::vector<Pixel>& ring, std::vector<Pixel>& scratch, double lo, 
       return Pixel{a.x + t * (b.x - a.x), edge};
     };
   };
-  ClipSide(ring, scratch, [lo](const Pixel& p) { return p.x >= lo; }, cutX(lo));
-  ClipSide(scratch, ring, [hi](const Pixel& p) { return p.x <= hi; }, cutX(hi));
-  ClipSide(ring, scratch, [lo](const Pixel& p) { return p.y >= lo; }, cutY(lo));
-  ClipSide(scratch, ring, [hi](const Pixel& p) { return p.y <= hi; }, cutY(hi));
+  ClipSide(
+      ring, scratch, [lo](const Pixel& p) { return p.x >= lo; }, cutX(lo));
+  ClipSide(
+      scratch, ring, [hi](const Pixel& p) { return p.x <= hi; }, cutX(hi));
+  ClipSide(
+      ring, scratch, [lo](const Pixel& p) { return p.y >= lo; }, cutY(lo));
+  ClipSide(
+      scratch, ring, [hi](const Pixel& p) { return p.y <= hi; }, cutY(hi));
 }
 
 cairo_status_t AppendPng(void* closure, const unsigned char* data, unsigned int length) {
@@ -198,7 +202,8 @@ bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
 // a place is named when no better-ranked place named by then holds its cell.
 void TileRenderer::ReadPlaces(const std::string& gazetteerPath) {
   sqlite3* db = nullptr;
-  if (gazetteerPath.empty() || sqlite3_open_v2(gazetteerPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (gazetteerPath.empty() ||
+      sqlite3_open_v2(gazetteerPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return;
   }

@@ -59,7 +59,7 @@ class TileService {
   std::unique_ptr<TileRenderer> renderer_;
   std::string loadError_;
 
-  std::mutex mutex_;  // guards everything below
+  std::mutex mutex_;                                 // guards everything below
   std::list<std::pair<std::uint64_t, Png>> recent_;  // most recent first
   std::unordered_map<std::uint64_t, std::list<std::pair<std::uint64_t, Png>>::iterator> byId_;
   std::size_t memoryUsed_ = 0;

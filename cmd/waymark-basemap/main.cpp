@@ -279,8 +279,8 @@ int Build(const std::filesystem::path& source, const std::filesystem::path& out)
     }
   }
   std::filesystem::rename(partial, out);
-  std::cout << "waymark-basemap: " << rings.size() << " land rings, " << borders.size() << " borders, "
-            << labels.size() << " countries in " << out.string() << "\n";
+  std::cout << "waymark-basemap: " << rings.size() << " land rings, " << borders.size() << " borders, " << labels.size()
+            << " countries in " << out.string() << "\n";
   return 0;
 }
 
