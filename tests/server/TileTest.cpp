@@ -83,8 +83,8 @@ class TileEndpoint : public ::testing::Test {
       return {};
     }
     EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
-    auto decoded = platform::DecodeImage(
-        std::span(reinterpret_cast<const std::uint8_t*>(res->body.data()), res->body.size()));
+    auto decoded =
+        platform::DecodeImage(std::span(reinterpret_cast<const std::uint8_t*>(res->body.data()), res->body.size()));
     if (!decoded) {
       ADD_FAILURE() << path << ": " << decoded.error();
       return {};
@@ -137,10 +137,9 @@ TEST_F(TileEndpoint, LandWaterAndPlacesLandWhereTheyAre) {
 TEST_F(TileEndpoint, AddressesOffTheMapAreNotFound) {
   Start();
   const char* paths[] = {
-      "/tiles/17/0/0.png",   "/tiles/0/1/0.png",  "/tiles/0/0/1.png",       "/tiles/3/8/0.png",
-      "/tiles/3/0/8.png",    "/tiles/-1/0/0.png", "/tiles/2/1.png",         "/tiles/2/1/1.jpg",
-      "/tiles/2/1/1",        "/tiles/a/b/c.png",  "/tiles/99999999/0/0.png", "/tiles/16/65536/0.png",
-      "/tiles/02/1/1x.png",  "/tiles/../0/0.png",
+      "/tiles/17/0/0.png",       "/tiles/0/1/0.png",      "/tiles/0/0/1.png",   "/tiles/3/8/0.png",  "/tiles/3/0/8.png",
+      "/tiles/-1/0/0.png",       "/tiles/2/1.png",        "/tiles/2/1/1.jpg",   "/tiles/2/1/1",      "/tiles/a/b/c.png",
+      "/tiles/99999999/0/0.png", "/tiles/16/65536/0.png", "/tiles/02/1/1x.png", "/tiles/../0/0.png",
   };
   for (const char* path : paths) {
     SCOPED_TRACE(path);
