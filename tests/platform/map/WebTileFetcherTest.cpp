@@ -107,7 +107,9 @@ TEST_F(TileServer, KeptTilesAreReadBackFromDiskWithoutTheServer) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   const std::string folder = pattern;
   const auto start = std::chrono::steady_clock::now();
-  const auto before = [&](int seconds) { return std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds); };
+  const auto before = [&](int seconds) {
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds);
+  };
   {
     TileCache cache(TileUrlTemplate::Parse(Template()).value(), WebTileFetcher(folder));
     while (before(20) && cache.Size() == 0) {

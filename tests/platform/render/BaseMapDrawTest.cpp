@@ -45,8 +45,8 @@ class DeadPort {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        (!listening || listen(fd_, 16) == 0) && getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && (!listening || listen(fd_, 16) == 0) &&
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
       port_ = ntohs(a.sin_port);
   }
   ~DeadPort() {
@@ -170,7 +170,8 @@ TEST_F(BaseMapDrawTest, TheServersBaseMapShowsUnderTheMarkers) {
     EXPECT_TRUE(atPin.r > 180 && atPin.g < 90 && atPin.b < 90) << atPin;
     const Pixel atUser = At(renderer.width() / 2, renderer.height() / 2);
     EXPECT_TRUE(atUser.b > 180 && atUser.r < 90) << atUser;
-    const std::string shot = std::string(WAYMARK_BIN_DIR "/base-map-") + (c.ground == server::TileRenderer::kLandColour ? "land" : "sea") + ".png";
+    const std::string shot = std::string(WAYMARK_BIN_DIR "/base-map-") +
+                             (c.ground == server::TileRenderer::kLandColour ? "land" : "sea") + ".png";
     EXPECT_TRUE(platform::render::WritePng(renderer, shot));
     engine.Destroy(pin);
     engine.Destroy(view->userMarker.Get());
