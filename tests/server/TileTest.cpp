@@ -188,17 +188,20 @@ TEST_F(TileEndpoint, DrawnTilesAreKeptOnDisk) {
   EXPECT_EQ(fromDisk->body, marked);
 }
 
-// Many clients asking for one tile that is not drawn yet all get the same picture.
+// Many clients asking at once for tiles that are not drawn yet, several for each: all that
+// ask for one tile get the same picture, and different tiles are drawn side by side.
 TEST_F(TileEndpoint, ConcurrentRequestsForOneTileAgree) {
   Start();
-  constexpr int kClients = 8;
+  constexpr int kClients = 12;
+  const char* paths[] = {"/tiles/7/76/52.png", "/tiles/7/77/52.png", "/tiles/9/300/210.png"};
+  constexpr int kPaths = 3;
   std::vector<std::string> bodies(kClients);
   std::vector<int> statuses(kClients, 0);
   {
     std::vector<std::jthread> clients;
     for (int i = 0; i < kClients; ++i) {
       clients.emplace_back([&, i] {
-        auto res = Fetch("/tiles/7/76/52.png");
+        auto res = Fetch(paths[i % kPaths]);
         if (!res) return;
         statuses[i] = res->status;
         bodies[i] = res->body;
@@ -206,11 +209,12 @@ TEST_F(TileEndpoint, ConcurrentRequestsForOneTileAgree) {
     }
   }
   for (int i = 0; i < kClients; ++i) {
-    SCOPED_TRACE(i);
+    SCOPED_TRACE(paths[i % kPaths]);
     EXPECT_EQ(statuses[i], 200);
-    EXPECT_EQ(bodies[i], bodies[0]);
+    EXPECT_FALSE(bodies[i].empty());
+    EXPECT_EQ(bodies[i], bodies[i % kPaths]);
   }
-  EXPECT_FALSE(bodies[0].empty());
+  EXPECT_NE(bodies[0], bodies[1]);
 }
 
 }  // namespace
