@@ -86,7 +86,7 @@ int main() {
       for (int dy = 0; dy < rows; ++dy) land.push_back({10, x + dx, y + dy});
   std::vector<server::TileKey> sea;
   for (int i = 0; i < rows * rows; ++i) sea.push_back({10, 100 + i, 500});  // the mid Pacific
-  DrawMillis(renderer, {land.front()});  // fonts and caches warm
+  DrawMillis(renderer, {land.front()});                                     // fonts and caches warm
   bench::Report({"a zoom-10 tile drawn (median over " + std::to_string(land.size()) + ")", DrawMillis(renderer, land),
                  "a zoom-10 tile of open sea", DrawMillis(renderer, sea), "ms", bench::Better::Lower,
                  bench::GoalOn::Value, 30});
