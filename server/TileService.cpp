@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +47,24 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (ignored) std::filesystem::remove(partial, ignored);
 }
 
+// Which places a tile shows, to a micro-degree: 0 for none. FNV-1a over the positions.
+std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
+  if (dots.empty()) return 0;
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  auto mix = [&hash](double degrees) {
+    auto micro = static_cast<std::uint64_t>(std::llround(degrees * 1e6));
+    for (int i = 0; i < 8; ++i, micro >>= 8) {
+      hash ^= micro & 0xFF;
+      hash *= 0x100000001B3ULL;
+    }
+  };
+  for (const TileRenderer::Dot& dot : dots) {
+    mix(dot.latitude);
+    mix(dot.longitude);
+  }
+  return hash == 0 ? 1 : hash;
+}
+
 }  // namespace
 
 TileService::TileService(Options options) : options_(std::move(options)) {}
@@ -55,9 +74,11 @@ std::uint64_t TileService::Id(const TileKey& key) {
          static_cast<std::uint64_t>(key.y);
 }
 
-std::string TileService::CachePath(const TileKey& key) const {
-  return options_.cacheDir + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y) +
-         ".png";
+std::string TileService::CachePath(const TileKey& key, std::uint64_t places) const {
+  std::string path =
+      options_.cacheDir + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
+  if (places != 0) path += "-" + std::to_string(places);
+  return path + ".png";
 }
 
 const TileRenderer* TileService::Renderer(std::string& error) {
@@ -81,7 +102,9 @@ TileService::Reply TileService::Get(const std::string& z, const std::string& x, 
 
 TileService::Reply TileService::Get(const TileKey& key) {
   if (!TileRenderer::Valid(key.z, key.x, key.y)) return {404, nullptr, "No such tile"};
-  const std::uint64_t id = Id(key);
+  std::vector<TileRenderer::Dot> dots;
+  if (key.z >= TileRenderer::kPlaceDotZoom && options_.dots) dots = options_.dots(TileRenderer::Bounds(key));
+  const CacheId id{Id(key), Fingerprint(dots)};
   if (Png png = FromMemory(id)) return {200, png, {}};
 
   std::string error;
@@ -105,7 +128,7 @@ TileService::Reply TileService::Get(const TileKey& key) {
   if (drawer) {
     Png png;
     try {
-      png = Produce(key, *renderer);
+      png = Produce(key, id.places, dots, *renderer);
     } catch (...) {
       // The waiters get the same failure; the next request tries again.
       std::lock_guard<std::mutex> lock(mutex_);
@@ -124,18 +147,17 @@ TileService::Reply TileService::Get(const TileKey& key) {
   return {200, pending.get(), {}};
 }
 
-TileService::Png TileService::Produce(const TileKey& key, const TileRenderer& renderer) {
+TileService::Png TileService::Produce(const TileKey& key, std::uint64_t places,
+                                      const std::vector<TileRenderer::Dot>& dots, const TileRenderer& renderer) {
   if (!options_.cacheDir.empty()) {
-    if (auto bytes = ReadFile(CachePath(key))) return std::make_shared<const std::string>(std::move(*bytes));
+    if (auto bytes = ReadFile(CachePath(key, places))) return std::make_shared<const std::string>(std::move(*bytes));
   }
-  std::vector<TileRenderer::Dot> dots;
-  if (key.z >= TileRenderer::kPlaceDotZoom && options_.dots) dots = options_.dots(TileRenderer::Bounds(key));
   auto png = std::make_shared<const std::string>(renderer.Render(key, dots));
-  if (!options_.cacheDir.empty()) WriteFile(CachePath(key), *png);
+  if (!options_.cacheDir.empty()) WriteFile(CachePath(key, places), *png);
   return png;
 }
 
-TileService::Png TileService::FromMemory(std::uint64_t id) {
+TileService::Png TileService::FromMemory(const CacheId& id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = byId_.find(id);
   if (it == byId_.end()) return nullptr;
@@ -143,7 +165,7 @@ TileService::Png TileService::FromMemory(std::uint64_t id) {
   return it->second->second;
 }
 
-void TileService::Remember(std::uint64_t id, const Png& png) {
+void TileService::Remember(const CacheId& id, const Png& png) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (byId_.count(id) != 0 || png->size() > options_.memoryBytes) return;
   recent_.emplace_front(id, png);

@@ -75,7 +75,8 @@ std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& b
   if (!db) return dots;
   const double marginLat = (box.north - box.south) * 0.05;
   const double marginLng = (box.east - box.west) * 0.05;
-  Statement st = db->Prepare("SELECT lat, lng FROM places WHERE lat BETWEEN ? AND ? AND lng BETWEEN ? AND ?");
+  Statement st =
+      db->Prepare("SELECT lat, lng FROM places WHERE lat BETWEEN ? AND ? AND lng BETWEEN ? AND ? ORDER BY id");
   st.Bind(1, box.south - marginLat).Bind(2, box.north + marginLat);
   st.Bind(3, box.west - marginLng).Bind(4, box.east + marginLng);
   while (st.Step()) dots.push_back({st.Real(0), st.Real(1)});

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine/ImageCodec.h"
+#include "server/Database.h"
 #include "server/TileRenderer.h"
 #include "server/WaymarkServer.h"
 
@@ -186,6 +187,31 @@ TEST_F(TileEndpoint, DrawnTilesAreKeptOnDisk) {
   auto fromDisk = Fetch("/tiles/5/19/13.png");
   ASSERT_TRUE(fromDisk);
   EXPECT_EQ(fromDisk->body, marked);
+}
+
+// A tile that shows the server's places is drawn anew once a place is added on it, though
+// the old picture is in both caches; tiles without places keep theirs.
+TEST_F(TileEndpoint, APlaceAddedShowsOnTheNextRequest) {
+  Start();
+  // A quiet corner of the Western Desert at zoom 14, far from the demo places.
+  const double lat = 27.0, lon = 28.0;
+  const int z = 14, x = 9466, y = 6915;
+  const TilePixel at = PixelOf(lat, lon, z, x, y);
+  ASSERT_TRUE(at.x >= 0 && at.x < 256 && at.y >= 0 && at.y < 256) << at.x << "," << at.y;
+  const platform::Texture before = Tile(z, x, y);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(ColourAt(before, at), TileRenderer::kLandColour);
+  EXPECT_EQ(ColourAt(Tile(z, x, y), at), TileRenderer::kLandColour) << "served from the cache";
+
+  server::Database db;
+  ASSERT_TRUE(db.Open(dir_ + "/waymark.db"));
+  server::Statement insert = db.Prepare(
+      "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
+      " VALUES ('Desert camp', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
+  insert.Bind(1, lat).Bind(2, lon);
+  ASSERT_TRUE(insert.Run()) << insert.Error();
+
+  EXPECT_EQ(ColourAt(Tile(z, x, y), at), TileRenderer::kPlaceDotColour);
 }
 
 // Many clients asking at once for tiles that are not drawn yet, several for each: all that
