@@ -66,10 +66,16 @@ std::string& TileUrlSlot() {
   static std::string url;
   return url;
 }
+std::string& TileCacheSlot() {
+  static std::string folder;
+  return folder;
+}
 }  // namespace
 
 void SetTileUrlTemplate(std::string url) { TileUrlSlot() = std::move(url); }
 const std::string& TileUrlTemplate() { return TileUrlSlot(); }
+void SetTileCacheFolder(std::string folder) { TileCacheSlot() = std::move(folder); }
+const std::string& TileCacheFolder() { return TileCacheSlot(); }
 
 MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, Transform* world) {
   MainScreens s;
@@ -86,7 +92,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   camera->AddComponent<app::ZoomInZoomOut>();
   GameObject* mapObject = e.CreateGameObject("Map", world);
   auto* map = mapObject->AddComponent<platform::map::MapComponent>();
-  mapObject->AddComponent<platform::map::MapTiles>()->urlTemplate = TileUrlTemplate();
+  auto* tiles = mapObject->AddComponent<platform::map::MapTiles>();
+  tiles->urlTemplate = TileUrlTemplate();
+  tiles->diskCacheFolder = TileCacheFolder();
   auto* userMarker = e.CreateGameObject("UserMarker", world)->AddComponent<app::PositionWithLocationProvider>();
   userMarker->_map = map;
   userMarker->_positionFollowFactor = 4;

@@ -17,6 +17,9 @@ struct MainScreens {
 // The raster tiles of the map ("https://host/{z}/{x}/{y}.png"); empty: no tiles are fetched.
 void SetTileUrlTemplate(std::string url);
 const std::string& TileUrlTemplate();
+// Where the map keeps its tiles between runs (platform::map::TileDiskFolder); empty: nowhere.
+void SetTileCacheFolder(std::string folder);
+const std::string& TileCacheFolder();
 
 // A small labelled flag: what every marker spawner of the app's screens places.
 platform::Template MarkerTemplate(Engine& e);

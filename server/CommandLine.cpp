@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "server/BaseMapFile.h"
 
 namespace server {
 namespace {
@@ -36,12 +37,12 @@ bool ParseLimit(const std::string& text, T& limit, T most) {
   return true;
 }
 
-// The index the build writes next to the binaries.
-std::string DefaultGazetteer() {
+// The files the build writes next to the binaries: the gazetteer index, the base map.
+std::string NextToBinary(const char* fileName) {
   std::error_code error;
   const auto self = std::filesystem::canonical("/proc/self/exe", error);
-  if (error) return platform::map::GazetteerGeocoder::kIndexFileName;
-  return (self.parent_path() / platform::map::GazetteerGeocoder::kIndexFileName).string();
+  if (error) return fileName;
+  return (self.parent_path() / fileName).string();
 }
 
 }  // namespace
@@ -53,14 +54,15 @@ std::string CommandLine::Usage() {
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
          "                      [--upload-quota-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
+         "                      [--basemap PATH]\n"
          "       waymark-server qr --db PATH --out DIR\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_SMTP,\n"
-         "WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's name in capitals\n"
-         "(WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer index that\n"
-         "/geocode searches lies next to the binary by default. Without --smtp, mails are written into\n"
-         "the Maildir folder outbox/ of the data folder.\n"
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_BASEMAP,\n"
+         "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
+         "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
+         "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
+         "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
          "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
          "stored photos take at most 2048 MB.\n";
@@ -69,7 +71,8 @@ std::string CommandLine::Usage() {
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
                                const std::function<const char*(const char*)>& getenv) {
   CommandLine cl;
-  cl.options.gazetteerPath = DefaultGazetteer();
+  cl.options.gazetteerPath = NextToBinary(platform::map::GazetteerGeocoder::kIndexFileName);
+  cl.options.baseMapPath = NextToBinary(BaseMapFile::kFileName);
   // name, environment variable, how a value is applied
   struct Setting {
     const char* flag;
@@ -151,6 +154,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
       {"--smtp-from", "WAYMARK_SERVER_SMTP_FROM",
        [](CommandLine& c, const std::string& v) {
          c.options.smtpFrom = v;
+         return !v.empty();
+       }},
+      {"--basemap", "WAYMARK_SERVER_BASEMAP",
+       [](CommandLine& c, const std::string& v) {
+         c.options.baseMapPath = v;
          return !v.empty();
        }},
   };

@@ -41,6 +41,8 @@ struct ServerOptions {
   size_t mailQueue = 256;  // mails waiting for the sender; more are dropped
   // The gazetteer index /geocode searches; empty or missing: /geocode answers 503.
   std::string gazetteerPath;
+  // The base map /tiles draws (cmd/waymark-basemap's file); empty or missing: /tiles answers 503.
+  std::string baseMapPath;
   int threads = 128;  // workers that run the requests' handlers, one database connection each
   int ioThreads = 4;  // threads that accept, read and write connections; they never block
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;

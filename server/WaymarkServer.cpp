@@ -1,10 +1,12 @@
 #include "server/WaymarkServer.h"
 
+#include <array>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "server/AccountService.h"
 #include "server/ApiReply.h"
@@ -23,6 +25,7 @@
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
+#include "server/TileService.h"
 #include "server/WalCheckpointer.h"
 
 namespace server {
@@ -126,6 +129,42 @@ HttpResponse ProbePage() {
   return page;
 }
 
+// The places a tile shows as dots, with a margin so a dot on a tile's edge is drawn whole by
+// both tiles.
+std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& box) {
+  std::vector<TileRenderer::Dot> dots;
+  DatabasePool::Lease db = pool.Acquire();
+  if (!db) return dots;
+  const double marginLat = (box.north - box.south) * 0.05;
+  const double marginLng = (box.east - box.west) * 0.05;
+  Statement st =
+      db->Prepare("SELECT lat, lng FROM places WHERE lat BETWEEN ? AND ? AND lng BETWEEN ? AND ? ORDER BY id");
+  st.Bind(1, box.south - marginLat).Bind(2, box.north + marginLat);
+  st.Bind(3, box.west - marginLng).Bind(4, box.east + marginLng);
+  while (st.Step()) dots.push_back({st.Real(0), st.Real(1)});
+  return dots;
+}
+
+// "/tiles/Z/X/Y.png" split into its three numbers' texts, which the tile service checks.
+std::optional<std::array<std::string, 3>> TilePath(std::string_view path) {
+  constexpr std::string_view kPrefix = "/tiles/";
+  constexpr std::string_view kSuffix = ".png";
+  if (path.size() <= kPrefix.size() + kSuffix.size() || path.substr(0, kPrefix.size()) != kPrefix ||
+      path.substr(path.size() - kSuffix.size()) != kSuffix)
+    return std::nullopt;
+  std::string_view rest = path.substr(kPrefix.size(), path.size() - kPrefix.size() - kSuffix.size());
+  std::array<std::string, 3> parts;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t slash = i < 2 ? rest.find('/') : rest.size();
+    if (slash == std::string_view::npos || slash == 0 || slash > 6) return std::nullopt;
+    for (char c : rest.substr(0, slash))
+      if (c < '0' || c > '9') return std::nullopt;
+    parts[i] = std::string(rest.substr(0, slash));
+    rest = i < 2 ? rest.substr(slash + 1) : std::string_view();
+  }
+  return parts;
+}
+
 std::optional<HttpResponse> QuickAnswer(const HttpRequest& request) {
   if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
   return std::nullopt;
@@ -194,6 +233,9 @@ bool WaymarkServer::Start() {
     return false;
   }
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
+  tiles_ = std::make_unique<TileService>(TileService::Options{
+      options_.baseMapPath, options_.gazetteerPath, (std::filesystem::path(options_.dataDir) / "tiles").string(),
+      TileService::Options{}.memoryBytes, [this](const TileBounds& box) { return PlaceDots(*pool_, box); }});
   Mailer::Settings mail;
   mail.smtpUrl = options_.smtpUrl;
   mail.maildir = OutboxFolder();
@@ -263,6 +305,17 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
       }
       GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, params);
       return Json(reply.status, reply.body);
+    }
+    if (get) {
+      if (auto tile = TilePath(path)) {
+        TileService::Reply reply = tiles_->Get((*tile)[0], (*tile)[1], (*tile)[2]);
+        if (!reply.png) return Json(reply.status, ApiReply::Refuse(reply.message));
+        HttpResponse png;
+        png.contentType = "image/png";
+        png.headers.emplace_back("Cache-Control", "public, max-age=86400");
+        png.body = *reply.png;
+        return png;
+      }
     }
     const std::string_view media = MediaStore::kUrlPath;
     if (get && path.size() > media.size() && path.compare(0, media.size(), media) == 0 &&

@@ -12,6 +12,7 @@ class DatabasePool;
 class MediaStore;
 class WalCheckpointer;
 class HttpListener;
+class TileService;
 class Mailer;
 struct HttpRequest;
 struct HttpResponse;
@@ -54,6 +55,7 @@ class WaymarkServer {
   std::unique_ptr<MediaStore> media_;
   std::unique_ptr<WalCheckpointer> checkpointer_;
   std::unique_ptr<DatabasePool> pool_;
+  std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;
   std::unique_ptr<HttpListener> http_;
 };

@@ -77,6 +77,11 @@ std::string ServerProcess::ProbeUrl() const {
   return (api == std::string::npos ? baseUrl_ : baseUrl_.substr(0, api)) + "/ping";
 }
 
+std::string ServerProcess::TileUrlTemplate() const {
+  const auto api = baseUrl_.rfind("/api/");
+  return (api == std::string::npos ? baseUrl_ : baseUrl_.substr(0, api)) + "/tiles/{z}/{x}/{y}.png";
+}
+
 void ServerProcess::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);

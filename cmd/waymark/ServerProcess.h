@@ -22,6 +22,7 @@ class ServerProcess {
   void Stop();
   const std::string& BaseUrl() const { return baseUrl_; }  // ".../api/"
   std::string ProbeUrl() const;
+  std::string TileUrlTemplate() const;  // its base map: ".../tiles/{z}/{x}/{y}.png"
 
  private:
   pid_t pid_ = -1;

@@ -21,6 +21,7 @@
 #include "app/backend/BackendSettings.h"
 #include "platform/engine/Config.h"
 #include "platform/engine/Debug.h"
+#include "platform/map/WebTileFetcher.h"
 #include "platform/web/WebSettings.h"
 #include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
@@ -150,7 +151,10 @@ int main(int argc, char** argv) {
   if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
 
-  scene::SetTileUrlTemplate(config.Get("tile-url"));
+  // A named tile server keeps its tiles in a cache folder of its own.
+  const std::string tileUrl = config.Get("tile-url");
+  scene::SetTileUrlTemplate(tileUrl);
+  if (!tileUrl.empty()) scene::SetTileCacheFolder(platform::map::TileDiskFolder(tileUrl));
   scene::SetCalendarFolder(config.Get("calendar-dir"));
   waymark::DeviceOptions device;
   device.location = config.Get("location");
@@ -183,6 +187,11 @@ int main(int argc, char** argv) {
     }
     app::BackendSettings::Current().BASEURL = server.BaseUrl();
     app::BackendSettings::Current().probeUrl = server.ProbeUrl();
+    // Its base map, unless a tile server was named.
+    if (tileUrl.empty()) {
+      scene::SetTileUrlTemplate(server.TileUrlTemplate());
+      scene::SetTileCacheFolder(platform::map::TileDiskFolder("embedded"));
+    }
     std::cerr << "demo backend at " << server.BaseUrl() << "\n";
   }
   // A window where there is a display and no scenario to play; headless otherwise.

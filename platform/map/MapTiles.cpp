@@ -26,7 +26,7 @@ void MapTiles::Rebuild() {
     Debug::LogError("MapTiles: the tile URL template '" + urlTemplate + "' cannot be used");
     return;
   }
-  TileFetcher fetcher = fetch ? fetch : WebTileFetcher();
+  TileFetcher fetcher = fetch ? fetch : WebTileFetcher(diskCacheFolder);
   cache_ = std::make_unique<TileCache>(std::move(*urls), std::move(fetcher), cacheOptions);
 }
 

@@ -20,6 +20,8 @@ class MapTiles : public Component {
   std::string urlTemplate;
   int maxTileZoom = kDefaultMaxTileZoom;
   TileCacheOptions cacheOptions;
+  // Where fetched tiles are kept between runs (see TileDiskFolder); empty: memory only.
+  std::string diskCacheFolder;
   // How tiles are fetched; unset: through the web layer.
   TileFetcher fetch;
   // The map drawn; unset: the map on the same object, taken at start.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SpriteRenderer.h"
 #include "platform/map/MapTiles.h"
 #include "platform/map/WebMercator.h"
 #include "platform/ui/Text.h"
@@ -16,7 +17,10 @@ constexpr Rgba kPin{214, 48, 49, 255};
 constexpr Rgba kUser{30, 110, 230, 255};
 constexpr Rgba kRing{255, 255, 255, 255};
 constexpr Rgba kMarkerText{30, 30, 30, 255};
+constexpr Rgba kUserHalo{30, 110, 230, 60};
+constexpr Rgba kLabelPlate{255, 255, 255, 190};
 constexpr int kPinRadius = 9;
+constexpr int kIconRadius = 14;
 constexpr int kUserRadius = 10;
 constexpr int kMarkerFontPixels = 16;
 
@@ -46,7 +50,16 @@ void MapLayer::Draw(SDL_Surface* target, const SceneView& view, map::MapComponen
   if (!map.IsInitialized()) return;
   DrawTiles(target, map, textures);
   // Markers may sit anywhere in the scene (a spawner without a parent places them at the top).
-  for (GameObject* root : view.gameObject().engine().RootObjects()) DrawMarkers(target, *root, view, map, fonts);
+  user_ = nullptr;
+  for (GameObject* root : view.gameObject().engine().RootObjects())
+    DrawMarkers(target, *root, view, map, fonts, textures);
+  // The user's own position stays visible over any place marker.
+  if (user_ != nullptr) {
+    const Vec2 at = Project(map, user_->transform().position(), target->w, target->h);
+    if (std::isfinite(at.x) && std::isfinite(at.y))
+      DrawUser(target, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
+    user_ = nullptr;
+  }
 }
 
 void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSurfaces& textures) {
@@ -78,33 +91,66 @@ void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSur
 }
 
 void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& view, const map::MapComponent& map,
-                           FontSet& fonts) {
+                           FontSet& fonts, TextureSurfaces& textures) {
   if (!o.IsAlive() || !o.activeSelf()) return;
   // An empty tag names no markers: untagged objects carry it.
   const bool place = !view.placeMarkerTag.empty() && o.CompareTag(view.placeMarkerTag);
-  const bool user = !place && &o == view.userMarker.Get();
-  if (place || user) {
+  if (!place && &o == view.userMarker.Get()) user_ = &o;
+  if (place) {
     const Vec2 at = Project(map, o.transform().position(), target->w, target->h);
     if (std::isfinite(at.x) && std::isfinite(at.y) && at.x > -50 && at.y > -50 && at.x < target->w + 50 &&
         at.y < target->h + 50) {
-      const int x = static_cast<int>(std::lround(at.x)), y = static_cast<int>(std::lround(at.y));
-      const int r = place ? kPinRadius : kUserRadius;
-      FillDisc(target, x, y, r + 2, kRing);
-      FillDisc(target, x, y, r, place ? kPin : kUser);
-      if (place) {
-        for (Transform* child : o.transform().children()) {
-          auto* label = child->gameObject().GetComponent<ui::Text>();
-          if (!label || label->text.empty() || !child->gameObject().activeSelf()) continue;
-          const PixelRect clip{0, 0, target->w, target->h};
-          const int lineHeight = kMarkerFontPixels + 6;
-          fonts.Draw(target, label->text, kMarkerFontPixels, kMarkerText, x + r + 6, y - lineHeight / 2, lineHeight,
-                     clip);
-          break;
-        }
-      }
+      DrawPlace(target, o, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
+                map.Zoom() >= kLabelZoom - 1e-9, fonts, textures);
     }
   }
-  for (Transform* child : o.transform().children()) DrawMarkers(target, child->gameObject(), view, map, fonts);
+  for (Transform* child : o.transform().children())
+    DrawMarkers(target, child->gameObject(), view, map, fonts, textures);
+}
+
+void MapLayer::DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, FontSet& fonts,
+                         TextureSurfaces& textures) {
+  // The marker's own picture (a category's icon) when it has one, else a plain pin.
+  const auto* sprite = marker.GetComponent<SpriteRenderer>();
+  SDL_Surface* picture =
+      sprite && sprite->enabled() && sprite->sprite ? textures.Get(sprite->sprite->texture) : nullptr;
+  int r = kPinRadius;
+  if (picture) {
+    r = kIconRadius;
+    FillDisc(target, x, y, r + 2, kRing);
+    const Rect& from = sprite->sprite->rect;
+    SDL_Rect source{0, 0, picture->w, picture->h};
+    if (from.width > 0 && from.height > 0) {
+      // Sprite rectangles count from the texture's bottom, surfaces from the top.
+      source = {static_cast<int>(from.x), static_cast<int>(picture->h - from.y - from.height),
+                static_cast<int>(from.width), static_cast<int>(from.height)};
+    }
+    const int side = static_cast<int>(r * 1.4);
+    SDL_Rect to{x - side / 2, y - side / 2, side, side};
+    SDL_BlitScaled(picture, &source, target, &to);
+  } else {
+    FillDisc(target, x, y, r + 2, kRing);
+    FillDisc(target, x, y, r, kPin);
+  }
+  if (!labelled) return;
+  for (Transform* child : marker.transform().children()) {
+    auto* label = child->gameObject().GetComponent<ui::Text>();
+    if (!label || label->text.empty() || !child->gameObject().activeSelf()) continue;
+    const PixelRect clip{0, 0, target->w, target->h};
+    const int lineHeight = kMarkerFontPixels + 6;
+    const int left = x + r + 6;
+    // A light plate under the name keeps it readable over any tile.
+    const int width = fonts.Width(label->text, kMarkerFontPixels);
+    BlendBox(target, {left - 3, y - lineHeight / 2, width + 6, lineHeight}, kLabelPlate);
+    fonts.Draw(target, label->text, kMarkerFontPixels, kMarkerText, left, y - lineHeight / 2, lineHeight, clip);
+    break;
+  }
+}
+
+void MapLayer::DrawUser(SDL_Surface* target, int x, int y) {
+  BlendSoftDisc(target, x, y, kUserRadius * 3, kUserHalo);
+  FillDisc(target, x, y, kUserRadius + 3, kRing);
+  FillDisc(target, x, y, kUserRadius, kUser);
 }
 
 }  // namespace platform::render

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -97,6 +98,81 @@ TEST_F(TileServer, CacheFetchesDecodedTilesAndRecordsMissingOnes) {
   std::vector<std::string> paths = Paths();
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{"/3/4/2.png", "/3/4/3.png", "/3/5/2.png"}));
+}
+
+// With a disk folder a fetched tile is kept there and read back by a later run, whichever
+// port the server answers on then; a kept file that is no picture is fetched again.
+TEST_F(TileServer, KeptTilesAreReadBackFromDiskWithoutTheServer) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wm-tile-disk-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
+  const auto start = std::chrono::steady_clock::now();
+  const auto before = [&](int seconds) {
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds);
+  };
+  {
+    TileCache cache(TileUrlTemplate::Parse(Template()).value(), WebTileFetcher(folder));
+    while (before(20) && cache.Size() == 0) {
+      cache.Request({{3, 4, 2}});
+      cache.Poll(0.0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(cache.Size(), 1u) << cache.LastError();
+  }
+  const std::string kept = TileDiskPath(folder, "http://127.0.0.1:" + std::to_string(port_) + "/3/4/2.png");
+  while (before(20) && !std::filesystem::exists(kept)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  EXPECT_EQ(std::filesystem::file_size(kept), png_.size());
+  server_.stop();
+  thread_.join();
+  std::ofstream(TileDiskPath(folder, "http://x/3/5/2.png"), std::ios::binary) << "no picture";
+
+  // The server is gone; another address with the same path finds the kept tile.
+  TileCache later(TileUrlTemplate::Parse("http://127.0.0.1:1/{z}/{x}/{y}.png").value(), WebTileFetcher(folder));
+  while (before(40) && (later.Size() == 0 || later.Failures() == 0)) {
+    later.Request({{3, 4, 2}, {3, 5, 2}});
+    later.Poll(0.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(later.Contains({3, 4, 2})) << later.LastError();
+  EXPECT_EQ(later.Get({3, 4, 2})->rgba[0], 90);
+  EXPECT_FALSE(later.Contains({3, 5, 2}));
+  EXPECT_EQ(later.Failures(), 1u) << "the unreadable file sent it to the (refusing) server";
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+}
+
+TEST(WebTileFetcherTest, TheDiskFolderIsTheUsersCacheFolder) {
+  const char* savedCache = std::getenv("XDG_CACHE_HOME");
+  const std::string cache = savedCache ? savedCache : "";
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  struct Case {
+    const char* xdg;  // nullptr: unset
+    const char* source;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"/var/cache/u", "embedded", "/var/cache/u/waymark/tiles/embedded"},
+      {nullptr, "embedded", home + "/.cache/waymark/tiles/embedded"},
+      {"relative/cache", "embedded", home + "/.cache/waymark/tiles/embedded"},  // not absolute: ignored
+      {"/c", "https://tile.example/{z}/{x}/{y}.png", "/c/waymark/tiles/httpstileexamplezxypng"},
+      {"/c", "../../etc", "/c/waymark/tiles/etc"},
+      {"/c", "", "/c/waymark/tiles/default"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    if (c.xdg) {
+      setenv("XDG_CACHE_HOME", c.xdg, 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+    }
+    EXPECT_EQ(TileDiskFolder(c.source), c.folder);
+  }
+  if (savedCache) {
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  } else {
+    unsetenv("XDG_CACHE_HOME");
+  }
 }
 
 TEST(WebTileFetcherTest, UnreachableServerIsAFailureNotAHang) {

@@ -1,0 +1,300 @@
+// waymark-basemap: builds the tile renderer's base map at build time.
+//
+//   waymark-basemap COUNTRIES_TOPOJSON OUT
+//
+// COUNTRIES_TOPOJSON is world-atlas' countries file (Natural Earth in TopoJSON, with a "land"
+// and a "countries" object). OUT receives the land rings, the borders between countries (the
+// arcs two countries share, so coastlines are not drawn twice) and a label point per country,
+// all projected once here so that drawing a tile never touches trigonometry. The layout is
+// server/BaseMapFile.h; the file is written beside OUT and renamed into place.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/BaseMapFile.h"
+
+namespace {
+
+using nlohmann::json;
+using server::BaseMapFile;
+
+struct Point {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+};
+using Shape = std::vector<Point>;
+
+struct Label {
+  Point at;
+  std::uint8_t minZoom = 0;
+  std::string name;
+};
+
+// A position in degrees, before projection.
+struct Degrees {
+  double lon = 0;
+  double lat = 0;
+};
+using Path = std::vector<Degrees>;
+
+Point Project(const Degrees& d) { return {BaseMapFile::ProjectX(d.lon), BaseMapFile::ProjectY(d.lat)}; }
+
+Shape Project(const Path& path) {
+  Shape shape;
+  shape.reserve(path.size());
+  for (const Degrees& d : path) shape.push_back(Project(d));
+  return shape;
+}
+
+// The arcs with their positions decoded from the quantized deltas.
+std::vector<Path> DecodeArcs(const json& topology) {
+  const auto& transform = topology.at("transform");
+  const double sx = transform.at("scale").at(0).get<double>();
+  const double sy = transform.at("scale").at(1).get<double>();
+  const double tx = transform.at("translate").at(0).get<double>();
+  const double ty = transform.at("translate").at(1).get<double>();
+  std::vector<Path> arcs;
+  for (const auto& arc : topology.at("arcs")) {
+    Path path;
+    std::int64_t qx = 0;
+    std::int64_t qy = 0;
+    for (const auto& delta : arc) {
+      qx += delta.at(0).get<std::int64_t>();
+      qy += delta.at(1).get<std::int64_t>();
+      path.push_back({static_cast<double>(qx) * sx + tx, static_cast<double>(qy) * sy + ty});
+    }
+    arcs.push_back(std::move(path));
+  }
+  return arcs;
+}
+
+// Arc index i is arc i; ~i is arc i walked backwards.
+std::size_t ArcIndex(std::int64_t i) { return static_cast<std::size_t>(i >= 0 ? i : ~i); }
+
+Path Ring(const json& ringArcs, const std::vector<Path>& arcs) {
+  Path ring;
+  for (const auto& ref : ringArcs) {
+    const std::int64_t i = ref.get<std::int64_t>();
+    Path piece = arcs.at(ArcIndex(i));
+    if (i < 0) std::reverse(piece.begin(), piece.end());
+    // Consecutive arcs share their joining point.
+    ring.insert(ring.end(), ring.empty() ? piece.begin() : piece.begin() + 1, piece.end());
+  }
+  return ring;
+}
+
+// The part of a ring between two meridians (Sutherland-Hodgman on the two sides).
+Path ClipLongitudes(const Path& ring, double west, double east) {
+  auto side = [](const Path& in, double edge, bool keepEast) {
+    Path out;
+    if (in.empty()) return out;
+    auto inside = [&](const Degrees& d) { return keepEast ? d.lon >= edge : d.lon <= edge; };
+    Degrees prev = in.back();
+    for (const Degrees& d : in) {
+      if (inside(d) != inside(prev)) {
+        const double t = (edge - prev.lon) / (d.lon - prev.lon);
+        out.push_back({edge, prev.lat + t * (d.lat - prev.lat)});
+      }
+      if (inside(d)) out.push_back(d);
+      prev = d;
+    }
+    return out;
+  };
+  return side(side(ring, west, true), east, false);
+}
+
+// A ring that crosses the antimeridian jumps from +180 to -180 and back, which would paint
+// a band around the world. Unwrapped, it runs on past 180 degrees; its two halves are cut at
+// the antimeridian and each kept on its side. A ring that goes round a pole (Antarctica) does
+// not come back to where it started when unwrapped and is kept as it stands.
+void AddRing(const Path& ring, std::vector<Shape>& rings) {
+  if (ring.size() < 3) return;
+  Path unwrapped = ring;
+  double shift = 0;
+  for (std::size_t i = 1; i < ring.size(); ++i) {
+    const double step = ring[i].lon - ring[i - 1].lon;
+    if (step > 180) shift -= 360;
+    if (step < -180) shift += 360;
+    unwrapped[i].lon = ring[i].lon + shift;
+  }
+  const double closing = ring.front().lon - ring.back().lon;
+  if (shift != 0 && std::fabs(closing) <= 180) {
+    rings.push_back(Project(ring));
+    return;
+  }
+  const auto [lo, hi] = std::minmax_element(unwrapped.begin(), unwrapped.end(),
+                                            [](const Degrees& a, const Degrees& b) { return a.lon < b.lon; });
+  if (lo->lon >= -180 && hi->lon <= 180) {
+    rings.push_back(Project(unwrapped));
+    return;
+  }
+  const double other = lo->lon < -180 ? 360 : -360;
+  Path moved = unwrapped;
+  for (Degrees& d : moved) d.lon += other;
+  for (const Path& part : {ClipLongitudes(unwrapped, -180, 180), ClipLongitudes(moved, -180, 180)})
+    if (part.size() >= 3) rings.push_back(Project(part));
+}
+
+// A border line is broken where it crosses the antimeridian.
+void AddLine(const Path& line, std::vector<Shape>& lines) {
+  Path piece;
+  for (const Degrees& d : line) {
+    if (!piece.empty() && std::fabs(d.lon - piece.back().lon) > 180) {
+      if (piece.size() >= 2) lines.push_back(Project(piece));
+      piece.clear();
+    }
+    piece.push_back(d);
+  }
+  if (piece.size() >= 2) lines.push_back(Project(piece));
+}
+
+// Every polygon of a geometry as its list of rings (outer first), whatever its type.
+std::vector<json> Polygons(const json& geometry) {
+  const std::string type = geometry.value("type", "");
+  if (type == "Polygon") return {geometry.at("arcs")};
+  if (type == "MultiPolygon") return geometry.at("arcs").get<std::vector<json>>();
+  return {};
+}
+
+// Signed area and centroid of a ring in world units (doubles: the products overflow integers).
+std::pair<double, Point> AreaAndCentroid(const Shape& ring) {
+  double area = 0;
+  double cx = 0;
+  double cy = 0;
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const double xi = ring[i].x, yi = ring[i].y, xj = ring[j].x, yj = ring[j].y;
+    const double cross = xj * yi - xi * yj;
+    area += cross;
+    cx += (xj + xi) * cross;
+    cy += (yj + yi) * cross;
+  }
+  if (std::fabs(area) < 1) return {0, ring.front()};
+  cx /= 3 * area;
+  cy /= 3 * area;
+  return {std::fabs(area) / 2, {static_cast<std::uint32_t>(cx), static_cast<std::uint32_t>(cy)}};
+}
+
+// The zoom from which a country's name fits: its largest part covers some 60 x 60 pixels.
+std::uint8_t LabelZoom(double area) {
+  const double share = area / (BaseMapFile::kWorldUnits * BaseMapFile::kWorldUnits);
+  for (int z = 2; z < 9; ++z) {
+    const double side = 256.0 * std::ldexp(1.0, z);
+    if (share * side * side >= 60.0 * 60.0) return static_cast<std::uint8_t>(z);
+  }
+  return 9;
+}
+
+void Put32(std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), sizeof v); }
+
+void PutShape(std::ofstream& out, const Shape& shape) {
+  std::uint32_t minX = UINT32_MAX, minY = UINT32_MAX, maxX = 0, maxY = 0;
+  for (const Point& p : shape) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  Put32(out, static_cast<std::uint32_t>(shape.size()));
+  for (std::uint32_t v : {minX, minY, maxX, maxY}) Put32(out, v);
+  out.write(reinterpret_cast<const char*>(shape.data()), static_cast<std::streamsize>(shape.size() * sizeof(Point)));
+}
+
+int Build(const std::filesystem::path& source, const std::filesystem::path& out) {
+  std::ifstream in(source);
+  if (!in) {
+    std::cerr << "waymark-basemap: cannot read " << source << "\n";
+    return 1;
+  }
+  const json topology = json::parse(in, nullptr, /*allow_exceptions=*/false);
+  if (topology.is_discarded()) {
+    std::cerr << "waymark-basemap: " << source << " is not JSON\n";
+    return 1;
+  }
+  const std::vector<Path> arcs = DecodeArcs(topology);
+  const auto& objects = topology.at("objects");
+
+  std::vector<Shape> rings;
+  for (const auto& geometry : objects.at("land").at("geometries"))
+    for (const auto& polygon : Polygons(geometry))
+      for (const auto& ringArcs : polygon) AddRing(Ring(ringArcs, arcs), rings);
+
+  // Which countries use each arc: one that two countries share is a border between them.
+  std::map<std::size_t, std::set<std::size_t>> users;
+  std::vector<Label> labels;
+  std::size_t country = 0;
+  for (const auto& geometry : objects.at("countries").at("geometries")) {
+    double largest = 0;
+    Point at;
+    for (const auto& polygon : Polygons(geometry)) {
+      for (const auto& ringArcs : polygon)
+        for (const auto& ref : ringArcs) users[ArcIndex(ref.get<std::int64_t>())].insert(country);
+      std::vector<Shape> parts;
+      AddRing(Ring(polygon.at(0), arcs), parts);
+      for (const Shape& outer : parts) {
+        const auto [area, centroid] = AreaAndCentroid(outer);
+        if (area > largest) {
+          largest = area;
+          at = centroid;
+        }
+      }
+    }
+    const std::string name = geometry.contains("properties") ? geometry["properties"].value("name", "") : "";
+    if (largest > 0 && !name.empty() && name.size() < 256) labels.push_back({at, LabelZoom(largest), name});
+    ++country;
+  }
+  std::vector<Shape> borders;
+  for (const auto& [arc, countries] : users)
+    if (countries.size() >= 2) AddLine(arcs[arc], borders);
+
+  const std::filesystem::path partial = out.string() + ".partial";
+  {
+    std::ofstream file(partial, std::ios::binary | std::ios::trunc);
+    file.write(BaseMapFile::kMagic, sizeof BaseMapFile::kMagic);
+    Put32(file, static_cast<std::uint32_t>(rings.size()));
+    Put32(file, static_cast<std::uint32_t>(borders.size()));
+    Put32(file, static_cast<std::uint32_t>(labels.size()));
+    for (const Shape& ring : rings) PutShape(file, ring);
+    for (const Shape& line : borders) PutShape(file, line);
+    for (const Label& label : labels) {
+      Put32(file, label.at.x);
+      Put32(file, label.at.y);
+      file.put(static_cast<char>(label.minZoom));
+      const auto bytes = static_cast<std::uint16_t>(label.name.size());
+      file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+      file.write(label.name.data(), bytes);
+    }
+    if (!file.flush()) {
+      std::cerr << "waymark-basemap: cannot write " << partial << "\n";
+      return 1;
+    }
+  }
+  std::filesystem::rename(partial, out);
+  std::cout << "waymark-basemap: " << rings.size() << " land rings, " << borders.size() << " borders, " << labels.size()
+            << " countries in " << out.string() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: waymark-basemap COUNTRIES_TOPOJSON OUT\n";
+    return 2;
+  }
+  try {
+    return Build(argv[1], argv[2]);
+  } catch (const std::exception& e) {  // a malformed topology, a full disk
+    std::cerr << "waymark-basemap: " << e.what() << "\n";
+    return 1;
+  }
+}

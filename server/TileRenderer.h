@@ -1,0 +1,79 @@
+#pragma once
+// Draws one 256-pixel Web Mercator map tile with Cairo: water, land, country borders, country
+// and place names, and the dots of the server's own places. The base map and the place names
+// are read once and then shared read-only by every request thread.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace server {
+
+// A tile address that has been checked: 0 <= z <= kMaxZoom, 0 <= x, y < 2^z.
+struct TileKey {
+  int z = 0;
+  int x = 0;
+  int y = 0;
+  bool operator==(const TileKey&) const = default;
+};
+
+struct TileBounds {
+  double north, south, west, east;  // degrees
+};
+
+class TileRenderer {
+ public:
+  static constexpr int kTileSize = 256;
+  static constexpr int kMaxZoom = 16;
+  // From this zoom the server's places are drawn as dots, from kPlaceLabelZoom on the
+  // gazetteer's places are named (the denser ones at higher zooms).
+  static constexpr int kPlaceDotZoom = 12;
+  static constexpr int kPlaceLabelZoom = 5;
+  // The colours a tile is painted with, 0xRRGGBB.
+  static constexpr std::uint32_t kWaterColour = 0xAAD3DF;
+  static constexpr std::uint32_t kLandColour = 0xF2EFE9;
+  static constexpr std::uint32_t kBorderColour = 0xA08FB8;
+  static constexpr std::uint32_t kPlaceDotColour = 0xD9534F;
+
+  struct Dot {
+    double latitude, longitude;
+  };
+
+  // True for an address inside the map's pyramid.
+  static bool Valid(int z, int x, int y);
+  static TileBounds Bounds(const TileKey& key);
+
+  // Reads the base map file (server/BaseMapFile.h) and the gazetteer index's places; a
+  // missing or unreadable file is an error for the base map, a missing index only leaves the
+  // tiles without place names.
+  bool Load(const std::string& baseMapPath, const std::string& gazetteerPath, std::string& error);
+
+  // The PNG bytes of the tile with the given dots (places inside Bounds(key)).
+  std::string Render(const TileKey& key, const std::vector<Dot>& dots) const;
+
+ private:
+  struct Shape {
+    std::uint32_t minX, minY, maxX, maxY;
+    std::size_t first, count;  // into points_
+  };
+  struct Label {
+    std::uint32_t x, y;
+    std::uint8_t minZoom, maxZoom;
+    std::string name;
+  };
+  struct Point {
+    std::uint32_t x, y;
+  };
+
+  bool ReadBaseMap(const std::string& path, std::string& error);
+  void ReadPlaces(const std::string& gazetteerPath);
+  void IndexLabels();
+
+  std::vector<Point> points_;
+  std::vector<Shape> rings_;
+  std::vector<Shape> lines_;
+  std::vector<Label> labels_;
+  // labels_ by the zoom-kLabelGridZoom cell their anchor falls in.
+  std::vector<std::vector<std::uint32_t>> labelCells_;
+};
+
+}  // namespace server

@@ -1,0 +1,181 @@
+#include "server/TileService.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+namespace server {
+namespace {
+
+std::optional<int> SmallNumber(const std::string& text) {
+  int value = -1;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || text.size() > 6 || error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+// Written beside the target and renamed over it, so a reader never sees half a tile and two
+// servers writing one tile leave one whole file.
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+  const std::string partial = path + "." + std::to_string(::getpid()) + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::filesystem::remove(partial, ignored);
+      return;
+    }
+  }
+  std::filesystem::rename(partial, path, ignored);
+  if (ignored) std::filesystem::remove(partial, ignored);
+}
+
+// Which places a tile shows, to a micro-degree: 0 for none. FNV-1a over the positions.
+std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
+  if (dots.empty()) return 0;
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  auto mix = [&hash](double degrees) {
+    auto micro = static_cast<std::uint64_t>(std::llround(degrees * 1e6));
+    for (int i = 0; i < 8; ++i, micro >>= 8) {
+      hash ^= micro & 0xFF;
+      hash *= 0x100000001B3ULL;
+    }
+  };
+  for (const TileRenderer::Dot& dot : dots) {
+    mix(dot.latitude);
+    mix(dot.longitude);
+  }
+  return hash == 0 ? 1 : hash;
+}
+
+}  // namespace
+
+TileService::TileService(Options options) : options_(std::move(options)) {}
+
+std::uint64_t TileService::Id(const TileKey& key) {
+  return (static_cast<std::uint64_t>(key.z) << 40) | (static_cast<std::uint64_t>(key.x) << 20) |
+         static_cast<std::uint64_t>(key.y);
+}
+
+std::string TileService::CachePath(const TileKey& key, std::uint64_t places) const {
+  std::string path =
+      options_.cacheDir + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
+  if (places != 0) path += "-" + std::to_string(places);
+  return path + ".png";
+}
+
+const TileRenderer* TileService::Renderer(std::string& error) {
+  std::call_once(loadOnce_, [this] {
+    auto renderer = std::make_unique<TileRenderer>();
+    if (renderer->Load(options_.baseMapPath, options_.gazetteerPath, loadError_)) renderer_ = std::move(renderer);
+  });
+  error = loadError_;
+  return renderer_.get();
+}
+
+TileService::Reply TileService::Get(const std::string& z, const std::string& x, const std::string& y) {
+  const auto zoom = SmallNumber(z);
+  const auto column = SmallNumber(x);
+  const auto row = SmallNumber(y);
+  if (!zoom || !column || !row || !TileRenderer::Valid(*zoom, *column, *row)) {
+    return {404, nullptr, "No such tile"};
+  }
+  return Get(TileKey{*zoom, *column, *row});
+}
+
+TileService::Reply TileService::Get(const TileKey& key) {
+  if (!TileRenderer::Valid(key.z, key.x, key.y)) return {404, nullptr, "No such tile"};
+  std::vector<TileRenderer::Dot> dots;
+  if (key.z >= TileRenderer::kPlaceDotZoom && options_.dots) dots = options_.dots(TileRenderer::Bounds(key));
+  const CacheId id{Id(key), Fingerprint(dots)};
+  if (Png png = FromMemory(id)) return {200, png, {}};
+
+  std::string error;
+  const TileRenderer* renderer = Renderer(error);
+  if (renderer == nullptr) return {503, nullptr, "The base map is not installed: " + error};
+
+  std::shared_future<Png> pending;
+  std::promise<Png> mine;
+  bool drawer = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (auto it = byId_.find(id); it != byId_.end()) return {200, it->second->second, {}};
+    if (auto it = drawing_.find(id); it != drawing_.end()) {
+      pending = it->second;
+    } else {
+      pending = mine.get_future().share();
+      drawing_.emplace(id, pending);
+      drawer = true;
+    }
+  }
+  if (drawer) {
+    Png png;
+    try {
+      png = Produce(key, id.places, dots, *renderer);
+    } catch (...) {
+      // The waiters get the same failure; the next request tries again.
+      std::lock_guard<std::mutex> lock(mutex_);
+      drawing_.erase(id);
+      mine.set_exception(std::current_exception());
+      throw;
+    }
+    Remember(id, png);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      drawing_.erase(id);
+    }
+    mine.set_value(png);
+    return {200, png, {}};
+  }
+  return {200, pending.get(), {}};
+}
+
+TileService::Png TileService::Produce(const TileKey& key, std::uint64_t places,
+                                      const std::vector<TileRenderer::Dot>& dots, const TileRenderer& renderer) {
+  if (!options_.cacheDir.empty()) {
+    if (auto bytes = ReadFile(CachePath(key, places))) return std::make_shared<const std::string>(std::move(*bytes));
+  }
+  auto png = std::make_shared<const std::string>(renderer.Render(key, dots));
+  if (!options_.cacheDir.empty()) WriteFile(CachePath(key, places), *png);
+  return png;
+}
+
+TileService::Png TileService::FromMemory(const CacheId& id) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = byId_.find(id);
+  if (it == byId_.end()) return nullptr;
+  recent_.splice(recent_.begin(), recent_, it->second);
+  return it->second->second;
+}
+
+void TileService::Remember(const CacheId& id, const Png& png) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (byId_.count(id) != 0 || png->size() > options_.memoryBytes) return;
+  recent_.emplace_front(id, png);
+  byId_[id] = recent_.begin();
+  memoryUsed_ += png->size();
+  while (memoryUsed_ > options_.memoryBytes && !recent_.empty()) {
+    memoryUsed_ -= recent_.back().second->size();
+    byId_.erase(recent_.back().first);
+    recent_.pop_back();
+  }
+}
+
+}  // namespace server

@@ -1,0 +1,85 @@
+#pragma once
+// GET /tiles/{z}/{x}/{y}.png: base map tiles drawn by TileRenderer, kept on disk under the
+// server's data folder and the most recent ones in memory. Concurrent requests for a tile
+// that is being drawn wait for that one drawing instead of starting their own. A tile that
+// shows the server's places is kept under a fingerprint of those places, so a place added
+// or moved shows on the next request rather than when the caches forget the old picture.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "server/TileRenderer.h"
+
+namespace server {
+
+class TileService {
+ public:
+  // The server's own places inside a box, for the dots of the higher zooms.
+  using DotSource = std::function<std::vector<TileRenderer::Dot>(const TileBounds&)>;
+
+  struct Options {
+    std::string baseMapPath;
+    std::string gazetteerPath;
+    std::string cacheDir;  // empty: no disk cache
+    std::size_t memoryBytes = std::size_t{64} * 1024 * 1024;
+    DotSource dots;
+  };
+
+  struct Reply {
+    int status = 200;
+    std::shared_ptr<const std::string> png;  // set when status is 200
+    std::string message;                     // otherwise
+  };
+
+  explicit TileService(Options options);
+
+  // Parses the three path numbers and answers the tile; 404 for an address off the map, 503
+  // when the base map cannot be read.
+  Reply Get(const std::string& z, const std::string& x, const std::string& y);
+  Reply Get(const TileKey& key);
+
+  // Where the disk cache keeps a tile: built from the checked numbers alone (the tile's
+  // address, and for tiles with dots the fingerprint of their places).
+  std::string CachePath(const TileKey& key, std::uint64_t places = 0) const;
+
+ private:
+  using Png = std::shared_ptr<const std::string>;
+  // A tile in the caches: its address and the fingerprint of the places it shows.
+  struct CacheId {
+    std::uint64_t tile = 0;
+    std::uint64_t places = 0;
+    bool operator==(const CacheId&) const = default;
+  };
+  struct CacheIdHash {
+    std::size_t operator()(const CacheId& id) const noexcept {
+      return static_cast<std::size_t>(id.tile * 0x9E3779B97F4A7C15ULL ^ id.places);
+    }
+  };
+  static std::uint64_t Id(const TileKey& key);
+  const TileRenderer* Renderer(std::string& error);
+  Png FromMemory(const CacheId& id);
+  void Remember(const CacheId& id, const Png& png);
+  Png Produce(const TileKey& key, std::uint64_t places, const std::vector<TileRenderer::Dot>& dots,
+              const TileRenderer& renderer);
+
+  Options options_;
+  std::once_flag loadOnce_;
+  std::unique_ptr<TileRenderer> renderer_;
+  std::string loadError_;
+
+  std::mutex mutex_;                           // guards everything below
+  std::list<std::pair<CacheId, Png>> recent_;  // most recent first
+  std::unordered_map<CacheId, std::list<std::pair<CacheId, Png>>::iterator, CacheIdHash> byId_;
+  std::size_t memoryUsed_ = 0;
+  std::unordered_map<CacheId, std::shared_future<Png>, CacheIdHash> drawing_;
+};
+
+}  // namespace server
