@@ -48,7 +48,8 @@ std::string NextToBinary(const char* fileName) {
 }  // namespace
 
 std::string CommandLine::Usage() {
-  return "usage: waymark-server [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token TOKEN]\n"
+  return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token "
+         "TOKEN]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
@@ -179,6 +180,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       cl.mode = Mode::kHelp;
+      return cl;
+    }
+    if (arg == "--version") {
+      cl.mode = Mode::kVersion;
       return cl;
     }
     std::string name = arg;

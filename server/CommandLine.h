@@ -9,7 +9,7 @@
 namespace server {
 
 struct CommandLine {
-  enum class Mode { kServe, kQr, kHelp };
+  enum class Mode { kServe, kQr, kHelp, kVersion };
   Mode mode = Mode::kServe;
   ServerOptions options;
   std::string qrOutDir;

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
     std::cout << server::CommandLine::Usage();
     return 0;
   }
+  if (cl.mode == server::CommandLine::Mode::kVersion) {
+    std::cout << "waymark-server " << WAYMARK_VERSION << "\n";
+    return 0;
+  }
   if (cl.mode == server::CommandLine::Mode::kQr) {
     std::string error;
     if (!server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout, error)) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,17 +49,17 @@ std::vector<platform::ConfigKey> AllKeys() {
   return keys;
 }
 
-void Usage() {
-  std::cerr << "usage: waymark [--scenario FILE] [--speed N] [--server embedded|none] [--log FILE]\n"
-               "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
-               "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
-               "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
-               "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-               "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
-               "               [--allow-insecure-http]\n"
-               "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
-               "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
-               "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
+void Usage(std::ostream& out = std::cerr) {
+  out << "usage: waymark [--help] [--version] [--scenario FILE] [--speed N] [--server embedded|none] [--log FILE]\n"
+         "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
+         "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
+         "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
+         "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
+         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
+         "               [--allow-insecure-http]\n"
+         "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
+         "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
+         "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
 }
 
 double ToSeconds(const std::string& s, double fallback) {
@@ -100,6 +101,14 @@ int main(int argc, char** argv) {
   bool allowInsecureHttp = false;  // a flag without a value, which the settings cannot hold
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!call && !geocode && !scan && (a == "--help" || a == "-h")) {
+      Usage(std::cout);
+      return 0;
+    }
+    if (!call && !geocode && !scan && a == "--version") {
+      std::cout << "waymark " << WAYMARK_VERSION << "\n";
+      return 0;
+    }
     if (a == "--allow-insecure-http") {
       allowInsecureHttp = true;
     } else if (isSetting(a)) {

@@ -66,6 +66,27 @@ TEST_F(WaymarkCommandLine, AnUnknownWordIsNamedAndStopsTheRun) {
   }
 }
 
+// Both executables answer --help and --version on standard output and start nothing.
+TEST_F(WaymarkCommandLine, HelpAndVersionAnswerAndExit) {
+  struct Case {
+    std::string binary, flag, starts;
+  };
+  const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
+  const Case cases[] = {
+      {Binary(), "--help", "usage: waymark "},
+      {Binary(), "--version", "waymark " WAYMARK_VERSION "\n"},
+      {server, "--help", "usage: waymark-server "},
+      {server, "--version", "waymark-server " WAYMARK_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.binary + " " + c.flag);
+    const ToolRun run = Run(c.binary, {c.flag}, "-u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << run.out;
+    EXPECT_EQ(run.err.find("listening"), std::string::npos) << run.err;
+  }
+}
+
 // Without a display SDL would open its offscreen driver and the app would run unseen.
 TEST_F(WaymarkCommandLine, AWindowWithoutADisplayFailsAtOnce) {
   for (const std::string env : {"", "DISPLAY=:4711"}) {
