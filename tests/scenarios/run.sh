@@ -26,7 +26,8 @@ unset DISPLAY WAYLAND_DISPLAY
 play() {
   mkdir -p "$home/scenarios"
   for scenario in "$@"; do
-    sed -e "s|@DATA@|$here/data|g" -e "s|@HOME@|$home|g" "$here/$scenario" > "$home/scenarios/$scenario"
+    sed -e "s|@DATA@|$here/data|g" -e "s|@HOME@|$home|g" -e "s|@DOCS@|$here/../../docs/screenshots|g" \
+      "$here/$scenario" > "$home/scenarios/$scenario"
     "$waymark" --speed 0 --scenario "$home/scenarios/$scenario" --settings-dir "$home/settings"
   done
 }
