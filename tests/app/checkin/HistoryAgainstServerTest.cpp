@@ -31,83 +31,27 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
+#include "tests/app/DemoUserAgainstServer.h"
 #include "tests/server/DemoData.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kHistory = "Canvas/Screens/History/";
 
-class HistoryAgainstServer : public ::testing::Test {
+class HistoryAgainstServer : public testsupport::DemoUserAgainstServer {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-history-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = dir + "/server.db";
-    options.dataDir = dir + "/server-data";
-    options.seedDemo = true;
-    now->store(server::testing::LocalTime(2030, 6, 14, 9, 0));
-    options.clock = [clock = now] { return std::chrono::system_clock::from_time_t(clock->load()); };
-    backend = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(backend->Start()) << backend->Error();
-    ASSERT_TRUE(db.Open(options.dbPath));
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = backend->BaseUrl();
-    app::BackendSettings::Current().probeUrl = backend->ProbeUrl();
-    app::BackendSettings::Current().USERTOKEN = app::BackendSettings::kDefaultToken;
-    platform::storage::Storage::UseSettingsFolder(dir + "/settings");
-    platform::device::Device::Reset();
-    savedWeb = platform::web::GetWebSettings();
-    platform::web::WebSettings web = savedWeb;
-    web.reuseConnections = false;  // so the server stops at once after the case
-    platform::web::SetWebSettings(web);
-
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 30);
-    auto login = app::FromJson<app::LoginResponse>(Call([](app::APIManager& api, app::TextCallback cb) {
-      api.OnLoginClick(server::kDemoEmail, server::kDemoPassword, std::move(cb));
-    }));
-    ASSERT_TRUE(login) << login.error();
-    ASSERT_EQ(login->status_code, "1") << login->message;
-    ASSERT_FALSE(login->data.empty());
-    userId = login->data.front().id;
-    app::UIManager::Instance().UserHistoryData._data.id = userId;
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    // 2030-06-14 09:00 on the server's clock; cases move it per check-in.
+    startAt = server::testing::LocalTime(2030, 6, 14, 9, 0);
+    DemoUserAgainstServer::SetUp();
   }
-  void TearDown() override {
-    engine.reset();
-    if (backend) backend->Stop();
-    app::BackendSettings::Current() = saved;
-    platform::web::SetWebSettings(savedWeb);
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-
-  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 20, 1.0 / 30); }
   // Waits for the answer of the page asked for since the log was last cleared.
   bool PageShown() {
     const bool shown =
         RunUntil([&] { return log.Contains("Check in response") && platform::BackgroundWork::InFlight() == 0; });
     log.Clear();
     return shown;
-  }
-
-  std::string Call(const std::function<void(app::APIManager&, app::TextCallback)>& op) {
-    bool done = false;
-    std::string body;
-    op(app::APIManager::Instance(), [&](const std::string& b) {
-      body = b;
-      done = true;
-    });
-    EXPECT_TRUE(RunUntil([&] { return done; }));
-    return body;
   }
 
   // A QR check-in at the demo place, at the server's local time given.
@@ -154,16 +98,6 @@ class HistoryAgainstServer : public ::testing::Test {
   std::string Label(const std::string& name) {
     return engine->Find(std::string(kHistory) + name)->GetComponent<platform::ui::Text>()->text;
   }
-
-  std::string dir;
-  std::shared_ptr<std::atomic<std::time_t>> now = std::make_shared<std::atomic<std::time_t>>(0);
-  std::unique_ptr<server::WaymarkServer> backend;
-  server::Database db;
-  app::BackendSettings saved;
-  platform::web::WebSettings savedWeb;
-  std::string userId;
-  platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
 };
 
 TEST_F(HistoryAgainstServer, CheckInsOfTwoDaysPageInByDay) {

@@ -28,77 +28,17 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
+#include "tests/app/DemoUserAgainstServer.h"
 #include "tests/server/DemoData.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kCategories = "Canvas/Screens/CategoryProgress/";
 constexpr const char* kCollectibles = "Canvas/Screens/CollectibleProgress/";
 
-class ProgressAgainstServer : public ::testing::Test {
+class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-progress-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = dir + "/server.db";
-    options.dataDir = dir + "/server-data";
-    options.seedDemo = true;
-    backend = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(backend->Start()) << backend->Error();
-    ASSERT_TRUE(db.Open(options.dbPath));
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = backend->BaseUrl();
-    app::BackendSettings::Current().probeUrl = backend->ProbeUrl();
-    app::BackendSettings::Current().USERTOKEN = app::BackendSettings::kDefaultToken;
-    platform::storage::Storage::UseSettingsFolder(dir + "/settings");
-    platform::device::Device::Reset();
-    savedWeb = platform::web::GetWebSettings();
-    platform::web::WebSettings web = savedWeb;
-    web.reuseConnections = false;  // so the server stops at once after the case
-    platform::web::SetWebSettings(web);
-
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 30);
-    auto login = app::FromJson<app::LoginResponse>(Call([](app::APIManager& api, app::TextCallback cb) {
-      api.OnLoginClick(server::kDemoEmail, server::kDemoPassword, std::move(cb));
-    }));
-    ASSERT_TRUE(login) << login.error();
-    ASSERT_EQ(login->status_code, "1") << login->message;
-    ASSERT_FALSE(login->data.empty());
-    userId = login->data.front().id;
-    app::UIManager::Instance().UserHistoryData._data.id = userId;
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
-  }
-  void TearDown() override {
-    engine.reset();
-    if (backend) backend->Stop();
-    app::BackendSettings::Current() = saved;
-    platform::web::SetWebSettings(savedWeb);
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-
-  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 20, 1.0 / 30); }
-
-  // One backend operation through the app's client; its raw answer.
-  std::string Call(const std::function<void(app::APIManager&, app::TextCallback)>& op) {
-    bool done = false;
-    std::string body;
-    op(app::APIManager::Instance(), [&](const std::string& b) {
-      body = b;
-      done = true;
-    });
-    EXPECT_TRUE(RunUntil([&] { return done; }));
-    return body;
-  }
   void CheckIn(const std::string& qr, const std::string& collectible, double lat, double lng) {
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
       api.OnCheckin(qr, userId, collectible, "", platform::FixedText(lat, 5), platform::FixedText(lng, 5), "100",
@@ -142,15 +82,6 @@ class ProgressAgainstServer : public ::testing::Test {
   float Fill(const char* screen) {
     return engine->Find(std::string(screen) + "ProgressBar")->GetComponent<platform::ui::Image>()->fillAmount;
   }
-
-  std::string dir;
-  std::unique_ptr<server::WaymarkServer> backend;
-  server::Database db;
-  app::BackendSettings saved;
-  platform::web::WebSettings savedWeb;
-  platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
-  std::string userId;
 };
 
 TEST_F(ProgressAgainstServer, ACheckInMovesTheCategoryProgress) {
