@@ -1,6 +1,7 @@
 #include "platform/render/Window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/device/Device.h"
@@ -193,7 +194,7 @@ void Window::Click(int x, int y) {
   Focus(ClickRow(*row));
 }
 
-void Window::Wheel(int x, int y, float notches) {
+bool Window::Wheel(int x, int y, float notches) {
   const UiRow* row = renderer_->layout().RowAt(x, y);
   GameObject* under = row ? row->object.Get() : nullptr;
   for (Transform* t = under ? &under->transform() : nullptr; t; t = t->parent()) {
@@ -201,13 +202,87 @@ void Window::Wheel(int x, int y, float notches) {
     if (!list || !list->IsActiveAndEnabled()) continue;
     list->Drag(kWheelStep * notches);
     wheeled_ = list;
+    return true;
+  }
+  if (pointerDown_) return false;  // a finger is down already: no second gesture over it
+  // Two fingers go down around the pointer this frame and move apart (up) or together (down)
+  // in the next, as a pinch does.
+  if (!wheelPinch_.active) {
+    wheelPinch_ = {true, {static_cast<float>(x), static_cast<float>(y)}, kPinchSpread, 0, true};
+    const Vec2 c = wheelPinch_.centre;
+    Input::BeginTouch(kPointerFinger, TouchPoint(c.x - kPinchSpread, c.y));
+    Input::BeginTouch(kMirrorFinger, TouchPoint(c.x + kPinchSpread, c.y));
+  }
+  wheelPinch_.pending += notches;
+  return false;
+}
+
+void Window::StepWheelPinch(bool turnedThisFrame) {
+  if (!wheelPinch_.active) return;
+  if (wheelPinch_.fresh) {
+    wheelPinch_.fresh = false;
     return;
   }
+  if (wheelPinch_.pending != 0) {
+    wheelPinch_.spread = std::clamp(wheelPinch_.spread * (1 + 0.25f * wheelPinch_.pending), 8.0f, 2000.0f);
+    wheelPinch_.pending = 0;
+    const Vec2 c = wheelPinch_.centre;
+    Input::MoveTouch(kPointerFinger, TouchPoint(c.x - wheelPinch_.spread, c.y));
+    Input::MoveTouch(kMirrorFinger, TouchPoint(c.x + wheelPinch_.spread, c.y));
+  } else if (!turnedThisFrame) {
+    Input::EndTouch(kPointerFinger);
+    Input::EndTouch(kMirrorFinger);
+    wheelPinch_.active = false;
+  }
+}
+
+Vec2 Window::TouchPoint(float x, float y) const { return {x, static_cast<float>(renderer_->height() - 1) - y}; }
+
+void Window::PointerDown(int x, int y, bool mirrored) {
+  if (pointerDown_ || wheelPinch_.active) return;
+  pointerDown_ = true;
+  mirrored_ = mirrored;
+  pointerAnchor_ = {static_cast<float>(x), static_cast<float>(y)};
+  if (mirrored_) {
+    // The two fingers start a little apart on either side of the press point.
+    Input::BeginTouch(kPointerFinger, TouchPoint(pointerAnchor_.x + kPinchSpread, pointerAnchor_.y));
+    Input::BeginTouch(kMirrorFinger, TouchPoint(pointerAnchor_.x - kPinchSpread, pointerAnchor_.y));
+  } else {
+    Input::BeginTouch(kPointerFinger, TouchPoint(pointerAnchor_.x, pointerAnchor_.y));
+  }
+}
+
+void Window::PointerMoved(int x, int y) {
+  if (!pointerDown_) return;
+  const auto fx = static_cast<float>(x);
+  const auto fy = static_cast<float>(y);
+  if (mirrored_) {
+    // The fingers lie on the line from the press point to the pointer, one on each side, so
+    // moving away from the press point spreads them and moving back closes them.
+    const float dx = fx - pointerAnchor_.x;
+    const float dy = fy - pointerAnchor_.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    const float scale = length < 1 ? 0 : 1 + kPinchSpread / length;
+    const float ox = length < 1 ? kPinchSpread : dx * scale;
+    const float oy = length < 1 ? 0 : dy * scale;
+    Input::MoveTouch(kPointerFinger, TouchPoint(pointerAnchor_.x + ox, pointerAnchor_.y + oy));
+    Input::MoveTouch(kMirrorFinger, TouchPoint(pointerAnchor_.x - ox, pointerAnchor_.y - oy));
+  } else {
+    Input::MoveTouch(kPointerFinger, TouchPoint(fx, fy));
+  }
+}
+
+void Window::PointerUp() {
+  if (!pointerDown_) return;
+  Input::EndTouch(kPointerFinger);
+  if (mirrored_) Input::EndTouch(kMirrorFinger);
+  pointerDown_ = false;
 }
 
 bool Window::PumpEvents() {
   if (!window_) return false;
   bool wheeled = false;
+  bool pinched = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -215,8 +290,11 @@ bool Window::PumpEvents() {
         int x, y;
         ToPicture(e.wheel.mouseX, e.wheel.mouseY, x, y);
         const float notches = e.wheel.preciseY * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
-        Wheel(x, y, notches);
-        wheeled = true;
+        if (Wheel(x, y, notches)) {
+          wheeled = true;
+        } else {
+          pinched = true;
+        }
         break;
       }
       case SDL_QUIT:
@@ -230,6 +308,7 @@ bool Window::PumpEvents() {
         int x, y;
         ToPicture(e.motion.x, e.motion.y, x, y);
         FeedMouse(x, y);
+        PointerMoved(x, y);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -245,7 +324,11 @@ bool Window::PumpEvents() {
         if (down) {
           const UiRow* row = renderer_->layout().RowAt(x, y);
           pressed_ = row ? row->object.Get() : nullptr;
+          // Off the controls the mouse is a finger on what lies behind them (the map).
+          if (e.button.which != SDL_TOUCH_MOUSEID && (row == nullptr || row->kind == RowKind::Label))
+            PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
         } else {
+          PointerUp();
           Click(x, y);
         }
         break;
@@ -286,6 +369,7 @@ bool Window::PumpEvents() {
     if (ui::ScrollRect* list = wheeled_.Get()) list->EndDrag();
     wheeled_.Reset();
   }
+  StepWheelPinch(pinched);
   return !closed_;
 }
 

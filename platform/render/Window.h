@@ -47,8 +47,17 @@ class Window {
   // Gives the keyboard to the row's field or button (none with null).
   void FocusRow(const UiRow* row);
   void Key(const SDL_KeyboardEvent& key);
-  // Turns the scroll list under the picture point by `notches` of the wheel (up is positive).
-  void Wheel(int x, int y, float notches);
+  // Turns the scroll list under the picture point by `notches` of the wheel (up is positive);
+  // away from a list the wheel pinches, as two fingers would. True when a list took it.
+  bool Wheel(int x, int y, float notches);
+  // The mouse as a finger where it presses off the controls, so a drag pans what a finger
+  // would; with Ctrl held a second finger mirrors it around the press point, a pinch.
+  void PointerDown(int x, int y, bool mirrored);
+  void PointerMoved(int x, int y);
+  void PointerUp();
+  // Moves, then lifts, the two fingers of a wheel's pinch, a frame after the other.
+  void StepWheelPinch(bool turnedThisFrame);
+  Vec2 TouchPoint(float x, float y) const;  // picture pixels to the input layer's, bottom left
 
   // A notch of the wheel moves a list by half its length: one notch past the end is a pull.
   static constexpr float kWheelStep = 0.5f;
@@ -59,6 +68,20 @@ class Window {
   bool closed_ = false;
   Weak<GameObject> pressed_;      // the element under the pointer when the button went down
   Weak<ui::ScrollRect> wheeled_;  // the list the wheel turned since the last frame
+
+  static constexpr int kPointerFinger = 1000;  // ids no real touch screen hands out
+  static constexpr int kMirrorFinger = 1001;
+  static constexpr float kPinchSpread = 60;  // picture pixels from the centre to each finger
+  bool pointerDown_ = false;
+  bool mirrored_ = false;
+  Vec2 pointerAnchor_{};  // where the mirrored pinch turns
+  struct WheelPinch {
+    bool active = false;
+    Vec2 centre{};
+    float spread = kPinchSpread;
+    float pending = 0;   // notches not yet turned into finger movement
+    bool fresh = false;  // the fingers went down in this frame: they move from the next
+  } wheelPinch_;
 };
 
 }  // namespace platform::render

@@ -368,6 +368,86 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
   window.Close();
 }
 
+// Off the controls the mouse is a finger: a drag moves one touch, Ctrl+drag and the wheel
+// move two apart or together, as a pinch does; lifting ends them.
+TEST_F(WindowTest, TheMouseOffTheControlsIsAFingerAndCtrlOrTheWheelPinch) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  Window window;
+  const platform::Result<void> opened = window.Open("Waymark", 360, 640);
+  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+  canvas->AddComponent<platform::render::SceneView>();
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  auto button = [&](Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    Push(e);
+  };
+  auto motion = [&](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    Push(e);
+  };
+  auto spread = [] { return (Input::GetTouch(0).position - Input::GetTouch(1).position).Length(); };
+  auto frame = [&] {
+    ASSERT_TRUE(window.PumpEvents());
+    engine.Tick(1.0 / 30);
+  };
+
+  // A plain drag: one finger that follows the mouse.
+  button(SDL_MOUSEBUTTONDOWN, 100, 300);
+  frame();
+  ASSERT_EQ(Input::touchCount(), 1);
+  motion(140, 300);
+  frame();
+  EXPECT_FLOAT_EQ(Input::GetTouch(0).position.x, 140);
+  button(SDL_MOUSEBUTTONUP, 140, 300);
+  frame();
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  // Ctrl+drag away from the press point: two fingers spreading.
+  SDL_SetModState(KMOD_LCTRL);
+  button(SDL_MOUSEBUTTONDOWN, 180, 320);
+  frame();
+  SDL_SetModState(KMOD_NONE);
+  ASSERT_EQ(Input::touchCount(), 2);
+  const float before = spread();
+  motion(220, 320);
+  frame();
+  EXPECT_GT(spread(), before);
+  button(SDL_MOUSEBUTTONUP, 220, 320);
+  frame();
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  // A notch of the wheel up: two fingers down in one frame, apart in the next, then lifted.
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 1;
+  wheel.wheel.preciseY = 1;
+  wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  wheel.wheel.mouseX = 180;
+  wheel.wheel.mouseY = 320;
+  Push(wheel);
+  frame();
+  ASSERT_EQ(Input::touchCount(), 2);
+  const float down = spread();
+  frame();
+  EXPECT_GT(spread(), down) << "fingers apart: zoom in";
+  frame();
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+  window.Close();
+}
+
 // Typing arrives through SDL's text input, whatever the keyboard layout: composed text is
 // shown before it is committed, Backspace and Delete take whole characters (Arabic letters are
 // two bytes each), and the caret moves by characters.
