@@ -175,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   server::RequestContext ctx{backend.db, backend.media, "http://127.0.0.1:8080", kNow};
   const nlohmann::json answer = route->endpoint(ctx, form);
-  // The answer goes out as JSON text; one that cannot be written is a fault of the endpoint.
+  // Every answer is an object with the status the app branches on, and goes out as JSON text.
+  if (!answer.is_object() || !answer.contains("status_code") || !answer["status_code"].is_string()) abort();
   if (server::ApiReply::Dump(answer).empty()) abort();
   backend.Reset();
   return 0;
