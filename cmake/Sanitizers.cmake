@@ -17,3 +17,19 @@ elseif(wm_sanitize MATCHES "^(on|yes|true|1|address)$")
 elseif(WAYMARK_SANITIZE)
   message(FATAL_ERROR "WAYMARK_SANITIZE=${WAYMARK_SANITIZE}: expected OFF, ON, address or thread")
 endif()
+
+# WAYMARK_FUZZ: every library is built with libFuzzer's coverage hooks and ASan with UBSan; the
+# targets in fuzz/ add libFuzzer's own main. Only clang has libFuzzer.
+if(WAYMARK_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "WAYMARK_FUZZ needs clang (e.g. -DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  if(NOT wm_sanitize STREQUAL "off")
+    message(FATAL_ERROR "WAYMARK_FUZZ brings its own sanitizers; leave WAYMARK_SANITIZE off")
+  endif()
+  # Without UBSan's function-type check: clang 14 cannot emit its prologue data in the split
+  # functions of a coroutine ("Cannot represent a difference across sections").
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

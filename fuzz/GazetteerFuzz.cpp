@@ -1,0 +1,65 @@
+// Search texts typed into the app's search field, and the server's /geocode query strings,
+// against a small gazetteer index the build makes once from a few countries of the real data.
+// The first byte picks what runs:
+//   even  the app's search: the rest is the text, with a country, a proximity and a limit
+//         taken from its first bytes
+//   odd   the server's /geocode: the rest is the query string
+// The match expression must keep every word inside its quotes, and a search must answer no
+// more places than its limit.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "platform/map/GazetteerGeocoder.h"
+#include "server/FormInput.h"
+#include "server/GeocodeService.h"
+
+namespace {
+
+using platform::map::GazetteerGeocoder;
+
+// The expression is `"word"*` items separated by blanks; a quote inside a word would let the
+// text be read as FTS5 syntax.
+void CheckExpression(const std::string& expression, bool prefix) {
+  size_t i = 0;
+  while (i < expression.size()) {
+    if (i > 0 && expression[i++] != ' ') abort();
+    if (i >= expression.size() || expression[i++] != '"') abort();
+    const size_t close = expression.find('"', i);
+    if (close == std::string::npos || close == i) abort();
+    i = close + 1;
+    if (prefix && (i >= expression.size() || expression[i++] != '*')) abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  if (data[0] % 2 == 1) {
+    const std::string_view query(reinterpret_cast<const char*>(data) + 1, size - 1);
+    std::multimap<std::string, std::string> params;
+    for (auto& [name, value] : server::FormInput::ParseUrlEncoded(query)) params.emplace(name, value);
+    server::GeocodeService::Search(WM_GAZETTEER_INDEX, params);
+    return 0;
+  }
+  FuzzedDataProvider input(data + 1, size - 1);
+  platform::map::GeocodeQuery query;
+  query.limit = input.ConsumeIntegralInRange<int>(-1, 60);
+  query.country = input.ConsumeRandomLengthString(3);
+  if (input.ConsumeBool()) {
+    query.proximity = platform::map::LatLon{input.ConsumeFloatingPoint<double>(), input.ConsumeFloatingPoint<double>()};
+  }
+  query.text = input.ConsumeRemainingBytesAsString();
+  for (const bool prefix : {true, false})
+    CheckExpression(GazetteerGeocoder::MatchExpression(query.text, prefix), prefix);
+  const auto answer = GazetteerGeocoder::SearchNow(WM_GAZETTEER_INDEX, query);
+  if (!answer) abort();  // the index is sound: every query must be answerable
+  if (answer->size() > static_cast<size_t>(query.limit < 0 ? 0 : query.limit)) abort();
+  return 0;
+}
