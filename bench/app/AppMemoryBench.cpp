@@ -1,17 +1,67 @@
 // The app's memory: the peak resident size of `waymark` playing the demo scenario headless
-// against its embedded server (a process of its own, not counted), read from the kernel's
-// accounting of the child when it ends.
+// against a reference server the benchmark starts itself, read from the kernel's accounting
+// of the child when it ends. (With the app's own embedded server the kernel would answer the
+// larger of the app and its server, which the app waits for.)
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/support/Figures.h"
+
+namespace {
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+    port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool Listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return up;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& home) {
+  const pid_t child = ::fork();
+  if (child != 0) return child;
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
 
 int main() {
   namespace fs = std::filesystem;
@@ -19,24 +69,26 @@ int main() {
   const std::string scenario = std::string(WAYMARK_SOURCE_DIR) + "/scene/scenarios/demo.scenario";
   const fs::path home = fs::temp_directory_path() / ("wm-bench-memory-" + std::to_string(::getpid()));
   fs::create_directories(home / "settings");
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    const std::string settings = (home / "settings").string();
-    std::vector<const char*> argv = {app.c_str(), "--speed", "0", "--scenario", scenario.c_str(), "--settings-dir",
-                                     settings.c_str(), nullptr};
-    ::execv(app.c_str(), const_cast<char* const*>(argv.data()));
-    ::_exit(127);
-  }
+  const int port = FreePort();
+  const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
+  const pid_t backend = Spawn({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(), "--data",
+                               (home / "data").string(), "--seed", "demo"},
+                              home);
+  for (int i = 0; i < 200 && !Listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  const pid_t child = Spawn({app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping",
+                             "--speed", "0", "--scenario", scenario, "--settings-dir", (home / "settings").string()},
+                            home);
   int status = 0;
   rusage usage{};
   if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "the demo did not run to its end (status %d)\n", status);
+    ::kill(backend, SIGTERM);
+    ::waitpid(backend, nullptr, 0);
     return 1;
   }
+  ::kill(backend, SIGTERM);
+  ::waitpid(backend, nullptr, 0);
   std::error_code ec;
   fs::remove_all(home, ec);
   bench::Report({"app: peak memory playing the demo headless", static_cast<double>(usage.ru_maxrss) / 1024.0, "", 0,
