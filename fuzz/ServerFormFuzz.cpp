@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Route& candidate : kRoutes) {
     if (file == candidate.file) route = &candidate;
   }
-  server::RequestContext ctx{backend.db, backend.media, "http://127.0.0.1:8080", kNow};
+  server::RequestContext ctx{backend.db, backend.media, "http://127.0.0.1:8080", kNow, "127.0.0.1", {}, nullptr};
   const nlohmann::json answer = route->endpoint(ctx, form);
   // Every answer is an object with the status the app branches on, and goes out as JSON text.
   if (!answer.is_object() || !answer.contains("status_code") || !answer["status_code"].is_string()) abort();
