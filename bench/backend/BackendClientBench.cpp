@@ -2,10 +2,12 @@
 // same process on loopback:
 //   - cold start to the login form, and a remembered login from its request to LoginSuccess;
 //   - one operation end to end (connectivity probe, then the POST), median of many;
-//   - 200 operations started in one frame: the frame times of the main loop while they run.
+//   - 200 operations started in one frame: the frame times of the main loop while they run;
+//   - the map screen's frames with 1,000 markers while its tiles come from the server.
 // Prints its figures; run it from a Release build.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -19,15 +21,19 @@
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "app/map/SpawnOnMap.h"
+#include "app/search/CatagoriesManager.h"
 #include "bench/support/BareCurl.h"
 #include "bench/support/Figures.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
 #include "platform/render/MainLoop.h"
+#include "platform/render/Renderer.h"
 #include "platform/storage/CredentialStore.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
+#include "scene/MainScreens.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
 
@@ -78,6 +84,7 @@ int main() {
   options.dbPath = (dir / "bench.db").string();
   options.dataDir = (dir / "data").string();
   options.seedDemo = true;
+  options.baseMapPath = std::string(WAYMARK_BIN_DIR) + "/basemap.bin";
   server::WaymarkServer backend(options);
   if (!backend.Start()) {
     std::fprintf(stderr, "server: %s\n", backend.Error().c_str());
@@ -91,6 +98,10 @@ int main() {
 
   const double frame = 1.0 / 60;
 
+  // The map draws the server's own tiles, as the app does against its embedded server.
+  scene::SetTileUrlTemplate(backend.PublicUrl() + "/tiles/{z}/{x}/{y}.png");
+  scene::SetTileCacheFolder((dir / "tile-cache").string());
+
   // Cold start: from nothing to the built scene and its first frame (the login form exists).
   {
     const auto t0 = Clock::now();
@@ -98,11 +109,15 @@ int main() {
     scene::RegisterScenes(*engine);
     engine->LoadSceneNow(scene::kBootScene);
     engine->Tick(frame);
+    platform::render::Renderer renderer;
+    renderer.Render(*engine);  // the first picture, as a window would present it
     const auto t1 = Clock::now();
     // The form is shown after the app's own half-second wait; run it without wall-clock pacing.
     while (!Sent(*engine, app::names::event::kNoRemember)) engine->Tick(frame);
     const auto t2 = Clock::now();
     std::printf("cold start to the login form built and drawn once: %.2f ms\n", Ms(t1 - t0));
+    bench::Report({"cold start to the first frame drawn (headless)", Ms(t1 - t0), "", 0, "ms", bench::Better::Lower,
+                   bench::GoalOn::Value, 300});
     std::printf("  ... and past the 0.5 s wait (app time compressed): %.2f ms of wall time\n", Ms(t2 - t0));
   }
 
@@ -186,6 +201,30 @@ int main() {
                    bench::GoalOn::Value, 8000});
     bench::Report({"longest main-loop frame with 200 in flight", Percentile(frames, 1.0), "", 0, "ms",
                    bench::Better::Lower, bench::GoalOn::Value, 1.0});
+  }
+  // The map screen with 1,000 markers while its tiles come from the server: how long a frame
+  // (the update and the drawing) takes.
+  {
+    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    engine->Tick(frame);
+    if (app::SpawnOnMap* spawner = app::CatagoriesManager::Instance()._spawnOnMap.Get()) {
+      for (int i = 0; i < 1000; ++i) {
+        const double a = i * 2.399963;  // golden angle: no two markers coincide
+        const double r = 0.02 * std::sqrt((i + 0.5) / 1000);
+        spawner->SpwanMark({30.04784 + r * std::sin(a), 31.23369 + r * std::cos(a)}, "Place", "", "", false);
+      }
+    }
+    platform::render::Renderer renderer;
+    std::vector<double> frames;
+    const int count = bench::Smoke() ? 10 : 240;
+    for (int i = 0; i < count; ++i) {
+      const auto f0 = Clock::now();
+      engine->Tick(frame);
+      renderer.Render(*engine);
+      frames.push_back(Ms(Clock::now() - f0));
+    }
+    bench::Report({"map screen frame with 1,000 markers, tiles loading (p99)", Percentile(frames, 0.99), "", 0, "ms",
+                   bench::Better::Lower, bench::GoalOn::Value, 8});
   }
   engine.reset();
   backend.Stop();
