@@ -10,14 +10,14 @@ namespace platform::device {
 namespace {
 // The samples of a WAV file, or empty (with the reason logged).
 struct Wav {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec format{};
   std::vector<std::uint8_t> samples;
 };
 
 bool ReadWav(const std::filesystem::path& file, Wav& out) {
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(file.string().c_str(), &out.spec, &buffer, &length)) {
+  if (!SDL_LoadWAV(file.string().c_str(), &out.format, &buffer, &length)) {
     platform::Debug::Log("Sound: cannot read " + file.string() + " (" + SDL_GetError() + ")");
     return false;
   }
@@ -42,7 +42,7 @@ bool SoundOutput::Open(const SDL_AudioSpec& wanted) {
     SDL_AudioSpec want = wanted;
     want.callback = nullptr;  // queued, not pulled
     want.samples = 1024;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &spec_, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &deviceFormat_, 0);
   }
   if (device_ == 0) {
     unavailable_ = true;
@@ -68,10 +68,10 @@ const std::vector<std::uint8_t>* SoundOutput::Clip(const std::string& sound) {
   }
   Wav wav;
   if (!ReadWav(folder_ / (sound + ".wav"), wav)) return &slot;
-  if (!Open(wav.spec)) return &slot;
+  if (!Open(wav.format)) return &slot;
   SDL_AudioCVT cvt;
-  const int built = SDL_BuildAudioCVT(&cvt, wav.spec.format, wav.spec.channels, wav.spec.freq, spec_.format,
-                                      spec_.channels, spec_.freq);
+  const int built = SDL_BuildAudioCVT(&cvt, wav.format.format, wav.format.channels, wav.format.freq,
+                                      deviceFormat_.format, deviceFormat_.channels, deviceFormat_.freq);
   if (built < 0) {
     platform::Debug::Log("Sound: cannot convert " + sound + " (" + SDL_GetError() + ")");
     return &slot;

@@ -41,7 +41,7 @@ class SoundOutput {
 
   std::filesystem::path folder_;
   SDL_AudioDeviceID device_ = 0;
-  SDL_AudioSpec spec_{};
+  SDL_AudioSpec deviceFormat_{};
   bool audioStarted_ = false;
   bool unavailable_ = false;                                // said once, then silent
   std::map<std::string, std::vector<std::uint8_t>> clips_;  // in the device's format
