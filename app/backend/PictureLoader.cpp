@@ -39,8 +39,7 @@ platform::Routine LoadPicture(PictureLoad load) {
   }
   platform::TexturePtr texture = request->Texture();
   if (!texture || texture->empty()) co_return;
-  auto sprite = platform::Sprite::Create(
-      texture, {0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)}, {0.5f, 0.5f}, 100);
+  auto sprite = platform::Sprite::Whole(texture);
   if (load.onSprite) load.onSprite(std::move(sprite));
 }
 

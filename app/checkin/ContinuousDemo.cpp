@@ -70,8 +70,7 @@ void ContinuousDemo::ShowPicture() {
   platform::TexturePtr texture = scanner ? scanner->CameraTexture() : nullptr;
   if (!picture || !texture || texture == shownTexture_) return;
   shownTexture_ = texture;
-  picture->sprite = platform::Sprite::Create(
-      texture, {0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)}, {0.5f, 0.5f});
+  picture->sprite = platform::Sprite::Whole(texture);
 }
 
 void ContinuousDemo::Update() {

@@ -2,11 +2,8 @@
 // against a reference server the benchmark starts itself, read from the kernel's accounting
 // of the child when it ends. (With the app's own embedded server the kernel would answer the
 // larger of the app and its server, which the app waits for.)
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,33 +16,9 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
+#include "tests/support/LoopbackPort.h"
 
 namespace {
-
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
-bool Listening(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(fd);
-  return up;
-}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& home) {
   const pid_t child = ::fork();
@@ -69,12 +42,13 @@ int main() {
   const std::string scenario = std::string(WAYMARK_SOURCE_DIR) + "/scene/scenarios/demo.scenario";
   const fs::path home = fs::temp_directory_path() / ("wm-bench-memory-" + std::to_string(::getpid()));
   fs::create_directories(home / "settings");
-  const int port = FreePort();
+  const int port = testsupport::FreeLoopbackPort();
   const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
   const pid_t backend = Spawn({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(), "--data",
                                (home / "data").string(), "--seed", "demo"},
                               home);
-  for (int i = 0; i < 200 && !Listening(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  for (int i = 0; i < 200 && !testsupport::LoopbackListening(port); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
   const pid_t child = Spawn({app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping",
                              "--speed", "0", "--scenario", scenario, "--settings-dir", (home / "settings").string()},

@@ -3,12 +3,9 @@
 // many nginx workers as the server has threads. nginx and wrk come from Debian; where either
 // is missing the figures say so instead of measuring something else.
 //   wm_bench_server_nginx [threads] [seconds]
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +24,7 @@
 #include "bench/support/Figures.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/LoopbackPort.h"
 
 namespace {
 
@@ -40,21 +38,6 @@ std::optional<std::string> Which(const std::string& name) {
   return std::nullopt;
 }
 
-// A loopback port nobody listens on now (the kernel's pick for a socket bound to port 0).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-    port = ntohs(addr.sin_port);
-  ::close(fd);
-  return port;
-}
-
 bool Answers(int port, const std::string& path) {
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(0, 200000);
@@ -65,7 +48,8 @@ bool Answers(int port, const std::string& path) {
 // nginx in the foreground with a fixed answer at /ping, stopped with the object.
 class Nginx {
  public:
-  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body) : port_(FreePort()) {
+  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body)
+      : port_(testsupport::FreeLoopbackPort()) {
     fs::create_directories(dir / "logs");
     const fs::path conf = dir / "nginx.conf";
     std::ofstream(conf) << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid "

@@ -27,8 +27,7 @@ void CameraPicture::Update() {
   auto* image = picture.Get();
   if (!image || !texture || texture == shown_) return;
   shown_ = texture;
-  image->sprite = Sprite::Create(
-      texture, {0, 0, static_cast<float>(texture->width), static_cast<float>(texture->height)}, {0.5f, 0.5f});
+  image->sprite = Sprite::Whole(texture);
 }
 
 }  // namespace platform::scanner

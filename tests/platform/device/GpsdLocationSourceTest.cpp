@@ -18,6 +18,7 @@
 
 #include "platform/device/GpsdLocationSource.h"
 #include "platform/device/LocationService.h"
+#include "tests/support/LoopbackPort.h"
 
 extern char** environ;
 
@@ -25,20 +26,6 @@ namespace platform::device {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A loopback TCP port nobody listens on right now.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -56,7 +43,8 @@ LocationServiceStatus PollUntilSettled(LocationService& service, double deadline
 }
 
 TEST(GpsdLocationSourceTest, NoDaemonMeansFailed) {
-  LocationService service(std::make_unique<GpsdLocationSource>("127.0.0.1", std::to_string(FreePort())));
+  LocationService service(
+      std::make_unique<GpsdLocationSource>("127.0.0.1", std::to_string(testsupport::FreeLoopbackPort())));
   service.Start();
   EXPECT_EQ(PollUntilSettled(service, 10.0), LocationServiceStatus::Failed);
   EXPECT_NE(service.LastError().find("no gpsd"), std::string::npos) << service.LastError();
@@ -86,7 +74,7 @@ class RealGpsd : public ::testing::Test {
     devicePath_ = ttyname(slave);
     chmod(devicePath_.c_str(), 0666);  // gpsd drops root before it opens the device
     slave_ = slave;
-    port_ = std::to_string(FreePort());
+    port_ = std::to_string(testsupport::FreeLoopbackPort());
     controlSocket_ = testing::TempDir() + "gpsd-test-" + std::to_string(getpid()) + ".sock";
     const char* argv[] = {
         kGpsd, "-N", "-n", "-b", "-S", port_.c_str(), "-F", controlSocket_.c_str(), devicePath_.c_str(), nullptr};
