@@ -89,7 +89,7 @@ struct Backend {
     std::string error;
     if (!media.Open((folder / "data").string(), error) || !server::DemoSeed::EnsureDefaultPictures(media)) abort();
     if (!db.Open((folder / "waymark.db").string()) || !server::DemoSeed::SeedIfEmpty(db, media, kNow, error)) abort();
-    if (sqlite3_open(":memory:", &pristine) != SQLITE_OK || !Copy(db.Handle(), pristine)) abort();
+    if (sqlite3_open(":memory:", &pristine) != SQLITE_OK || !Copy(db.SqliteHandle(), pristine)) abort();
     for (const auto& entry : std::filesystem::directory_iterator(media.Folder())) pictures.insert(entry.path());
     user = Text("SELECT id FROM users WHERE email = ?1", server::kDemoEmail);
     qr = Text("SELECT code FROM qr_codes ORDER BY place_id LIMIT 1", "");
@@ -118,7 +118,7 @@ struct Backend {
 
   // Back to the seeded data and pictures.
   void Reset() {
-    if (!Copy(pristine, db.Handle())) abort();
+    if (!Copy(pristine, db.SqliteHandle())) abort();
     for (const auto& entry : std::filesystem::directory_iterator(media.Folder())) {
       if (!pictures.count(entry.path())) std::filesystem::remove(entry.path());
     }

@@ -176,7 +176,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   if (kind == Kind::kCollectable) {
     Statement collect = ctx.db.Prepare(
         "INSERT INTO collected (user_id, collectible_id, times, first_at, last_at) VALUES (?1, ?2, 1, ?3, ?3) "
-        "ON CONFLICT (user_id, collectible_id) DO UPDATE SET times = times + 1, last_at = excluded.last_at");
+        "ON CONFLICT (user_id, collectible_id) DO UPDATE SET times = collected.times + 1, last_at = excluded.last_at");
     collect.Bind(1, userId).Bind(2, target->id).Bind(3, stamp);
     ok = collect.Run();
   } else {

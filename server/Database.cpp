@@ -1,86 +1,79 @@
 #include "server/Database.h"
 
-#include <sqlite3.h>
-
-#include "server/GeoMath.h"
 #include "server/Schema.h"
 
 namespace server {
-namespace {
 
-void DistanceFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
-  for (int i = 0; i < argc; ++i) {
-    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
-      sqlite3_result_null(context);
-      return;
-    }
-  }
-  sqlite3_result_double(context, HaversineMetres(sqlite3_value_double(argv[0]), sqlite3_value_double(argv[1]),
-                                                 sqlite3_value_double(argv[2]), sqlite3_value_double(argv[3])));
+bool IsPostgresLocation(std::string_view location) {
+  return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-}  // namespace
-
-Database::~Database() {
-  statements_.Clear();
-  if (db_ != nullptr) sqlite3_close_v2(db_);
+std::string PrintableLocation(std::string_view location) {
+  if (!IsPostgresLocation(location)) return std::string(location);
+  // postgresql://user:password@host/...: the password ends at the last '@' of the authority.
+  const size_t start = location.find("://") + 3;
+  const size_t authorityEnd = location.find_first_of("/?", start);
+  const std::string_view authority = location.substr(start, authorityEnd - start);
+  const size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(location);
+  const size_t colon = authority.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(location);
+  std::string out(location.substr(0, start + colon));
+  out += ":***";
+  out += location.substr(start + at);
+  return out;
 }
 
-bool Database::Open(const std::string& path, bool migrate) {
-  // SQLite's allocation statistics take a process-wide mutex on every malloc, which request
-  // threads then queue on; it has to be switched off before SQLite initialises itself.
-  static const bool configured = [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    return sqlite3_initialize() == SQLITE_OK;
-  }();
-  if (!configured) {
-    error_ = "SQLite could not be initialised";
-    return false;
-  }
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-    error_ = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open database";
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 10000);
-  sqlite3_extended_result_codes(db_, 1);
-  if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;")) return false;
-  int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-  if (sqlite3_create_function(db_, "wm_distance", 4, fnFlags, nullptr, DistanceFunction, nullptr, nullptr) !=
-      SQLITE_OK) {
-    error_ = sqlite3_errmsg(db_);
-    return false;
-  }
+Database::Database() = default;
+Database::~Database() = default;
+
+bool Database::Open(const std::string& location, bool migrate) {
+  connection_ = IsPostgresLocation(location) ? OpenPostgresConnection(location, error_)
+                                             : OpenSqliteConnection(location, error_);
+  if (!connection_) return false;
   if (migrate) {
     std::string migrateError;
     if (!Schema::Migrate(*this, migrateError)) {
       error_ = "schema migration failed: " + migrateError;
+      connection_.reset();
       return false;
     }
   }
   return true;
 }
 
-Statement Database::Prepare(std::string_view sql) { return Statement(db_, statements_, sql); }
-
-bool Database::ExecScript(std::string_view sql) {
-  char* message = nullptr;
-  std::string text(sql);
-  if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    error_ = message != nullptr ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
-    return false;
-  }
-  return true;
+Statement Database::Prepare(std::string_view sql) {
+  if (!connection_) return Statement::Broken("the database is not open");
+  std::string error;
+  auto backend = connection_->Prepare(sql, error);
+  if (!backend) return Statement::Broken(std::move(error));
+  return Statement(std::move(backend));
 }
 
-int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+bool Database::ExecScript(std::string_view sql) { return connection_ && connection_->ExecScript(sql, error_); }
 
-int Database::SchemaVersion() {
-  Statement st = Prepare("PRAGMA user_version");
-  return st.Step() ? static_cast<int>(st.Int(0)) : -1;
+int Database::SchemaVersion() { return connection_ ? connection_->SchemaVersion(error_) : -1; }
+
+bool Database::SetSchemaVersion(int version) { return connection_ && connection_->SetSchemaVersion(version, error_); }
+
+bool Database::Begin(std::string_view serializeOn) { return connection_ && connection_->Begin(serializeOn, error_); }
+
+bool Database::Commit() { return connection_ && connection_->Commit(error_); }
+
+void Database::Rollback() {
+  if (connection_) connection_->Rollback();
+}
+
+std::string Database::CaseBlindOrder(std::string_view column) const {
+  if (Dialect() == SqlDialect::kPostgres) return "lower(" + std::string(column) + ") COLLATE \"C\"";
+  return std::string(column) + " COLLATE NOCASE";
+}
+
+std::string Database::IdsInJsonArray(std::string_view parameter) const {
+  if (Dialect() == SqlDialect::kPostgres) {
+    return "SELECT CAST(value AS bigint) FROM json_array_elements_text(CAST(" + std::string(parameter) + " AS json))";
+  }
+  return "SELECT value FROM json_each(" + std::string(parameter) + ")";
 }
 
 namespace {
@@ -90,16 +83,20 @@ std::mutex& WriterMutex() {
 }
 }  // namespace
 
-Transaction::Transaction(Database& db) : db_(db), writer_(WriterMutex()) { ok_ = db_.ExecScript("BEGIN IMMEDIATE"); }
+Transaction::Transaction(Database& db, std::string_view serializeOn) : db_(db) {
+  if (!db_.IsOpen()) return;
+  if (db_.Dialect() == SqlDialect::kSqlite) writer_ = std::unique_lock(WriterMutex());
+  ok_ = db_.Begin(serializeOn);
+}
 
 Transaction::~Transaction() {
-  if (ok_ && !done_) db_.ExecScript("ROLLBACK");
+  if (ok_ && !done_) db_.Rollback();
 }
 
 bool Transaction::Commit() {
   if (!ok_ || done_) return false;
-  done_ = db_.ExecScript("COMMIT");
-  if (done_) writer_.unlock();
+  done_ = db_.Commit();
+  if (done_ && writer_.owns_lock()) writer_.unlock();
   return done_;
 }
 

@@ -1,51 +1,73 @@
 #pragma once
-// One SQLite connection to the server's database, in WAL mode with foreign keys on and the
-// distance function registered. Tests open one on the server's file to check what is stored.
+// One connection to the server's storage: an SQLite file (WAL mode, foreign keys on) or a
+// PostgreSQL database with PostGIS, chosen by the location it is opened on. Both know the
+// distance function wm_distance(lat1, lng1, lat2, lng2) in metres. Tests open one on the
+// server's location to check what is stored.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "server/Statement.h"
-#include "server/StatementCache.h"
-
-struct sqlite3;
+#include "server/StorageConnection.h"
 
 namespace server {
 
 class Database {
  public:
-  Database() = default;
+  Database();
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // Opens (creating if needed) and brings the schema up to date when `migrate` is set.
-  bool Open(const std::string& path, bool migrate = true);
-  bool IsOpen() const { return db_ != nullptr; }
+  // Opens `location` (an SQLite path, created if needed, or a postgresql:// URL) and brings
+  // the schema up to date when `migrate` is set.
+  bool Open(const std::string& location, bool migrate = true);
+  bool IsOpen() const { return connection_ != nullptr; }
   const std::string& Error() const { return error_; }
+  SqlDialect Dialect() const { return connection_->Dialect(); }
 
-  // A statement from this connection's cache: the same text is parsed once per connection.
+  // A prepared statement; SQLite keeps them per connection by their text, PostgreSQL by
+  // their text and the types bound.
   Statement Prepare(std::string_view sql);
   // Runs statements without parameters (schema, pragmas); never for values from a request.
   bool ExecScript(std::string_view sql);
-  int64_t LastInsertId() const;
   int SchemaVersion();
+  bool SetSchemaVersion(int version);
 
-  sqlite3* Handle() const { return db_; }
+  // The few pieces of SQL the two storages write differently, in the open one's form.
+  // An ORDER BY term that sorts `column` as SQLite's NOCASE does (ASCII letters folded).
+  std::string CaseBlindOrder(std::string_view column) const;
+  // The operator matching a LIKE pattern with ASCII letters folded.
+  const char* CaseBlindLike() const { return Dialect() == SqlDialect::kPostgres ? "ILIKE" : "LIKE"; }
+  // A subquery of the integers in a JSON array bound to `parameter` (written ?N), for IN (...).
+  std::string IdsInJsonArray(std::string_view parameter) const;
+  // The column that names a row of a table without a key of its own.
+  const char* RowKey() const { return Dialect() == SqlDialect::kPostgres ? "id" : "rowid"; }
+
+  // The SQLite connection underneath (checkpoints, backups), or null on PostgreSQL.
+  sqlite3* SqliteHandle() const { return connection_ ? connection_->SqliteHandle() : nullptr; }
+  StorageConnection& Connection() { return *connection_; }
 
  private:
-  sqlite3* db_ = nullptr;
-  StatementCache statements_;  // cleared before db_ closes
+  friend class Transaction;
+  bool Begin(std::string_view serializeOn);
+  bool Commit();
+  void Rollback();
+
+  std::unique_ptr<StorageConnection> connection_;
   std::string error_;
 };
 
-// A write transaction that takes the write lock at once (BEGIN IMMEDIATE), so it never fails
-// on a lock upgrade. Writers of this process first queue on a mutex: SQLite's busy handler
-// would make them sleep in growing steps and stretch the latency tail to seconds. Rolls back
-// unless committed.
+// A write transaction that rolls back unless committed. On SQLite it takes the write lock at
+// once (BEGIN IMMEDIATE), so it never fails on a lock upgrade, and writers of this process
+// first queue on a mutex: SQLite's busy handler would make them sleep in growing steps and
+// stretch the latency tail to seconds. On PostgreSQL writers naming the same `serializeOn`
+// key (a user, a place, an e-mail) run one after the other across all server processes, so
+// a rule checked by reading and then writing holds; unnamed ones share one key.
 class Transaction {
  public:
-  explicit Transaction(Database& db);
+  explicit Transaction(Database& db, std::string_view serializeOn = {});
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -20,7 +20,8 @@ DatabasePool::Lease DatabasePool::Acquire() {
   ++opened_;
   lock.unlock();
   auto db = std::make_unique<Database>();
-  if (!db->Open(path_, /*migrate=*/false) || !db->ExecScript("PRAGMA wal_autocheckpoint=0")) {
+  const bool opened = db->Open(path_, /*migrate=*/false);
+  if (!opened || (db->Dialect() == SqlDialect::kSqlite && !db->ExecScript("PRAGMA wal_autocheckpoint=0"))) {
     lock.lock();
     --opened_;
     available_.notify_one();
@@ -32,7 +33,13 @@ DatabasePool::Lease DatabasePool::Acquire() {
 void DatabasePool::Release(std::unique_ptr<Database> db) {
   {
     std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(db));
+    // A connection the database server dropped is not handed out again; the next borrower
+    // opens a new one.
+    if (db->Connection().Broken()) {
+      --opened_;
+    } else {
+      idle_.push_back(std::move(db));
+    }
   }
   available_.notify_one();
 }

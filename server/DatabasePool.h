@@ -1,7 +1,7 @@
 #pragma once
-// Connections to one database file shared by the request threads: each request borrows one
-// and gives it back, so no connection is ever used by two threads at once. They never run
-// checkpoints themselves: the server's WalCheckpointer does, off the write path.
+// Connections to one database shared by the request threads: each request borrows one and
+// gives it back, so no connection is ever used by two threads at once. SQLite connections
+// never run checkpoints themselves: the server's WalCheckpointer does, off the write path.
 #include <condition_variable>
 #include <memory>
 #include <mutex>

@@ -183,10 +183,10 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
       error = "cannot write the category pictures";
       return false;
     }
-    Statement st = db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3)");
+    Statement st = db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3) RETURNING id");
     st.Bind(1, kCategories[i].name).Bind(2, dark).Bind(3, light);
-    if (!st.Run()) return fail("cannot insert a category");
-    categoryIds[i] = db.LastInsertId();
+    if (!st.Step()) return fail("cannot insert a category");
+    categoryIds[i] = st.Int(0);
   }
 
   size_t collectibleIndex = 0;
@@ -198,11 +198,11 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
     }
     Statement st = db.Prepare(
         "INSERT INTO places (category_id, name, address, description, lat, lng, reward_point, place_type, "
-        "dark_image, light_image, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'QR', ?8, ?9, ?10, ?10)");
+        "dark_image, light_image, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'QR', ?8, ?9, ?10, ?10) RETURNING id");
     st.Bind(1, categoryIds[place.category]).Bind(2, place.name).Bind(3, place.address).Bind(4, place.description);
     st.Bind(5, place.lat).Bind(6, place.lng).Bind(7, place.reward).Bind(8, dark).Bind(9, light).Bind(10, stamp);
-    if (!st.Run()) return fail("cannot insert a place");
-    int64_t placeId = db.LastInsertId();
+    if (!st.Step()) return fail("cannot insert a place");
+    int64_t placeId = st.Int(0);
 
     // Random QR texts: printed codes are the proof of presence, so they must not be guessable.
     std::string code = "WAYMARK-" + Slug(place.slug) + "-" + Crypto::RandomHex(6);

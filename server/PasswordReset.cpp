@@ -1,7 +1,5 @@
 #include "server/PasswordReset.h"
 
-#include <sqlite3.h>
-
 #include <optional>
 
 #include "server/AccountService.h"
@@ -161,10 +159,14 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   Transaction tx(ctx.db);
   if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");
   // Taking the token is the check: of two posts of one link, only one finds it unused.
-  Statement take = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2");
+  Statement take = ctx.db.Prepare(
+      "UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2 RETURNING id");
   take.Bind(1, reset->id).Bind(2, now);
-  if (!take.Run()) return Form(*reset, token, "The password could not be changed, please try again");
-  if (sqlite3_changes(ctx.db.Handle()) != 1) return DeadLink();
+  const bool taken = take.Step();
+  const bool failed = take.Failed();
+  take.Reset();  // SQLite commits no transaction with a statement still running
+  if (failed) return Form(*reset, token, "The password could not be changed, please try again");
+  if (!taken) return DeadLink();
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, *hash).Bind(2, now).Bind(3, reset->userId);
   // Other links the account asked for die with this one: they were meant for the old password.

@@ -68,7 +68,8 @@ nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
   if (name.size() > kMaxSearchText) return ApiReply::Refuse("The search text is too long");
   Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
                                 " FROM places p JOIN categories c ON c.id = p.category_id"
-                                " WHERE p.name LIKE ?1 ESCAPE '\\' ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?2");
+                                " WHERE p.name " + ctx.db.CaseBlindLike() + " ?1 ESCAPE '\\' ORDER BY " +
+                                ctx.db.CaseBlindOrder("p.name") + ", p.id LIMIT ?2");
   st.Bind(1, "%" + EscapeLike(name) + "%").Bind(2, kMaxSearchResults);
   nlohmann::json data = nlohmann::json::array();
   while (st.Step()) data.push_back(PlaceJson(ctx, st));
@@ -97,12 +98,12 @@ nlohmann::json InFoundOrder(const Found& found, std::map<int64_t, nlohmann::json
 }
 
 nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
-  auto found = PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kRTree);
+  auto found = PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kSpatialIndex);
   std::map<int64_t, nlohmann::json> byId;
   if (!found.empty()) {
     Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
                                   " FROM places p LEFT JOIN categories c ON c.id = p.category_id"
-                                  " WHERE p.id IN (SELECT value FROM json_each(?1))");
+                                  " WHERE p.id IN (" + ctx.db.IdsInJsonArray("?1") + ")");
     st.Bind(1, IdList(found));
     while (st.Step()) byId.emplace(st.Int(0), PlaceJson(ctx, st));
   }
@@ -121,7 +122,7 @@ nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radi
         "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
         "COALESCE(c.dark_image, ''), COALESCE(c.light_image, '') "
         "FROM collectibles k LEFT JOIN places p ON p.id = k.place_id LEFT JOIN categories c ON c.id = p.category_id "
-        "WHERE k.id IN (SELECT value FROM json_each(?1))");
+        "WHERE k.id IN (" + ctx.db.IdsInJsonArray("?1") + ")");
     st.Bind(1, IdList(found));
     while (st.Step()) {
       std::string near = st.Text(7);
@@ -168,6 +169,15 @@ nlohmann::json Around(RequestContext& ctx, const FormInput& form) {
   return ApiReply::Refuse("Unknown collectable type, expected QR or AR");
 }
 
+// PostGIS finds the candidates on the sphere (padded, since its radius of the earth differs
+// from ours in the seventh digit); the server's own distance then draws the line exactly.
+std::string PostgisAround(const char* table, const char* alias, const char* filter) {
+  return std::string("SELECT id, d FROM (SELECT ") + alias + ".id AS id, wm_distance(" + alias + ".lat, " + alias +
+         ".lng, ?1, ?2) AS d FROM " + table + " " + alias + " WHERE ST_DWithin(" + alias +
+         ".geog, ST_SetSRID(ST_MakePoint(?2, ?1), 4326)::geography, ?3 * 1.0001 + 1.0, false) AND " + filter +
+         ") around WHERE d <= ?3 ORDER BY d, id LIMIT ?4";
+}
+
 std::vector<std::pair<int64_t, double>> Nearby(Database& db, const std::string& sql, double lat, double lng,
                                                double radius, int limit, bool boxed) {
   std::vector<std::pair<int64_t, double>> found;
@@ -193,24 +203,31 @@ std::vector<std::pair<int64_t, double>> PlaceService::QrPlacesAround(Database& d
   if (lookup == Lookup::kFullScan) {
     return Nearby(db,
                   "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
-                  " WHERE place_type = 'QR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                  " WHERE place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
                   lat, lng, radiusMetres, limit, false);
+  }
+  if (db.Dialect() == SqlDialect::kPostgres) {
+    return Nearby(db, PostgisAround("places", "p", "p.place_type = 'QR'"), lat, lng, radiusMetres, limit, false);
   }
   return Nearby(db,
                 "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
                 " FROM places_geo g JOIN places p ON p.id = g.id"
                 " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
-                " AND p.place_type = 'QR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                " AND p.place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
                 lat, lng, radiusMetres, limit, true);
 }
 
 std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Database& db, double lat, double lng,
                                                                          double radiusMetres, int limit) {
+  if (db.Dialect() == SqlDialect::kPostgres) {
+    return Nearby(db, PostgisAround("collectibles", "k", "k.collectable_type = 'AR'"), lat, lng, radiusMetres, limit,
+                  false);
+  }
   return Nearby(db,
                 "SELECT id, d FROM (SELECT k.id AS id, wm_distance(k.lat, k.lng, ?1, ?2) AS d"
                 " FROM collectibles_geo g JOIN collectibles k ON k.id = g.id"
                 " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
-                " AND k.collectable_type = 'AR') WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+                " AND k.collectable_type = 'AR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
                 lat, lng, radiusMetres, limit, true);
 }
 

@@ -20,7 +20,8 @@ class PlaceService {
   static nlohmann::json SearchOrAround(RequestContext& ctx, const FormInput& form);
   static nlohmann::json RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form);
 
-  enum class Lookup { kRTree, kFullScan };
+  // Through the spatial index (SQLite's R*Tree, PostGIS's GiST), or by reading every row.
+  enum class Lookup { kSpatialIndex, kFullScan };
   // Ids and distances (metres) of QR places within the radius, nearest first.
   static std::vector<std::pair<int64_t, double>> QrPlacesAround(Database& db, double lat, double lng,
                                                                 double radiusMetres, int limit, Lookup lookup);

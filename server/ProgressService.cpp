@@ -46,7 +46,7 @@ std::optional<Page> ReadPage(const FormInput& form, std::string& refusal) {
 
 // Runs a progress query (columns id, name, dark image, light image, count) for one page of
 // the user's list; empty when the database failed.
-std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const char* sql, const std::string& userId,
+std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const std::string& sql, const std::string& userId,
                                            const Page& page) {
   Statement st = ctx.db.Prepare(sql);
   st.Bind(1, userId).Bind(2, page.count).Bind(3, page.offset);
@@ -62,15 +62,17 @@ std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const char* sql,
   return rows;
 }
 
-// What both progress answers share: the user, the page asked for, its rows (one query for
-// each sort order) and the user's totals; or the refusal to answer with.
+// What both progress answers share: the user, the page asked for, its rows (`select` sorted by
+// `name` without regard to case, then by `id`, either way round) and the user's totals; or the
+// refusal to answer with.
 struct ProgressPage {
   nlohmann::json rows;
   UserTotals totals;
   std::optional<nlohmann::json> refusal;
 };
 
-ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char* ascending, const char* descending) {
+ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char* select, const char* name,
+                          const char* id) {
   ProgressPage out;
   const std::string userId = form.Trimmed("user_id");
   if (!Records::UserExists(ctx.db, userId)) {
@@ -83,7 +85,10 @@ ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char
     out.refusal = ApiReply::Refuse(why);
     return out;
   }
-  auto rows = ProgressRows(ctx, page->descending ? descending : ascending, userId, *page);
+  const char* order = page->descending ? " DESC" : " ASC";
+  const std::string sql = std::string(select) + " ORDER BY " + ctx.db.CaseBlindOrder(name) + order + ", " + id + order +
+                          " LIMIT ?2 OFFSET ?3";
+  auto rows = ProgressRows(ctx, sql, userId, *page);
   if (!rows) {
     out.refusal = ApiReply::Refuse("The progress could not be read, please try again");
     return out;
@@ -96,15 +101,11 @@ ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char
 }  // namespace
 
 nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
-  const char* ascending =
+  const char* select =
       "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
       " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
-      " FROM categories c ORDER BY c.name COLLATE NOCASE ASC, c.id ASC LIMIT ?2 OFFSET ?3";
-  const char* descending =
-      "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
-      " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
-      " FROM categories c ORDER BY c.name COLLATE NOCASE DESC, c.id DESC LIMIT ?2 OFFSET ?3";
-  ProgressPage progress = ReadProgress(ctx, form, ascending, descending);
+      " FROM categories c";
+  ProgressPage progress = ReadProgress(ctx, form, select, "c.name", "c.id");
   if (progress.refusal) return *progress.refusal;
   const UserTotals& totals = progress.totals;
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCategories) + " of " +
@@ -116,15 +117,10 @@ nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const Form
 }
 
 nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const FormInput& form) {
-  const char* ascending =
+  const char* select =
       "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
-      " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
-      " ORDER BY k.name COLLATE NOCASE ASC, k.id ASC LIMIT ?2 OFFSET ?3";
-  const char* descending =
-      "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
-      " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1"
-      " ORDER BY k.name COLLATE NOCASE DESC, k.id DESC LIMIT ?2 OFFSET ?3";
-  ProgressPage progress = ReadProgress(ctx, form, ascending, descending);
+      " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1";
+  ProgressPage progress = ReadProgress(ctx, form, select, "k.name", "k.id");
   if (progress.refusal) return *progress.refusal;
   const UserTotals& totals = progress.totals;
   nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCollectables) + " of " +

@@ -1,5 +1,6 @@
 #pragma once
-// The database schema as numbered migrations; PRAGMA user_version records how far a file is.
+// The database schema as numbered migrations, one list per storage with the same numbers;
+// SQLite's user_version or PostgreSQL's schema_version table records how far a database is.
 #include <string>
 
 namespace server {

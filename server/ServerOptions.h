@@ -29,7 +29,10 @@ struct AbuseLimits {
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0 picks a free port
+  // The storage: an SQLite file's path, or a postgresql:// URL (several servers may share one).
   std::string dbPath = "waymark.db";
+  // Connections to PostgreSQL this process keeps at most (SQLite: one per request thread).
+  int dbConnections = 16;
   std::string dataDir = "waymark-data";  // uploaded and generated pictures live in <dataDir>/media
   std::string token = kDefaultToken;
   bool seedDemo = false;

@@ -1,32 +1,42 @@
 #pragma once
-// One prepared SQLite statement with bound parameters; every value reaches SQL this way.
-// It is borrowed from the connection's StatementCache and handed back reset when done.
+// One prepared statement with bound parameters; every value reaches SQL this way. Parameters
+// are written ?1, ?2 ... (or ?) in the SQL text of both storages, and numbered from 1.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "server/StatementCache.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace server {
+
+// What a storage implements for one statement (SQLite's or PostgreSQL's).
+class StatementBackend {
+ public:
+  virtual ~StatementBackend() = default;
+  virtual void BindText(int index, std::string_view text) = 0;
+  virtual void BindInt(int index, int64_t value) = 0;
+  virtual void BindReal(int index, double value) = 0;
+  virtual void BindNull(int index) = 0;
+  virtual bool Step() = 0;
+  virtual void Reset() = 0;
+  virtual bool Failed() const = 0;
+  virtual const std::string& Error() const = 0;
+  virtual bool ConstraintViolated() const = 0;
+  virtual bool IsNull(int column) const = 0;
+  virtual std::string Text(int column) const = 0;
+  virtual int64_t Int(int column) const = 0;
+  virtual double Real(int column) const = 0;
+};
 
 class Statement {
  public:
-  Statement(sqlite3* db, StatementCache& cache, std::string_view sql);
-  ~Statement();
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  Statement(Statement&& other) noexcept;
-  Statement& operator=(Statement&&) = delete;
+  // A statement whose SQL did not compile: it fails every step with `error`.
+  static Statement Broken(std::string error);
+  explicit Statement(std::unique_ptr<StatementBackend> backend) : backend_(std::move(backend)) {}
 
-  bool Ok() const { return stmt_ != nullptr; }
-  const std::string& Error() const { return error_; }
+  bool Ok() const { return backend_ != nullptr; }
+  const std::string& Error() const { return backend_ ? backend_->Error() : error_; }
 
-  // Parameters are numbered from 1, as in SQLite.
   Statement& Bind(int index, std::string_view text);
   Statement& Bind(int index, const char* text) { return Bind(index, std::string_view(text)); }
   Statement& Bind(int index, const std::string& text) { return Bind(index, std::string_view(text)); }
@@ -37,27 +47,26 @@ class Statement {
   Statement& Bind(int index, const std::optional<int64_t>& value);
 
   // True while a row is available; false at the end or on error (see Failed()).
-  bool Step();
+  bool Step() { return backend_ && backend_->Step(); }
   // Runs a statement that returns no rows; true when it completed.
   bool Run();
   // Makes the statement ready to run again with new bindings (bulk inserts).
-  void Reset();
-  bool Failed() const { return failed_; }
-  int ResultCode() const { return resultCode_; }
-  bool ConstraintViolated() const;
+  void Reset() {
+    if (backend_) backend_->Reset();
+  }
+  bool Failed() const { return !backend_ || backend_->Failed(); }
+  // A UNIQUE, CHECK or foreign-key rule refused the last step.
+  bool ConstraintViolated() const { return backend_ && backend_->ConstraintViolated(); }
 
-  bool IsNull(int column) const;
-  std::string Text(int column) const;
-  int64_t Int(int column) const;
-  double Real(int column) const;
+  bool IsNull(int column) const { return backend_->IsNull(column); }
+  std::string Text(int column) const { return backend_->Text(column); }
+  int64_t Int(int column) const { return backend_->Int(column); }
+  double Real(int column) const { return backend_->Real(column); }
 
  private:
-  sqlite3* db_ = nullptr;
-  std::shared_ptr<StatementCache::Entry> entry_;
-  sqlite3_stmt* stmt_ = nullptr;
+  Statement() = default;
+  std::unique_ptr<StatementBackend> backend_;
   std::string error_;
-  bool failed_ = false;
-  int resultCode_ = 0;
 };
 
 }  // namespace server

@@ -32,8 +32,9 @@ bool Throttle::Record(Database& db, std::string_view kind, const std::string& ke
   insert.Bind(1, std::string(kind)).Bind(2, key).Bind(3, now);
   const bool ok = insert.Run();
   // Bounded work per request keeps the table to about a day of attempts.
+  const std::string rowKey = db.RowKey();
   Statement prune =
-      db.Prepare("DELETE FROM attempts WHERE rowid IN (SELECT rowid FROM attempts WHERE at < ?1 LIMIT ?2)");
+      db.Prepare("DELETE FROM attempts WHERE " + rowKey + " IN (SELECT " + rowKey + " FROM attempts WHERE at < ?1 LIMIT ?2)");
   prune.Bind(1, now - kKeptSeconds).Bind(2, std::int64_t{kPrunedPerRecord});
   prune.Run();
   return ok;

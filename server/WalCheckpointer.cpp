@@ -21,7 +21,7 @@ bool WalCheckpointer::Start(const std::string& path, std::string& error) {
       bool stop = wake_.wait_for(lock, kInterval, [this] { return stopping_; });
       lock.unlock();
       // Passive: copies what no reader still needs and leaves the rest for the next round.
-      sqlite3_wal_checkpoint_v2(db->Handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      sqlite3_wal_checkpoint_v2(db->SqliteHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
       if (stop) return;
     }

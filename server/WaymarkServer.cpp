@@ -218,21 +218,28 @@ bool WaymarkServer::Start() {
     // The first connection creates or migrates the schema before any request thread opens one.
     Database db;
     if (!db.Open(options_.dbPath)) {
-      error_ = "cannot open the database " + options_.dbPath + ": " + db.Error();
+      error_ = "cannot open the database " + PrintableLocation(options_.dbPath) + ": " + db.Error();
       return false;
     }
+    sqlite_ = db.Dialect() == SqlDialect::kSqlite;
     if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
       error_ = "cannot seed the demo data: " + error_;
       return false;
     }
   }
-  checkpointer_ = std::make_unique<WalCheckpointer>();
-  if (!checkpointer_->Start(options_.dbPath, error_)) {
-    error_ = "cannot open the database " + options_.dbPath + ": " + error_;
-    checkpointer_.reset();
-    return false;
+  if (sqlite_) {
+    checkpointer_ = std::make_unique<WalCheckpointer>();
+    if (!checkpointer_->Start(options_.dbPath, error_)) {
+      error_ = "cannot open the database " + options_.dbPath + ": " + error_;
+      checkpointer_.reset();
+      return false;
+    }
   }
-  pool_ = std::make_unique<DatabasePool>(options_.dbPath, static_cast<size_t>(options_.threads));
+  // A PostgreSQL server takes a bounded number of connections from all processes together;
+  // request threads beyond the pool's size wait for a connection to come back.
+  const size_t connections =
+      sqlite_ ? static_cast<size_t>(options_.threads) : std::min<size_t>(options_.threads, options_.dbConnections);
+  pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
   tiles_ = std::make_unique<TileService>(TileService::Options{
       options_.baseMapPath, options_.gazetteerPath, (std::filesystem::path(options_.dataDir) / "tiles").string(),
       TileService::Options{}.memoryBytes, [this](const TileBounds& box) { return PlaceDots(*pool_, box); }});
@@ -244,7 +251,7 @@ bool WaymarkServer::Start() {
   mailer_ = std::make_unique<Mailer>(mail);
   if (!mailer_->Start(error_)) {
     mailer_.reset();
-    checkpointer_->Stop();
+    if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
     return false;
   }
@@ -271,7 +278,7 @@ bool WaymarkServer::Start() {
     http_.reset();
     mailer_->Stop();
     mailer_.reset();
-    checkpointer_->Stop();
+    if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
     return false;
   }

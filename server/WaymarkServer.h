@@ -53,7 +53,8 @@ class WaymarkServer {
   int port_ = 0;
   std::string publicUrl_;
   std::unique_ptr<MediaStore> media_;
-  std::unique_ptr<WalCheckpointer> checkpointer_;
+  bool sqlite_ = true;
+  std::unique_ptr<WalCheckpointer> checkpointer_;  // SQLite only
   std::unique_ptr<DatabasePool> pool_;
   std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;

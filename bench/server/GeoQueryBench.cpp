@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     int queries;
   };
   const Run runs[] = {
-      {"R*Tree + haversine, 100 m", server::PlaceService::Lookup::kRTree, 100, 2000},
-      {"R*Tree + haversine, 1 km", server::PlaceService::Lookup::kRTree, 1000, 2000},
-      {"R*Tree + haversine, 10 km", server::PlaceService::Lookup::kRTree, 10000, 200},
+      {"R*Tree + haversine, 100 m", server::PlaceService::Lookup::kSpatialIndex, 100, 2000},
+      {"R*Tree + haversine, 1 km", server::PlaceService::Lookup::kSpatialIndex, 1000, 2000},
+      {"R*Tree + haversine, 10 km", server::PlaceService::Lookup::kSpatialIndex, 10000, 200},
       {"full scan + haversine, 100 m", server::PlaceService::Lookup::kFullScan, 100, 5},
       {"full scan + haversine, 1 km", server::PlaceService::Lookup::kFullScan, 1000, 5},
   };
