@@ -200,7 +200,7 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   }
   std::string userId = Crypto::RandomHex(16);
   std::string now = FormatDateTime(ToLocal(ctx.now));
-  Transaction tx(ctx.db);
+  Transaction tx(ctx.db, "email:" + *email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO users (id, email, password_hash, firstname, surname, birthdate, gender, phone_number, "
       "profile_photo, address, profession, relationship_status, created_at, updated_at) "
@@ -255,7 +255,8 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
     newPhoto = *stored;
   }
 
-  Transaction tx(ctx.db);
+  // A new address is claimed under its own name, as a sign-up claims it.
+  Transaction tx(ctx.db, email.empty() ? "user:" + userId : "email:" + email);
   bool ok = tx.Ok();
   if (ok && !email.empty()) {
     Statement taken = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1 AND id <> ?2");
@@ -325,7 +326,7 @@ nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInp
   if (!Crypto::VerifyPassword(hash, oldPassword)) return ApiReply::Refuse("The old password is not correct");
   auto newHash = Crypto::HashPassword(newPassword);
   if (!newHash) return ApiReply::Refuse("The password could not be changed, please try again");
-  Transaction tx(ctx.db);
+  Transaction tx(ctx.db, "user:" + userId);
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, *newHash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, userId);
   if (!tx.Ok() || !update.Run() || !tx.Commit()) {
@@ -357,7 +358,7 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   // Only a digest of the one-time token is kept; the token itself goes out in the mail.
   std::string token = Crypto::RandomHex(32);
   int64_t nowMinutes = MinutesSinceEpoch(ToLocal(ctx.now));
-  Transaction tx(ctx.db);
+  Transaction tx(ctx.db, "email:" + email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO password_resets (email, user_id, token_hash, requested_at, expires_at) "
       "VALUES (?1, ?2, ?3, ?4, ?5)");

@@ -118,8 +118,9 @@ nlohmann::json BookingService::PlaceOrder(RequestContext& ctx, const FormInput& 
   CivilDateTime begin = CivilFromMinutes(slot.start);
   CivilDateTime finish = CivilFromMinutes(slot.start + kSlotMinutes);
 
-  // The check and the insert share the write lock, so two taps cannot book the slot twice.
-  Transaction tx(ctx.db);
+  // The check and the insert share the user's write lock, so two taps cannot book the slot
+  // twice, whichever server process each reaches.
+  Transaction tx(ctx.db, "user:" + slot.userId);
   if (!tx.Ok()) return ApiReply::Refuse("The order could not be placed, please try again");
   if (UserHolds(ctx.db, slot)) return ApiReply::Refuse("You have already booked this time slot");
   Statement insert = ctx.db.Prepare(

@@ -153,7 +153,9 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
     if (seen.Step()) return alreadyToday();
   }
   const int64_t nowEpoch = std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();
-  Transaction tx(ctx.db);
+  // One user's check-ins queue on one lock: the day's repeat and the travel speed are read
+  // under it, on every server process.
+  Transaction tx(ctx.db, "user:" + userId);
   if (!tx.Ok()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
   // Read under the write lock, so two check-ins sent at once cannot both pass.
   if (auto refusal = TooFastSinceLast(ctx.db, userId, *lat, *lng, nowEpoch)) return *refusal;

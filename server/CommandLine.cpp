@@ -48,17 +48,25 @@ std::string NextToBinary(const char* fileName) {
 }  // namespace
 
 std::string CommandLine::Usage() {
-  return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db PATH] [--data DIR] [--token "
-         "TOKEN]\n"
+  return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db LOCATION] [--data DIR]\n"
+         "                      [--token TOKEN] [--db-connections N]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
          "                      [--upload-quota-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
          "                      [--basemap PATH]\n"
-         "       waymark-server qr --db PATH --out DIR\n"
+         "       waymark-server qr --db LOCATION --out DIR\n"
+         "       waymark-server migrate --db LOCATION\n"
+         "       waymark-server import --from SQLITE-FILE --db LOCATION\n"
+         "LOCATION is an SQLite file's path (the default, waymark.db) or a PostgreSQL URL,\n"
+         "postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE, on which several servers may run as one\n"
+         "backend (their --data folder shared); each keeps at most --db-connections (16) connections.\n"
+         "migrate creates or updates the schema; import copies an SQLite file into an empty database\n"
+         "and compares every table's row count.\n"
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
-         "WAYMARK_SERVER_DB, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, WAYMARK_SERVER_SEED,\n"
+         "WAYMARK_SERVER_DB, WAYMARK_SERVER_DB_CONNECTIONS, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, "
+         "WAYMARK_SERVER_SEED,\n"
          "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_BASEMAP,\n"
          "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
          "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
@@ -93,6 +101,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
          c.options.dbPath = v;
          return !v.empty();
        }},
+      {"--db-connections", "WAYMARK_SERVER_DB_CONNECTIONS",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.dbConnections, 1000); }},
       {"--data", "WAYMARK_SERVER_DATA",
        [](CommandLine& c, const std::string& v) {
          c.options.dataDir = v;
@@ -168,6 +178,12 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
   if (!args.empty() && args[0] == "qr") {
     cl.mode = Mode::kQr;
     first = 1;
+  } else if (!args.empty() && args[0] == "migrate") {
+    cl.mode = Mode::kMigrate;
+    first = 1;
+  } else if (!args.empty() && args[0] == "import") {
+    cl.mode = Mode::kImport;
+    first = 1;
   }
   for (const Setting& s : settings) {
     const char* value = getenv ? getenv(s.env) : nullptr;
@@ -194,15 +210,18 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
       value = arg.substr(eq + 1);
       hasValue = true;
     }
-    if (cl.mode == Mode::kQr && name == "--out") {
+    std::string* own = cl.mode == Mode::kQr && name == "--out"        ? &cl.qrOutDir
+                       : cl.mode == Mode::kImport && name == "--from" ? &cl.importFrom
+                                                                      : nullptr;
+    if (own != nullptr) {
       if (!hasValue) {
         if (i + 1 >= args.size()) {
-          cl.error = "--out needs a value";
+          cl.error = name + " needs a value";
           return cl;
         }
         value = args[++i];
       }
-      cl.qrOutDir = value;
+      *own = value;
       continue;
     }
     const Setting* setting = nullptr;
@@ -226,6 +245,7 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
     }
   }
   if (cl.mode == Mode::kQr && cl.qrOutDir.empty()) cl.error = "qr needs --out DIR";
+  if (cl.mode == Mode::kImport && cl.importFrom.empty()) cl.error = "import needs --from SQLITE-FILE";
   return cl;
 }
 

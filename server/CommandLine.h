@@ -1,6 +1,7 @@
 #pragma once
 // The `waymark-server` command line: serve (flags, or WAYMARK_SERVER_* environment variables
-// of the same meaning; flags win) or `qr --db PATH --out DIR`.
+// of the same meaning; flags win), `qr --db PATH --out DIR`, `migrate --db LOCATION` or
+// `import --from SQLITE --db LOCATION`.
 #include <string>
 #include <vector>
 
@@ -9,11 +10,12 @@
 namespace server {
 
 struct CommandLine {
-  enum class Mode { kServe, kQr, kHelp, kVersion };
+  enum class Mode { kServe, kQr, kMigrate, kImport, kHelp, kVersion };
   Mode mode = Mode::kServe;
   ServerOptions options;
   std::string qrOutDir;
-  std::string error;  // non-empty: the arguments were refused
+  std::string importFrom;  // import: the SQLite file to copy
+  std::string error;       // non-empty: the arguments were refused
 
   // `args` excludes the program name. `getenv` is the environment lookup (tests pass their own).
   static CommandLine Parse(const std::vector<std::string>& args, const std::function<const char*(const char*)>& getenv);

@@ -28,8 +28,8 @@ Database::Database() = default;
 Database::~Database() = default;
 
 bool Database::Open(const std::string& location, bool migrate) {
-  connection_ = IsPostgresLocation(location) ? OpenPostgresConnection(location, error_)
-                                             : OpenSqliteConnection(location, error_);
+  connection_ =
+      IsPostgresLocation(location) ? OpenPostgresConnection(location, error_) : OpenSqliteConnection(location, error_);
   if (!connection_) return false;
   if (migrate) {
     std::string migrateError;

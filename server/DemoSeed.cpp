@@ -155,6 +155,13 @@ bool DemoSeed::EnsureDefaultPictures(MediaStore& media) {
 
 bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_clock::time_point now,
                            std::string& error) {
+  auto fail = [&](const std::string& what) {
+    error = what + ": " + db.Error();
+    return false;
+  };
+  // Checked under the write lock: server processes starting together seed the data once.
+  Transaction tx(db, "seed");
+  if (!tx.Ok()) return fail("cannot start the seed transaction");
   {
     Statement st = db.Prepare("SELECT (SELECT COUNT(*) FROM places) + (SELECT COUNT(*) FROM users)");
     if (!st.Step()) {
@@ -169,13 +176,6 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
     return false;
   }
   std::string stamp = FormatDateTime(ToLocal(now));
-  auto fail = [&](const std::string& what) {
-    error = what + ": " + db.Error();
-    return false;
-  };
-
-  Transaction tx(db);
-  if (!tx.Ok()) return fail("cannot start the seed transaction");
   std::array<int64_t, kCategories.size()> categoryIds{};
   for (size_t i = 0; i < kCategories.size(); ++i) {
     std::string dark, light;
@@ -183,7 +183,8 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
       error = "cannot write the category pictures";
       return false;
     }
-    Statement st = db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3) RETURNING id");
+    Statement st =
+        db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3) RETURNING id");
     st.Bind(1, kCategories[i].name).Bind(2, dark).Bind(3, light);
     if (!st.Step()) return fail("cannot insert a category");
     categoryIds[i] = st.Int(0);
@@ -198,7 +199,8 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
     }
     Statement st = db.Prepare(
         "INSERT INTO places (category_id, name, address, description, lat, lng, reward_point, place_type, "
-        "dark_image, light_image, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'QR', ?8, ?9, ?10, ?10) RETURNING id");
+        "dark_image, light_image, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'QR', ?8, ?9, ?10, ?10) "
+        "RETURNING id");
     st.Bind(1, categoryIds[place.category]).Bind(2, place.name).Bind(3, place.address).Bind(4, place.description);
     st.Bind(5, place.lat).Bind(6, place.lng).Bind(7, place.reward).Bind(8, dark).Bind(9, light).Bind(10, stamp);
     if (!st.Step()) return fail("cannot insert a place");

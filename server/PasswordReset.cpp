@@ -156,11 +156,11 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   auto hash = Crypto::HashPassword(password);
   if (!hash) return Form(*reset, token, "The password could not be changed, please try again");
   const std::string now = Now(ctx);
-  Transaction tx(ctx.db);
+  Transaction tx(ctx.db, "user:" + reset->userId);
   if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");
   // Taking the token is the check: of two posts of one link, only one finds it unused.
-  Statement take = ctx.db.Prepare(
-      "UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2 RETURNING id");
+  Statement take =
+      ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE id = ?1 AND used = 0 AND expires_at > ?2 RETURNING id");
   take.Bind(1, reset->id).Bind(2, now);
   const bool taken = take.Step();
   const bool failed = take.Failed();

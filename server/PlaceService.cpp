@@ -68,8 +68,9 @@ nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
   if (name.size() > kMaxSearchText) return ApiReply::Refuse("The search text is too long");
   Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
                                 " FROM places p JOIN categories c ON c.id = p.category_id"
-                                " WHERE p.name " + ctx.db.CaseBlindLike() + " ?1 ESCAPE '\\' ORDER BY " +
-                                ctx.db.CaseBlindOrder("p.name") + ", p.id LIMIT ?2");
+                                " WHERE p.name " +
+                                ctx.db.CaseBlindLike() + " ?1 ESCAPE '\\' ORDER BY " + ctx.db.CaseBlindOrder("p.name") +
+                                ", p.id LIMIT ?2");
   st.Bind(1, "%" + EscapeLike(name) + "%").Bind(2, kMaxSearchResults);
   nlohmann::json data = nlohmann::json::array();
   while (st.Step()) data.push_back(PlaceJson(ctx, st));
@@ -98,12 +99,14 @@ nlohmann::json InFoundOrder(const Found& found, std::map<int64_t, nlohmann::json
 }
 
 nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
-  auto found = PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kSpatialIndex);
+  auto found =
+      PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kSpatialIndex);
   std::map<int64_t, nlohmann::json> byId;
   if (!found.empty()) {
     Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
                                   " FROM places p LEFT JOIN categories c ON c.id = p.category_id"
-                                  " WHERE p.id IN (" + ctx.db.IdsInJsonArray("?1") + ")");
+                                  " WHERE p.id IN (" +
+                                  ctx.db.IdsInJsonArray("?1") + ")");
     st.Bind(1, IdList(found));
     while (st.Step()) byId.emplace(st.Int(0), PlaceJson(ctx, st));
   }
@@ -122,7 +125,8 @@ nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radi
         "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
         "COALESCE(c.dark_image, ''), COALESCE(c.light_image, '') "
         "FROM collectibles k LEFT JOIN places p ON p.id = k.place_id LEFT JOIN categories c ON c.id = p.category_id "
-        "WHERE k.id IN (" + ctx.db.IdsInJsonArray("?1") + ")");
+        "WHERE k.id IN (" +
+        ctx.db.IdsInJsonArray("?1") + ")");
     st.Bind(1, IdList(found));
     while (st.Step()) {
       std::string near = st.Text(7);
@@ -258,7 +262,7 @@ nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const Fo
   std::string gPlaceId = "g" + Crypto::Digest(key + position).substr(0, 24);
   std::string now = FormatDateTime(ToLocal(ctx.now));
 
-  Transaction tx(ctx.db);
+  Transaction tx(ctx.db, "place:" + gPlaceId);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, g_place_id, dark_image, light_image, "
       "created_by, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'google', ?5, ?6, ?7, ?8, ?9, ?9) "

@@ -194,10 +194,11 @@ class PostgresConnection final : public StorageConnection {
   }
 
   bool SetSchemaVersion(int version, std::string& error) override {
-    return ExecScript("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);"
-                      "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
-                          std::to_string(version) + ")",
-                      error);
+    return ExecScript(
+        "CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);"
+        "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
+            std::to_string(version) + ")",
+        error);
   }
 
   bool Begin(std::string_view serializeOn, std::string& error) override {

@@ -170,7 +170,6 @@ CREATE INDEX password_resets_token ON password_resets(token_hash);
 )sql",
 };
 
-
 // The same versions on PostgreSQL. Text compares as in SQLite's files: the e-mail column is
 // case-blind (citext), and positions also live as PostGIS geography points, indexed with GiST
 // for the searches around a point. The extensions are created by an administrator beforehand

@@ -33,8 +33,8 @@ bool Throttle::Record(Database& db, std::string_view kind, const std::string& ke
   const bool ok = insert.Run();
   // Bounded work per request keeps the table to about a day of attempts.
   const std::string rowKey = db.RowKey();
-  Statement prune =
-      db.Prepare("DELETE FROM attempts WHERE " + rowKey + " IN (SELECT " + rowKey + " FROM attempts WHERE at < ?1 LIMIT ?2)");
+  Statement prune = db.Prepare("DELETE FROM attempts WHERE " + rowKey + " IN (SELECT " + rowKey +
+                               " FROM attempts WHERE at < ?1 LIMIT ?2)");
   prune.Bind(1, now - kKeptSeconds).Bind(2, std::int64_t{kPrunedPerRecord});
   prune.Run();
   return ok;

@@ -1,4 +1,5 @@
-// waymark-server: the reference backend on SQLite, or `waymark-server qr` to print QR codes.
+// waymark-server: the reference backend on SQLite or PostgreSQL; `waymark-server qr` prints QR
+// codes, `migrate` and `import` prepare a database for it.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +8,7 @@
 
 #include "server/CommandLine.h"
 #include "server/QrExporter.h"
+#include "server/StorageCopy.h"
 #include "server/WaymarkServer.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,17 @@ int main(int argc, char** argv) {
     std::string error;
     if (!server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout, error)) {
       std::cerr << "waymark-server qr: " << error << "\n";
+      return 1;
+    }
+    return 0;
+  }
+  if (cl.mode == server::CommandLine::Mode::kMigrate || cl.mode == server::CommandLine::Mode::kImport) {
+    const bool migrate = cl.mode == server::CommandLine::Mode::kMigrate;
+    std::string error;
+    const bool ok = migrate ? server::StorageCopy::Migrate(cl.options.dbPath, std::cout, error)
+                            : server::StorageCopy::Import(cl.importFrom, cl.options.dbPath, std::cout, error);
+    if (!ok) {
+      std::cerr << "waymark-server " << (migrate ? "migrate" : "import") << ": " << error << "\n";
       return 1;
     }
     return 0;

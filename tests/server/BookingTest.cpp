@@ -8,6 +8,7 @@ class BookingTest : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();  // the clock stands at Saturday 2030-06-15 10:20
+    if (IsSkipped()) return;
     user_ = Register("booker@example.com");
     karnak_ = Place("Karnak Temple");
   }

@@ -10,6 +10,7 @@ class CheckinTest : public ServerFixture {
  protected:
   void SetUp() override {
     ServerFixture::SetUp();
+    if (IsSkipped()) return;
     user_ = Register("walker@example.com");
     pyramid_ = Place("Great Pyramid of Giza");
   }

@@ -12,7 +12,9 @@ void ServerFixture::SetUp() {
   SetNow(2030, 6, 15, 10, 20);
   ServerOptions options;
   options.port = 0;
-  options.dbPath = dir_ + "/waymark.db";
+  std::string storageError;
+  options.dbPath = storage_->Create(dir_ + "/waymark.db", storageError);
+  if (options.dbPath.empty()) GTEST_SKIP() << storageError;
   options.dataDir = dir_ + "/data";
   options.seedDemo = true;
   options.threads = 16;
@@ -32,6 +34,7 @@ void ServerFixture::TearDown() {
   db_.reset();
   if (server_) server_->Stop();
   server_.reset();
+  storage_.reset();
   std::error_code ec;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }

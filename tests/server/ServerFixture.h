@@ -14,6 +14,7 @@
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
+#include "tests/server/TestStorage.h"
 
 namespace server::testing {
 
@@ -49,6 +50,7 @@ class ServerFixture : public ::testing::Test {
   std::string dir_;
   std::unique_ptr<WaymarkServer> server_;
   std::shared_ptr<std::atomic<std::time_t>> now_ = std::make_shared<std::atomic<std::time_t>>(0);
+  std::unique_ptr<TestStorage> storage_ = std::make_unique<TestStorage>();
   std::unique_ptr<Database> db_;
   std::unique_ptr<httplib::Client> client_;
 };

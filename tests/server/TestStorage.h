@@ -1,0 +1,32 @@
+#pragma once
+// The storage a server test runs on. By default a fresh SQLite file in the test's folder; with
+// WAYMARK_TEST_STORAGE=postgres, a fresh schema of the PostgreSQL database that
+// WAYMARK_TEST_POSTGRES names (scripts/with-postgres starts one), dropped again at the end.
+#include <string>
+#include <vector>
+
+namespace server::testing {
+
+class TestStorage {
+ public:
+  // True when the tests of this process run on PostgreSQL.
+  static bool WantsPostgres();
+  // The scratch database's URL, or empty when none was given.
+  static std::string PostgresUrl();
+
+  TestStorage() = default;
+  ~TestStorage();
+  TestStorage(const TestStorage&) = delete;
+  TestStorage& operator=(const TestStorage&) = delete;
+
+  // The location to open: `sqliteFile`, or a new empty schema's URL on PostgreSQL. Empty
+  // with `error` when PostgreSQL is asked for and cannot be had.
+  std::string Create(const std::string& sqliteFile, std::string& error);
+  // A further empty schema on the same PostgreSQL database (a second storage in one test).
+  std::string CreatePostgresSchema(std::string& error);
+
+ private:
+  std::vector<std::string> schemas_;
+};
+
+}  // namespace server::testing
