@@ -49,7 +49,7 @@ std::string NextToBinary(const char* fileName) {
 
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db LOCATION] [--data DIR]\n"
-         "                      [--token TOKEN] [--db-connections N]\n"
+         "                      [--token TOKEN] [--db-connections N] [--connections-per-address N]\n"
          "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
@@ -74,7 +74,8 @@ std::string CommandLine::Usage() {
          "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
          "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
-         "stored photos take at most 2048 MB.\n";
+         "stored photos take at most 2048 MB. One client address holds at most 64 open connections\n"
+         "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -103,6 +104,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        }},
       {"--db-connections", "WAYMARK_SERVER_DB_CONNECTIONS",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.dbConnections, 1000); }},
+      {"--connections-per-address", "WAYMARK_SERVER_CONNECTIONS_PER_ADDRESS",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.maxConnectionsPerAddress, c.options.maxConnections);
+       }},
       {"--data", "WAYMARK_SERVER_DATA",
        [](CommandLine& c, const std::string& v) {
          c.options.dataDir = v;

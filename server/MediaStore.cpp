@@ -22,14 +22,31 @@ bool MediaStore::Open(const std::string& dataDir, std::string& error) {
     return false;
   }
   folder_ = folder.string();
-  std::uint64_t used = 0;
-  for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.is_regular_file(ec)) used += entry.file_size(ec);
-  used_ = used;
+  std::lock_guard lock(recount_);
+  counted_ = {};
+  RecountIfStale();
   return true;
 }
 
-bool MediaStore::HasRoomFor(std::size_t bytes) const { return used_.load() + bytes <= quota_; }
+// Called with recount_ held.
+void MediaStore::RecountIfStale() {
+  const auto now = std::chrono::steady_clock::now();
+  if (counted_ != std::chrono::steady_clock::time_point{} && now - counted_ < recountEvery_) return;
+  std::error_code ec;
+  std::uint64_t used = 0;
+  for (const auto& entry : fs::directory_iterator(folder_, ec))
+    if (entry.is_regular_file(ec)) used += entry.file_size(ec);
+  used_ = used;
+  counted_ = now;
+}
+
+bool MediaStore::HasRoomFor(std::size_t bytes) {
+  {
+    std::lock_guard lock(recount_);
+    RecountIfStale();
+  }
+  return used_.load() + bytes <= quota_;
+}
 
 bool MediaStore::IsStoredName(std::string_view name) {
   if (name.size() < 5 || name.size() > 96 || name.substr(name.size() - 4) != ".png") return false;
@@ -41,7 +58,12 @@ bool MediaStore::IsStoredName(std::string_view name) {
 }
 
 std::optional<std::string> MediaStore::StoreNew(std::string_view prefix, std::string_view bytes) {
-  // Taken before the write, so that uploads at once cannot all pass the check together.
+  // Taken before the write, so that uploads at once cannot all pass the check together; the
+  // recount waits for no write, so a file being written is counted once it is in the folder.
+  {
+    std::lock_guard lock(recount_);
+    RecountIfStale();
+  }
   const std::uint64_t before = used_.fetch_add(bytes.size());
   if (before + bytes.size() > quota_) {
     used_.fetch_sub(bytes.size());

@@ -13,12 +13,12 @@ namespace server {
 namespace {
 
 // Every table, parents before the tables that refer to them.
-constexpr std::array<std::string_view, 10> kTables = {"users",        "categories", "places", "qr_codes",
-                                                      "collectibles", "checkins",   "collected", "orders",
+constexpr std::array<std::string_view, 10> kTables = {"users",           "categories", "places",    "qr_codes",
+                                                      "collectibles",    "checkins",   "collected", "orders",
                                                       "password_resets", "attempts"};
 // Tables whose id column hands out new ids.
-constexpr std::array<std::string_view, 8> kCountedIds = {"categories", "places",  "qr_codes",        "collectibles",
-                                                         "checkins",   "orders",  "password_resets", "attempts"};
+constexpr std::array<std::string_view, 8> kCountedIds = {"categories", "places", "qr_codes",        "collectibles",
+                                                         "checkins",   "orders", "password_resets", "attempts"};
 
 int64_t RowCount(Database& db, std::string_view table, std::string& error) {
   Statement st = db.Prepare("SELECT COUNT(*) FROM " + std::string(table));
@@ -72,9 +72,15 @@ bool CopyTable(Database& source, Database& target, std::string_view table, std::
     insert.Reset();
     for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
       switch (sqlite3_column_type(read, c)) {
-        case SQLITE_INTEGER: insert.Bind(c + 1, static_cast<int64_t>(sqlite3_column_int64(read, c))); break;
-        case SQLITE_FLOAT: insert.Bind(c + 1, sqlite3_column_double(read, c)); break;
-        case SQLITE_NULL: insert.BindNull(c + 1); break;
+        case SQLITE_INTEGER:
+          insert.Bind(c + 1, static_cast<int64_t>(sqlite3_column_int64(read, c)));
+          break;
+        case SQLITE_FLOAT:
+          insert.Bind(c + 1, sqlite3_column_double(read, c));
+          break;
+        case SQLITE_NULL:
+          insert.BindNull(c + 1);
+          break;
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(read, c));
           insert.Bind(c + 1, std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(read, c))));
@@ -145,7 +151,8 @@ bool StorageCopy::Import(const std::string& from, const std::string& to, std::os
   if (target.Dialect() == SqlDialect::kPostgres) {
     for (std::string_view table : kCountedIds) {
       const std::string name(table);
-      Statement st = target.Prepare("SELECT setval(pg_get_serial_sequence('" + name + "', 'id'), COALESCE(MAX(id), 0) + 1, false) FROM " + name);
+      Statement st = target.Prepare("SELECT setval(pg_get_serial_sequence('" + name +
+                                    "', 'id'), COALESCE(MAX(id), 0) + 1, false) FROM " + name);
       if (!st.Step()) {
         error = "cannot move the id counter of " + name + ": " + st.Error();
         return false;

@@ -2,7 +2,9 @@
 // signs, picture names and the command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "server/BookingService.h"
@@ -225,6 +227,27 @@ TEST(BookingRulesTest, BusySignsAndSlotTexts) {
   EXPECT_EQ(BookingService::SlotText(day + 24 * 60 + 30), "24:30-1:30");
 }
 
+TEST(MediaStoreTest, TheQuotaCountsWhatOtherProcessesStoredInTheSharedFolder) {
+  std::string dir = (std::filesystem::temp_directory_path() / "wm-media-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  MediaStore first, second;
+  std::string error;
+  ASSERT_TRUE(first.Open(dir, error)) << error;
+  ASSERT_TRUE(second.Open(dir, error)) << error;
+  for (MediaStore* store : {&first, &second}) {
+    store->SetQuota(1000);
+    store->SetRecountInterval(std::chrono::milliseconds(0));
+  }
+  const std::string picture(600, 'x');
+  auto stored = first.StoreNew("profile", picture);
+  ASSERT_TRUE(stored);
+  EXPECT_FALSE(second.HasRoomFor(picture.size()));
+  EXPECT_FALSE(second.StoreNew("profile", picture));
+  first.Remove(*stored);
+  EXPECT_TRUE(second.StoreNew("profile", picture));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(MediaStoreTest, OnlyServerMadeNamesAreAccepted) {
   for (const char* good : {"profile_0a1b.png", "place_great-pyramid_dark.png"}) {
     EXPECT_TRUE(MediaStore::IsStoredName(good)) << good;
@@ -264,11 +287,23 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
   CommandLine qr = CommandLine::Parse({"qr", "--db", "a.db", "--out", "codes"}, nullptr);
   EXPECT_EQ(qr.mode, CommandLine::Mode::kQr);
   EXPECT_EQ(qr.qrOutDir, "codes");
+  CommandLine import = CommandLine::Parse({"import", "--from", "old.db", "--db", "postgresql://h/w", "--db-connections",
+                                           "8", "--connections-per-address=900"},
+                                          nullptr);
+  ASSERT_TRUE(import.error.empty()) << import.error;
+  EXPECT_EQ(import.mode, CommandLine::Mode::kImport);
+  EXPECT_EQ(import.importFrom, "old.db");
+  EXPECT_EQ(import.options.dbPath, "postgresql://h/w");
+  EXPECT_EQ(import.options.dbConnections, 8);
+  EXPECT_EQ(import.options.maxConnectionsPerAddress, 900);
+  EXPECT_EQ(CommandLine::Parse({"migrate", "--db", "a.db"}, nullptr).mode, CommandLine::Mode::kMigrate);
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--port", "70000"},
                                                                                    {"--port"},
                                                                                    {"--seed", "lots"},
                                                                                    {"--verbose"},
                                                                                    {"qr", "--db", "a.db"},
+                                                                                   {"import", "--db", "a.db"},
+                                                                                   {"--db-connections", "0"},
                                                                                    {"--token", ""},
                                                                                    {"--smtp", "http://mail.test"}}) {
     EXPECT_FALSE(CommandLine::Parse(bad, nullptr).error.empty()) << bad[0];

@@ -55,10 +55,17 @@ std::string Register(int port, const std::string& email) {
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(30);
   httplib::MultipartFormDataItems items = {
-      {"token", kDefaultToken, "", ""},  {"firstname", "Ana", "", ""},    {"surname", "Lopez", "", ""},
-      {"email", email, "", ""},          {"password", "secret-pass", "", ""}, {"birthdate", "12-03-1990", "", ""},
-      {"gender", "Female", "", ""},      {"phone_number", "0100", "", ""}, {"address", "Cairo", "", ""},
-      {"profession", "Guide", "", ""},   {"relationship_status", "Single", "", ""},
+      {"token", kDefaultToken, "", ""},
+      {"firstname", "Ana", "", ""},
+      {"surname", "Lopez", "", ""},
+      {"email", email, "", ""},
+      {"password", "secret-pass", "", ""},
+      {"birthdate", "12-03-1990", "", ""},
+      {"gender", "Female", "", ""},
+      {"phone_number", "0100", "", ""},
+      {"address", "Cairo", "", ""},
+      {"profession", "Guide", "", ""},
+      {"relationship_status", "Single", "", ""},
       {"profile_photo", "", "Profilephot.png", "image/png"},
   };
   auto res = client.Post("/api/signup.php", items);
@@ -72,8 +79,14 @@ Fields QrCheckin(const std::string& userId, const PlaceInfo& place) {
   char lat[32], lng[32];
   std::snprintf(lat, sizeof lat, "%.7f", place.lat);
   std::snprintf(lng, sizeof lng, "%.7f", place.lng);
-  return Fields{{"qr", place.qr},       {"user_id", userId},  {"place_id", ""},         {"lattitude", lat},
-                {"longitude", lng},     {"radius", "100"},    {"google_place_id", ""}, {"current_date", "2030-06-15"},
+  return Fields{{"qr", place.qr},
+                {"user_id", userId},
+                {"place_id", ""},
+                {"lattitude", lat},
+                {"longitude", lng},
+                {"radius", "100"},
+                {"google_place_id", ""},
+                {"current_date", "2030-06-15"},
                 {"current_time", "10:20:00"}};
 }
 
@@ -163,17 +176,13 @@ TEST_F(SharedStorageTest, FiftyOrdersOfOneSlotAcrossTwoProcessesStoreOne) {
   const std::time_t tomorrow = std::time(nullptr) + 86400;
   std::tm local{};
   localtime_r(&tomorrow, &local);
-  const std::string date =
-      std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" + std::to_string(local.tm_mday);
+  const std::string date = std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
+                           std::to_string(local.tm_mday);
 
   std::atomic<int> accepted{0};
   AllAtOnce(50, [&](int i) {
-    const Fields order{{"user_id", user},
-                       {"place_id", karnak.id},
-                       {"date", date},
-                       {"start_time", "12:00"},
-                       {"end_time", "13:00"},
-                       {"type", "category"}};
+    const Fields order{{"user_id", user},       {"place_id", karnak.id}, {"date", date},
+                       {"start_time", "12:00"}, {"end_time", "13:00"},   {"type", "category"}};
     if (PostStatus(Port(i), "placeorder.php", order) == "1") ++accepted;
   });
   EXPECT_EQ(accepted.load(), 1);
