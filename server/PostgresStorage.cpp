@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <pqxx/pqxx>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -110,7 +111,6 @@ class PostgresStatement final : public StatementBackend {
     const pqxx::field field = Field(column);
     if (field.is_null()) return 0;
     const char* text = field.c_str();
-    if (text[0] == 't') return 1;  // a boolean
     int64_t value = 0;
     std::from_chars(text, text + field.size(), value);
     return value;
@@ -204,6 +204,8 @@ class PostgresConnection final : public StorageConnection {
   bool Begin(std::string_view serializeOn, std::string& error) override {
     try {
       work_->exec("BEGIN");
+      inTransaction_ = true;
+      aborted_ = false;
       // A lock held to the end of the transaction, keyed by a 64-bit digest of the name.
       work_->exec_params("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                          std::string(serializeOn.empty() ? "waymark" : serializeOn));
@@ -215,15 +217,39 @@ class PostgresConnection final : public StorageConnection {
     }
   }
 
-  bool Commit(std::string& error) override { return ExecScript("COMMIT", error); }
+  bool Commit(std::string& error) override {
+    // PostgreSQL answers COMMIT of a transaction that a failed statement broke with a rollback,
+    // and no error: the failure has to be remembered here.
+    if (aborted_) {
+      Rollback();
+      error = "the transaction was rolled back after an earlier error";
+      return false;
+    }
+    inTransaction_ = false;
+    return ExecScript("COMMIT", error);
+  }
 
   void Rollback() override {
+    inTransaction_ = false;
+    aborted_ = false;
     std::string ignored;
     ExecScript("ROLLBACK", ignored);
   }
 
   // Runs `sql` (already in PostgreSQL's form) as a statement prepared on this connection.
   pqxx::result Run(const std::string& sql, const std::vector<const char*>& values) {
+    try {
+      return RunPrepared(sql, values);
+    } catch (...) {
+      if (inTransaction_) aborted_ = true;
+      throw;
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxPrepared = 256;
+
+  pqxx::result RunPrepared(const std::string& sql, const std::vector<const char*>& values) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
       if (prepared_.size() >= kMaxPrepared) return work_->exec_params(sql, pqxx::prepare::make_dynamic_params(values));
@@ -234,14 +260,13 @@ class PostgresConnection final : public StorageConnection {
     return work_->exec_prepared(it->second, pqxx::prepare::make_dynamic_params(values));
   }
 
- private:
-  static constexpr size_t kMaxPrepared = 256;
-
   std::optional<pqxx::connection> connection_;
   // Statements run one by one on this connection; BEGIN and COMMIT are sent as statements,
   // so a Transaction spans the statements between them.
   std::optional<pqxx::nontransaction> work_;
   std::unordered_map<std::string, std::string> prepared_;
+  bool inTransaction_ = false;
+  bool aborted_ = false;  // a statement failed since BEGIN
 };
 
 bool PostgresStatement::Step() {

@@ -313,6 +313,22 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
   EXPECT_EQ(Count(to, "SELECT COUNT(*) FROM users WHERE email = ?1", "MOVER@example.com"), 1);
 }
 
+TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitted) {
+  Database db;
+  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  Transaction tx(db, "user:twice");
+  ASSERT_TRUE(tx.Ok()) << db.Error();
+  const char* insert =
+      "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES ('u1', ?1, 'h', 'now', 'now')";
+  EXPECT_TRUE(db.Prepare(insert).Bind(1, "one@example.com").Run());
+  Statement again = db.Prepare(insert);
+  again.Bind(1, "two@example.com");
+  EXPECT_FALSE(again.Run());
+  EXPECT_TRUE(again.ConstraintViolated());
+  EXPECT_FALSE(tx.Commit());
+  EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM users WHERE email = ?1", "one@example.com"), 0);
+}
+
 TEST(PrintableLocation, LeavesOutTheUrlsPassword) {
   const std::pair<const char*, const char*> cases[] = {
       {"/var/lib/waymark/waymark.db", "/var/lib/waymark/waymark.db"},
