@@ -111,6 +111,8 @@ class PostgresStatement final : public StatementBackend {
     const pqxx::field field = Field(column);
     if (field.is_null()) return 0;
     const char* text = field.c_str();
+    constexpr pqxx::oid kBoolean = 16;  // SQLite's comparisons give 1 or 0, PostgreSQL's t or f
+    if (field.type() == kBoolean) return text[0] == 't' ? 1 : 0;
     int64_t value = 0;
     std::from_chars(text, text + field.size(), value);
     return value;
