@@ -42,6 +42,7 @@
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
+#include "tests/server/TestStorage.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestImages.h"
 
@@ -82,7 +83,9 @@ class EndToEnd : public ::testing::Test {
     clock->store(LocalTime(2030, 6, 15, 10, 20));
     server::ServerOptions options;
     options.port = 0;
-    options.dbPath = dir + "/waymark.db";
+    std::string storageError;
+    options.dbPath = storage.Create(dir + "/waymark.db", storageError);
+    if (options.dbPath.empty()) GTEST_SKIP() << storageError;
     options.dataDir = dir + "/data";
     options.seedDemo = true;
     options.threads = 16;
@@ -200,6 +203,7 @@ class EndToEnd : public ::testing::Test {
   BackendSettings saved = BackendSettings::Current();
   platform::web::WebSettings savedWeb = platform::web::GetWebSettings();
   std::string dir;
+  server::testing::TestStorage storage;  // outlives the server and the connection below
   std::shared_ptr<std::atomic<std::time_t>> clock = std::make_shared<std::atomic<std::time_t>>(0);
   std::unique_ptr<server::WaymarkServer> backend;
   server::Database db;
@@ -298,7 +302,7 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
     EXPECT_TRUE(answer.data.empty());
     EXPECT_EQ(body.find(user.id), std::string::npos);
   }
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM users WHERE email = ?1 COLLATE NOCASE", email), 1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM users WHERE email = ?1", email), 1);  // the column is case-blind
 }
 
 TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
