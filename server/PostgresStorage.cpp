@@ -145,19 +145,8 @@ class PostgresStatement final : public StatementBackend {
 class PostgresConnection final : public StorageConnection {
  public:
   bool Open(const std::string& url, std::string& error) {
-    try {
-      connection_.emplace(url);
-      work_.emplace(*connection_, "waymark");
-      // "already exists, skipping" and the like are no news to the server's log.
-      work_->exec("SET client_min_messages = warning");
-      return true;
-    } catch (const std::exception& e) {
-      // libpq's message names the host and the reason, never the password of the URL.
-      error = std::string("cannot connect to PostgreSQL: ") + e.what();
-      work_.reset();
-      connection_.reset();
-      return false;
-    }
+    url_ = url;
+    return Connect(error);
   }
 
   ~PostgresConnection() override {
@@ -175,7 +164,7 @@ class PostgresConnection final : public StorageConnection {
 
   bool ExecScript(std::string_view sql, std::string& error) override {
     try {
-      work_->exec(std::string(sql));
+      Work().exec(std::string(sql));
       return true;
     } catch (const std::exception& e) {
       error = e.what();
@@ -185,9 +174,9 @@ class PostgresConnection final : public StorageConnection {
 
   int SchemaVersion(std::string& error) override {
     try {
-      pqxx::result exists = work_->exec("SELECT to_regclass('schema_version') IS NOT NULL");
+      pqxx::result exists = Work().exec("SELECT to_regclass('schema_version') IS NOT NULL");
       if (!exists[0][0].as<bool>()) return 0;
-      pqxx::result version = work_->exec("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+      pqxx::result version = Work().exec("SELECT COALESCE(MAX(version), 0) FROM schema_version");
       return version[0][0].as<int>();
     } catch (const std::exception& e) {
       error = e.what();
@@ -205,11 +194,17 @@ class PostgresConnection final : public StorageConnection {
 
   bool Begin(std::string_view serializeOn, std::string& error) override {
     try {
-      work_->exec("BEGIN");
+      // BEGIN changes nothing: sent again on a new connection when the old one was dropped.
+      try {
+        Work().exec("BEGIN");
+      } catch (const pqxx::broken_connection&) {
+        if (!Connect(error)) return false;
+        Work().exec("BEGIN");
+      }
       inTransaction_ = true;
       aborted_ = false;
       // A lock held to the end of the transaction, keyed by a 64-bit digest of the name.
-      work_->exec_params("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
+      Work().exec_params("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                          std::string(serializeOn.empty() ? "waymark" : serializeOn));
       return true;
     } catch (const std::exception& e) {
@@ -242,6 +237,18 @@ class PostgresConnection final : public StorageConnection {
   pqxx::result Run(const std::string& sql, const std::vector<const char*>& values) {
     try {
       return RunPrepared(sql, values);
+    } catch (const pqxx::broken_connection&) {
+      if (inTransaction_) {
+        aborted_ = true;
+        throw;
+      }
+      // A connection the database dropped (a restart, an idle timeout) is replaced. A query
+      // runs again on the new one; a write does not, since it may have taken effect before
+      // the link broke.
+      std::string error;
+      if (!Connect(error)) throw pqxx::broken_connection(error);
+      if (sql.rfind("SELECT", 0) != 0) throw;
+      return RunPrepared(sql, values);
     } catch (...) {
       if (inTransaction_) aborted_ = true;
       throw;
@@ -251,17 +258,44 @@ class PostgresConnection final : public StorageConnection {
  private:
   static constexpr size_t kMaxPrepared = 256;
 
+  // Opens (again) the connection and its statement runner; prepared statements start anew.
+  bool Connect(std::string& error) {
+    work_.reset();
+    connection_.reset();
+    prepared_.clear();
+    try {
+      connection_.emplace(url_);
+      work_.emplace(*connection_, "waymark");
+      // "already exists, skipping" and the like are no news to the server's log.
+      work_->exec("SET client_min_messages = warning");
+      return true;
+    } catch (const std::exception& e) {
+      // libpq's message names the host and the reason, never the password of the URL.
+      error = std::string("cannot connect to PostgreSQL: ") + e.what();
+      work_.reset();
+      connection_.reset();
+      return false;
+    }
+  }
+
+  pqxx::nontransaction& Work() {
+    if (!work_) throw pqxx::broken_connection("the connection to PostgreSQL is closed");
+    return *work_;
+  }
+
   pqxx::result RunPrepared(const std::string& sql, const std::vector<const char*>& values) {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
-      if (prepared_.size() >= kMaxPrepared) return work_->exec_params(sql, pqxx::prepare::make_dynamic_params(values));
+      if (prepared_.size() >= kMaxPrepared) return Work().exec_params(sql, pqxx::prepare::make_dynamic_params(values));
       std::string name = "wm" + std::to_string(prepared_.size());
+      if (!connection_) throw pqxx::broken_connection("the connection to PostgreSQL is closed");
       connection_->prepare(name, sql);
       it = prepared_.emplace(sql, std::move(name)).first;
     }
-    return work_->exec_prepared(it->second, pqxx::prepare::make_dynamic_params(values));
+    return Work().exec_prepared(it->second, pqxx::prepare::make_dynamic_params(values));
   }
 
+  std::string url_;
   std::optional<pqxx::connection> connection_;
   // Statements run one by one on this connection; BEGIN and COMMIT are sent as statements,
   // so a Transaction spans the statements between them.

@@ -329,6 +329,32 @@ TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitte
   EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM users WHERE email = ?1", "one@example.com"), 0);
 }
 
+TEST_F(SharedStorageTest, ConnectionsTheDatabaseDropsAreReplacedWithoutFailingRequests) {
+  servers_.push_back(std::make_unique<ServerProcess>());
+  std::string error;
+  ASSERT_TRUE(servers_[0]->Start(
+      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--port", "0", "--db-connections", "2"},
+      error))
+      << error;
+  // A search's only query fails the answer when it fails.
+  const Fields search{{"sortby", "category"}, {"name", "Pyramid"}};
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(PostStatus(Port(0), "getplacebyname.php", search), "1");
+
+  // As a restart of the database would: every connection of the server's is cut.
+  Database admin;
+  ASSERT_TRUE(admin.Open(TestStorage::PostgresUrl(), /*migrate=*/false)) << admin.Error();
+  const std::string schema = url_.substr(url_.rfind('=') + 1);
+  Statement cut = admin.Prepare(
+      "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?1 AND pid <> "
+      "pg_backend_pid()");
+  cut.Bind(1, schema);
+  ASSERT_TRUE(cut.Step()) << cut.Error();
+  EXPECT_GE(cut.Int(0), 1);
+
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(PostStatus(Port(0), "getplacebyname.php", search), "1") << i;
+  EXPECT_FALSE(Register(Port(0), "after-the-cut@example.com").empty());
+}
+
 TEST(PrintableLocation, LeavesOutTheUrlsPassword) {
   const std::pair<const char*, const char*> cases[] = {
       {"/var/lib/waymark/waymark.db", "/var/lib/waymark/waymark.db"},

@@ -43,7 +43,9 @@ std::string TestStorage::CreatePostgresSchema(std::string& error) {
   }
   schemas_.push_back(schema);
   // The extensions live in public; the server's tables go into the schema named first.
-  return base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema + "%2Cpublic";
+  // Its connections carry the schema's name, for a test that drops them.
+  return base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema +
+         "%2Cpublic&application_name=" + schema;
 }
 
 TestStorage::~TestStorage() {
