@@ -1,4 +1,4 @@
-#include "tests/platform/render/XServerClient.h"
+#include "tests/support/XServerClient.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -8,8 +8,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
-namespace rendertest {
+namespace testsupport {
 
 namespace {
 // Xlib's default handler ends the process on any protocol error, such as reading a window
@@ -73,8 +74,8 @@ platform::Texture XServerClient::Grab(unsigned long window) const {
   platform::Texture t;
   XWindowAttributes a{};
   if (!XGetWindowAttributes(d, window, &a) || a.width <= 0 || a.height <= 0) return t;
-  XImage* image = XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                            AllPlanes, ZPixmap);
+  XImage* image =
+      XGetImage(d, window, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
   if (!image) return t;
   t.width = a.width;
   t.height = a.height;
@@ -126,4 +127,4 @@ platform::Result<void> XServerClient::Type(const std::string& text) const {
   return {};
 }
 
-}  // namespace rendertest
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 #include "platform/engine/Result.h"
 #include "platform/engine/Texture.h"
 
-namespace rendertest {
+namespace testsupport {
 
 class XServerClient {
  public:
@@ -38,4 +38,4 @@ class XServerClient {
   std::unique_ptr<Connection> c_;
 };
 
-}  // namespace rendertest
+}  // namespace testsupport

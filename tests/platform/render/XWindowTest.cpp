@@ -24,15 +24,15 @@
 #include "platform/ui/InputField.h"
 #include "scene/BootScene.h"
 #include "tests/platform/render/ReferencePicture.h"
-#include "tests/platform/render/XServerClient.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/LoopbackPort.h"
+#include "tests/support/XServerClient.h"
 
 namespace {
 
 using platform::render::UiRow;
 using platform::render::Window;
-using rendertest::XServerClient;
+using testsupport::XServerClient;
 
 constexpr double kFrame = 1.0 / 30;
 
@@ -172,7 +172,8 @@ TEST_F(XWindowTest, TheLoginFormOnScreenLooksLikeItsReferencePicture) {
   const platform::Texture onScreen = x->Grab(shown);
   ASSERT_EQ(onScreen.width, expected->width);
   ASSERT_EQ(onScreen.height, expected->height);
-  const rendertest::PictureDifference d = rendertest::ComparePictures(onScreen, *expected, rendertest::kReferenceTolerance);
+  const rendertest::PictureDifference d =
+      rendertest::ComparePictures(onScreen, *expected, rendertest::kReferenceTolerance);
   EXPECT_LE(d.off, rendertest::AllowedOffPixels(onScreen))
       << "the login form on screen does not look like " << reference << "; the largest difference, " << d.worst
       << ", is at (" << d.worstX << ", " << d.worstY << ")";
@@ -196,7 +197,8 @@ TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
   ASSERT_TRUE(FramesUntil([&] { return window.renderer()->focus() == email; })) << "the click missed the field";
   const platform::Result<void> typed = x->Type("ada.2026");
   ASSERT_TRUE(typed) << typed.error();
-  EXPECT_TRUE(FramesUntil([&] { return email->text() == "ada.2026"; })) << "the field holds \"" << email->text() << "\"";
+  EXPECT_TRUE(FramesUntil([&] { return email->text() == "ada.2026"; }))
+      << "the field holds \"" << email->text() << "\"";
   EXPECT_EQ(pressed, 0);
 
   const UiRow* send = RowOf("Canvas/Screens/Login/LoginButton");
