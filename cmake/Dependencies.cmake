@@ -26,6 +26,8 @@ pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 if(WAYMARK_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  # The window cases on a real X server read the screen back and click and type through XTest.
+  find_package(X11 REQUIRED COMPONENTS Xtst)
 endif()
 if(WAYMARK_BENCH)
   find_package(benchmark REQUIRED)

@@ -15,26 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/Child.h"
 #include "bench/support/Figures.h"
 #include "tests/support/LoopbackPort.h"
-
-namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& home) {
-  const pid_t child = ::fork();
-  if (child != 0) return child;
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
-  ::_exit(127);
-}
-
-}  // namespace
 
 int main() {
   namespace fs = std::filesystem;
@@ -44,15 +27,16 @@ int main() {
   fs::create_directories(home / "settings");
   const int port = testsupport::FreeLoopbackPort();
   const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
-  const pid_t backend = Spawn({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(), "--data",
-                               (home / "data").string(), "--seed", "demo"},
-                              home);
+  const pid_t backend = bench::SpawnChild({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(),
+                                           "--data", (home / "data").string(), "--seed", "demo"},
+                                          home);
   for (int i = 0; i < 200 && !testsupport::LoopbackListening(port); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const pid_t child = Spawn({app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping",
-                             "--speed", "0", "--scenario", scenario, "--settings-dir", (home / "settings").string()},
-                            home);
+  const pid_t child =
+      bench::SpawnChild({app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping",
+                         "--speed", "0", "--scenario", scenario, "--settings-dir", (home / "settings").string()},
+                        home);
   int status = 0;
   rusage usage{};
   if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -59,7 +59,9 @@ int main(int argc, char** argv) {
     const double goal = Num(f, "goal");
     const double judged = goalOn == "ratio" ? ratio : goalOn == "value" ? waymark : NAN;
     std::string met = "-";
-    if (f.value("smoke", false)) {
+    if (f.contains("skipped")) {
+      met = "skipped (" + f.value("skipped", "") + ")";
+    } else if (f.value("smoke", false)) {
       met = "smoke";
     } else if (goalOn != "none") {
       met = !std::isfinite(judged) ? "no figure" : (lower ? judged <= goal : judged >= goal) ? "met" : "NOT MET";

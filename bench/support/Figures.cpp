@@ -55,9 +55,13 @@ bool Smoke() {
   return v != nullptr && *v != '\0' && std::string_view(v) != "0";
 }
 
-void Report(const Figure& f) {
+namespace {
+void Write(const Figure& f, const std::string& skipped) {
   const bool hasAnchor = !f.anchorName.empty() && f.anchor > 0;
-  std::printf("FIGURE %-48s waymark %12.3f %s", f.name.c_str(), f.waymark, f.unit.c_str());
+  if (skipped.empty())
+    std::printf("FIGURE %-48s waymark %12.3f %s", f.name.c_str(), f.waymark, f.unit.c_str());
+  else
+    std::printf("FIGURE %-48s skipped: %s", f.name.c_str(), skipped.c_str());
   if (hasAnchor) std::printf("  anchor (%s) %12.3f  ratio %.3f", f.anchorName.c_str(), f.anchor, f.waymark / f.anchor);
   std::printf("\n");
   std::fflush(stdout);
@@ -70,6 +74,10 @@ void Report(const Figure& f) {
                          {"goal_on", GoalText(f.goalOn)},
                          {"goal", f.goal},
                          {"smoke", Smoke()}};
+  if (!skipped.empty()) {
+    line["waymark"] = nullptr;
+    line["skipped"] = skipped;
+  }
   if (hasAnchor) {
     line["anchor_name"] = f.anchorName;
     line["anchor"] = f.anchor;
@@ -78,6 +86,11 @@ void Report(const Figure& f) {
   // NaN (a failed run) is no JSON number: write it as null.
   out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
+}  // namespace
+
+void Report(const Figure& f) { Write(f, ""); }
+
+void ReportSkipped(const Figure& f, const std::string& why) { Write(f, why.empty() ? "not measured here" : why); }
 
 std::map<std::string, Run> RunRegistered(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);

@@ -30,6 +30,9 @@ bool Smoke();
 
 // Prints the figure and appends it to the figures file.
 void Report(const Figure& figure);
+// The same for a figure that cannot be measured on this machine (no display, say), with why:
+// listed as skipped, never judged.
+void ReportSkipped(const Figure& figure, const std::string& why);
 
 // Google Benchmark programs: runs every registered benchmark (briefly under Smoke) and returns
 // each run by its name: real time per iteration in microseconds, and its counters.

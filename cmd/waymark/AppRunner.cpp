@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/SceneNames.h"
@@ -34,8 +35,12 @@ void Boot(Engine& engine) {
 }  // namespace
 
 int RunScenario(const RunOptions& options) {
-  const std::string path =
-      options.scenario.empty() ? std::string(WAYMARK_SCENE_DIR) + "/scenarios/demo.scenario" : options.scenario;
+  // The demo is installed next to the executable, so an installed app finds it as a built one.
+  std::string path = options.scenario;
+  if (path.empty()) {
+    std::error_code error;
+    path = (std::filesystem::canonical("/proc/self/exe", error).parent_path() / "demo.scenario").string();
+  }
   platform::Result<platform::render::Scenario> loaded = platform::render::Scenario::Load(path);
   if (!loaded) {
     std::cerr << loaded.error() << "\n";

@@ -53,6 +53,11 @@ Result<void> Window::Open(const std::string& title, int width, int height) {
   if (window_) return {};
   if (width <= 0 || height <= 0)
     return Failure("window: a size of " + std::to_string(width) + "x" + std::to_string(height) + " cannot be shown");
+  // The picture is drawn in software; shown through an OpenGL texture (SDL's default where GL
+  // exists) it would load the GL driver for nothing, on X with Mesa's software rasteriser some
+  // hundred megabytes. The display's own framebuffer shows it as it is. SDL_FRAMEBUFFER_ACCELERATION
+  // in the environment still chooses otherwise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Failure(std::string("window: no display (") + SDL_GetError() + ")");
   videoStarted_ = true;

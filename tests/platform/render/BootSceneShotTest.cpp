@@ -23,6 +23,7 @@
 #include "platform/render/Screenshot.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
+#include "tests/platform/render/ReferencePicture.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(BootSceneShot, LoginFormLooksLikeItsReferencePicture) {
   platform::render::Renderer renderer;
   ASSERT_TRUE(renderer.HasFont()) << "DejaVu Sans (fonts-dejavu-core) is needed to draw text";
   renderer.Render(*engine);
-  const std::string reference = std::string(WAYMARK_SOURCE_DIR) + "/tests/platform/render/reference/login.png";
+  const std::string reference = rendertest::ReferencePicturePath("login.png");
   if (std::getenv("WAYMARK_UPDATE_REFERENCE")) {
     const platform::Result<void> written = platform::render::WritePng(renderer, reference);
     ASSERT_TRUE(written) << written.error();
@@ -135,24 +136,11 @@ TEST_F(BootSceneShot, LoginFormLooksLikeItsReferencePicture) {
   ASSERT_EQ(drawn.width, expected->width);
   ASSERT_EQ(drawn.height, expected->height);
   ASSERT_EQ(drawn.rgba.size(), expected->rgba.size());
-  // Text may be smoothed a little differently by another FreeType: a small difference per
-  // channel is allowed everywhere, a larger one only on a sliver of the picture's pixels.
-  constexpr int kTolerance = 12;
-  std::size_t off = 0;
-  int worstX = -1, worstY = -1, worst = 0;
-  for (std::size_t i = 0; i < drawn.rgba.size(); i += 4) {
-    int d = 0;
-    for (std::size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(drawn.rgba[i + c] - expected->rgba[i + c]));
-    if (d > kTolerance) ++off;
-    if (d > worst) {
-      worst = d;
-      worstX = static_cast<int>((i / 4) % static_cast<std::size_t>(drawn.width));
-      worstY = static_cast<int>((i / 4) / static_cast<std::size_t>(drawn.width));
-    }
-  }
-  EXPECT_LE(off, drawn.rgba.size() / 4 / 500)
-      << "the login form no longer looks like " << reference << "; the largest difference, " << worst << ", is at ("
-      << worstX << ", " << worstY << ")";
+  const rendertest::PictureDifference d =
+      rendertest::ComparePictures(drawn, *expected, rendertest::kReferenceTolerance);
+  EXPECT_LE(d.off, rendertest::AllowedOffPixels(drawn))
+      << "the login form no longer looks like " << reference << "; the largest difference, " << d.worst << ", is at ("
+      << d.worstX << ", " << d.worstY << ")";
 }
 
 // After logging in without a reachable backend: the map with its controls, and the

@@ -25,6 +25,16 @@ using platform::Input;
 using platform::render::UiRow;
 using platform::render::Window;
 
+// The video driver the window cases run on: SDL's dummy one, or the one the run was started
+// with (scripts/with-xvfb names x11, so the same cases run against a real X server).
+const char* CaseDriver() {
+  static const std::string driver = [] {
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    return std::string(named && *named ? named : "dummy");
+  }();
+  return driver.c_str();
+}
+
 // Sets (or, with null, removes) an environment variable for the life of the object.
 class ScopedEnv {
  public:
@@ -86,11 +96,11 @@ class WindowTest : public ::testing::Test {
     SDL_strlcpy(e.edit.text, text, sizeof e.edit.text);
     Push(e);
   }
-  // Opens a window on the dummy driver; false (with the test skipped) where there is none.
-  bool OpenDummy(Window& window) {
+  // Opens a window on the cases' driver; false (with the case failed) where it cannot.
+  static bool OpenForCase(Window& window) {
     const platform::Result<void> opened = window.Open("Waymark", 360, 640);
     if (!opened) {
-      ADD_FAILURE() << "SDL's dummy video driver is not available: " << opened.error();
+      ADD_FAILURE() << "SDL's " << CaseDriver() << " video driver is not available: " << opened.error();
       return false;
     }
     return true;
@@ -197,7 +207,7 @@ TEST_F(WindowTest, OpensOnADriverThatShowsNothingOnlyWhenItIsNamed) {
 }
 
 TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   std::vector<bool> screenSaverAllowed;
   auto& screen = platform::device::Device::Current().screen;
   screen.SetScreenSaverHook([&](bool allowed) {
@@ -209,7 +219,7 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
 
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 360, 640);
-  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  ASSERT_TRUE(opened) << "SDL's " << CaseDriver() << " video driver is not available: " << opened.error();
   EXPECT_EQ(screenSaverAllowed, std::vector<bool>{false}) << "the screen saver was not held off";
   EXPECT_EQ(Input::screenWidth(), 360);
   EXPECT_EQ(Input::screenHeight(), 640);
@@ -227,6 +237,9 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
   email->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
   engine.Tick(1.0 / 30);
   window.Present(engine);
+  // A real display reports where its pointer lies as the window appears; that is taken first,
+  // so only the pushed events below move the mouse.
+  ASSERT_TRUE(window.PumpEvents());
 
   const UiRow* buttonRow = RowOf(window, &button->gameObject());
   ASSERT_NE(buttonRow, nullptr);
@@ -284,10 +297,10 @@ TEST_F(WindowTest, ClicksTypingAndTouchesReachTheScene) {
 // In a window of 1.5 times the canvas, a click where a placed button is drawn presses it, a
 // click beside it presses nothing, and the pointer counts as over the UI only on it.
 TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 810, 1440);
-  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  ASSERT_TRUE(opened) << "SDL's " << CaseDriver() << " video driver is not available: " << opened.error();
   platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
   canvas->AddComponent<platform::render::SceneView>();
   platform::GameObject* screen = scene::MakeNode(engine, &canvas->transform(), "Screen");
@@ -314,10 +327,10 @@ TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
 }
 
 TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 360, 640);
-  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  ASSERT_TRUE(opened) << "SDL's " << CaseDriver() << " video driver is not available: " << opened.error();
 
   platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
   canvas->AddComponent<platform::render::SceneView>();
@@ -371,10 +384,10 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
 // Off the controls the mouse is a finger: a drag moves one touch, Ctrl+drag and the wheel
 // move two apart or together, as a pinch does; lifting ends them.
 TEST_F(WindowTest, TheMouseOffTheControlsIsAFingerAndCtrlOrTheWheelPinch) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 360, 640);
-  if (!opened) GTEST_SKIP() << "SDL's dummy video driver is not available: " << opened.error();
+  ASSERT_TRUE(opened) << "SDL's " << CaseDriver() << " video driver is not available: " << opened.error();
   platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
   canvas->AddComponent<platform::render::SceneView>();
   engine.Tick(1.0 / 30);
@@ -452,9 +465,9 @@ TEST_F(WindowTest, TheMouseOffTheControlsIsAFingerAndCtrlOrTheWheelPinch) {
 // shown before it is committed, Backspace and Delete take whole characters (Arabic letters are
 // two bytes each), and the caret moves by characters.
 TEST_F(WindowTest, TypingEditsTheFocusedFieldAtItsCaret) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
-  if (!OpenDummy(window)) return;
+  if (!OpenForCase(window)) return;
   platform::Transform* form = Screen("Search");
   auto* field = scene::MakeInput(engine, form, "Query", "Search");
   engine.Tick(1.0 / 30);
@@ -499,9 +512,9 @@ TEST_F(WindowTest, TypingEditsTheFocusedFieldAtItsCaret) {
 // Enter in a field ends the edit and presses the default button, Enter on a button presses
 // that one, and Space presses the focused button.
 TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
-  if (!OpenDummy(window)) return;
+  if (!OpenForCase(window)) return;
   platform::Transform* form = Screen("Login");
   auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
   auto* password = scene::MakeInput(engine, form, "Password", "Password");
@@ -569,9 +582,9 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
 // While a popup is shown the keys act inside it: Tab walks only its buttons, Enter presses its
 // default, and Escape hides it (the one in front first).
 TEST_F(WindowTest, KeysActInsideThePopupInFrontAndEscapeHidesIt) {
-  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
-  if (!OpenDummy(window)) return;
+  if (!OpenForCase(window)) return;
   platform::Transform* form = Screen("Login");
   auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
   auto* login = scene::MakeButton(engine, form, "LoginButton", "Log in");
