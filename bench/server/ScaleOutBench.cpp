@@ -27,6 +27,7 @@
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/ServerOptions.h"
+#include "server/WaymarkServer.h"
 #include "tests/support/LoopbackPort.h"
 
 namespace {
@@ -134,7 +135,10 @@ function request()
   return wrk.format("POST", "/api/checkin.php", headers, body)
 end
 function response(status, headers, body)
-  if status ~= 200 then return end  -- wrk counts those itself
+  if status ~= 200 then  -- wrk counts those itself
+    if firstbad == "" then firstbad = "HTTP " .. status .. ": " .. body:sub(1, 200) end
+    return
+  end
   if body:find('"status_code":"1"', 1, true) or body:find("already", 1, true) or
      body:find("nobody travels that fast", 1, true) then return end
   bad = bad + 1
@@ -154,8 +158,9 @@ end
 
 // nginx in front of `ports`, one upstream with keepalive connections to each server. Behind a
 // proxy every request comes from the proxy's address, and the server's binary keeps its limit
-// of connections per address; nginx therefore opens its upstream connections from ten
-// loopback addresses (by the client port's last digit), so none reaches that limit.
+// of connections per address (the binary has no flag for it); nginx therefore opens its
+// upstream connections from a hundred loopback addresses, 127.1.X.Y by the last two digits
+// of the client's port, so none comes near that limit.
 class Proxy {
  public:
   Proxy(const std::string& binary, const fs::path& dir, int workers, const std::vector<int>& ports)
@@ -167,10 +172,13 @@ class Proxy {
         << ";\nerror_log " << (dir / "logs" / "error.log").string()
         << " warn;\nevents { worker_connections 8192; }\nhttp {\n  access_log off;\n"
         << "  keepalive_requests 1000000;\n  map $remote_port $wm_source {\n";
-    for (int digit = 0; digit < 10; ++digit) out << "    ~" << digit << "$ 127.0.1." << (10 + digit) << ";\n";
-    out << "  }\n  upstream waymark {\n";
+    out << "    ~(\\d)(\\d)$ 127.1.$1.$2;\n    default 127.0.0.1;\n  }\n  upstream waymark {\n";
     for (int port : ports) out << "    server 127.0.0.1:" << port << ";\n";
-    out << "    keepalive 256;\n    keepalive_requests 1000000;\n  }\n  server {\n    listen 127.0.0.1:" << port_
+    // The servers close a connection idle for their keep-alive time: nginx lets its idle ones
+    // go well before, else it may send a request down one as the server closes it (a 502).
+    out << "    keepalive 256;\n    keepalive_requests 1000000;\n    keepalive_timeout "
+        << server::WaymarkServer::kKeepAliveSeconds * 500 << "ms;\n  }\n"
+        << "  server {\n    listen 127.0.0.1:" << port_
         << ";\n    location / {\n      proxy_pass http://waymark;\n      proxy_http_version 1.1;\n"
         << "      proxy_set_header Connection \"\";\n      proxy_bind $wm_source;\n    }\n  }\n}\n";
     out.close();
@@ -330,7 +338,12 @@ int main(int argc, char** argv) {
     std::printf("== %s ==\n", name.c_str());
     // A first short run fills the servers' statement caches and connection pools.
     if (!bench::Smoke()) Measure(*wrk, proxy.Port(), phones, 2, script);
-    return Measure(*wrk, proxy.Port(), phones, seconds, script);
+    const Load measured = Measure(*wrk, proxy.Port(), phones, seconds, script);
+    if (measured.errors > 0) {
+      std::ifstream log(dir / name / "logs" / "error.log");
+      std::printf("nginx's error log:\n%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    }
+    return measured;
   };
   const Load one = measure("one-server");
   if (!startServer(1)) return 1;
