@@ -5,8 +5,6 @@
 //   wm_bench_server_nginx [threads] [seconds]
 #include <httplib.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
+#include "bench/support/LocalProcesses.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
 #include "tests/support/LoopbackPort.h"
@@ -29,14 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::optional<std::string> Which(const std::string& name) {
-  for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
-    fs::path p = fs::path(dir) / name;
-    if (::access(p.c_str(), X_OK) == 0) return p.string();
-  }
-  return std::nullopt;
-}
 
 bool Answers(int port, const std::string& path) {
   httplib::Client client("127.0.0.1", port);
@@ -58,57 +50,26 @@ class Nginx {
                         << "  client_body_temp_path " << (dir / "body").string() << ";\n"
                         << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
                         << ";\n    location / { default_type text/html; return 200 '" << body << "'; }\n  }\n}\n";
-    std::vector<std::string> args = {binary, "-p", dir.string(), "-c", conf.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // nginx goes with this process, however it ends.
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-      ::execv(binary.c_str(), argv.data());
-      ::_exit(127);
-    }
-    if (pid_ < 0) pid_ = 0;
-    for (int i = 0; i < 100 && pid_ != 0 && !Answers(port_, "/ping"); ++i)
+    process_ = std::make_unique<bench::ChildProcess>(
+        std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT);
+    for (int i = 0; i < 100 && process_->Running() && !Answers(port_, "/ping"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  ~Nginx() {
-    if (pid_ == 0) return;
-    ::kill(pid_, SIGQUIT);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  Nginx(const Nginx&) = delete;
-  Nginx& operator=(const Nginx&) = delete;
-  bool Running() const { return pid_ != 0 && Answers(port_, "/ping"); }
+  bool Running() const { return process_->Running() && Answers(port_, "/ping"); }
   int Port() const { return port_; }
 
  private:
   int port_;
-  pid_t pid_ = 0;
+  std::unique_ptr<bench::ChildProcess> process_;
 };
 
 // Requests per second wrk reached, or NaN.
 double Wrk(const std::string& wrk, const std::string& url, int threads, int seconds, const std::string& script = {}) {
-  std::string command = "'" + wrk + "' -t" + std::to_string(threads) + " -c50 -d" + std::to_string(seconds) + "s";
-  if (!script.empty()) command += " -s '" + script + "'";
-  command += " '" + url + "' 2>&1";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return NAN;
-  double rate = NAN;
-  long errors = 0;
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::fputs(line, stdout);
-    double v = 0;
-    long n = 0;
-    if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) rate = v;
-    if (std::sscanf(line, "  Non-2xx or 3xx responses: %ld", &n) == 1) errors += n;
-    if (std::string(line).find("Socket errors") != std::string::npos) errors += 1;
-  }
-  ::pclose(pipe);
-  return errors == 0 ? rate : NAN;  // a rate made of errors is no figure
+  std::vector<std::string> args = {"-t" + std::to_string(threads), "-c50", "-d" + std::to_string(seconds) + "s"};
+  if (!script.empty()) args.insert(args.end(), {"-s", script});
+  args.push_back(url);
+  const bench::WrkRun run = bench::RunWrk(wrk, args);
+  return run.errors == 0 ? run.rate : NAN;  // a rate made of errors is no figure
 }
 
 std::string DemoUserId(int port) {
@@ -128,8 +89,8 @@ std::string DemoUserId(int port) {
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 5;
-  const auto wrk = Which("wrk");
-  const auto nginx = Which("nginx");
+  const auto wrk = bench::Which("wrk");
+  const auto nginx = bench::Which("nginx");
   const fs::path dir = fs::temp_directory_path() / ("wm-bench-nginx-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 
