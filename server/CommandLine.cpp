@@ -50,7 +50,8 @@ std::string NextToBinary(const char* fileName) {
 std::string CommandLine::Usage() {
   return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db LOCATION] [--data DIR]\n"
          "                      [--token TOKEN] [--db-connections N] [--connections-per-address N]\n"
-         "                      [--seed demo] [--public-url URL] [--threads N] [--gazetteer PATH]\n"
+         "                      [--seed demo] [--public-url URL] [--threads N] [--io-threads N]\n"
+         "                      [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
          "                      [--upload-quota-mb MB]\n"
@@ -67,7 +68,8 @@ std::string CommandLine::Usage() {
          "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DB_CONNECTIONS, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, "
          "WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_GAZETTEER, WAYMARK_SERVER_BASEMAP,\n"
+         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_IO_THREADS, WAYMARK_SERVER_GAZETTEER, "
+         "WAYMARK_SERVER_BASEMAP,\n"
          "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
          "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
          "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
@@ -135,6 +137,8 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        }},
       {"--threads", "WAYMARK_SERVER_THREADS",
        [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
+      {"--io-threads", "WAYMARK_SERVER_IO_THREADS",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.ioThreads, 256); }},
       {"--gazetteer", "WAYMARK_SERVER_GAZETTEER",
        [](CommandLine& c, const std::string& v) {
          c.options.gazetteerPath = v;

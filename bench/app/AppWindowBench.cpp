@@ -44,10 +44,10 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-const bench::Figure kColdStart{"cold start to the first frame in a window", 0, "", 0, "ms", bench::Better::Lower,
-                               bench::GoalOn::Value, 300};
-const bench::Figure kMemory{"app: peak memory running in a window", 0, "", 0, "MiB", bench::Better::Lower,
-                            bench::GoalOn::Value, 80};
+const bench::Figure kColdStart{
+    "cold start to the first frame in a window", 0, "", 0, "ms", bench::Better::Lower, bench::GoalOn::Value, 300};
+const bench::Figure kMemory{
+    "app: peak memory running in a window", 0, "", 0, "MiB", bench::Better::Lower, bench::GoalOn::Value, 80};
 
 void Skip(const std::string& why) {
   for (const bench::Figure& f : {kColdStart, kMemory}) bench::ReportSkipped(f, why);
@@ -173,11 +173,11 @@ int main() {
     return 1;
   }
   const fs::path log = home / "waymark.log";
-  const pid_t app = bench::SpawnChild({bin + "/waymark", "--window", "on", "--server", "none", "--base-url",
-                                       base + "/api/", "--probe-url", base + "/ping", "--tile-url",
-                                       base + "/tiles/{z}/{x}/{y}.png", "--settings-dir", (home / "settings").string(),
-                                       "--log", log.string()},
-                                      home, bench::Display::Keep);
+  const pid_t app =
+      bench::SpawnChild({bin + "/waymark", "--window", "on", "--server", "none", "--base-url", base + "/api/",
+                         "--probe-url", base + "/ping", "--tile-url", base + "/tiles/{z}/{x}/{y}.png", "--settings-dir",
+                         (home / "settings").string(), "--log", log.string()},
+                        home, bench::Display::Keep);
   if (app <= 0) {
     std::fprintf(stderr, "cannot start %s/waymark\n", bin.c_str());
     return 1;
@@ -228,8 +228,8 @@ int main() {
       out.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     }
     std::fprintf(stderr, "the app in its window %s (log: %s, its last picture: %s)\n",
-                 !found   ? "never showed"
-                 : !shown ? "never showed the login form"
+                 !found      ? "never showed"
+                 : !shown    ? "never showed the login form"
                  : !loggedIn ? "did not reach the map"
                              : "could not be stopped",
                  log.c_str(), last.c_str());

@@ -288,7 +288,7 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
   EXPECT_EQ(qr.mode, CommandLine::Mode::kQr);
   EXPECT_EQ(qr.qrOutDir, "codes");
   CommandLine import = CommandLine::Parse({"import", "--from", "old.db", "--db", "postgresql://h/w", "--db-connections",
-                                           "8", "--connections-per-address=900"},
+                                           "8", "--connections-per-address=900", "--io-threads", "2"},
                                           nullptr);
   ASSERT_TRUE(import.error.empty()) << import.error;
   EXPECT_EQ(import.mode, CommandLine::Mode::kImport);
@@ -296,6 +296,7 @@ TEST(CommandLineTest, FlagsWinOverTheEnvironment) {
   EXPECT_EQ(import.options.dbPath, "postgresql://h/w");
   EXPECT_EQ(import.options.dbConnections, 8);
   EXPECT_EQ(import.options.maxConnectionsPerAddress, 900);
+  EXPECT_EQ(import.options.ioThreads, 2);
   EXPECT_EQ(CommandLine::Parse({"migrate", "--db", "a.db"}, nullptr).mode, CommandLine::Mode::kMigrate);
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{{"--port", "70000"},
                                                                                    {"--port"},
