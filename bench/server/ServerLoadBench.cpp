@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -48,6 +50,16 @@ std::string Fixed(double value) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.5f", value);
   return buf;
+}
+
+// Kibibytes of the process's memory in /proc/self/status: "VmRSS:" now, "VmHWM:" its peak.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  }
+  return -1;
 }
 
 std::string Encode(const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -108,6 +120,7 @@ int main(int argc, char** argv) {
     while (ks.Step()) collectibles.push_back({std::to_string(ks.Int(0)), ks.Real(1), ks.Real(2), ""});
   }
 
+  const long idleKiB = StatusKiB("VmRSS:");
   const std::vector<std::string> searches = {"Temple", "Pyramid", "Museum", "Mosque", "Khan", "Tower", "Citadel"};
   const std::string token = server::kDefaultToken;
   std::vector<PhoneResult> results(static_cast<size_t>(phones));
@@ -246,6 +259,11 @@ int main(int argc, char** argv) {
   }
   std::printf("accepted check-ins %zu (distinct %zu), stored %ld, accepted but missing %ld\n", acceptedCount,
               accepted.size(), stored, missing);
+  // The phones live in this process too: the peak is the server's and theirs, an upper bound
+  // of the server's own.
+  const long peakKiB = StatusKiB("VmHWM:");
+  std::printf("memory: %.1f MiB before the phones started, peak %.1f MiB (server and phones)\n", idleKiB / 1024.0,
+              peakKiB / 1024.0);
   app.Stop();
   std::filesystem::remove_all(dir);
   const std::string load = " (" + std::to_string(phones) + " phones)";
@@ -254,6 +272,8 @@ int main(int argc, char** argv) {
   auto& checkins = byEndpoint["checkin.php"];
   bench::Report({"server load: check-in p99" + load, checkins.empty() ? NAN : pctOf(checkins, 0.99) / 1000, "", 0, "ms",
                  bench::Better::Lower, bench::GoalOn::Value, 50});
+  bench::Report({"server load: peak memory, server and phones in one process" + load,
+                 peakKiB < 0 ? NAN : peakKiB / 1024.0, "", 0, "MB", bench::Better::Lower, bench::GoalOn::Value, 100});
   bench::Report({"server load: errors and lost check-ins" + load, static_cast<double>(errors + missing), "", 0, "",
                  bench::Better::Lower, bench::GoalOn::Value, 0});
   bool ok =
