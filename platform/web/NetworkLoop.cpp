@@ -28,7 +28,7 @@ bool gShutDown = false;
 
 constexpr int kIdleWaitMs = 1000;  // the timer curl asks for ends a wait earlier
 constexpr long kMaxRedirects = 10;
-constexpr std::size_t kSpareHandles = 32;  // kept for reuse; more than that are freed
+constexpr std::size_t kSpareHandles = 16;  // kept for reuse (twice a host's connections); more are freed
 constexpr const char* kUserAgent = "waymark";
 
 long OrDefault(long value, long fallback) { return value > 0 ? value : fallback; }
