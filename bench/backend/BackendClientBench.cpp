@@ -2,10 +2,12 @@
 // same process on loopback:
 //   - cold start to the login form, and a remembered login from its request to LoginSuccess;
 //   - one operation end to end (connectivity probe, then the POST), median of many;
-//   - 200 operations started in one frame: the frame times of the main loop while they run;
+//   - 200 operations started in one frame: how fast they are answered, beside bare libcurl
+//     clients over as many connections, and the frame times of the main loop meanwhile;
 //   - the map screen's frames with 1,000 markers while its tiles come from the server.
 // Prints its figures; run it from a Release build.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/SceneNames.h"
@@ -197,8 +200,30 @@ int main() {
                 startFrame, total, frames.size());
     std::printf("  frame time while they run: median %.3f ms, p99 %.3f ms, max %.3f ms\n", Percentile(frames, 0.5),
                 Percentile(frames, 0.99), Percentile(frames, 1.0));
-    bench::Report({"200 operations in flight", n / (total / 1000), "", 0, "operations/s", bench::Better::Higher,
-                   bench::GoalOn::Value, 8000});
+    // The same 200 probes and POSTs from bare libcurl over as many connections as the web
+    // layer opens to one host (8): one blocking client on each, in threads of its own.
+    const std::string body = std::string("user_id=1&token=") + settings.USERTOKEN +
+                             "&latitude=31.23369&longitude=30.04784&radius=100&type=QR";
+    const int clients = 8;
+    std::atomic<int> failures{0};
+    const auto b0 = Clock::now();
+    {
+      std::vector<std::thread> threads;
+      for (int c = 0; c < clients; ++c)
+        threads.emplace_back([&] {
+          bench::BareCurl curl;
+          for (int i = 0; i < n / clients; ++i)
+            if (!curl.Get(backend.ProbeUrl()) || !curl.Post(backend.BaseUrl() + "getplacebyname.php", body)) ++failures;
+        });
+      for (std::thread& t : threads) t.join();
+    }
+    const double bareTotal = Ms(Clock::now() - b0);
+    if (failures > 0) {
+      std::fprintf(stderr, "bare libcurl operations failed: %d\n", failures.load());
+      return 1;
+    }
+    bench::Report({"200 operations in flight", n / (total / 1000), "bare libcurl, 8 blocking clients",
+                   n / (bareTotal / 1000), "operations/s", bench::Better::Higher, bench::GoalOn::Value, 8000});
     bench::Report({"longest main-loop frame with 200 in flight", Percentile(frames, 1.0), "", 0, "ms",
                    bench::Better::Lower, bench::GoalOn::Value, 1.0});
   }

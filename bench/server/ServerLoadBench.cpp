@@ -1,8 +1,11 @@
-// Many simulated phones on loopback against an in-process server: check-around (the app's
-// minute rhythm compressed to back-to-back calls), searches and check-ins. Prints requests
-// per second, latency percentiles and errors, then checks that every accepted check-in is in
-// the database. Usage: wm_bench_server_load [phones] [seconds] [workers] [io-threads]
+// Many simulated phones on loopback against a server: check-around (the app's minute rhythm
+// compressed to back-to-back calls), searches and check-ins. Prints requests per second,
+// latency percentiles and errors, then checks that every accepted check-in is in the
+// database; the phones run in a process of their own, so the server's peak memory is its
+// own. Usage: wm_bench_server_load [phones] [seconds] [workers] [io-threads]
 #include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -50,6 +55,16 @@ std::string Fixed(double value) {
   return buf;
 }
 
+// Kibibytes of the process's memory in /proc/self/status: "VmRSS:" now, "VmHWM:" its peak.
+long StatusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  }
+  return -1;
+}
+
 std::string Encode(const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string body;
   for (const auto& [name, value] : fields) {
@@ -59,37 +74,15 @@ std::string Encode(const std::vector<std::pair<std::string, std::string>>& field
   return body;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int phones = argc > 1 ? std::atoi(argv[1]) : 200;
-  int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 10;
-  std::string dir = (std::filesystem::temp_directory_path() / "wm-load-bench").string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = dir + "/waymark.db";
-  options.dataDir = dir + "/data";
-  options.seedDemo = true;
-  // The workers are the server's default unless given: a waiting connection holds none.
-  if (argc > 3) options.threads = std::atoi(argv[3]);
-  if (argc > 4) options.ioThreads = std::atoi(argv[4]);
-  // Every phone connects from loopback: one address.
-  options.maxConnectionsPerAddress = phones + 32;
-  server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
-    return 1;
-  }
-
+// The phones, in a process of their own so that the server's memory is its own: they make
+// their accounts, run until the deadline, then check the stored check-ins. 0 when all is well.
+int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
   // Phones' accounts go straight into the database: hashing is not what this measures.
   std::vector<std::string> users;
   std::vector<Spot> places, collectibles;
   {
     server::Database db;
-    if (!db.Open(options.dbPath)) return 1;
+    if (!db.Open(dbPath)) return 1;
     auto hash = server::Crypto::HashPassword("phone-password");
     server::Transaction tx(db);
     server::Statement insert = db.Prepare(
@@ -119,7 +112,7 @@ int main(int argc, char** argv) {
       PhoneResult& r = results[static_cast<size_t>(p)];
       const std::string& user = users[static_cast<size_t>(p)];
       std::mt19937 rng(static_cast<unsigned>(p) * 7919u + 1u);
-      httplib::Client client("127.0.0.1", app.Port());
+      httplib::Client client("127.0.0.1", port);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_connection_timeout(10);
@@ -231,7 +224,7 @@ int main(int argc, char** argv) {
 
   // Every accepted check-in must be stored, and nothing else.
   server::Database db;
-  db.Open(options.dbPath);
+  db.Open(dbPath);
   long stored = 0, missing = 0;
   {
     server::Statement st = db.Prepare("SELECT COUNT(*) FROM checkins");
@@ -246,8 +239,6 @@ int main(int argc, char** argv) {
   }
   std::printf("accepted check-ins %zu (distinct %zu), stored %ld, accepted but missing %ld\n", acceptedCount,
               accepted.size(), stored, missing);
-  app.Stop();
-  std::filesystem::remove_all(dir);
   const std::string load = " (" + std::to_string(phones) + " phones)";
   bench::Report({"server load: requests" + load, static_cast<double>(all.size()) / elapsed, "", 0, "requests/s",
                  bench::Better::Higher, bench::GoalOn::None, 0});
@@ -260,4 +251,70 @@ int main(int argc, char** argv) {
       errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
   std::printf("%s\n", ok ? "OK" : "FAILED");
   return ok ? 0 : 1;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  int phones = argc > 1 ? std::atoi(argv[1]) : 200;
+  int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 10;
+  std::string dir = (std::filesystem::temp_directory_path() / "wm-load-bench").string();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+
+  server::ServerOptions options;
+  options.port = 0;
+  options.dbPath = dir + "/waymark.db";
+  options.dataDir = dir + "/data";
+  options.seedDemo = true;
+  // The workers are the server's default unless given: a waiting connection holds none.
+  if (argc > 3) options.threads = std::atoi(argv[3]);
+  if (argc > 4) options.ioThreads = std::atoi(argv[4]);
+  // Every phone connects from loopback: one address.
+  options.maxConnectionsPerAddress = phones + 32;
+
+  // Forked before any thread exists; the phones learn the server's port through the pipe,
+  // or read nothing when it did not start.
+  int portPipe[2];
+  if (pipe(portPipe) != 0) return 1;
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) return 1;
+  if (child == 0) {
+    close(portPipe[1]);
+    int port = 0;
+    const bool told = read(portPipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+    close(portPipe[0]);
+    return told ? RunPhones(port, options.dbPath, phones, seconds) : 1;
+  }
+  close(portPipe[0]);
+
+  server::WaymarkServer app(options);
+  if (!app.Start()) {
+    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+    close(portPipe[1]);
+    waitpid(child, nullptr, 0);
+    return 1;
+  }
+  const long idleKiB = StatusKiB("VmRSS:");
+  const int port = app.Port();
+  const bool told = write(portPipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
+  close(portPipe[1]);
+  // The server's resident memory while the phones run, sampled, beside its peak over its life
+  // (which includes the start: the schema, the demo seed and its password hash).
+  long busiestKiB = idleKiB;
+  int status = 1;
+  while (told && waitpid(child, &status, WNOHANG) == 0) {
+    busiestKiB = std::max(busiestKiB, StatusKiB("VmRSS:"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!told) waitpid(child, &status, 0);
+  // The kernel raises the peak lazily: a sample may have seen more.
+  const long peakKiB = std::max(StatusKiB("VmHWM:"), busiestKiB);
+  std::printf("server memory: %.1f MiB with no phones, at most %.1f MiB while they ran, peak %.1f MiB\n",
+              idleKiB / 1024.0, busiestKiB / 1024.0, peakKiB / 1024.0);
+  app.Stop();
+  std::filesystem::remove_all(dir);
+  bench::Report({"server load: the server's peak memory (" + std::to_string(phones) + " phones)",
+                 peakKiB < 0 ? NAN : peakKiB / 1024.0, "", 0, "MB", bench::Better::Lower, bench::GoalOn::Value, 100});
+  return told && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

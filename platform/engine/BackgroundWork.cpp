@@ -61,14 +61,16 @@ class Pool {
 
   void Track(const std::shared_ptr<const WorkState>& state) {
     std::lock_guard lock(trackedMutex_);
-    // Forgetting finished entries here keeps the list short without a main-thread sweep.
-    std::erase_if(tracked_, [](const auto& w) { return !Counts(w); });
+    // Forgetting finished entries keeps the list short without a main-thread sweep. Only
+    // once it has doubled since the last sweep: a burst of hundreds of requests in one frame
+    // would otherwise walk the whole list once per request.
+    if (tracked_.size() >= sweepAt_) Sweep();
     tracked_.emplace_back(state);
   }
 
   std::size_t InFlight() {
     std::lock_guard lock(trackedMutex_);
-    std::erase_if(tracked_, [](const auto& w) { return !Counts(w); });
+    Sweep();
     return tracked_.size();
   }
 
@@ -78,6 +80,11 @@ class Pool {
     std::stop_source stop;
   };
   using EntryList = std::list<Entry>;
+
+  void Sweep() {
+    std::erase_if(tracked_, [](const auto& w) { return !Counts(w); });
+    sweepAt_ = std::max(kFirstSweep, 2 * tracked_.size());
+  }
 
   static bool Counts(const std::weak_ptr<const WorkState>& w) {
     const auto s = w.lock();
@@ -108,8 +115,10 @@ class Pool {
   std::size_t idle_ = 0;
   bool stopping_ = false;
 
+  static constexpr std::size_t kFirstSweep = 64;
   std::mutex trackedMutex_;
   std::vector<std::weak_ptr<const WorkState>> tracked_;
+  std::size_t sweepAt_ = kFirstSweep;  // the next Track sweeps once the list is this long
 };
 
 Pool& ThePool() {

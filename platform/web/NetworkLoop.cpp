@@ -1,6 +1,12 @@
 #include "platform/web/NetworkLoop.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -20,8 +26,9 @@ std::mutex gLifetimeMutex;
 NetworkLoop* gLoop = nullptr;
 bool gShutDown = false;
 
-constexpr int kIdleWaitMs = 1000;  // curl_multi_poll returns earlier for curl's own timers
+constexpr int kIdleWaitMs = 1000;  // the timer curl asks for ends a wait earlier
 constexpr long kMaxRedirects = 10;
+constexpr std::size_t kSpareHandles = 16;  // kept for reuse (twice a host's connections); more are freed
 constexpr const char* kUserAgent = "waymark";
 
 long OrDefault(long value, long fallback) { return value > 0 ? value : fallback; }
@@ -70,6 +77,12 @@ void SetEnded(WebRequest::State& state, WebRequest::Result result, std::string e
 
 constexpr long kMaxConnectionsPerHost = 8;
 
+// Requests to one host share its connections, whatever their path.
+std::string HostKey(const std::string& url) {
+  const Result<UrlOrigin> origin = UrlOrigin::Parse(url);
+  return origin ? origin->Text() : url;
+}
+
 std::string MiB(std::size_t bytes) { return std::to_string(bytes / (std::size_t{1024} * 1024)) + " MiB"; }
 
 std::string OverLimitText(const WebRequest::State& state) {
@@ -103,6 +116,13 @@ NetworkLoop::NetworkLoop() {
   // opening one each: a server with a thread per connection would otherwise run out of
   // threads and leave the rest waiting for idle connections to time out.
   curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+  // curl names the sockets to watch and when to call it back; the loop acts only on the
+  // sockets that became ready, instead of curl checking every transfer on each pass.
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &NetworkLoop::OnSocket);
+  curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &NetworkLoop::OnTimer);
+  curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -116,9 +136,10 @@ NetworkLoop::~NetworkLoop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  curl_multi_wakeup(multi_);
+  Wake();
   if (thread_.joinable()) thread_.join();
   curl_multi_cleanup(multi_);
+  if (wakeFd_ >= 0) close(wakeFd_);
   curl_global_cleanup();
 }
 
@@ -153,7 +174,72 @@ void NetworkLoop::Enqueue(StatePtr state, bool cancel) {
     wake = submitted_.empty() && cancelled_.empty();
     (cancel ? cancelled_ : submitted_).push_back(std::move(state));
   }
-  if (wake) curl_multi_wakeup(multi_);
+  if (wake) Wake();
+}
+
+void NetworkLoop::Wake() const {
+  const std::uint64_t one = 1;
+  // A full counter already means a wake-up is pending; nothing else can fail here.
+  (void)!write(wakeFd_, &one, sizeof one);
+}
+
+int NetworkLoop::OnSocket(CURL* /*easy*/, curl_socket_t socket, int what, void* user, void* /*socketData*/) {
+  auto& loop = *static_cast<NetworkLoop*>(user);
+  if (what == CURL_POLL_REMOVE) {
+    loop.sockets_.erase(socket);
+    return 0;
+  }
+  short events = 0;
+  if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= POLLIN;
+  if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
+  loop.sockets_[socket] = events;
+  return 0;
+}
+
+int NetworkLoop::OnTimer(CURLM* /*multi*/, long timeoutMs, void* user) {
+  auto& loop = *static_cast<NetworkLoop*>(user);
+  if (timeoutMs < 0) {
+    loop.timerDue_.reset();
+  } else {
+    loop.timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  }
+  return 0;
+}
+
+// Sleeps until a watched socket is ready, curl's timer is due or the main thread wakes the
+// loop, then hands curl what happened.
+void NetworkLoop::WaitAndAct() {
+  int waitMs = kIdleWaitMs;
+  if (timerDue_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*timerDue_ - std::chrono::steady_clock::now());
+    waitMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, kIdleWaitMs));
+  }
+  polled_.clear();
+  polled_.push_back({wakeFd_, POLLIN, 0});
+  for (const auto& [socket, events] : sockets_) polled_.push_back({socket, events, 0});
+  const int ready = poll(polled_.data(), polled_.size(), waitMs);
+  int running = 0;
+  if (ready > 0) {
+    if ((polled_[0].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      (void)!read(wakeFd_, &count, sizeof count);
+    }
+    for (std::size_t i = 1; i < polled_.size(); ++i) {
+      const short revents = polled_[i].revents;
+      if (revents == 0) continue;
+      int action = 0;
+      if ((revents & (POLLIN | POLLHUP)) != 0) action |= CURL_CSELECT_IN;
+      if ((revents & POLLOUT) != 0) action |= CURL_CSELECT_OUT;
+      if ((revents & (POLLERR | POLLNVAL)) != 0) action |= CURL_CSELECT_ERR;
+      // A socket closed behind curl's back would make every poll return at once.
+      if ((revents & POLLNVAL) != 0) sockets_.erase(polled_[i].fd);
+      curl_multi_socket_action(multi_, polled_[i].fd, action, &running);
+    }
+  }
+  if (timerDue_ && std::chrono::steady_clock::now() >= *timerDue_) {
+    timerDue_.reset();
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+  }
 }
 
 void NetworkLoop::Run() {
@@ -166,24 +252,48 @@ void NetworkLoop::Run() {
       submitted.swap(submitted_);
       cancelled.swap(cancelled_);
     }
-    for (const StatePtr& state : cancelled) {
-      if (state->easy != nullptr && running_.contains(state->easy)) Drop(state);
+    if (!cancelled.empty()) {
+      for (const StatePtr& state : cancelled) {
+        if (state->easy != nullptr && running_.contains(state->easy)) Drop(state);
+      }
+      std::erase_if(waiting_, [](const StatePtr& state) { return state->cancelled.load(std::memory_order_acquire); });
     }
-    for (const StatePtr& state : submitted) {
-      if (!state->cancelled.load(std::memory_order_acquire)) Start(state);
+    for (StatePtr& state : submitted) {
+      if (state->cancelled.load(std::memory_order_acquire)) continue;
+      state->hostKey = HostKey(state->url);
+      waiting_.push_back(std::move(state));
+      mayStart_ = true;  // a new request may go to a host with a connection free
     }
     submitted.clear();
     cancelled.clear();
-
-    int stillRunning = 0;
-    curl_multi_perform(multi_, &stillRunning);
+    // Adding a transfer sets curl's timer to now: the wait below returns at once for it.
+    StartWaiting();
+    WaitAndAct();
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
     }
-    curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
   }
   AbortAll();
+}
+
+void NetworkLoop::StartWaiting() {
+  if (!mayStart_) return;
+  mayStart_ = false;
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    if ((*it)->cancelled.load(std::memory_order_acquire)) {
+      it = waiting_.erase(it);
+      continue;
+    }
+    const auto found = runningPerHost_.find((*it)->hostKey);
+    if (found != runningPerHost_.end() && found->second >= kMaxConnectionsPerHost) {
+      ++it;
+      continue;
+    }
+    const StatePtr state = std::move(*it);
+    it = waiting_.erase(it);
+    Start(state);
+  }
 }
 
 void NetworkLoop::Start(const StatePtr& statePtr) {
@@ -192,7 +302,7 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
     SetEnded(state, WebRequest::Result::ConnectionError, std::move(refusal));
     return;
   }
-  CURL* easy = curl_easy_init();
+  CURL* easy = TakeHandle();
   if (easy == nullptr) {
     SetEnded(state, WebRequest::Result::ConnectionError, curl_easy_strerror(CURLE_OUT_OF_MEMORY));
     return;
@@ -261,12 +371,13 @@ void NetworkLoop::Start(const StatePtr& statePtr) {
   const CURLMcode added = curl_multi_add_handle(multi_, easy);
   if (added != CURLM_OK) {
     std::string error = curl_multi_strerror(added);
-    curl_easy_cleanup(easy);
+    GiveBack(easy);
     state.easy = nullptr;
     SetEnded(state, WebRequest::Result::ConnectionError, std::move(error));
     return;
   }
   running_.emplace(easy, statePtr);
+  ++runningPerHost_[state.hostKey];
 }
 
 void NetworkLoop::Finish(CURL* easy, CURLcode code) {
@@ -362,14 +473,37 @@ bool NetworkLoop::FollowFormRedirect(const StatePtr& statePtr, long responseCode
 // Removing the easy handle closes its connection if the transfer was still running.
 void NetworkLoop::Drop(const StatePtr& statePtr) {
   WebRequest::State& state = *statePtr;
-  running_.erase(state.easy);
+  if (running_.erase(state.easy) > 0) {
+    const auto host = runningPerHost_.find(state.hostKey);
+    if (host != runningPerHost_.end() && --host->second <= 0) runningPerHost_.erase(host);
+    mayStart_ = true;
+  }
   curl_multi_remove_handle(multi_, state.easy);
-  curl_easy_cleanup(state.easy);
+  GiveBack(state.easy);
   state.easy = nullptr;
   curl_mime_free(state.mime);
   state.mime = nullptr;
   curl_slist_free_all(state.headers);
   state.headers = nullptr;
+}
+
+// A handle is kept from one transfer to the next, so a burst of requests does not allocate
+// and free a handle and its transfer buffers for each.
+CURL* NetworkLoop::TakeHandle() {
+  if (spare_.empty()) return curl_easy_init();
+  CURL* easy = spare_.back();
+  spare_.pop_back();
+  return easy;
+}
+
+void NetworkLoop::GiveBack(CURL* easy) {
+  if (spare_.size() >= kSpareHandles) {
+    curl_easy_cleanup(easy);
+    return;
+  }
+  // Forgets every option of the last request; connections and caches stay with the multi.
+  curl_easy_reset(easy);
+  spare_.push_back(easy);
 }
 
 void NetworkLoop::AbortAll() {
@@ -380,6 +514,14 @@ void NetworkLoop::AbortAll() {
       SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
     }
   }
+  for (const StatePtr& state : waiting_) {
+    if (!state->cancelled.load(std::memory_order_acquire)) {
+      SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
+    }
+  }
+  waiting_.clear();
+  for (CURL* easy : spare_) curl_easy_cleanup(easy);
+  spare_.clear();
   std::lock_guard lock(mutex_);
   for (const StatePtr& state : submitted_) {
     SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");

@@ -2,9 +2,14 @@
 // The network layer's single worker: one curl multi handle (shared connection and DNS
 // cache) driven on its own thread, so the main thread only ever enqueues and polls.
 #include <curl/curl.h>
+#include <poll.h>
 
+#include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -32,21 +37,40 @@ class NetworkLoop {
   static NetworkLoop& Instance();
   void Enqueue(StatePtr state, bool cancel);
   void Run();
+  void Wake() const;
+  void WaitAndAct();
+  static int OnSocket(CURL* easy, curl_socket_t socket, int what, void* user, void* socketData);
+  static int OnTimer(CURLM* multi, long timeoutMs, void* user);
+  // Hands waiting requests to curl while their host has a connection free.
+  void StartWaiting();
   void Start(const StatePtr& state);
   void Finish(CURL* easy, CURLcode code);
   bool FollowFormRedirect(const StatePtr& state, long responseCode);
   void Drop(const StatePtr& state);
+  CURL* TakeHandle();
+  void GiveBack(CURL* easy);
   void AbortAll();
 
   CURLM* multi_ = nullptr;
+  int wakeFd_ = -1;  // an eventfd: written by Enqueue, watched beside curl's sockets
 
   std::mutex mutex_;  // guards the two queues and stopping_
   std::vector<StatePtr> submitted_;
   std::vector<StatePtr> cancelled_;
   bool stopping_ = false;
 
-  std::unordered_map<CURL*, StatePtr> running_;  // network thread only
-  std::thread thread_;                           // last: starts once the rest exists
+  // Network thread only. A request waits here rather than inside curl until its host has a
+  // connection free: hundreds queued inside curl for a connection slow every transfer down
+  // (a quarter fewer answers a second with 200 operations in flight).
+  std::deque<StatePtr> waiting_;
+  std::unordered_map<std::string, long> runningPerHost_;
+  bool mayStart_ = false;  // a transfer ended or a request arrived since the last look
+  std::unordered_map<CURL*, StatePtr> running_;
+  std::unordered_map<curl_socket_t, short> sockets_;  // what curl asks to watch on each
+  std::optional<std::chrono::steady_clock::time_point> timerDue_;
+  std::vector<pollfd> polled_;
+  std::vector<CURL*> spare_;  // easy handles of ended transfers, reset for the next ones
+  std::thread thread_;        // last: starts once the rest exists
 };
 
 }  // namespace platform::web

@@ -36,7 +36,8 @@ struct WebRequest::State : WorkState {
 
   bool sent = false;  // main thread only
 
-  // Network thread only, while the transfer runs.
+  // Network thread only, while the request waits or its transfer runs.
+  std::string hostKey;  // scheme, host and port: transfers to one share its connections
   CURL* easy = nullptr;
   curl_mime* mime = nullptr;
   curl_slist* headers = nullptr;
