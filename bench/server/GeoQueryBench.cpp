@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "bench/support/PostgresSchema.h"
 #include "server/Database.h"
 #include "server/PlaceService.h"
+#include "tests/server/TestStorage.h"
 
 namespace {
 
@@ -164,13 +164,13 @@ int main(int argc, char** argv) {
   }
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 
-  if (bench::PostgresSchema::BaseUrl().empty()) {
+  if (server::testing::TestStorage::PostgresUrl().empty()) {
     std::printf("PostGIS runs skipped: WAYMARK_TEST_POSTGRES is not set (run under scripts/with-postgres)\n");
     return 0;
   }
-  bench::PostgresSchema schema;
+  server::testing::TestStorage schema;
   std::string error;
-  const std::string url = schema.Create(error);
+  const std::string url = schema.CreatePostgresSchema(error);
   server::Database pg;
   if (url.empty() || !pg.Open(url)) {
     std::fprintf(stderr, "cannot open PostgreSQL: %s\n", url.empty() ? error.c_str() : pg.Error().c_str());

@@ -22,12 +22,13 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "bench/support/LocalProcesses.h"
-#include "bench/support/PostgresSchema.h"
+#include "bench/support/Wrk.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
+#include "tests/server/TestStorage.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackPort.h"
 
 namespace {
@@ -43,7 +44,7 @@ bool Answers(int port, const std::string& path) {
 }
 
 // Waits, bounded by the clock, until the child answers on the port.
-bool WaitForAnswer(bench::ChildProcess& child, int port, const std::string& path, int seconds) {
+bool WaitForAnswer(testsupport::ChildProcess& child, int port, const std::string& path, int seconds) {
   const auto deadline = Clock::now() + std::chrono::seconds(seconds);
   while (Clock::now() < deadline && child.Running()) {
     if (Answers(port, path)) return true;
@@ -182,7 +183,7 @@ class Proxy {
         << ";\n    location / {\n      proxy_pass http://waymark;\n      proxy_http_version 1.1;\n"
         << "      proxy_set_header Connection \"\";\n      proxy_bind $wm_source;\n    }\n  }\n}\n";
     out.close();
-    process_ = std::make_unique<bench::ChildProcess>(
+    process_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT);
     ready_ = WaitForAnswer(*process_, port_, "/ping", 10);
   }
@@ -191,7 +192,7 @@ class Proxy {
 
  private:
   int port_;
-  std::unique_ptr<bench::ChildProcess> process_;
+  std::unique_ptr<testsupport::ChildProcess> process_;
   bool ready_ = false;
 };
 
@@ -229,16 +230,17 @@ int main(int argc, char** argv) {
                    bench::GoalOn::Ratio, 1.7});
     return 0;
   };
-  const auto wrk = bench::Which("wrk");
-  const auto nginx = bench::Which("nginx");
+  const auto wrk = testsupport::Which("wrk");
+  const auto nginx = testsupport::Which("nginx");
   const std::string serverBinary = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
   if (!wrk || !nginx) return skip(std::string(!wrk ? "wrk" : "nginx") + " not installed (Debian: wrk, nginx-light)");
-  if (bench::PostgresSchema::BaseUrl().empty()) return skip("no PostgreSQL: run under scripts/with-postgres");
+  if (server::testing::TestStorage::PostgresUrl().empty())
+    return skip("no PostgreSQL: run under scripts/with-postgres");
   if (::access(serverBinary.c_str(), X_OK) != 0) return skip(serverBinary + " not built");
 
-  bench::PostgresSchema schema;
+  server::testing::TestStorage schema;
   std::string error;
-  const std::string url = schema.Create(error);
+  const std::string url = schema.CreatePostgresSchema(error);
   if (url.empty()) {
     std::fprintf(stderr, "cannot create a schema: %s\n", error.c_str());
     return 1;
@@ -276,10 +278,10 @@ int main(int argc, char** argv) {
   std::printf("each server: %s, --threads %d --db-connections %d\n", setup.c_str(), workers, workers);
 
   std::vector<int> ports;
-  std::vector<std::unique_ptr<bench::ChildProcess>> servers;
+  std::vector<std::unique_ptr<testsupport::ChildProcess>> servers;
   auto startServer = [&](size_t index) {
     const int port = testsupport::FreeLoopbackPort();
-    servers.push_back(std::make_unique<bench::ChildProcess>(
+    servers.push_back(std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{serverBinary, "--host", "127.0.0.1", "--port", std::to_string(port), "--db", url,
                                  "--data", (dir / "data").string(), "--seed", "demo", "--threads",
                                  std::to_string(workers), "--db-connections", std::to_string(workers)},

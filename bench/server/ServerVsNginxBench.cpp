@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "bench/support/LocalProcesses.h"
+#include "bench/support/Wrk.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/LoopbackPort.h"
 
 namespace {
@@ -50,7 +51,7 @@ class Nginx {
                         << "  client_body_temp_path " << (dir / "body").string() << ";\n"
                         << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
                         << ";\n    location / { default_type text/html; return 200 '" << body << "'; }\n  }\n}\n";
-    process_ = std::make_unique<bench::ChildProcess>(
+    process_ = std::make_unique<testsupport::ChildProcess>(
         std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT);
     for (int i = 0; i < 100 && process_->Running() && !Answers(port_, "/ping"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -60,7 +61,7 @@ class Nginx {
 
  private:
   int port_;
-  std::unique_ptr<bench::ChildProcess> process_;
+  std::unique_ptr<testsupport::ChildProcess> process_;
 };
 
 // Requests per second wrk reached, or NaN.
@@ -89,8 +90,8 @@ std::string DemoUserId(int port) {
 int main(int argc, char** argv) {
   const int threads = argc > 1 ? std::atoi(argv[1]) : 4;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 5;
-  const auto wrk = bench::Which("wrk");
-  const auto nginx = bench::Which("nginx");
+  const auto wrk = testsupport::Which("wrk");
+  const auto nginx = testsupport::Which("nginx");
   const fs::path dir = fs::temp_directory_path() / ("wm-bench-nginx-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 

@@ -1,80 +1,45 @@
 #pragma once
-// A built waymark-server running as a process of its own, as an operator starts it: its port
-// read off the line it prints once it listens, stopped (or killed) when the test says so.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// A built waymark-server running as a process of its own, as an operator starts it, on a free
+// loopback port; stopped (or killed) when the test says so.
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LoopbackPort.h"
 
 namespace server::testing {
 
 class ServerProcess {
  public:
-  ServerProcess() = default;
-  ~ServerProcess() { Stop(SIGTERM); }
-  ServerProcess(const ServerProcess&) = delete;
-  ServerProcess& operator=(const ServerProcess&) = delete;
-
-  // Starts `binary` with `args` and waits up to 30 s for it to listen; false with `error`.
+  // Starts `binary` with `args` and a free port, and waits up to 30 s for it to listen.
   bool Start(const std::string& binary, const std::vector<std::string>& args, std::string& error) {
-    int out[2];
-    if (pipe(out) != 0) {
-      error = "no pipe";
-      return false;
-    }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(binary.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      execv(binary.c_str(), argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string printed;
+    port_ = testsupport::FreeLoopbackPort();
+    std::vector<std::string> all = {binary};
+    all.insert(all.end(), args.begin(), args.end());
+    all.insert(all.end(), {"--port", std::to_string(port_)});
+    child_ = std::make_unique<testsupport::ChildProcess>(all);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (printed.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      pollfd wait{out[0], POLLIN, 0};
-      if (poll(&wait, 1, 100) <= 0) continue;
-      char buffer[256];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      printed.append(buffer, static_cast<size_t>(n));
+    while (child_->Running() && std::chrono::steady_clock::now() < deadline) {
+      if (testsupport::LoopbackListening(port_)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    close(out[0]);
-    const std::string kListening = "listening on http://";
-    const size_t at = printed.find(kListening);
-    const size_t colon = at == std::string::npos ? std::string::npos : printed.find(':', at + kListening.size());
-    if (colon == std::string::npos) {
-      error = "the server did not start: " + printed;
-      Stop(SIGKILL);
-      return false;
-    }
-    port_ = std::stoi(printed.substr(colon + 1));
-    return true;
+    error = binary + " did not listen on port " + std::to_string(port_);
+    child_.reset();
+    return false;
   }
 
   // Ends the process with `signal` and reaps it.
   void Stop(int signal) {
-    if (pid_ <= 0) return;
-    kill(pid_, signal);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
+    if (child_) child_->Stop(signal);
   }
 
   int Port() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<testsupport::ChildProcess> child_;
   int port_ = 0;
 };
 

@@ -134,8 +134,8 @@ class SharedStorageTest : public ::testing::Test {
       auto process = std::make_unique<ServerProcess>();
       std::string error;
       ASSERT_TRUE(process->Start(kServerBinary,
-                                 {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--port", "0", "--threads",
-                                  "32", "--signups-per-address", "1000"},
+                                 {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--threads", "32",
+                                  "--signups-per-address", "1000"},
                                  error))
           << error;
       servers_.push_back(std::move(process));
@@ -333,8 +333,7 @@ TEST_F(SharedStorageTest, ConnectionsTheDatabaseDropsAreReplacedWithoutFailingRe
   servers_.push_back(std::make_unique<ServerProcess>());
   std::string error;
   ASSERT_TRUE(servers_[0]->Start(
-      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--port", "0", "--db-connections", "2"},
-      error))
+      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--db-connections", "2"}, error))
       << error;
   // A search's only query fails the answer when it fails.
   const Fields search{{"sortby", "category"}, {"name", "Pyramid"}};

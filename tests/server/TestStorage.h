@@ -1,5 +1,5 @@
 #pragma once
-// The storage a server test runs on. By default a fresh SQLite file in the test's folder; with
+// The storage a server test (or benchmark) runs on. By default a fresh SQLite file in its folder; with
 // WAYMARK_TEST_STORAGE=postgres, a fresh schema of the PostgreSQL database that
 // WAYMARK_TEST_POSTGRES names (scripts/with-postgres starts one), dropped again at the end.
 #include <string>

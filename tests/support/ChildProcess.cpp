@@ -1,4 +1,4 @@
-#include "bench/support/LocalProcesses.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -6,10 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
-namespace bench {
+namespace testsupport {
 
 std::optional<std::string> Which(const std::string& name) {
   for (const char* dir : {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin"}) {
@@ -35,7 +34,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, int stopSignal,
   pid_ = ::fork();
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);  // the benchmark ended before the line above
+    if (::getppid() != parent) ::_exit(127);  // the parent ended before the line above
     if (!cpus.empty()) ::sched_setaffinity(0, sizeof set, &set);
     if (!logFile.empty()) {
       const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -50,11 +49,12 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, int stopSignal,
   if (pid_ < 0) pid_ = 0;
 }
 
-ChildProcess::~ChildProcess() {
+void ChildProcess::Stop(int signal) {
   if (pid_ == 0) return;
-  ::kill(pid_, stopSignal_);
+  ::kill(pid_, signal);
   int status = 0;
   ::waitpid(pid_, &status, 0);
+  pid_ = 0;
 }
 
 bool ChildProcess::Running() {
@@ -65,32 +65,4 @@ bool ChildProcess::Running() {
   return false;
 }
 
-WrkRun RunWrk(const std::string& wrk, const std::vector<std::string>& args) {
-  // Every argument is the benchmark's own (paths, numbers, loopback URLs), quoted for the shell.
-  std::string command = "'" + wrk + "'";
-  for (const std::string& a : args) command += " '" + a + "'";
-  command += " 2>&1";
-  WrkRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    run.errors = 1;
-    return run;
-  }
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    std::fputs(line, stdout);
-    run.output += line;
-    double v = 0;
-    long n = 0;
-    long connect = 0, read = 0, write = 0, timeout = 0;
-    if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) run.rate = v;
-    if (std::sscanf(line, "  Non-2xx or 3xx responses: %ld", &n) == 1) run.errors += n;
-    if (std::sscanf(line, "  Socket errors: connect %ld, read %ld, write %ld, timeout %ld", &connect, &read, &write,
-                    &timeout) == 4)
-      run.errors += connect + read + write + timeout;
-  }
-  if (::pclose(pipe) != 0) run.errors += 1;
-  return run;
-}
-
-}  // namespace bench
+}  // namespace testsupport
