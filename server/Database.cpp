@@ -1,5 +1,7 @@
 #include "server/Database.h"
 
+#include <algorithm>
+
 #include "server/Schema.h"
 
 namespace server {
@@ -10,17 +12,23 @@ bool IsPostgresLocation(std::string_view location) {
 
 std::string PrintableLocation(std::string_view location) {
   if (!IsPostgresLocation(location)) return std::string(location);
+  std::string out(location);
   // postgresql://user:password@host/...: the password ends at the last '@' of the authority.
-  const size_t start = location.find("://") + 3;
-  const size_t authorityEnd = location.find_first_of("/?", start);
-  const std::string_view authority = location.substr(start, authorityEnd - start);
-  const size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(location);
-  const size_t colon = authority.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::string(location);
-  std::string out(location.substr(0, start + colon));
-  out += ":***";
-  out += location.substr(start + at);
+  const size_t start = out.find("://") + 3;
+  const size_t authorityEnd = std::min(out.find_first_of("/?", start), out.size());
+  const size_t at = out.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+  if (at != std::string::npos && at >= start) {
+    const size_t colon = out.find(':', start);
+    if (colon < at) out.replace(colon + 1, at - colon - 1, "***");
+  }
+  // ...?password=... in the query names it too.
+  const size_t query = out.find('?');
+  for (size_t key = query; key != std::string::npos && key < out.size(); key = out.find('&', key + 1)) {
+    if (out.compare(key + 1, 9, "password=") != 0) continue;
+    const size_t value = key + 10;
+    out.replace(value, out.find('&', value) == std::string::npos ? std::string::npos : out.find('&', value) - value,
+                "***");
+  }
   return out;
 }
 

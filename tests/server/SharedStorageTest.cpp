@@ -361,6 +361,9 @@ TEST(PrintableLocation, LeavesOutTheUrlsPassword) {
       {"postgres://u:p@w@host/db?sslmode=require", "postgres://u:***@host/db?sslmode=require"},
       {"postgresql://waymark@/waymark?host=/run/postgresql", "postgresql://waymark@/waymark?host=/run/postgresql"},
       {"postgresql:///waymark", "postgresql:///waymark"},
+      {"postgresql://db/w?user=u&password=s3cret&sslmode=require",
+       "postgresql://db/w?user=u&password=***&sslmode=require"},
+      {"postgresql://db/w?password=s3cret", "postgresql://db/w?password=***"},
   };
   for (const auto& [location, printable] : cases) EXPECT_EQ(PrintableLocation(location), printable) << location;
 }
