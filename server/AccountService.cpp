@@ -99,12 +99,16 @@ std::optional<nlohmann::json> OverHourlyLimit(RequestContext& ctx, std::string_v
   const std::int64_t now = EpochSeconds(ctx);
   const std::string byAddress = std::string(kind) + "-address";
   const std::string byEmail = std::string(kind) + "-email";
+  // Counted and recorded under one lock, so requests sent at once cannot all pass the count,
+  // whichever server process each reaches.
+  Transaction tx(ctx.db, "attempts:" + std::string(kind));
   if (Throttle::Count(ctx.db, byAddress, ctx.client, now - kHour) >= perAddress ||
       Throttle::Count(ctx.db, byEmail, email, now - kHour) >= perEmail) {
     return ApiReply::Refuse(std::string("Too many ") + what + ", please try again in an hour");
   }
   Throttle::Record(ctx.db, byAddress, ctx.client, now);
   Throttle::Record(ctx.db, byEmail, email, now);
+  tx.Commit();
   return std::nullopt;
 }
 
@@ -136,16 +140,20 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
   const std::string guesser = *email + " " + ctx.client;
   const AbuseLimits& limits = ctx.limits;
   const std::int64_t now = EpochSeconds(ctx);
-  if (Throttle::Count(ctx.db, "login", guesser, now - limits.loginWindowSeconds) >= limits.loginFailures) {
-    const std::int64_t wait =
-        Throttle::SecondsUntilBelow(ctx.db, "login", guesser, limits.loginFailures, now, limits.loginWindowSeconds);
-    return ApiReply::Refuse("Too many failed logins for this account from your address, please try again in " +
-                            Minutes(wait));
-  }
-  auto failed = [&] {
+  {
+    // Each try counts as a failure until the password proves right, and is counted under the
+    // guesser's lock: guesses sent at once, to any server process, cannot all pass the count.
+    Transaction tx(ctx.db, "attempts:login:" + guesser);
+    if (Throttle::Count(ctx.db, "login", guesser, now - limits.loginWindowSeconds) >= limits.loginFailures) {
+      const std::int64_t wait =
+          Throttle::SecondsUntilBelow(ctx.db, "login", guesser, limits.loginFailures, now, limits.loginWindowSeconds);
+      return ApiReply::Refuse("Too many failed logins for this account from your address, please try again in " +
+                              Minutes(wait));
+    }
     Throttle::Record(ctx.db, "login", guesser, now);
-    return ApiReply::Refuse(kBadLogin);
-  };
+    tx.Commit();
+  }
+  auto failed = [] { return ApiReply::Refuse(kBadLogin); };
   std::string userId;
   std::string hash;
   {

@@ -1,6 +1,12 @@
 // What a guesser, a sign-up script or a reset flood meets: limits counted in the database
 // per account and client address, lifted when their window passes; and the quota on stored
 // photos.
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "server/PngCodec.h"
 #include "tests/server/ServerFixture.h"
 
@@ -19,7 +25,31 @@ class ThrottleTest : public ServerFixture {
                                              {"profile_photo", photo, "Profilephot.png", "image/png"}};
     return PostMultipart("signup.php", items);
   }
+  // Sends `n` requests at once, each on a connection of its own; the answers' messages.
+  std::vector<std::string> AllAtOnce(int n, const std::function<httplib::Result(httplib::Client&, int)>& send) {
+    std::vector<std::string> messages(static_cast<size_t>(n));
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+      threads.emplace_back([&, i] {
+        httplib::Client client("127.0.0.1", server_->Port());
+        client.set_read_timeout(30);
+        while (!go.load()) std::this_thread::yield();
+        auto res = send(client, i);
+        auto json = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+        messages[static_cast<size_t>(i)] = json.is_object() ? json.value("message", "") : "no answer";
+      });
+    }
+    go = true;
+    for (auto& t : threads) t.join();
+    return messages;
+  }
 };
+
+int CountContaining(const std::vector<std::string>& messages, const std::string& part) {
+  return static_cast<int>(std::count_if(messages.begin(), messages.end(),
+                                        [&](const std::string& m) { return m.find(part) != std::string::npos; }));
+}
 
 TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinutes) {
   Register("bob@example.com", "right-pass");
@@ -38,6 +68,16 @@ TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinu
   EXPECT_NE(Login("bob@example.com", "right-pass")["message"].get<std::string>().find("1 minute"), std::string::npos);
   Advance(60);
   EXPECT_EQ(Login("bob@example.com", "right-pass")["status_code"], "1");
+}
+
+TEST_F(ThrottleTest, GuessesSentAtOnceGetNoMoreTriesThanOneAfterAnother) {
+  Register("fay@example.com", "right-pass");
+  const std::string body = "token=" + std::string(kDefaultToken) + "&email=fay%40example.com&password=wrong";
+  const auto messages = AllAtOnce(30, [&](httplib::Client& client, int) {
+    return client.Post("/api/login.php", body, "application/x-www-form-urlencoded");
+  });
+  EXPECT_EQ(CountContaining(messages, "Too many failed logins"), 20);
+  EXPECT_EQ(Login("fay@example.com", "right-pass")["status_code"], "0");
 }
 
 TEST_F(ThrottleTest, ALoginThatSucceedsForgetsTheFailuresBeforeIt) {
@@ -121,6 +161,17 @@ class SmallQuota : public ThrottleTest {
     ThrottleTest::SetUp();
   }
 };
+
+TEST_F(LowLimits, SignUpsSentAtOnceFromOneAddressStopAtTheLimit) {
+  const auto messages = AllAtOnce(8, [](httplib::Client& client, int i) {
+    httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                             {"email", "burst" + std::to_string(i) + "@example.com", "", ""},
+                                             {"password", "secret-pass", "", ""},
+                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
+    return client.Post("/api/signup.php", items);
+  });
+  EXPECT_EQ(CountContaining(messages, "Too many sign-ups"), 5);
+}
 
 TEST_F(SmallQuota, APhotoPastTheUploadQuotaIsRefusedAndTheAccountNotMade) {
   const std::vector<uint8_t> pixels(64 * 64, 128);
