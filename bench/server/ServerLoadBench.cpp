@@ -1,8 +1,9 @@
 // Many simulated phones on loopback against a server: check-around (the app's minute rhythm
 // compressed to back-to-back calls), searches and check-ins. Prints requests per second,
 // latency percentiles and errors, then checks that every accepted check-in is in the
-// database; the phones run in a process of their own, so the server's peak memory is its
-// own. Usage: wm_bench_server_load [phones] [seconds] [workers] [io-threads]
+// database, and then the check-around's p99 at a steady 1,000 requests a second. The phones
+// run in a process of their own, so the server's peak memory is its own.
+// Usage: wm_bench_server_load [phones] [seconds] [workers] [io-threads]
 #include <httplib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,48 @@ std::string Encode(const std::vector<std::pair<std::string, std::string>>& field
 
 // The phones, in a process of their own so that the server's memory is its own: they make
 // their accounts, run until the deadline, then check the stored check-ins. 0 when all is well.
+// The server at a steady 1,000 check-arounds a second, open loop: each request has its time
+// in the schedule, and its latency counts from then, so a request held up behind a slow one
+// is not forgiven the wait. The p99 of that, in microseconds.
+double PacedCheckAroundP99(int port, const std::string& user, const std::vector<Spot>& places, int seconds) {
+  constexpr int kRate = 1000;
+  constexpr int kSenders = 16;
+  const auto start = Clock::now() + std::chrono::milliseconds(100);
+  const long total = static_cast<long>(kRate) * seconds;
+  std::vector<std::vector<double>> latencies(kSenders);
+  std::vector<std::thread> senders;
+  for (int t = 0; t < kSenders; ++t) {
+    senders.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_read_timeout(30);
+      for (long k = t; k < total; k += kSenders) {
+        const auto due = start + std::chrono::microseconds(k * 1000000 / kRate);
+        std::this_thread::sleep_until(due);
+        const Spot& place = places[static_cast<size_t>(k) % places.size()];
+        auto res = client.Post("/api/getplacebyname.php",
+                               Encode({{"user_id", user},
+                                       {"token", server::kDefaultToken},
+                                       {"sortby", "collectable"},
+                                       {"lattitude", Fixed(place.lng)},
+                                       {"longitude", Fixed(place.lat)},
+                                       {"radius", "100"},
+                                       {"collectable_Type", "QR"}}),
+                               "application/x-www-form-urlencoded");
+        const double micros = std::chrono::duration<double, std::micro>(Clock::now() - due).count();
+        latencies[static_cast<size_t>(t)].push_back(res && res->status == 200 ? micros : INFINITY);
+      }
+    });
+  }
+  for (auto& s : senders) s.join();
+  std::vector<double> all;
+  for (const auto& l : latencies) all.insert(all.end(), l.begin(), l.end());
+  if (all.empty()) return NAN;
+  std::sort(all.begin(), all.end());
+  return all[std::min(all.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(all.size())))];
+}
+
 int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
   // Phones' accounts go straight into the database: hashing is not what this measures.
   std::vector<std::string> users;
@@ -247,6 +290,10 @@ int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
                  bench::Better::Lower, bench::GoalOn::Value, 50});
   bench::Report({"server load: errors and lost check-ins" + load, static_cast<double>(errors + missing), "", 0, "",
                  bench::Better::Lower, bench::GoalOn::Value, 0});
+  const double pacedP99 = PacedCheckAroundP99(port, users.front(), places, std::max(1, seconds / 2));
+  std::printf("check-around at a steady 1,000 requests/s: p99 %.0f us\n", pacedP99);
+  bench::Report({"server check-around p99 at a steady 1,000 requests/s", pacedP99 / 1000, "", 0, "ms",
+                 bench::Better::Lower, bench::GoalOn::Value, 5});
   bool ok =
       errors == 0 && missing == 0 && stored == static_cast<long>(acceptedCount) && accepted.size() == acceptedCount;
   std::printf("%s\n", ok ? "OK" : "FAILED");
