@@ -78,13 +78,20 @@ Image* MakeImage(Engine& e, Transform* parent, const std::string& name) {
   return MakeNode(e, parent, name)->AddComponent<Image>();
 }
 
-platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels) {
+platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name) {
   GameObject* o = MakeNode(e, parent, name);
   auto* popup = o->AddComponent<platform::nav::Popup>();
   popup->popupName = name;
   GameObject* panel = MakeNode(e, &o->transform(), "Panel");
   panel->SetActive(false);
   popup->content = panel;
+  return popup;
+}
+
+// The spinner popup's bare panel, given its message labels and an OK button that hides it.
+platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels) {
+  platform::nav::Popup* popup = MakeSpinnerPopup(e, parent, name);
+  GameObject* panel = popup->content.Get();
   for (int i = 0; i < labels; ++i)
     popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
@@ -96,16 +103,6 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   ok->onClick.AddListener([weak] {
     if (auto* p = weak.Get()) p->Hide();
   });
-  return popup;
-}
-
-platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name) {
-  GameObject* o = MakeNode(e, parent, name);
-  auto* popup = o->AddComponent<platform::nav::Popup>();
-  popup->popupName = name;
-  GameObject* panel = MakeNode(e, &o->transform(), "Panel");
-  panel->SetActive(false);
-  popup->content = panel;
   return popup;
 }
 

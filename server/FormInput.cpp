@@ -40,23 +40,6 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string PercentDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // "; name=\"a b\"; filename=x.png" -> {name: "a b", filename: "x.png"}; names are lower-cased,
 // the first of a repeated name wins. nullopt for an unterminated quoted value.
 std::optional<std::map<std::string, std::string>> ParseParameters(std::string_view text) {
@@ -137,6 +120,23 @@ bool ReadPartHeaders(std::string_view block, FormInput::Part& part) {
 
 }  // namespace
 
+std::string FormInput::PercentDecode(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '+' && plusIsSpace) {
+      out += ' ';
+    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 FormInput FormInput::FromRequest(std::string_view query, std::string_view contentType, std::string_view body) {
   FormInput form;
   // The first occurrence of a name wins; later duplicates are ignored.
@@ -190,10 +190,10 @@ std::vector<std::pair<std::string, std::string>> FormInput::ParseUrlEncoded(std:
     std::string_view piece = text.substr(0, amp);
     text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
     size_t eq = piece.find('=');
-    std::string name = PercentDecode(piece.substr(0, eq));
+    std::string name = PercentDecode(piece.substr(0, eq), true);
     if (name.empty()) continue;
     pairs.emplace_back(std::move(name),
-                       eq == std::string_view::npos ? std::string() : PercentDecode(piece.substr(eq + 1)));
+                       eq == std::string_view::npos ? std::string() : PercentDecode(piece.substr(eq + 1), true));
   }
   return pairs;
 }

@@ -42,6 +42,9 @@ class FormInput {
 
   // "a=1&b=x+y%21" as name/value pairs in order; '+' is a blank, bad escapes stay as sent.
   static std::vector<std::pair<std::string, std::string>> ParseUrlEncoded(std::string_view text);
+  // %XX escapes decoded (a malformed one kept as it stands); '+' is a space in form fields
+  // and itself in a URL's path.
+  static std::string PercentDecode(std::string_view text, bool plusIsSpace);
   // The boundary parameter of a multipart/form-data Content-Type; empty when it has none or
   // is not multipart/form-data.
   static std::string MultipartBoundary(std::string_view contentType);

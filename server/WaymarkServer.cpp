@@ -91,28 +91,6 @@ const char* ErrorText(int status) {
 
 HttpResponse Refusal(int status) { return Json(status, ApiReply::Refuse(ErrorText(status))); }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Routes match the decoded path, so "/media/..%2Fx" is the path "/media/../x".
-std::string DecodePath(std::string_view path) {
-  std::string out;
-  out.reserve(path.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 0 && HexDigit(path[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2]));
-      i += 2;
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
-}
-
 bool IsKnownMethod(const std::string& method) {
   for (const char* known : {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE", "CONNECT"}) {
     if (method == known) return true;
@@ -298,7 +276,8 @@ void WaymarkServer::Stop() {
 HttpResponse WaymarkServer::Serve(HttpRequest& request) {
   try {
     if (!IsKnownMethod(request.method)) return Refusal(400);
-    std::string path = DecodePath(request.path);
+    // Routes match the decoded path, so "/media/..%2Fx" is the path "/media/../x".
+    std::string path = FormInput::PercentDecode(request.path, /*plusIsSpace=*/false);
     bool get = request.method == "GET" || request.method == "HEAD";
     if (request.method == "POST" && path.compare(0, kApiPath.size(), kApiPath) == 0) {
       return ServeForm(request, path.substr(kApiPath.size()));

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/server/PhoneCrowd.h"
 #include "bench/support/Figures.h"
 #include "bench/support/Wrk.h"
 #include "server/Crypto.h"
@@ -62,31 +63,25 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-struct Spot {
-  long long id;
-  double lat, lng;
-  std::string qr;
-};
-
 // The phones' requests as a wrk script: each request is the next step of one phone's cycle
 // at a random place, with a random one of the phones' accounts. An answer counts as bad
 // unless it is a success or one of the check-in's refusals that jumping across the country
 // earns (see ServerLoadBench). wrk pairs no answer with its request, so the check is the same
 // for every endpoint.
-void WriteScript(const fs::path& file, const std::vector<std::string>& users, const std::vector<Spot>& places,
-                 const std::vector<Spot>& collectibles) {
+void WriteScript(const fs::path& file, const std::vector<std::string>& users, const std::vector<bench::Spot>& places,
+                 const std::vector<bench::Spot>& collectibles) {
   std::ofstream lua(file);
   lua << "local token = " << Quoted(server::kDefaultToken) << "\nlocal users = {";
   for (const std::string& u : users) lua << Quoted(u) << ",";
   lua << "}\nlocal places = {";
   char buffer[160];
-  for (const Spot& p : places) {
-    std::snprintf(buffer, sizeof buffer, "{%lld,\"%.5f\",\"%.5f\",", p.id, p.lat, p.lng);
+  for (const bench::Spot& p : places) {
+    std::snprintf(buffer, sizeof buffer, "{%lld,\"%.5f\",\"%.5f\",", static_cast<long long>(p.id), p.lat, p.lng);
     lua << buffer << Quoted(p.qr) << "},";
   }
   lua << "}\nlocal collectibles = {";
-  for (const Spot& k : collectibles) {
-    std::snprintf(buffer, sizeof buffer, "{%lld,\"%.5f\",\"%.5f\",\"\"},", k.id, k.lat, k.lng);
+  for (const bench::Spot& k : collectibles) {
+    std::snprintf(buffer, sizeof buffer, "{%lld,\"%.5f\",\"%.5f\",\"\"},", static_cast<long long>(k.id), k.lat, k.lng);
     lua << buffer;
   }
   lua << "}\nlocal searches = {\"Temple\", \"Pyramid\", \"Museum\", \"Mosque\", \"Khan\", \"Tower\", \"Citadel\"}\n";
@@ -297,38 +292,13 @@ int main(int argc, char** argv) {
   };
   if (!startServer(0)) return 1;
 
-  // The phones' accounts go straight into the database: hashing is not what this measures.
-  std::vector<std::string> users;
-  std::vector<Spot> places, collectibles;
-  {
-    server::Database db;
-    if (!db.Open(url)) return 1;
-    auto hash = server::Crypto::HashPassword("phone-password");
-    server::Transaction tx(db);
-    server::Statement insert = db.Prepare(
-        "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES (?1, ?2, ?3, 'now', 'now')");
-    for (int i = 0; i < phones; ++i) {
-      users.push_back(server::Crypto::RandomHex(16));
-      insert.Reset();
-      insert.Bind(1, users.back()).Bind(2, "phone" + std::to_string(i) + "@load.test").Bind(3, *hash);
-      if (!insert.Run()) {
-        std::fprintf(stderr, "cannot add the phones' accounts: %s\n", insert.Error().c_str());
-        return 1;
-      }
-    }
-    if (!tx.Commit()) return 1;
-    server::Statement st =
-        db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
-    while (st.Step()) places.push_back({st.Int(0), st.Real(1), st.Real(2), st.Text(3)});
-    server::Statement ks = db.Prepare("SELECT id, lat, lng FROM collectibles");
-    while (ks.Step()) collectibles.push_back({ks.Int(0), ks.Real(1), ks.Real(2), ""});
-  }
-  if (places.empty() || collectibles.empty()) {
-    std::fprintf(stderr, "the demo seed left no places or collectibles\n");
+  const auto crowd = bench::MakePhoneCrowd(url, phones, error);
+  if (!crowd) {
+    std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
   const fs::path script = dir / "phones.lua";
-  WriteScript(script, users, places, collectibles);
+  WriteScript(script, crowd->users, crowd->places, crowd->collectibles);
 
   const int proxyWorkers = 4;
   auto measure = [&](const std::string& name) {

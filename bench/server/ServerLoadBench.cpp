@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bench/server/PhoneCrowd.h"
 #include "bench/support/Figures.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -35,12 +36,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Spot {
-  std::string id;
-  double lat, lng;
-  std::string qr;
-};
 
 struct PhoneResult {
   std::vector<double> latencyMicros;
@@ -80,7 +75,7 @@ std::string Encode(const std::vector<std::pair<std::string, std::string>>& field
 // The server at a steady 1,000 check-arounds a second, open loop: each request has its time
 // in the schedule, and its latency counts from then, so a request held up behind a slow one
 // is not forgiven the wait. The p99 of that, in microseconds.
-double PacedCheckAroundP99(int port, const std::string& user, const std::vector<Spot>& places, int seconds) {
+double PacedCheckAroundP99(int port, const std::string& user, const std::vector<bench::Spot>& places, int seconds) {
   constexpr int kRate = 1000;
   constexpr int kSenders = 16;
   const auto start = Clock::now() + std::chrono::milliseconds(100);
@@ -96,7 +91,7 @@ double PacedCheckAroundP99(int port, const std::string& user, const std::vector<
       for (long k = t; k < total; k += kSenders) {
         const auto due = start + std::chrono::microseconds(k * 1000000 / kRate);
         std::this_thread::sleep_until(due);
-        const Spot& place = places[static_cast<size_t>(k) % places.size()];
+        const bench::Spot& place = places[static_cast<size_t>(k) % places.size()];
         auto res = client.Post("/api/getplacebyname.php",
                                Encode({{"user_id", user},
                                        {"token", server::kDefaultToken},
@@ -120,29 +115,15 @@ double PacedCheckAroundP99(int port, const std::string& user, const std::vector<
 }
 
 int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
-  // Phones' accounts go straight into the database: hashing is not what this measures.
-  std::vector<std::string> users;
-  std::vector<Spot> places, collectibles;
-  {
-    server::Database db;
-    if (!db.Open(dbPath)) return 1;
-    auto hash = server::Crypto::HashPassword("phone-password");
-    server::Transaction tx(db);
-    server::Statement insert = db.Prepare(
-        "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES (?1, ?2, ?3, 'now', 'now')");
-    for (int i = 0; i < phones; ++i) {
-      users.push_back(server::Crypto::RandomHex(16));
-      insert.Reset();
-      insert.Bind(1, users.back()).Bind(2, "phone" + std::to_string(i) + "@load.test").Bind(3, *hash);
-      if (!insert.Run()) return 1;
-    }
-    tx.Commit();
-    server::Statement st =
-        db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
-    while (st.Step()) places.push_back({std::to_string(st.Int(0)), st.Real(1), st.Real(2), st.Text(3)});
-    server::Statement ks = db.Prepare("SELECT id, lat, lng FROM collectibles");
-    while (ks.Step()) collectibles.push_back({std::to_string(ks.Int(0)), ks.Real(1), ks.Real(2), ""});
+  std::string error;
+  const auto crowd = bench::MakePhoneCrowd(dbPath, phones, error);
+  if (!crowd) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
   }
+  const std::vector<std::string>& users = crowd->users;
+  const std::vector<bench::Spot>& places = crowd->places;
+  const std::vector<bench::Spot>& collectibles = crowd->collectibles;
 
   const std::vector<std::string> searches = {"Temple", "Pyramid", "Museum", "Mosque", "Khan", "Tower", "Citadel"};
   const std::string token = server::kDefaultToken;
@@ -184,7 +165,7 @@ int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
       };
       long cycle = 0;
       while (Clock::now() < deadline) {
-        const Spot& place = places[rng() % places.size()];
+        const bench::Spot& place = places[rng() % places.size()];
         // The map screen's and the camera view's check-arounds: longitude in "lattitude".
         for (const char* type : {"QR", "AR"}) {
           call("getplacebyname.php",
@@ -200,13 +181,13 @@ int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
         call("getplacebyname.php",
              {{"user_id", user}, {"token", token}, {"sortby", "category"}, {"name", searches[rng() % searches.size()]}},
              [](const nlohmann::json& j) { return j.value("status_code", "") == "1"; });
-        const Spot& target = (cycle % 3 == 2) ? collectibles[rng() % collectibles.size()] : place;
+        const bench::Spot& target = (cycle % 3 == 2) ? collectibles[rng() % collectibles.size()] : place;
         bool collectible = cycle % 3 == 2;
         call("checkin.php",
              {{"token", token},
               {"qr", collectible ? "" : target.qr},
               {"user_id", user},
-              {"place_id", collectible ? target.id : ""},
+              {"place_id", collectible ? std::to_string(target.id) : ""},
               {"lattitude", Fixed(target.lat)},
               {"longitude", Fixed(target.lng)},
               {"radius", "100"},
@@ -215,7 +196,7 @@ int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
               {"current_time", "10:00:00"}},
              [&](const nlohmann::json& j) {
                if (j.value("status_code", "") == "1") {
-                 r.accepted.emplace_back(user, collectible ? "collectable" : "qr", target.id);
+                 r.accepted.emplace_back(user, collectible ? "collectable" : "qr", std::to_string(target.id));
                  return true;
                }
                // Phones jump across the country faster than anyone travels, so most of their
