@@ -59,38 +59,43 @@ Routine APIManager::checkInternetConnection(FlagCallback callback) {
 
 // ---- the request runner -----------------------------------------------------------------------
 
-void APIManager::Run(const Operation& op, std::function<Routine()> load) {
-  // The flag callback runs inside this component's own routine, so `this` is alive then.
-  CheckInternetConnection([this, &op, load = std::move(load)](bool reachable) {
-    if (!reachable) {
-      if (op.logsNotConnected) Debug::Log("not connected");
-      UIManager::Instance().ShowInternetPop(kNoInternet);
-      return;
-    }
-    if (op.showsPopup) UIManager::Instance().ShowLoading();
-    if (op.logsConnected) Debug::Log("connected");
-    StartCoroutine(load());
-  });
+void APIManager::Run(std::function<Routine()> load) {
+  // The routine checks connectivity itself, so its POST can be ready the moment the check
+  // answers; it lives in this component's own list, so `this` is alive while it runs.
+  StartCoroutine(load());
 }
 
 void APIManager::Invoke(const Operation& op, std::vector<ArgumentValue> values, TextCallback message) {
-  Run(op, [=, this, &op] { return Send(op, values, message); });
+  Run([=, this, &op] { return Send(op, values, message); });
 }
 
 Routine APIManager::Send(const Operation& op, std::vector<ArgumentValue> values, TextCallback message) {
-  // Made with the routine, before its request exists.
-  if (op.logsPhoto) Debug::Log("Photo :::byte[]");
-  if (!op.summary.empty())
-    if (platform::ui::Text* label = _text.Get()) label->text = Summary(op, values);
-  return Post(op, BuildForm(op, std::move(values), BackendSettings::Current().USERTOKEN), std::move(message));
+  std::string summary = op.summary.empty() ? std::string() : Summary(op, values);
+  return Post(op, BuildForm(op, std::move(values), BackendSettings::Current().USERTOKEN), std::move(summary),
+              std::move(message));
 }
 
-Routine APIManager::Post(const Operation& op, WebForm form, TextCallback message) {
-  // The request lives in this frame: if the object dies, the frame goes and the transfer
-  // is cancelled with it, so no answer reaches a receiver that is gone.
+Routine APIManager::Post(const Operation& op, WebForm form, std::string summary, TextCallback message) {
+  // The POST is handed over together with the connectivity check and goes out from the
+  // network thread as soon as the check succeeds, instead of a frame later from here; when
+  // the check fails it is never sent. Everything the user or the log sees keeps its order.
+  // Both requests live in this frame: if the object dies, the frame goes and the transfers
+  // are cancelled with it, so no answer reaches a receiver that is gone.
+  ConnectivityProbe probe;
   auto request = WebRequest::Post(Endpoint(op), std::move(form));
+  request->SendAfter(probe.Request());
+  co_await WaitUntil([&probe] { return probe.IsDone(); });
+  if (!probe.Reachable()) {
+    if (op.logsNotConnected) Debug::Log("not connected");
+    UIManager::Instance().ShowInternetPop(kNoInternet);
+    co_return;
+  }
+  if (op.showsPopup) UIManager::Instance().ShowLoading();
+  if (op.logsConnected) Debug::Log("connected");
+  if (op.logsPhoto) Debug::Log("Photo :::byte[]");
+  if (!op.summary.empty())
+    if (platform::ui::Text* label = _text.Get()) label->text = summary;
   if (op.requestLabel) Debug::Log(std::string(op.requestLabel) + " " + request->Describe());
-  request->Send();
   co_await WaitUntil([r = request.get()] { return r->IsDone(); });
   if (op.extraFrame) co_await platform::NextFrame();
   if (op.hidesPopup) UIManager::Instance().HideLoading();
@@ -111,7 +116,7 @@ Routine APIManager::Post(const Operation& op, WebForm form, TextCallback message
 // values, in argument order, to the table-driven path.
 
 void APIManager::OnLoginClick(std::string email, std::string password, TextCallback message) {
-  Run(Row("OnLoginClick"), [=, this] { return LoadLoginInfromation(email, password, message); });
+  Run([=, this] { return LoadLoginInfromation(email, password, message); });
 }
 
 Routine APIManager::LoadLoginInfromation(std::string email, std::string password, TextCallback message) {
@@ -123,7 +128,7 @@ void APIManager::OnRegisterButtonClick(std::string firstname, std::string lastna
                                        std::string password, std::vector<std::uint8_t> profilephoto,
                                        std::string address, std::string professnion, std::string relationship,
                                        TextCallback message) {
-  Run(Row("OnRegisterButtonClick"), [=, this] {
+  Run([=, this] {
     return LoadRegisterInformation(firstname, lastname, birthdate, gender, mobilenumber, emailaddress, password,
                                    profilephoto, address, professnion, relationship, message);
   });
@@ -145,7 +150,7 @@ void APIManager::OnEditProfileClick(std::string ID, std::string firstname, std::
                                     std::string gender, std::string mobilenumber, std::string emailaddress,
                                     std::vector<std::uint8_t> profilephoto, std::string address,
                                     std::string professnion, std::string relationship, TextCallback message) {
-  Run(Row("OnEditProfileClick"), [=, this] {
+  Run([=, this] {
     return LoadUpdateProfile(ID, firstname, lastname, birthdate, gender, mobilenumber, emailaddress, profilephoto,
                              address, professnion, relationship, message);
   });
@@ -164,7 +169,7 @@ Routine APIManager::LoadUpdateProfile(std::string ID, std::string firstname, std
 }
 
 void APIManager::OnSearch(std::string UserID, std::string search, TextCallback message) {
-  Run(Row("OnSearch"), [=, this] { return LoadSearchingResult(UserID, search, message); });
+  Run([=, this] { return LoadSearchingResult(UserID, search, message); });
 }
 
 Routine APIManager::LoadSearchingResult(std::string UserID, std::string searchstring, TextCallback message) {
@@ -173,8 +178,7 @@ Routine APIManager::LoadSearchingResult(std::string UserID, std::string searchst
 
 void APIManager::OnChangePasswordClick(std::string UserID, std::string oldPassword, std::string _newpassword,
                                        TextCallback message) {
-  Run(Row("OnChangePasswordClick"),
-      [=, this] { return LoadChangepasswordResponse(UserID, oldPassword, _newpassword, message); });
+  Run([=, this] { return LoadChangepasswordResponse(UserID, oldPassword, _newpassword, message); });
 }
 
 Routine APIManager::LoadChangepasswordResponse(std::string UserID, std::string oldPassword, std::string _newpassword,
@@ -185,8 +189,7 @@ Routine APIManager::LoadChangepasswordResponse(std::string UserID, std::string o
 
 void APIManager::OnCheckAvailable(std::string userid, std::string placeid, std::string date, std::string starttime,
                                   std::string endtime, TextCallback message) {
-  Run(Row("OnCheckAvailable"),
-      [=, this] { return LoadCheckAvailabilty(userid, placeid, date, starttime, endtime, message); });
+  Run([=, this] { return LoadCheckAvailabilty(userid, placeid, date, starttime, endtime, message); });
 }
 
 Routine APIManager::LoadCheckAvailabilty(std::string userid, std::string placeid, std::string date,
@@ -198,8 +201,7 @@ Routine APIManager::LoadCheckAvailabilty(std::string userid, std::string placeid
 
 void APIManager::OnOrderPlace(std::string userid, std::string placeid, std::string date, std::string starttime,
                               std::string endtime, std::string type, TextCallback message) {
-  Run(Row("OnOrderPlace"),
-      [=, this] { return LoadOrderplace(userid, placeid, date, starttime, endtime, type, message); });
+  Run([=, this] { return LoadOrderplace(userid, placeid, date, starttime, endtime, type, message); });
 }
 
 Routine APIManager::LoadOrderplace(std::string userid, std::string placeid, std::string date, std::string starttime,
@@ -211,7 +213,7 @@ Routine APIManager::LoadOrderplace(std::string userid, std::string placeid, std:
 }
 
 void APIManager::OnCheckinListInfo(std::string UserID, std::string _Start, std::string _end, TextCallback message) {
-  Run(Row("OnCheckinListInfo"), [=, this] { return LoadCheckInInformation(UserID, _Start, _end, message); });
+  Run([=, this] { return LoadCheckInInformation(UserID, _Start, _end, message); });
 }
 
 Routine APIManager::LoadCheckInInformation(std::string UserID, std::string _Start, std::string _end,
@@ -221,8 +223,7 @@ Routine APIManager::LoadCheckInInformation(std::string UserID, std::string _Star
 
 void APIManager::OnCheckAround(std::string UserID, std::string latitude, std::string longitude, std::string radius,
                                std::string type, TextCallback message) {
-  Run(Row("OnCheckAround"),
-      [=, this] { return LoadCollectablesResult(UserID, latitude, longitude, radius, type, message); });
+  Run([=, this] { return LoadCollectablesResult(UserID, latitude, longitude, radius, type, message); });
 }
 
 Routine APIManager::LoadCollectablesResult(std::string UserID, std::string latitude, std::string longitude,
@@ -234,7 +235,7 @@ Routine APIManager::LoadCollectablesResult(std::string UserID, std::string latit
 
 void APIManager::OncalenderClick(std::string userid, std::string month, std::string year, std::string type,
                                  TextCallback message) {
-  Run(Row("OncalenderClick"), [=, this] { return LoadCalenderInformation(userid, month, year, type, message); });
+  Run([=, this] { return LoadCalenderInformation(userid, month, year, type, message); });
 }
 
 Routine APIManager::LoadCalenderInformation(std::string userid, std::string month, std::string year, std::string type,
@@ -245,7 +246,7 @@ Routine APIManager::LoadCalenderInformation(std::string userid, std::string mont
 
 void APIManager::OnCollprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                                      TextCallback message) {
-  Run(Row("OnCollprogressclick"), [=, this] { return LoadOnCollProgress(userid, shortBy, start, end, message); });
+  Run([=, this] { return LoadOnCollProgress(userid, shortBy, start, end, message); });
 }
 
 Routine APIManager::LoadOnCollProgress(std::string userid, std::string shortBy, std::string start, std::string end,
@@ -256,7 +257,7 @@ Routine APIManager::LoadOnCollProgress(std::string userid, std::string shortBy, 
 
 void APIManager::OnCategoryprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                                          TextCallback message) {
-  Run(Row("OnCategoryprogressclick"), [=, this] { return LoadOnCatProgress(userid, shortBy, start, end, message); });
+  Run([=, this] { return LoadOnCatProgress(userid, shortBy, start, end, message); });
 }
 
 Routine APIManager::LoadOnCatProgress(std::string userid, std::string shortBy, std::string start, std::string end,
@@ -266,7 +267,7 @@ Routine APIManager::LoadOnCatProgress(std::string userid, std::string shortBy, s
 }
 
 void APIManager::OnForgetPasswordclick(std::string emailaddress, TextCallback message) {
-  Run(Row("OnForgetPasswordclick"), [=, this] { return LoadForgetPass(emailaddress, message); });
+  Run([=, this] { return LoadForgetPass(emailaddress, message); });
 }
 
 Routine APIManager::LoadForgetPass(std::string emailaddress, TextCallback message) {
@@ -275,8 +276,7 @@ Routine APIManager::LoadForgetPass(std::string emailaddress, TextCallback messag
 
 void APIManager::OnGoolePlaceAdded(std::string userid, std::string Placename, std::string latitude,
                                    std::string longitude, TextCallback message) {
-  Run(Row("OnGoolePlaceAdded"),
-      [=, this] { return LoadOnGooglePlaceAdded(userid, Placename, latitude, longitude, message); });
+  Run([=, this] { return LoadOnGooglePlaceAdded(userid, Placename, latitude, longitude, message); });
 }
 
 Routine APIManager::LoadOnGooglePlaceAdded(std::string userid, std::string Placename, std::string latitude,
@@ -288,7 +288,7 @@ Routine APIManager::LoadOnGooglePlaceAdded(std::string userid, std::string Place
 void APIManager::OnCheckin(std::string QRCode, std::string userID, std::string PlaceID, std::string googleplaceid,
                            std::string latitude, std::string longitude, std::string radius, std::string current_date,
                            std::string current_time, TextCallback message) {
-  Run(Row("OnCheckin"), [=, this] {
+  Run([=, this] {
     return LoadOnCheckin(QRCode, userID, PlaceID, googleplaceid, latitude, longitude, radius, current_date,
                          current_time, message);
   });

@@ -74,8 +74,8 @@ class APIManager : public Singleton<APIManager> {
                  std::string latitude, std::string longitude, std::string radius, std::string current_date,
                  std::string current_time, TextCallback message);
 
-  // The waiting routines: each builds its operation's form, posts it and hands the answer on.
-  // Started by the entry methods once the check passed.
+  // The waiting routines, started by the entry methods: each checks connectivity, then posts
+  // its operation's form and hands the answer on.
   platform::Routine LoadLoginInfromation(std::string email, std::string password, TextCallback message);
   platform::Routine LoadRegisterInformation(std::string firstname, std::string lastname, std::string birthdate,
                                             std::string gender, std::string mobilenumber, std::string emailaddress,
@@ -120,11 +120,13 @@ class APIManager : public Singleton<APIManager> {
   void Start() override;
 
  private:
-  // Checks connectivity, then (popup, log) starts the routine that `load` makes.
-  void Run(const Operation& op, std::function<platform::Routine()> load);
-  // The registration's side effects, then the form and its routine.
+  // Starts the routine that `load` makes.
+  void Run(std::function<platform::Routine()> load);
+  // The form and the registration's summary, and the routine that sends them.
   platform::Routine Send(const Operation& op, std::vector<ArgumentValue> values, TextCallback message);
-  platform::Routine Post(const Operation& op, platform::web::WebForm form, TextCallback message);
+  // The connectivity check; if it passes, the popup, the logs and the POST, whose answer goes
+  // to `message`.
+  platform::Routine Post(const Operation& op, platform::web::WebForm form, std::string summary, TextCallback message);
   static const Operation& Row(std::string_view entry);
   static std::string Endpoint(const Operation& op);
 };

@@ -13,6 +13,8 @@ class ConnectivityProbe {
   bool IsDone() const { return request_->IsDone(); }
   // Once done: the verdict, logging the failure.
   bool Reachable() const;
+  // The probe's request, for a request that is to go out only once it has succeeded.
+  const platform::web::WebRequest& Request() const { return *request_; }
 
  private:
   std::unique_ptr<platform::web::WebRequest> request_;

@@ -148,30 +148,29 @@ int main() {
   for (int i = 0; i < 30; ++i) engine->Tick(frame);  // start-up probe
 
   // One operation end to end: probe, then the POST, measured to its callback; and the same
-  // two round trips in bare libcurl against the same server, in the same minute.
+  // two round trips in bare libcurl against the same server, taken in turns with ours so
+  // that both see the same moments of a shared machine.
   {
-    const int n = bench::Smoke() ? 5 : 200;
+    const int n = bench::Smoke() ? 5 : 400;
     std::vector<double> times;
+    std::vector<double> bare;
     // Through the executables' main loop, which sleeps out each frame while work is in flight
     // unless the work ends first.
     platform::render::MainLoop loop(*engine, platform::render::MainLoopSettings{frame, 0});
+    bench::BareCurl curl;
+    const std::string body = std::string("user_id=1&token=") + settings.USERTOKEN + "&sortby=category&name=pyramid";
     for (int i = 0; i < n; ++i) {
       bool done = false;
       const auto t0 = Clock::now();
       app::APIManager::Instance().OnSearch("1", "pyramid", [&](const std::string&) { done = true; });
       while (!done) loop.Frame();
       times.push_back(Ms(Clock::now() - t0));
-    }
-    bench::BareCurl curl;
-    const std::string body = std::string("user_id=1&token=") + settings.USERTOKEN + "&sortby=category&name=pyramid";
-    std::vector<double> bare;
-    for (int i = 0; i < n; ++i) {
-      const auto t0 = Clock::now();
+      const auto b0 = Clock::now();
       if (!curl.Get(backend.ProbeUrl()) || !curl.Post(backend.BaseUrl() + "getplacebyname.php", body)) {
         std::fprintf(stderr, "bare libcurl round trip failed\n");
         return 1;
       }
-      bare.push_back(Ms(Clock::now() - t0));
+      bare.push_back(Ms(Clock::now() - b0));
     }
     std::printf("one operation end to end (probe + POST, kept-alive): median %.3f ms, p99 %.3f ms\n",
                 Percentile(times, 0.5), Percentile(times, 0.99));

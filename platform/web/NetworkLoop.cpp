@@ -253,6 +253,7 @@ void NetworkLoop::Run() {
       cancelled.swap(cancelled_);
     }
     if (!cancelled.empty()) {
+      mayRelease_ = true;  // a dropped first request ends what waits on it
       for (const StatePtr& state : cancelled) {
         if (state->easy != nullptr && running_.contains(state->easy)) Drop(state);
       }
@@ -261,11 +262,17 @@ void NetworkLoop::Run() {
     for (StatePtr& state : submitted) {
       if (state->cancelled.load(std::memory_order_acquire)) continue;
       state->hostKey = HostKey(state->url);
+      if (state->after) {
+        chained_.push_back(std::move(state));
+        mayRelease_ = true;  // its first request may have ended already
+        continue;
+      }
       waiting_.push_back(std::move(state));
       mayStart_ = true;  // a new request may go to a host with a connection free
     }
     submitted.clear();
     cancelled.clear();
+    ReleaseChained();
     // Adding a transfer sets curl's timer to now: the wait below returns at once for it.
     StartWaiting();
     WaitAndAct();
@@ -273,8 +280,34 @@ void NetworkLoop::Run() {
     while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
       if (message->msg == CURLMSG_DONE) Finish(message->easy_handle, message->data.result);
     }
+    // Before the next wait, so a request released here starts in the same pass.
+    ReleaseChained();
   }
   AbortAll();
+}
+
+void NetworkLoop::ReleaseChained() {
+  if (!mayRelease_) return;
+  mayRelease_ = false;
+  std::erase_if(chained_, [this](StatePtr& state) {
+    if (state->cancelled.load(std::memory_order_acquire)) return true;
+    const WebRequest::State& first = *state->after;
+    if (first.done.load(std::memory_order_acquire)) {
+      if (first.result == WebRequest::Result::Success) {
+        state->after.reset();
+        waiting_.push_back(std::move(state));
+        mayStart_ = true;
+      } else {
+        SetEnded(*state, WebRequest::Result::ConnectionError, "not sent: the request it waited for failed");
+      }
+      return true;
+    }
+    if (first.cancelled.load(std::memory_order_acquire)) {
+      SetEnded(*state, WebRequest::Result::ConnectionError, "not sent: the request it waited for was cancelled");
+      return true;
+    }
+    return false;
+  });
 }
 
 void NetworkLoop::StartWaiting() {
@@ -293,6 +326,7 @@ void NetworkLoop::StartWaiting() {
     const StatePtr state = std::move(*it);
     it = waiting_.erase(it);
     Start(state);
+    if (state->done.load(std::memory_order_relaxed)) mayRelease_ = true;  // refused before it went out
   }
 }
 
@@ -473,6 +507,7 @@ bool NetworkLoop::FollowFormRedirect(const StatePtr& statePtr, long responseCode
 // Removing the easy handle closes its connection if the transfer was still running.
 void NetworkLoop::Drop(const StatePtr& statePtr) {
   WebRequest::State& state = *statePtr;
+  mayRelease_ = true;  // every transfer that ends passes here
   if (running_.erase(state.easy) > 0) {
     const auto host = runningPerHost_.find(state.hostKey);
     if (host != runningPerHost_.end() && --host->second <= 0) runningPerHost_.erase(host);
@@ -520,6 +555,12 @@ void NetworkLoop::AbortAll() {
     }
   }
   waiting_.clear();
+  for (const StatePtr& state : chained_) {
+    if (!state->cancelled.load(std::memory_order_acquire)) {
+      SetEnded(*state, WebRequest::Result::ConnectionError, "network layer stopped");
+    }
+  }
+  chained_.clear();
   for (CURL* easy : spare_) curl_easy_cleanup(easy);
   spare_.clear();
   std::lock_guard lock(mutex_);

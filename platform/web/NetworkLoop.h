@@ -43,6 +43,9 @@ class NetworkLoop {
   static int OnTimer(CURLM* multi, long timeoutMs, void* user);
   // Hands waiting requests to curl while their host has a connection free.
   void StartWaiting();
+  // Moves each request held back by SendAfter whose first request has ended: to waiting_
+  // after a success, to its end otherwise.
+  void ReleaseChained();
   void Start(const StatePtr& state);
   void Finish(CURL* easy, CURLcode code);
   bool FollowFormRedirect(const StatePtr& state, long responseCode);
@@ -64,7 +67,9 @@ class NetworkLoop {
   // (a quarter fewer answers a second with 200 operations in flight).
   std::deque<StatePtr> waiting_;
   std::unordered_map<std::string, long> runningPerHost_;
-  bool mayStart_ = false;  // a transfer ended or a request arrived since the last look
+  bool mayStart_ = false;          // a transfer ended or a request arrived since the last look
+  std::vector<StatePtr> chained_;  // sent with SendAfter, their first request still running
+  bool mayRelease_ = false;        // a request ended or was dropped since the last look
   std::unordered_map<CURL*, StatePtr> running_;
   std::unordered_map<curl_socket_t, short> sockets_;  // what curl asks to watch on each
   std::optional<std::chrono::steady_clock::time_point> timerDue_;

@@ -1,5 +1,7 @@
 #include "platform/web/WebRequest.h"
 
+#include <stdexcept>
+
 #include "platform/web/NetworkLoop.h"
 #include "platform/web/WebRequestState.h"
 
@@ -45,6 +47,16 @@ void WebRequest::Send() {
   state_->settings = GetWebSettings();
   BackgroundWork::Track(state_);  // the main loop waits for it in real time
   NetworkLoop::Submit(state_);
+}
+
+void WebRequest::SendAfter(const WebRequest& first) {
+  if (state_->sent) return;
+  // Either would leave this request waiting for good: an unsent request never ends, and a
+  // picture's outcome is decided off the network thread.
+  if (!first.state_->sent || first.state_->kind == RequestKind::GetTexture)
+    throw std::logic_error("SendAfter needs a sent GET or POST to wait for");  // a programming error
+  state_->after = first.state_;
+  Send();
 }
 
 bool WebRequest::IsDone() const { return state_->done.load(std::memory_order_acquire); }

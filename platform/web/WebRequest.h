@@ -48,6 +48,11 @@ class WebRequest {
   WebRequest& operator=(const WebRequest&) = delete;
 
   void Send();  // hands the request to the network layer; once
+  // Hands the request over to go out the moment `first` ends with Success, on the network
+  // thread, so a check that gates a request costs no turn of the main loop in between. If
+  // `first` ends any other way or is dropped, this request ends as a connection error and
+  // is never sent. `first` must have been sent, and must not be a GetTexture.
+  void SendAfter(const WebRequest& first);
 
   bool IsDone() const;
   Result GetResult() const;

@@ -25,6 +25,7 @@ struct WebRequest::State : WorkState {
   std::string url;
   WebForm form;
   WebSettings settings;
+  std::shared_ptr<const State> after;  // SendAfter: the request whose success lets this one go
 
   // Outcome: written by the network thread before `done` is released.
   Result result = Result::InProgress;

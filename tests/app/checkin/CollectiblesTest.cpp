@@ -123,10 +123,12 @@ class Collectibles : public ::testing::Test {
   }
   bool Until(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 15, kFrame); }
   // Until the server has seen `count` requests to `path` and the app has taken the answers.
+  // The POST may be answered before the routine has seen the connectivity check: it then
+  // takes a frame for the check, one for the answer and the operation's extra frame.
   bool Served(const char* path, std::size_t count) {
     const bool done =
         Until([&] { return Requests(path).size() >= count && platform::BackgroundWork::InFlight() == 0; });
-    Frames(2);
+    Frames(3);
     return done;
   }
   std::vector<RecordedRequest> Requests(const std::string& path) const {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/engine/BackgroundWork.h"
@@ -414,6 +416,123 @@ TEST_F(WebRequestTest, GetTextureWithoutAPictureHasNoTexture) {
   EXPECT_EQ(gone->GetResult(), WebRequest::Result::ProtocolError);
   EXPECT_EQ(gone->Error(), "HTTP/1.1 404 Not Found");
   EXPECT_EQ(gone->Texture(), nullptr);
+}
+
+// ---- SendAfter: a request that goes out only once another has succeeded -----------------------
+
+std::size_t Seen(const TestHttpServer& server, const std::string& path) {
+  std::size_t count = 0;
+  for (const RecordedRequest& request : server.Requests()) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+// How the first request ends decides whether the second reaches the server at all.
+struct GateCase {
+  const char* name;
+  int status;         // the first's answer; 0: nobody listens
+  bool secondIsSent;  // and so answered
+};
+
+void PrintTo(const GateCase& c, std::ostream* out) { *out << c.name; }
+
+class SendAfterTest : public WebRequestTest, public ::testing::WithParamInterface<GateCase> {};
+
+TEST_P(SendAfterTest, TheSecondGoesOutOnlyWhenTheFirstSucceeded) {
+  const GateCase& c = GetParam();
+  server_.Get("/gate", TestHttpServer::Reply(c.status == 0 ? 200 : c.status, "gate"));
+  server_.Post("/second", TestHttpServer::Reply(200, "second"));
+  auto first = WebRequest::Get(c.status == 0 ? "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/gate"
+                                             : server_.Url("/gate"));
+  first->Send();
+  WebForm form;
+  form.AddField("a", "1");
+  auto second = WebRequest::Post(server_.Url("/second"), std::move(form));
+  second->SendAfter(*first);
+  ASSERT_TRUE(WaitDone(*second));
+  EXPECT_TRUE(first->IsDone());
+  if (c.secondIsSent) {
+    EXPECT_EQ(second->GetResult(), WebRequest::Result::Success);
+    EXPECT_EQ(second->Text(), "second");
+    EXPECT_EQ(Seen(server_, "/second"), 1U);
+  } else {
+    EXPECT_EQ(second->GetResult(), WebRequest::Result::ConnectionError);
+    EXPECT_THAT(second->Error(), StartsWith("not sent"));
+    EXPECT_EQ(Seen(server_, "/second"), 0U);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstEnds, SendAfterTest,
+                         ::testing::Values(GateCase{"WithSuccess", 200, true},
+                                           GateCase{"WithAnEmptySuccess", 204, true},
+                                           GateCase{"WithAnHttpError", 503, false}, GateCase{"WithNoAnswer", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WebRequestTest, SendAfterWaitsForTheFirstAndTakesOneThatEndedAlready) {
+  std::atomic<bool> release{false};
+  server_.Get("/slow", [&](const RecordedRequest&, httplib::Response& response) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!release && std::chrono::steady_clock::now() < deadline && server_.Pause(2ms)) {
+    }
+    response.set_content("slow", "text/plain");
+  });
+  server_.Get("/second", TestHttpServer::Reply(200, "second"));
+  auto first = WebRequest::Get(server_.Url("/slow"));
+  first->Send();
+  auto second = WebRequest::Get(server_.Url("/second"));
+  second->SendAfter(*first);
+  ASSERT_TRUE(server_.WaitForRequests(1, 5s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Seen(server_, "/second"), 0U) << "went out before the first had its answer";
+  EXPECT_FALSE(second->IsDone());
+  release = true;
+  ASSERT_TRUE(WaitDone(*second));
+  EXPECT_EQ(second->Text(), "second");
+
+  // A first request that has ended already lets the next one go at once.
+  auto third = WebRequest::Get(server_.Url("/second"));
+  third->SendAfter(*second);
+  ASSERT_TRUE(WaitDone(*third));
+  EXPECT_EQ(third->GetResult(), WebRequest::Result::Success);
+}
+
+TEST_F(WebRequestTest, DroppingEitherSideOfSendAfterSendsNothingMore) {
+  std::atomic<bool> release{false};
+  server_.Get("/slow", [&](const RecordedRequest&, httplib::Response& response) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!release && std::chrono::steady_clock::now() < deadline && server_.Pause(2ms)) {
+    }
+    response.set_content("slow", "text/plain");
+  });
+  server_.Get("/second", TestHttpServer::Reply(200, "second"));
+
+  // The first dropped while it runs: the second ends, unsent.
+  auto first = WebRequest::Get(server_.Url("/slow"));
+  first->Send();
+  auto second = WebRequest::Get(server_.Url("/second"));
+  second->SendAfter(*first);
+  ASSERT_TRUE(server_.WaitForRequests(1, 5s));
+  first.reset();
+  ASSERT_TRUE(WaitDone(*second));
+  EXPECT_EQ(second->GetResult(), WebRequest::Result::ConnectionError);
+  EXPECT_THAT(second->Error(), HasSubstr("cancelled"));
+
+  // The second dropped while it waits: the first still ends, and the second never goes out.
+  auto gate = WebRequest::Get(server_.Url("/slow"));
+  gate->Send();
+  auto dropped = WebRequest::Get(server_.Url("/second"));
+  dropped->SendAfter(*gate);
+  dropped.reset();
+  release = true;
+  ASSERT_TRUE(WaitDone(*gate));
+  EXPECT_EQ(gate->Text(), "slow");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Seen(server_, "/second"), 0U);
+}
+
+TEST_F(WebRequestTest, SendAfterAnUnsentRequestIsRefused) {
+  auto first = WebRequest::Get(server_.Url("/never"));
+  auto second = WebRequest::Get(server_.Url("/second"));
+  EXPECT_THROW(second->SendAfter(*first), std::logic_error);
 }
 
 }  // namespace
