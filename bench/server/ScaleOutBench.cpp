@@ -1,15 +1,16 @@
 // Several waymark-server processes as one backend: the built binary on one PostgreSQL (from
 // scripts/with-postgres) and one --data folder, behind nginx as the reverse proxy, with wrk
 // as 200 phones doing the app's mix (check-arounds for the map and the camera view, a search,
-// a check-in). One process behind nginx is the anchor for two. Each process gets CPUs of its
-// own where the machine has them to spare, one by default: then the servers are the part that
-// runs out, the second stands for a second host, and PostgreSQL, nginx and wrk share the rest.
-// 0 CPUs lets both run anywhere.
+// a check-in). One process behind nginx is the anchor for two, measured in turns with them.
+// Each process gets CPUs of its own where the machine has them to spare, one by default: then
+// the servers are the part that runs out, the second stands for a second host, and
+// PostgreSQL, nginx and wrk share the rest. 0 CPUs lets both run anywhere.
 //   wm_bench_server_scaleout [phones] [seconds] [cpus-per-server]
 #include <httplib.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "bench/server/PhoneCrowd.h"
@@ -210,11 +212,16 @@ Load Measure(const std::string& wrk, int port, int phones, int seconds, const fs
   return load;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? NAN : values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int phones = argc > 1 ? std::atoi(argv[1]) : 200;
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 10;
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 5;
   const int cpusPerServer = argc > 3 ? std::atoi(argv[3]) : 1;
   const std::string load = " (" + std::to_string(phones) + " phones, PostgreSQL, nginx)";
   const std::string ratioName = "two servers behind one proxy: requests" + load;
@@ -300,26 +307,44 @@ int main(int argc, char** argv) {
   const fs::path script = dir / "phones.lua";
   WriteScript(script, crowd->users, crowd->places, crowd->collectibles);
 
-  const int proxyWorkers = 4;
-  auto measure = [&](const std::string& name) {
-    Proxy proxy(*nginx, dir / name, proxyWorkers, ports);
-    if (!proxy.Ready()) {
-      std::fprintf(stderr, "nginx did not start; see %s\n", (dir / name / "logs" / "error.log").c_str());
-      return Load{NAN, 1};
-    }
-    std::printf("== %s ==\n", name.c_str());
-    // A first short run fills the servers' statement caches and connection pools.
-    if (!bench::Smoke()) Measure(*wrk, proxy.Port(), phones, 2, script);
-    const Load measured = Measure(*wrk, proxy.Port(), phones, seconds, script);
-    if (measured.errors > 0) {
-      std::ifstream log(dir / name / "logs" / "error.log");
-      std::printf("nginx's error log:\n%s\n", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
-    }
-    return measured;
-  };
-  const Load one = measure("one-server");
   if (!startServer(1)) return 1;
-  const Load two = measure("two-servers");
+
+  // One proxy in front of the first server alone, one in front of both, measured in turns:
+  // the machine is shared, and load from elsewhere then falls on both figures alike instead
+  // of on whichever ran in a bad minute. Each figure is the median of its rounds.
+  const int proxyWorkers = 4;
+  Proxy alone(*nginx, dir / "one-server", proxyWorkers, {ports[0]});
+  Proxy both(*nginx, dir / "two-servers", proxyWorkers, ports);
+  for (const auto* proxy : {&alone, &both}) {
+    if (!proxy->Ready()) {
+      std::fprintf(stderr, "nginx did not start; see the logs under %s\n", dir.c_str());
+      return 1;
+    }
+  }
+  // A first short run fills the servers' statement caches and connection pools.
+  if (!bench::Smoke()) Measure(*wrk, both.Port(), phones, 2, script);
+  const int rounds = bench::Smoke() ? 1 : 3;
+  std::vector<double> oneRates;
+  std::vector<double> twoRates;
+  Load one{0, 0};
+  Load two{0, 0};
+  for (int round = 0; round < rounds; ++round) {
+    for (auto [proxy, rates, total] : {std::tuple{&alone, &oneRates, &one}, std::tuple{&both, &twoRates, &two}}) {
+      const Load measured = Measure(*wrk, proxy->Port(), phones, seconds, script);
+      std::printf("round %d, %s: %.0f requests/s, %ld errors\n", round + 1,
+                  proxy == &alone ? "one server" : "two servers", measured.rate, measured.errors);
+      rates->push_back(measured.rate);
+      total->errors += measured.errors;
+    }
+  }
+  one.rate = Median(oneRates);
+  two.rate = Median(twoRates);
+  if (one.errors + two.errors > 0) {
+    for (const char* name : {"one-server", "two-servers"}) {
+      std::ifstream log(dir / name / "logs" / "error.log");
+      std::printf("nginx's error log (%s):\n%s\n", name, std::string(std::istreambuf_iterator<char>(log), {}).c_str());
+    }
+  }
   std::printf("one server %.0f requests/s, %ld errors; two servers %.0f requests/s, %ld errors; ratio %.2f\n", one.rate,
               one.errors, two.rate, two.errors, two.rate / one.rate);
 
