@@ -1,6 +1,7 @@
 #include "app/backend/PictureLoader.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
@@ -19,18 +20,24 @@ std::string WithoutBackslashes(const std::string& url) {
 }
 
 platform::Routine LoadPicture(PictureLoad load) {
+  std::unique_ptr<platform::web::WebRequest> request;
+  if (!load.skipEmptyUrl || !load.url.empty())
+    request = platform::web::WebRequest::GetTexture(WithoutBackslashes(load.url));
   if (load.checkConnectivity) {
+    // As with the backend's operations, the picture goes out as soon as the check succeeds,
+    // and not at all when it fails.
     ConnectivityProbe probe;
+    if (request) request->SendAfter(probe.Request());
     co_await platform::WaitUntil([&probe] { return probe.IsDone(); });
     if (!probe.Reachable()) {
       Debug::Log("not connected");
       UIManager::Instance().ShowInternetPop(APIManager::kNoInternet);
       co_return;
     }
+  } else if (request) {
+    request->Send();
   }
-  if (load.skipEmptyUrl && load.url.empty()) co_return;
-  auto request = platform::web::WebRequest::GetTexture(WithoutBackslashes(load.url));
-  request->Send();
+  if (!request) co_return;
   co_await platform::WaitUntil([r = request.get()] { return r->IsDone(); });
   // Unlike the backend's answers, an HTTP error status is a failure here.
   if (request->GetResult() != platform::web::WebRequest::Result::Success) {
