@@ -256,30 +256,39 @@ double LowerQuartile(std::vector<double> values) {
 // each call timed on its own. On a shared machine the load comes and goes within seconds;
 // timed one after the other, a reader and its anchor would each get a different share of it,
 // and their ratio would measure the machine rather than the readers. Here every reader meets
-// the same load. Counters: "<reader>_ms", the lower quartile of its calls, and
-// "<reader>_read", whether every call read the frame's text (an empty text: whether none read
-// anything).
+// the same load. A scanner's frames differ on purpose: its further passes take turns over
+// FurtherPassCount() frames. So the calls are grouped by their round's place in that cycle,
+// and a reader's time is the mean over the cycle of each place's lower quartile: what a frame
+// costs on average, without the calls the machine slowed.
+// Counters: "<reader>_ms", that time, and "<reader>_read", whether every call read the
+// frame's text (an empty text: whether none read anything).
 void RoundsOnFrame(benchmark::State& state, const Grey* frame, const std::string* text,
                    const std::vector<Named>* readers) {
   using Clock = std::chrono::steady_clock;
   const std::size_t count = readers->size();
-  std::vector<std::vector<double>> times(count);
+  const auto cycle = static_cast<std::size_t>(platform::scanner::FurtherPassCount());
+  // times[reader][place in the cycle]
+  std::vector<std::vector<std::vector<double>>> times(count, std::vector<std::vector<double>>(cycle));
   std::vector<bool> right(count, true);
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::mt19937 rng(1);
+  std::size_t round = 0;
   for (auto _ : state) {
     std::shuffle(order.begin(), order.end(), rng);
     for (const std::size_t r : order) {
       const auto start = Clock::now();
       const std::optional<std::string> read = (*readers)[r].reader(*frame);
-      times[r].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      times[r][round % cycle].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
       benchmark::DoNotOptimize(read);
       if (text->empty() ? read.has_value() : read != *text) right[r] = false;
     }
+    ++round;
   }
   for (std::size_t r = 0; r < count; ++r) {
-    state.counters[(*readers)[r].name + "_ms"] = LowerQuartile(times[r]);
+    double sum = 0;
+    for (const std::vector<double>& place : times[r]) sum += LowerQuartile(place);
+    state.counters[(*readers)[r].name + "_ms"] = sum / static_cast<double>(cycle);
     state.counters[(*readers)[r].name + "_read"] = right[r] ? 1 : 0;
   }
 }
@@ -388,7 +397,8 @@ int main(int argc, char** argv) {
                                    {"640x480/empty", &vgaEmpty, &none},
                                    {"1280x720/code", &hdCode, &text720},
                                    {"1280x720/empty", &hdEmpty, &none}};
-  const int rounds = bench::Smoke() ? 3 : 41;
+  // Whole cycles of the scanner's further passes, eight calls of each place in a full run.
+  const int rounds = platform::scanner::FurtherPassCount() * (bench::Smoke() ? 1 : 8);
   for (const Shot& s : shots)
     benchmark::RegisterBenchmark((std::string("Frame/") + s.name).c_str(), RoundsOnFrame, s.frame, s.text, &readers)
         ->Unit(benchmark::kMillisecond)
