@@ -1,9 +1,9 @@
 // The QR scanner on the same frames as bare ZXing-cpp (one ReadBarcode, QR only) and zbar:
 // time per frame at 640x480 and 1280x720, with a code and without (the usual camera frame),
-// both for a scanner's frame (the plain read and its share of further passes) and for every
-// pass at once (ReadQr's default, as `waymark scan` reads);
-// how many degraded frames each reads (and how many it reads wrong); and the main loop's
-// longest frame while a BarcodeScanner scans a folder camera.
+// the readers taking turns on each frame, both for a scanner's frame (the plain read and its
+// share of further passes) and for every pass at once (ReadQr's default, as `waymark scan`
+// reads); how many degraded frames each reads (and how many it reads wrong); and the main
+// loop's longest frame while a BarcodeScanner scans a folder camera.
 // Goals: within 1.2x of bare ZXing on frames it reads, 4x faster than zbar, more degraded
 // frames read than either, longest frame below 16 ms.
 #define ZX_USE_UTF8 1
@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -234,14 +235,62 @@ Reader ZbarReaderFn() {
   return [zbar](const Grey& g) { return zbar->Read(g.pixels.data(), g.width, g.height); };
 }
 
-// Per-frame time on one frame.
-void TimeFrame(benchmark::State& state, const Grey* frame, const std::string* text, Reader read) {
-  std::optional<std::string> last;
+struct Named {
+  std::string name;
+  Reader reader;
+};
+
+// The call a quarter of the way up from the fastest. Other work on a shared machine slows a
+// good share of the calls by up to a third, and the share changes from second to second: the
+// median falls in the slowed calls or in the others by chance, the lower quartile stays with
+// the calls nothing slowed unless most of them were.
+double LowerQuartile(std::vector<double> values) {
+  if (values.empty()) return std::nan("");
+  const auto quartile = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
+  std::nth_element(values.begin(), quartile, values.end());
+  return *quartile;
+}
+
+// Every reader on one frame, in rounds: each reads it once a round, in an order shuffled each
+// round (a reader that always came after zbar would always start with caches zbar had filled),
+// each call timed on its own. On a shared machine the load comes and goes within seconds;
+// timed one after the other, a reader and its anchor would each get a different share of it,
+// and their ratio would measure the machine rather than the readers. Here every reader meets
+// the same load. A scanner's frames differ on purpose: its further passes take turns over
+// FurtherPassCount() frames. So the calls are grouped by their round's place in that cycle,
+// and a reader's time is the mean over the cycle of each place's lower quartile: what a frame
+// costs on average, without the calls the machine slowed.
+// Counters: "<reader>_ms", that time, and "<reader>_read", whether every call read the
+// frame's text (an empty text: whether none read anything).
+void RoundsOnFrame(benchmark::State& state, const Grey* frame, const std::string* text,
+                   const std::vector<Named>* readers) {
+  using Clock = std::chrono::steady_clock;
+  const std::size_t count = readers->size();
+  const auto cycle = static_cast<std::size_t>(platform::scanner::FurtherPassCount());
+  // times[reader][place in the cycle]
+  std::vector<std::vector<std::vector<double>>> times(count, std::vector<std::vector<double>>(cycle));
+  std::vector<bool> right(count, true);
+  std::vector<std::size_t> order(count);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 rng(1);
+  std::size_t round = 0;
   for (auto _ : state) {
-    last = read(*frame);
-    benchmark::DoNotOptimize(last);
+    std::shuffle(order.begin(), order.end(), rng);
+    for (const std::size_t r : order) {
+      const auto start = Clock::now();
+      const std::optional<std::string> read = (*readers)[r].reader(*frame);
+      times[r][round % cycle].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      benchmark::DoNotOptimize(read);
+      if (text->empty() ? read.has_value() : read != *text) right[r] = false;
+    }
+    ++round;
   }
-  state.counters["read"] = (last && *last == *text) ? 1 : 0;
+  for (std::size_t r = 0; r < count; ++r) {
+    double sum = 0;
+    for (const std::vector<double>& place : times[r]) sum += LowerQuartile(place);
+    state.counters[(*readers)[r].name + "_ms"] = sum / static_cast<double>(cycle);
+    state.counters[(*readers)[r].name + "_read"] = right[r] ? 1 : 0;
+  }
 }
 
 // Each reader over the whole degraded set, once.
@@ -335,14 +384,10 @@ int main(int argc, char** argv) {
   static const Grey hdEmpty = Background(1280, 720, 9);
   static const std::vector<Frame> degraded = DegradedSet();
 
-  struct Named {
-    const char* name;
-    Reader reader;
-  };
-  const std::vector<Named> readers = {{"scanner_frame", ScannerFrameReader()},
-                                      {"all_passes", OursReader()},
-                                      {"bare_zxing", BareReader()},
-                                      {"zbar", ZbarReaderFn()}};
+  static const std::vector<Named> readers = {{"scanner_frame", ScannerFrameReader()},
+                                             {"all_passes", OursReader()},
+                                             {"bare_zxing", BareReader()},
+                                             {"zbar", ZbarReaderFn()}};
   struct Shot {
     const char* name;
     const Grey* frame;
@@ -352,11 +397,12 @@ int main(int argc, char** argv) {
                                    {"640x480/empty", &vgaEmpty, &none},
                                    {"1280x720/code", &hdCode, &text720},
                                    {"1280x720/empty", &hdEmpty, &none}};
+  // Whole cycles of the scanner's further passes, eight calls of each place in a full run.
+  const int rounds = platform::scanner::FurtherPassCount() * (bench::Smoke() ? 1 : 8);
   for (const Shot& s : shots)
-    for (const Named& r : readers)
-      benchmark::RegisterBenchmark((std::string("Frame/") + s.name + "/" + r.name).c_str(), TimeFrame, s.frame, s.text,
-                                   r.reader)
-          ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Frame/") + s.name).c_str(), RoundsOnFrame, s.frame, s.text, &readers)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(rounds);
   for (const Named& r : readers)
     benchmark::RegisterBenchmark((std::string("Degraded/") + r.name).c_str(), CountDegraded, &degraded, r.reader)
         ->Unit(benchmark::kMillisecond)
@@ -372,17 +418,21 @@ int main(int argc, char** argv) {
 
   using bench::Better;
   using bench::GoalOn;
+  const auto shot = [&](const std::string& name) {
+    return bench::Get(runs, "Frame/" + name + "/iterations:" + std::to_string(rounds));
+  };
   for (const char* size : {"640x480", "1280x720"}) {
-    const std::string frame = std::string("Frame/") + size;
-    const double ours = bench::Get(runs, frame + "/code/scanner_frame").realMicros / 1000;
+    const bench::Run code = shot(std::string(size) + "/code");
+    // A time on a frame the scanner did not read would be judged as if it had read it.
+    const double ours =
+        bench::Counter(code, "scanner_frame_read") == 1 ? bench::Counter(code, "scanner_frame_ms") : std::nan("");
     bench::Report({std::string("scanner: ") + size + " frame with a code", ours, "bare ZXing-cpp, QR only",
-                   bench::Get(runs, frame + "/code/bare_zxing").realMicros / 1000, "ms", Better::Lower, GoalOn::Ratio,
-                   1.2});
+                   bench::Counter(code, "bare_zxing_ms"), "ms", Better::Lower, GoalOn::Ratio, 1.2});
     bench::Report({std::string("scanner: ") + size + " frame with a code", ours, "zbar",
-                   bench::Get(runs, frame + "/code/zbar").realMicros / 1000, "ms", Better::Lower, GoalOn::Ratio, 0.25});
-    bench::Report({std::string("scanner: ") + size + " frame without a code",
-                   bench::Get(runs, frame + "/empty/scanner_frame").realMicros / 1000, "zbar",
-                   bench::Get(runs, frame + "/empty/zbar").realMicros / 1000, "ms", Better::Lower, GoalOn::None, 0});
+                   bench::Counter(code, "zbar_ms"), "ms", Better::Lower, GoalOn::Ratio, 0.25});
+    const bench::Run empty = shot(std::string(size) + "/empty");
+    bench::Report({std::string("scanner: ") + size + " frame without a code", bench::Counter(empty, "scanner_frame_ms"),
+                   "zbar", bench::Counter(empty, "zbar_ms"), "ms", Better::Lower, GoalOn::None, 0});
   }
   const double allPasses = bench::Counter(bench::Get(runs, "Degraded/all_passes/iterations:1"), "read");
   for (const char* anchor : {"bare_zxing", "zbar"})
