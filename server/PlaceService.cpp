@@ -32,26 +32,28 @@ constexpr const char* kPlaceColumns =
     "COALESCE(c.light_image, ''), "
     "COALESCE((SELECT ar_image FROM collectibles WHERE place_id = p.id ORDER BY id LIMIT 1), '')";
 
-// The place's QR text is proof of presence and is never part of an answer.
+// The place's QR text is proof of presence and is never part of an answer. Built member by
+// member: a braced list makes each pair an array first, which doubles the cost of a record.
 nlohmann::json PlaceJson(const RequestContext& ctx, const Statement& st) {
-  return nlohmann::json{
-      {"id", std::to_string(st.Int(0))},
-      {"name", st.Text(1)},
-      {"dark_image", ctx.PictureUrl(st.Text(2))},
-      {"light_image", ctx.PictureUrl(st.Text(3))},
-      {"lattitude", ApiReply::Coordinate(st.Real(4))},
-      {"longitude", ApiReply::Coordinate(st.Real(5))},
-      {"address", st.Text(6)},
-      {"description", st.Text(7)},
-      {"qr", ""},
-      {"ar", ctx.PictureUrl(st.Text(16))},
-      {"reward_point", std::to_string(st.Int(8))},
-      {"status", st.Text(9)},
-      {"place_type", st.Text(10)},
-      {"created_at", st.Text(11)},
-      {"updated_at", st.Text(12)},
-      {"category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15))},
-  };
+  nlohmann::json place(nlohmann::json::value_t::object);
+  auto& field = place.get_ref<nlohmann::json::object_t&>();
+  field.emplace("id", std::to_string(st.Int(0)));
+  field.emplace("name", st.Text(1));
+  field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
+  field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
+  field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
+  field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
+  field.emplace("address", st.Text(6));
+  field.emplace("description", st.Text(7));
+  field.emplace("qr", "");
+  field.emplace("ar", ctx.PictureUrl(st.Text(16)));
+  field.emplace("reward_point", std::to_string(st.Int(8)));
+  field.emplace("status", st.Text(9));
+  field.emplace("place_type", st.Text(10));
+  field.emplace("created_at", st.Text(11));
+  field.emplace("updated_at", st.Text(12));
+  field.emplace("category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15)));
+  return place;
 }
 
 std::string EscapeLike(const std::string& text) {
@@ -198,26 +200,25 @@ nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radi
                           " LEFT JOIN categories c ON c.id = p.category_id ORDER BY around.d, around.id",
                       lat, lng, radius, kMaxAroundResults, query.boxed, [&ctx](const Statement& st) {
                         std::string near = st.Text(7);
-                        return Hit<nlohmann::json>{
-                            st.Int(0), st.Real(14),
-                            nlohmann::json{
-                                {"id", std::to_string(st.Int(0))},
-                                {"name", st.Text(1)},
-                                {"dark_image", ctx.PictureUrl(st.Text(2))},
-                                {"light_image", ctx.PictureUrl(st.Text(3))},
-                                {"lattitude", ApiReply::Coordinate(st.Real(4))},
-                                {"longitude", ApiReply::Coordinate(st.Real(5))},
-                                {"address", st.Text(6)},
-                                {"description", near.empty() ? std::string() : "Collectible near " + near},
-                                {"qr", ""},
-                                {"ar", ctx.PictureUrl(st.Text(9))},
-                                {"reward_point", std::to_string(st.Int(8))},
-                                {"status", "1"},
-                                {"place_type", "AR"},
-                                {"created_at", st.Text(10)},
-                                {"updated_at", st.Text(10)},
-                                {"category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13))},
-                            }};
+                        nlohmann::json collectible(nlohmann::json::value_t::object);
+                        auto& field = collectible.get_ref<nlohmann::json::object_t&>();
+                        field.emplace("id", std::to_string(st.Int(0)));
+                        field.emplace("name", st.Text(1));
+                        field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
+                        field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
+                        field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
+                        field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
+                        field.emplace("address", st.Text(6));
+                        field.emplace("description", near.empty() ? std::string() : "Collectible near " + near);
+                        field.emplace("qr", "");
+                        field.emplace("ar", ctx.PictureUrl(st.Text(9)));
+                        field.emplace("reward_point", std::to_string(st.Int(8)));
+                        field.emplace("status", "1");
+                        field.emplace("place_type", "AR");
+                        field.emplace("created_at", st.Text(10));
+                        field.emplace("updated_at", st.Text(10));
+                        field.emplace("category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13)));
+                        return Hit<nlohmann::json>{st.Int(0), st.Real(14), std::move(collectible)};
                       });
   nlohmann::json data = nlohmann::json::array();
   for (auto& hit : found) data.push_back(std::move(hit.record));

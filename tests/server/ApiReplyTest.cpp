@@ -34,7 +34,8 @@ TEST(ApiReplyDump, StringsAreWrittenAsNlohmannWritesThem) {
       "\xff\xfe",
   };
   for (const std::string& text : texts) {
-    EXPECT_EQ(server::ApiReply::Dump(json(text)), Reference(json(text))) << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
+    EXPECT_EQ(server::ApiReply::Dump(json(text)), Reference(json(text)))
+        << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
     // Keys go through the same writing.
     json object = json::object();
     object[text] = text;
@@ -58,7 +59,8 @@ TEST(ApiReplyDump, EveryKindOfValueKeepsItsText) {
       json::array({1, "two", nullptr, json::array({json::object()})}),
       json{{"status_code", "1"},
            {"message", "1 QR places around you"},
-           {"data", json::array({json{{"id", "1"}, {"category", json{{"category_name", "Pyramids"}}}, {"b", json::array()}}})}},
+           {"data",
+            json::array({json{{"id", "1"}, {"category", json{{"category_name", "Pyramids"}}}, {"b", json::array()}}})}},
       json{{"z", 1}, {"a", 2}, {"M", 3}, {"\xc3\xa9", 4}},
   };
   for (const json& value : values) EXPECT_EQ(server::ApiReply::Dump(value), Reference(value));
