@@ -1,7 +1,9 @@
 #include "server/ApiReply.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "server/FormInput.h"
@@ -9,22 +11,53 @@
 namespace server {
 namespace {
 
-// The text nlohmann's dump writes for a string (UTF-8 kept as it is, control characters
-// escaped), written without its per-byte decoding: answers are mostly plain text.
-void AppendString(std::string& out, const std::string& text) {
-  if (!FormInput::IsValidUtf8(text)) {
-    // Only nlohmann knows how it replaces broken sequences; such text is rare.
-    out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return;
+bool IsPlain(unsigned char c) { return c >= 0x20 && c < 0x80 && c != '"' && c != '\\'; }
+
+// Length of the leading run of bytes written as they are: printable ASCII other than the quote
+// and the backslash. Eight bytes at a time, since answers are mostly such text: a word holds
+// none of the others when no byte is below 0x20, equal to either character, or 0x80 and up.
+std::size_t PlainRun(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  constexpr std::uint64_t kHigh = 0x8080808080808080U;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t below = word - kOnes * 0x20;
+    const std::uint64_t quote = (word ^ (kOnes * '"')) - kOnes;
+    const std::uint64_t backslash = (word ^ (kOnes * '\\')) - kOnes;
+    if (((below | quote | backslash | word) & kHigh) != 0) break;
   }
+  while (i < text.size() && IsPlain(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
+// The text nlohmann's dump writes for a string: UTF-8 kept as it is, control characters, the
+// quote and the backslash escaped.
+void AppendString(std::string& out, const std::string& text) {
   constexpr char kHex[] = "0123456789abcdef";
+  const std::size_t start = out.size();
   out.push_back('"');
-  std::size_t plain = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text, plain, i - plain);
-    plain = i + 1;
+  std::string_view rest = text;
+  bool checked = false;  // whether the rest is known to be valid UTF-8
+  while (!rest.empty()) {
+    const std::size_t run = PlainRun(rest);
+    out.append(rest.substr(0, run));
+    rest.remove_prefix(run);
+    if (rest.empty()) break;
+    const auto c = static_cast<unsigned char>(rest.front());
+    rest.remove_prefix(1);
+    if (c >= 0x80) {
+      if (!checked && !FormInput::IsValidUtf8(std::string_view(text).substr(text.size() - rest.size() - 1))) {
+        // Only nlohmann knows how it replaces broken sequences; such text is rare.
+        out.resize(start);
+        out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+      }
+      checked = true;
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -53,7 +86,6 @@ void AppendString(std::string& out, const std::string& text) {
         out.push_back(kHex[c & 0xF]);
     }
   }
-  out.append(text, plain, std::string::npos);
   out.push_back('"');
 }
 

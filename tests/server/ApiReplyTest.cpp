@@ -32,6 +32,12 @@ TEST(ApiReplyDump, StringsAreWrittenAsNlohmannWritesThem) {
       "surrogate \xed\xa0\x80 half",
       "beyond unicode \xf4\x90\x80\x80",
       "\xff\xfe",
+      // Plain text is read eight bytes at a time: what needs escaping on either side of a step.
+      "0123456\x01",
+      "01234567\"89",
+      "0123456789abcde\\",
+      "0123456789abcdef0123456789abcdef \xc3\xa9 0123456789abcdef\x1f",
+      "0123456789abcdef0123456789abcdef \xc3 0123456789abcdef",
   };
   for (const std::string& text : texts) {
     EXPECT_EQ(server::ApiReply::Dump(json(text)), Reference(json(text)))
