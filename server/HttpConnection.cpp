@@ -1,7 +1,9 @@
 #include "server/HttpConnection.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -188,13 +190,10 @@ void HttpConnection::Handle() {
 }
 
 void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) {
-  response_ = {};
-  response_.version(11);
-  response_.result(static_cast<unsigned>(answer.status));
   // Header lines in name order, as clients of this server have always seen them.
   std::vector<std::pair<std::string, std::string>> lines = std::move(answer.headers);
   if (keepAlive) {
-    lines.emplace_back("Keep-Alive", "timeout=" + std::to_string(state_->limits.keepAlive.count()) + ", max=1000000");
+    lines.emplace_back("Keep-Alive", state_->keepAliveValue);
   } else {
     lines.emplace_back("Connection", "close");
   }
@@ -202,17 +201,34 @@ void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) 
   if (!answer.contentType.empty()) lines.emplace_back("Content-Type", answer.contentType);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
-  for (const auto& [name, value] : lines) response_.insert(name, value);
-  if (!headOnly) response_.body() = std::move(answer.body);
+  // The status line and header are written as text, with Beast's reason phrases, and go out
+  // with the body in one gather write: Beast's serializer costs more than the answer's bytes.
+  head_.clear();
+  head_ += "HTTP/1.1 ";
+  head_ += std::to_string(answer.status);
+  head_ += ' ';
+  head_ += View(http::obsolete_reason(static_cast<http::status>(answer.status)));
+  head_ += "\r\n";
+  for (const auto& [name, value] : lines) {
+    head_ += name;
+    head_ += ": ";
+    head_ += value;
+    head_ += "\r\n";
+  }
+  head_ += "\r\n";
+  body_ = headOnly ? std::string() : std::move(answer.body);
+  const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
   stream_.expires_after(state_->limits.writeTime);
-  http::async_write(stream_, response_, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
+  asio::async_write(stream_, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
     self->OnWritten(ec, keepAlive);
   });
 }
 
 void HttpConnection::OnWritten(beast::error_code ec, bool keepAlive) {
   if (ec) return Close();
-  response_ = {};
+  // An idle connection keeps no answer's memory.
+  head_ = std::string();
+  body_ = std::string();
   if (keepAlive) return AwaitNextRequest();
   Linger();
 }

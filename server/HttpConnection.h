@@ -29,6 +29,7 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpHandler handler;
   HttpRefusal refusal;
   HttpQuickAnswer quick;
+  std::string keepAliveValue;  // of every kept-alive answer's Keep-Alive line
 
   // One io_context per I/O thread: a connection lives on one of them for its whole life, so
   // its handlers never run at once and never hand work between I/O threads.
@@ -83,7 +84,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
+  // The answer being written: its status line and header, and its body.
+  std::string head_;
+  std::string body_;
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
   std::string peer_;
   size_t drainLeft_ = 0;

@@ -61,6 +61,7 @@ HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal r
     : state_(std::make_shared<State>()) {
   state_->quick = std::move(quick);
   state_->limits = limits;
+  state_->keepAliveValue = "timeout=" + std::to_string(limits.keepAlive.count()) + ", max=1000000";
   state_->handler = std::move(handler);
   state_->refusal = std::move(refusal);
 }

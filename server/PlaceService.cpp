@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <map>
+#include <utility>
+#include <variant>
 
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
@@ -31,26 +32,28 @@ constexpr const char* kPlaceColumns =
     "COALESCE(c.light_image, ''), "
     "COALESCE((SELECT ar_image FROM collectibles WHERE place_id = p.id ORDER BY id LIMIT 1), '')";
 
-// The place's QR text is proof of presence and is never part of an answer.
+// The place's QR text is proof of presence and is never part of an answer. Built member by
+// member: a braced list makes each pair an array first, which doubles the cost of a record.
 nlohmann::json PlaceJson(const RequestContext& ctx, const Statement& st) {
-  return nlohmann::json{
-      {"id", std::to_string(st.Int(0))},
-      {"name", st.Text(1)},
-      {"dark_image", ctx.PictureUrl(st.Text(2))},
-      {"light_image", ctx.PictureUrl(st.Text(3))},
-      {"lattitude", ApiReply::Coordinate(st.Real(4))},
-      {"longitude", ApiReply::Coordinate(st.Real(5))},
-      {"address", st.Text(6)},
-      {"description", st.Text(7)},
-      {"qr", ""},
-      {"ar", ctx.PictureUrl(st.Text(16))},
-      {"reward_point", std::to_string(st.Int(8))},
-      {"status", st.Text(9)},
-      {"place_type", st.Text(10)},
-      {"created_at", st.Text(11)},
-      {"updated_at", st.Text(12)},
-      {"category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15))},
-  };
+  nlohmann::json place(nlohmann::json::value_t::object);
+  auto& field = place.get_ref<nlohmann::json::object_t&>();
+  field.emplace("id", std::to_string(st.Int(0)));
+  field.emplace("name", st.Text(1));
+  field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
+  field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
+  field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
+  field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
+  field.emplace("address", st.Text(6));
+  field.emplace("description", st.Text(7));
+  field.emplace("qr", "");
+  field.emplace("ar", ctx.PictureUrl(st.Text(16)));
+  field.emplace("reward_point", std::to_string(st.Int(8)));
+  field.emplace("status", st.Text(9));
+  field.emplace("place_type", st.Text(10));
+  field.emplace("created_at", st.Text(11));
+  field.emplace("updated_at", st.Text(12));
+  field.emplace("category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15)));
+  return place;
 }
 
 std::string EscapeLike(const std::string& text) {
@@ -81,76 +84,144 @@ nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
   return reply;
 }
 
-std::string IdList(const std::vector<std::pair<int64_t, double>>& found) {
-  nlohmann::json ids = nlohmann::json::array();
-  for (const auto& [id, distance] : found) ids.push_back(id);
-  return ids.dump();
-}
+// One row a radius search found: its id, its distance in metres and what was read of it.
+template <class Record>
+struct Hit {
+  int64_t id;
+  double distance;
+  Record record;
+};
 
-// The records in the order the radius search found them, nearest first.
-template <class Found>
-nlohmann::json InFoundOrder(const Found& found, std::map<int64_t, nlohmann::json>& byId) {
-  nlohmann::json data = nlohmann::json::array();
-  for (const auto& [id, distance] : found) {
-    auto it = byId.find(id);
-    if (it != byId.end()) data.push_back(std::move(it->second));
+// The radius search `sql` (?1 latitude, ?2 longitude, ?3 radius, ?4 limit, and ?5-?8 a box
+// when `boxed`) run once per box, since a circle over the antimeridian takes two; the nearest
+// `limit` rows are kept, nearest first and ties by id. `read` makes a Hit of a row.
+template <class Read>
+auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
+            Read read) {
+  std::vector<decltype(read(std::declval<const Statement&>()))> found;
+  std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
+  for (const GeoBox& box : boxes) {
+    Statement st = db.Prepare(sql);
+    st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
+    if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
+    while (st.Step()) found.push_back(read(st));
   }
-  return data;
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return a.id == b.id && a.distance == b.distance; }),
+              found.end());
+  if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
+  return found;
 }
 
+// PostGIS finds the candidates on the sphere (padded, since its radius of the earth differs
+// from ours in the seventh digit); the server's own distance then draws the line exactly.
+std::string PostgisAround(const char* table, const char* alias, const char* filter) {
+  return std::string("SELECT id, d FROM (SELECT ") + alias + ".id AS id, wm_distance(" + alias + ".lat, " + alias +
+         ".lng, ?1, ?2) AS d FROM " + table + " " + alias + " WHERE ST_DWithin(" + alias +
+         ".geog, ST_SetSRID(ST_MakePoint(?2, ?1), 4326)::geography, ?3 * 1.0001 + 1.0, false) AND " + filter +
+         ") around WHERE d <= ?3 ORDER BY d, id LIMIT ?4";
+}
+
+// The search for QR places around a point: ids in column 0, distances in column 1.
+struct RadiusQuery {
+  std::string sql;
+  bool boxed;
+};
+
+RadiusQuery QrQuery(const Database& db, PlaceService::Lookup lookup) {
+  if (lookup == PlaceService::Lookup::kFullScan) {
+    return {
+        "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
+        " WHERE place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+        false};
+  }
+  if (db.Dialect() == SqlDialect::kPostgres) return {PostgisAround("places", "p", "p.place_type = 'QR'"), false};
+  return {
+      "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
+      " FROM places_geo g JOIN places p ON p.id = g.id"
+      " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
+      " AND p.place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+      true};
+}
+
+RadiusQuery ArQuery(const Database& db) {
+  if (db.Dialect() == SqlDialect::kPostgres) {
+    return {PostgisAround("collectibles", "k", "k.collectable_type = 'AR'"), false};
+  }
+  return {
+      "SELECT id, d FROM (SELECT k.id AS id, wm_distance(k.lat, k.lng, ?1, ?2) AS d"
+      " FROM collectibles_geo g JOIN collectibles k ON k.id = g.id"
+      " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
+      " AND k.collectable_type = 'AR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
+      true};
+}
+
+// The ids and distances alone.
+std::vector<std::pair<int64_t, double>> IdsAround(Database& db, const RadiusQuery& query, double lat, double lng,
+                                                  double radius, int limit) {
+  auto found = Nearby(db, query.sql, lat, lng, radius, limit, query.boxed, [](const Statement& st) {
+    return Hit<std::monostate>{st.Int(0), st.Real(1), {}};
+  });
+  std::vector<std::pair<int64_t, double>> ids;
+  ids.reserve(found.size());
+  for (const auto& hit : found) ids.emplace_back(hit.id, hit.distance);
+  return ids;
+}
+
+// Each QR place found comes with the columns of its answer in the same statement: the search
+// and the reading of its rows then share one read of the database.
 nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
-  auto found =
-      PlaceService::QrPlacesAround(ctx.db, lat, lng, radius, kMaxAroundResults, PlaceService::Lookup::kSpatialIndex);
-  std::map<int64_t, nlohmann::json> byId;
-  if (!found.empty()) {
-    Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
-                                  " FROM places p LEFT JOIN categories c ON c.id = p.category_id"
-                                  " WHERE p.id IN (" +
-                                  ctx.db.IdsInJsonArray("?1") + ")");
-    st.Bind(1, IdList(found));
-    while (st.Step()) byId.emplace(st.Int(0), PlaceJson(ctx, st));
-  }
-  nlohmann::json data = InFoundOrder(found, byId);
+  const RadiusQuery query = QrQuery(ctx.db, PlaceService::Lookup::kSpatialIndex);
+  auto found = Nearby(ctx.db,
+                      std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
+                          ") around JOIN places p ON p.id = around.id LEFT JOIN categories c ON c.id = p.category_id"
+                          " ORDER BY around.d, around.id",
+                      lat, lng, radius, kMaxAroundResults, query.boxed, [&ctx](const Statement& st) {
+                        return Hit<nlohmann::json>{st.Int(0), st.Real(17), PlaceJson(ctx, st)};
+                      });
+  nlohmann::json data = nlohmann::json::array();
+  for (auto& hit : found) data.push_back(std::move(hit.record));
   nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " QR places around you");
   reply["data"] = std::move(data);
   return reply;
 }
 
 nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radius) {
-  auto found = PlaceService::CollectiblesAround(ctx.db, lat, lng, radius, kMaxAroundResults);
-  std::map<int64_t, nlohmann::json> byId;
-  if (!found.empty()) {
-    Statement st = ctx.db.Prepare(
-        "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
-        "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
-        "COALESCE(c.dark_image, ''), COALESCE(c.light_image, '') "
-        "FROM collectibles k LEFT JOIN places p ON p.id = k.place_id LEFT JOIN categories c ON c.id = p.category_id "
-        "WHERE k.id IN (" +
-        ctx.db.IdsInJsonArray("?1") + ")");
-    st.Bind(1, IdList(found));
-    while (st.Step()) {
-      std::string near = st.Text(7);
-      byId.emplace(st.Int(0), nlohmann::json{
-                                  {"id", std::to_string(st.Int(0))},
-                                  {"name", st.Text(1)},
-                                  {"dark_image", ctx.PictureUrl(st.Text(2))},
-                                  {"light_image", ctx.PictureUrl(st.Text(3))},
-                                  {"lattitude", ApiReply::Coordinate(st.Real(4))},
-                                  {"longitude", ApiReply::Coordinate(st.Real(5))},
-                                  {"address", st.Text(6)},
-                                  {"description", near.empty() ? std::string() : "Collectible near " + near},
-                                  {"qr", ""},
-                                  {"ar", ctx.PictureUrl(st.Text(9))},
-                                  {"reward_point", std::to_string(st.Int(8))},
-                                  {"status", "1"},
-                                  {"place_type", "AR"},
-                                  {"created_at", st.Text(10)},
-                                  {"updated_at", st.Text(10)},
-                                  {"category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13))},
-                              });
-    }
-  }
-  nlohmann::json data = InFoundOrder(found, byId);
+  const RadiusQuery query = ArQuery(ctx.db);
+  auto found = Nearby(ctx.db,
+                      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+                      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+                      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
+                          query.sql +
+                          ") around JOIN collectibles k ON k.id = around.id LEFT JOIN places p ON p.id = k.place_id"
+                          " LEFT JOIN categories c ON c.id = p.category_id ORDER BY around.d, around.id",
+                      lat, lng, radius, kMaxAroundResults, query.boxed, [&ctx](const Statement& st) {
+                        std::string near = st.Text(7);
+                        nlohmann::json collectible(nlohmann::json::value_t::object);
+                        auto& field = collectible.get_ref<nlohmann::json::object_t&>();
+                        field.emplace("id", std::to_string(st.Int(0)));
+                        field.emplace("name", st.Text(1));
+                        field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
+                        field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
+                        field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
+                        field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
+                        field.emplace("address", st.Text(6));
+                        field.emplace("description", near.empty() ? std::string() : "Collectible near " + near);
+                        field.emplace("qr", "");
+                        field.emplace("ar", ctx.PictureUrl(st.Text(9)));
+                        field.emplace("reward_point", std::to_string(st.Int(8)));
+                        field.emplace("status", "1");
+                        field.emplace("place_type", "AR");
+                        field.emplace("created_at", st.Text(10));
+                        field.emplace("updated_at", st.Text(10));
+                        field.emplace("category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13)));
+                        return Hit<nlohmann::json>{st.Int(0), st.Real(14), std::move(collectible)};
+                      });
+  nlohmann::json data = nlohmann::json::array();
+  for (auto& hit : found) data.push_back(std::move(hit.record));
   nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " collectables around you");
   reply["data"] = std::move(data);
   return reply;
@@ -173,66 +244,16 @@ nlohmann::json Around(RequestContext& ctx, const FormInput& form) {
   return ApiReply::Refuse("Unknown collectable type, expected QR or AR");
 }
 
-// PostGIS finds the candidates on the sphere (padded, since its radius of the earth differs
-// from ours in the seventh digit); the server's own distance then draws the line exactly.
-std::string PostgisAround(const char* table, const char* alias, const char* filter) {
-  return std::string("SELECT id, d FROM (SELECT ") + alias + ".id AS id, wm_distance(" + alias + ".lat, " + alias +
-         ".lng, ?1, ?2) AS d FROM " + table + " " + alias + " WHERE ST_DWithin(" + alias +
-         ".geog, ST_SetSRID(ST_MakePoint(?2, ?1), 4326)::geography, ?3 * 1.0001 + 1.0, false) AND " + filter +
-         ") around WHERE d <= ?3 ORDER BY d, id LIMIT ?4";
-}
-
-std::vector<std::pair<int64_t, double>> Nearby(Database& db, const std::string& sql, double lat, double lng,
-                                               double radius, int limit, bool boxed) {
-  std::vector<std::pair<int64_t, double>> found;
-  std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
-  for (const GeoBox& box : boxes) {
-    Statement st = db.Prepare(sql);
-    st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
-    if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
-    while (st.Step()) found.emplace_back(st.Int(0), st.Real(1));
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second < b.second : a.first < b.first;
-  });
-  found.erase(std::unique(found.begin(), found.end()), found.end());
-  if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
-  return found;
-}
-
 }  // namespace
 
 std::vector<std::pair<int64_t, double>> PlaceService::QrPlacesAround(Database& db, double lat, double lng,
                                                                      double radiusMetres, int limit, Lookup lookup) {
-  if (lookup == Lookup::kFullScan) {
-    return Nearby(db,
-                  "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
-                  " WHERE place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
-                  lat, lng, radiusMetres, limit, false);
-  }
-  if (db.Dialect() == SqlDialect::kPostgres) {
-    return Nearby(db, PostgisAround("places", "p", "p.place_type = 'QR'"), lat, lng, radiusMetres, limit, false);
-  }
-  return Nearby(db,
-                "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
-                " FROM places_geo g JOIN places p ON p.id = g.id"
-                " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
-                " AND p.place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
-                lat, lng, radiusMetres, limit, true);
+  return IdsAround(db, QrQuery(db, lookup), lat, lng, radiusMetres, limit);
 }
 
 std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Database& db, double lat, double lng,
                                                                          double radiusMetres, int limit) {
-  if (db.Dialect() == SqlDialect::kPostgres) {
-    return Nearby(db, PostgisAround("collectibles", "k", "k.collectable_type = 'AR'"), lat, lng, radiusMetres, limit,
-                  false);
-  }
-  return Nearby(db,
-                "SELECT id, d FROM (SELECT k.id AS id, wm_distance(k.lat, k.lng, ?1, ?2) AS d"
-                " FROM collectibles_geo g JOIN collectibles k ON k.id = g.id"
-                " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
-                " AND k.collectable_type = 'AR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
-                lat, lng, radiusMetres, limit, true);
+  return IdsAround(db, ArQuery(db), lat, lng, radiusMetres, limit);
 }
 
 nlohmann::json PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {

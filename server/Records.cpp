@@ -54,9 +54,13 @@ UserTotals Records::Totals(Database& db, const std::string& userId) {
 
 nlohmann::json Records::Category(const RequestContext& ctx, const std::string& name, const std::string& darkImage,
                                  const std::string& lightImage) {
-  return nlohmann::json{{"category_name", name},
-                        {"category_dark_image", ctx.PictureUrl(darkImage)},
-                        {"category_light_image", ctx.PictureUrl(lightImage)}};
+  // Member by member, as every place answer carries one (a braced list costs twice as much).
+  nlohmann::json category(nlohmann::json::value_t::object);
+  auto& field = category.get_ref<nlohmann::json::object_t&>();
+  field.emplace("category_name", name);
+  field.emplace("category_dark_image", ctx.PictureUrl(darkImage));
+  field.emplace("category_light_image", ctx.PictureUrl(lightImage));
+  return category;
 }
 
 }  // namespace server

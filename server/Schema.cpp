@@ -168,6 +168,11 @@ CREATE INDEX attempts_at ON attempts(at);
     R"sql(
 CREATE INDEX password_resets_token ON password_resets(token_hash);
 )sql",
+    // A place's answer names its first collectible's picture: found by the place, not by
+    // reading every collectible for each place answered.
+    R"sql(
+CREATE INDEX collectibles_place ON collectibles(place_id, id);
+)sql",
 };
 
 // The same versions on PostgreSQL. Text compares as in SQLite's files: the e-mail column is
@@ -322,6 +327,9 @@ CREATE INDEX attempts_at ON attempts(at);
 )sql",
     R"sql(
 CREATE INDEX password_resets_token ON password_resets(token_hash);
+)sql",
+    R"sql(
+CREATE INDEX collectibles_place ON collectibles(place_id, id);
 )sql",
 };
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "server/Database.h"
+#include "server/Schema.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
@@ -274,7 +275,8 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
 
   const Command migrated = RunServerCommand({"migrate", "--db", url_});
   ASSERT_EQ(migrated.exitCode, 0) << migrated.output;
-  EXPECT_NE(migrated.output.find("schema version 4"), std::string::npos) << migrated.output;
+  EXPECT_NE(migrated.output.find("schema version " + std::to_string(Schema::kVersion)), std::string::npos)
+      << migrated.output;
   const Command imported = RunServerCommand({"import", "--from", file, "--db", url_});
   ASSERT_EQ(imported.exitCode, 0) << imported.output;
   EXPECT_NE(imported.output.find("checkins\t1\t1\n"), std::string::npos) << imported.output;
