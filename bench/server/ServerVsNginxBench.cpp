@@ -1,9 +1,12 @@
 // The reference server against nginx on the same machine, with wrk as the one client for
 // both: /ping and a check-around on the server, nginx's fixed answer as the anchor, with as
-// many nginx workers as the server has threads. nginx and wrk come from Debian; where either
-// is missing the figures say so instead of measuring something else.
+// many nginx workers as the server has threads. Where the machine has the CPUs, the server
+// (its workers and I/O threads together), nginx and wrk each run on CPUs of their own, as many
+// for the server as for nginx, so that the ratio compares equal cores. nginx and wrk come from
+// Debian; where either is missing the figures say so instead of measuring something else.
 //   wm_bench_server_nginx [threads] [seconds]
 #include <httplib.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -41,7 +44,8 @@ bool Answers(int port, const std::string& path) {
 // nginx in the foreground with a fixed answer at /ping, stopped with the object.
 class Nginx {
  public:
-  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body)
+  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body,
+        const std::vector<int>& cpus)
       : port_(testsupport::FreeLoopbackPort()) {
     fs::create_directories(dir / "logs");
     const fs::path conf = dir / "nginx.conf";
@@ -52,7 +56,7 @@ class Nginx {
                         << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
                         << ";\n    location / { default_type text/html; return 200 '" << body << "'; }\n  }\n}\n";
     process_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT);
+        std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT, cpus);
     for (int i = 0; i < 100 && process_->Running() && !Answers(port_, "/ping"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -85,6 +89,14 @@ std::string DemoUserId(int port) {
   return data.is_object() ? data.value("id", "") : "";
 }
 
+// This thread, and what it starts from now on, on these CPUs only (all of them when empty).
+void RunOn(const std::vector<int>& cpus, const std::vector<int>& all) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  for (int cpu : cpus.empty() ? all : cpus) CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof set, &set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +107,23 @@ int main(int argc, char** argv) {
   const fs::path dir = fs::temp_directory_path() / ("wm-bench-nginx-" + std::to_string(::getpid()));
   fs::create_directories(dir);
 
+  // The last CPUs for the server, the ones before them for nginx, the rest for wrk and us.
+  std::vector<int> all;
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  if (::sched_getaffinity(0, sizeof mine, &mine) == 0) {
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &mine)) all.push_back(c);
+  }
+  std::vector<int> serverCpus;
+  std::vector<int> nginxCpus;
+  std::vector<int> clientCpus;
+  if (static_cast<int>(all.size()) >= 2 * threads + 4) {
+    serverCpus.assign(all.end() - threads, all.end());
+    nginxCpus.assign(all.end() - 2 * threads, all.end() - threads);
+    clientCpus.assign(all.begin(), all.end() - 2 * threads);
+  }
+
   server::ServerOptions options;
   options.port = 0;
   options.threads = threads;
@@ -102,19 +131,23 @@ int main(int argc, char** argv) {
   options.dataDir = (dir / "data").string();
   options.seedDemo = true;
   server::WaymarkServer app(options);
-  if (!app.Start()) {
+  RunOn(serverCpus, all);  // the server's threads keep the CPUs of the thread that starts them
+  const bool started = app.Start();
+  RunOn(clientCpus, all);
+  if (!started) {
     std::fprintf(stderr, "cannot start the server: %s\n", app.Error().c_str());
     return 1;
   }
-  const std::string cores =
-      " (" + std::to_string(threads) + " threads / workers, wrk -t" + std::to_string(threads) + " -c50)";
+  const std::string cores = " (" + std::to_string(threads) +
+                            (serverCpus.empty() ? " threads / workers, any CPU" : " CPUs each") + ", wrk -t" +
+                            std::to_string(threads) + " -c50)";
   if (!wrk || !nginx) {
     std::fprintf(stderr, "skipped: %s not installed (Debian: wrk, nginx-light)\n", !wrk ? "wrk" : "nginx");
     bench::Report({"server /ping" + cores, NAN, "nginx fixed answer (missing)", 0, "requests/s", bench::Better::Higher,
                    bench::GoalOn::Ratio, 0.5});
     return 0;
   }
-  Nginx anchor(*nginx, dir / "nginx", threads, "<html><body>ok</body></html>");
+  Nginx anchor(*nginx, dir / "nginx", threads, "<html><body>ok</body></html>", nginxCpus);
   if (!anchor.Running()) {
     std::fprintf(stderr, "nginx did not start; see %s\n", (dir / "nginx" / "logs" / "error.log").c_str());
     return 1;
