@@ -433,6 +433,16 @@ struct GateCase {
   bool secondIsSent;  // and so answered
 };
 
+// A route whose answer waits until `release` (or five seconds pass).
+void HoldGet(TestHttpServer& server, const std::string& path, const std::atomic<bool>& release) {
+  server.Get(path, [&server, &release](const RecordedRequest&, httplib::Response& response) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!release && std::chrono::steady_clock::now() < deadline && server.Pause(2ms)) {
+    }
+    response.set_content("slow", "text/plain");
+  });
+}
+
 void PrintTo(const GateCase& c, std::ostream* out) { *out << c.name; }
 
 class SendAfterTest : public WebRequestTest, public ::testing::WithParamInterface<GateCase> {};
@@ -469,12 +479,7 @@ INSTANTIATE_TEST_SUITE_P(FirstEnds, SendAfterTest,
 
 TEST_F(WebRequestTest, SendAfterWaitsForTheFirstAndTakesOneThatEndedAlready) {
   std::atomic<bool> release{false};
-  server_.Get("/slow", [&](const RecordedRequest&, httplib::Response& response) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!release && std::chrono::steady_clock::now() < deadline && server_.Pause(2ms)) {
-    }
-    response.set_content("slow", "text/plain");
-  });
+  HoldGet(server_, "/slow", release);
   server_.Get("/second", TestHttpServer::Reply(200, "second"));
   auto first = WebRequest::Get(server_.Url("/slow"));
   first->Send();
@@ -497,12 +502,7 @@ TEST_F(WebRequestTest, SendAfterWaitsForTheFirstAndTakesOneThatEndedAlready) {
 
 TEST_F(WebRequestTest, DroppingEitherSideOfSendAfterSendsNothingMore) {
   std::atomic<bool> release{false};
-  server_.Get("/slow", [&](const RecordedRequest&, httplib::Response& response) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!release && std::chrono::steady_clock::now() < deadline && server_.Pause(2ms)) {
-    }
-    response.set_content("slow", "text/plain");
-  });
+  HoldGet(server_, "/slow", release);
   server_.Get("/second", TestHttpServer::Reply(200, "second"));
 
   // The first dropped while it runs: the second ends, unsent.
