@@ -3,14 +3,13 @@
 // of the child when it ends. (With the app's own embedded server the kernel would answer the
 // larger of the app and its server, which the app waits for.)
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,29 +26,25 @@ int main() {
   fs::create_directories(home / "settings");
   const int port = testsupport::FreeLoopbackPort();
   const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
-  const pid_t backend = bench::SpawnChild({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(),
-                                           "--data", (home / "data").string(), "--seed", "demo"},
-                                          home);
+  testsupport::ChildProcess backend({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(),
+                                     "--data", (home / "data").string(), "--seed", "demo"},
+                                    SIGTERM, {}, {}, bench::OwnHome(home));
   for (int i = 0; i < 200 && !testsupport::LoopbackListening(port); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const pid_t child =
-      bench::SpawnChild({app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping",
-                         "--speed", "0", "--scenario", scenario, "--settings-dir", (home / "settings").string()},
-                        home);
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "the demo did not run to its end (status %d)\n", status);
-    ::kill(backend, SIGTERM);
-    ::waitpid(backend, nullptr, 0);
+  testsupport::ChildProcess demo(
+      {app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping", "--speed", "0",
+       "--scenario", scenario, "--settings-dir", (home / "settings").string()},
+      SIGTERM, {}, {}, bench::OwnHome(home));
+  const std::optional<testsupport::ChildEnd> ended = demo.Wait();
+  if (!ended || !ended->Succeeded()) {
+    std::fprintf(stderr, "the demo did not run to its end (status %d)\n", ended ? ended->status : -1);
     return 1;
   }
-  ::kill(backend, SIGTERM);
-  ::waitpid(backend, nullptr, 0);
+  backend.Stop(SIGTERM);
   std::error_code ec;
   fs::remove_all(home, ec);
-  bench::Report({"app: peak memory playing the demo headless", static_cast<double>(usage.ru_maxrss) / 1024.0, "", 0,
+  bench::Report({"app: peak memory playing the demo headless", static_cast<double>(ended->peakRssKiB) / 1024.0, "", 0,
                  "MiB", bench::Better::Lower, bench::GoalOn::Value, 40});
   return 0;
 }

@@ -8,8 +8,6 @@
 //     typing sent with XTest where the form is drawn), read from the kernel's accounting of the
 //     child once it is stopped.
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -87,16 +86,6 @@ bool Centre(platform::render::Window& window, const std::string& path, int& x, i
   return false;
 }
 
-struct Stopper {  // ends the children on every way out
-  pid_t backend = -1;
-  ~Stopper() {
-    if (backend > 0) {
-      ::kill(backend, SIGTERM);
-      ::waitpid(backend, nullptr, 0);
-    }
-  }
-};
-
 }  // namespace
 
 int main() {
@@ -163,22 +152,20 @@ int main() {
     std::fprintf(stderr, "the benchmark's own window stays on the X server\n");
     return 1;
   }
-  Stopper stop;
   const std::string bin = WAYMARK_BIN_DIR;
-  stop.backend = bench::SpawnChild({bin + "/waymark-server", "--port", std::to_string(port), "--db",
-                                    (home / "demo.db").string(), "--data", (home / "data").string(), "--seed", "demo"},
-                                   home);
+  testsupport::ChildProcess backend({bin + "/waymark-server", "--port", std::to_string(port), "--db",
+                                     (home / "demo.db").string(), "--data", (home / "data").string(), "--seed", "demo"},
+                                    SIGTERM, {}, {}, bench::OwnHome(home));
   if (!WaitFor([&] { return testsupport::LoopbackListening(port); }, 10)) {
     std::fprintf(stderr, "the reference server did not start\n");
     return 1;
   }
   const fs::path log = home / "waymark.log";
-  const pid_t app =
-      bench::SpawnChild({bin + "/waymark", "--window", "on", "--server", "none", "--base-url", base + "/api/",
-                         "--probe-url", base + "/ping", "--tile-url", base + "/tiles/{z}/{x}/{y}.png", "--settings-dir",
-                         (home / "settings").string(), "--log", log.string()},
-                        home, bench::Display::Keep);
-  if (app <= 0) {
+  testsupport::ChildProcess app({bin + "/waymark", "--window", "on", "--server", "none", "--base-url", base + "/api/",
+                                 "--probe-url", base + "/ping", "--tile-url", base + "/tiles/{z}/{x}/{y}.png",
+                                 "--settings-dir", (home / "settings").string(), "--log", log.string()},
+                                SIGTERM, {}, {}, bench::OwnHome(home, bench::Display::Keep));
+  if (!app.Running()) {
     std::fprintf(stderr, "cannot start %s/waymark\n", bin.c_str());
     return 1;
   }
@@ -215,10 +202,7 @@ int main() {
     loggedIn = typedPassword && WaitFor([&] { return FileHas(log, "Check Around Data: "); }, 60);
     std::this_thread::sleep_for(std::chrono::seconds(3));
   }
-  ::kill(app, SIGTERM);
-  int status = 0;
-  rusage usage{};
-  const bool ended = ::wait4(app, &status, 0, &usage) == app;
+  const std::optional<testsupport::ChildEnd> ended = app.Stop(SIGTERM);
   std::error_code ec;
   if (!shown || !loggedIn || !ended) {
     // What the window showed last, for a person to look at.
@@ -237,7 +221,7 @@ int main() {
   }
   fs::remove_all(home, ec);
   bench::Figure memory = kMemory;
-  memory.waymark = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  memory.waymark = static_cast<double>(ended->peakRssKiB) / 1024.0;
   bench::Report(memory);
   return 0;
 }

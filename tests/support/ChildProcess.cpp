@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace testsupport {
 
@@ -19,7 +22,7 @@ std::optional<std::string> Which(const std::string& name) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& args, int stopSignal, const std::vector<int>& cpus,
-                           const std::string& logFile)
+                           const std::string& logFile, const ChildEnvironment& environment)
     : stopSignal_(stopSignal) {
   if (args.empty()) return;
   // Everything the child needs is made before fork: after it, only async-signal-safe calls.
@@ -27,6 +30,19 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, int stopSignal,
   std::vector<char*> argv;
   for (auto& a : copy) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry = *e;
+    const std::string_view name = entry.substr(0, entry.find('='));
+    const auto named = [name](const std::string& n) { return n == name; };
+    if (std::none_of(environment.unset.begin(), environment.unset.end(), named) &&
+        std::none_of(environment.set.begin(), environment.set.end(), [&](const auto& v) { return named(v.first); }))
+      variables.emplace_back(entry);
+  }
+  for (const auto& [name, value] : environment.set) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
   cpu_set_t set;
   CPU_ZERO(&set);
   for (int cpu : cpus) CPU_SET(cpu, &set);
@@ -43,18 +59,31 @@ ChildProcess::ChildProcess(const std::vector<std::string>& args, int stopSignal,
         ::dup2(fd, STDERR_FILENO);
       }
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   if (pid_ < 0) pid_ = 0;
 }
 
-void ChildProcess::Stop(int signal) {
-  if (pid_ == 0) return;
+std::optional<ChildEnd> ChildProcess::Stop(int signal) {
+  if (pid_ == 0) return std::nullopt;
   ::kill(pid_, signal);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  return Reap();
+}
+
+std::optional<ChildEnd> ChildProcess::Wait() {
+  if (pid_ == 0) return std::nullopt;
+  return Reap();
+}
+
+std::optional<ChildEnd> ChildProcess::Reap() {
+  ChildEnd end;
+  rusage usage{};
+  const pid_t reaped = ::wait4(pid_, &end.status, 0, &usage);
   pid_ = 0;
+  if (reaped <= 0) return std::nullopt;
+  end.peakRssKiB = usage.ru_maxrss;
+  return end;
 }
 
 bool ChildProcess::Running() {
