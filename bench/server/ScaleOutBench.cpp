@@ -6,12 +6,10 @@
 // the servers are the part that runs out, the second stands for a second host, and
 // PostgreSQL, nginx and wrk share the rest. 0 CPUs lets both run anywhere.
 //   wm_bench_server_scaleout [phones] [seconds] [cpus-per-server]
-#include <httplib.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +23,7 @@
 
 #include "bench/server/PhoneCrowd.h"
 #include "bench/support/Figures.h"
+#include "bench/support/Nginx.h"
 #include "bench/support/Wrk.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -37,24 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool Answers(int port, const std::string& path) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(0, 200000);
-  auto res = client.Get(path);
-  return res && res->status == 200;
-}
-
-// Waits, bounded by the clock, until the child answers on the port.
-bool WaitForAnswer(testsupport::ChildProcess& child, int port, const std::string& path, int seconds) {
-  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  while (Clock::now() < deadline && child.Running()) {
-    if (Answers(port, path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
 
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
@@ -159,39 +140,22 @@ end
 // of connections per address (the binary has no flag for it); nginx therefore opens its
 // upstream connections from a hundred loopback addresses, 127.1.X.Y by the last two digits
 // of the client's port, so none comes near that limit.
-class Proxy {
- public:
-  Proxy(const std::string& binary, const fs::path& dir, int workers, const std::vector<int>& ports)
-      : port_(testsupport::FreeLoopbackPort()) {
-    fs::create_directories(dir / "logs");
-    const fs::path conf = dir / "nginx.conf";
-    std::ofstream out(conf);
-    out << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid " << (dir / "nginx.pid").string()
-        << ";\nerror_log " << (dir / "logs" / "error.log").string()
-        << " warn;\nevents { worker_connections 8192; }\nhttp {\n  access_log off;\n"
-        << "  keepalive_requests 1000000;\n  map $remote_port $wm_source {\n";
-    out << "    ~(\\d)(\\d)$ 127.1.$1.$2;\n    default 127.0.0.1;\n  }\n  upstream waymark {\n";
-    for (int port : ports) out << "    server 127.0.0.1:" << port << ";\n";
+// nginx in front of the servers on `ports`.
+std::unique_ptr<bench::Nginx> Proxy(const std::string& binary, const fs::path& dir, int workers,
+                                    const std::vector<int>& ports) {
+  return std::make_unique<bench::Nginx>(binary, dir, workers, std::vector<int>{}, [&](std::ostream& out, int port) {
+    out << "  map $remote_port $wm_source {\n    ~(\\d)(\\d)$ 127.1.$1.$2;\n    default 127.0.0.1;\n  }\n"
+        << "  upstream waymark {\n";
+    for (int server : ports) out << "    server 127.0.0.1:" << server << ";\n";
     // The servers close a connection idle for their keep-alive time: nginx lets its idle ones
     // go well before, else it may send a request down one as the server closes it (a 502).
     out << "    keepalive 256;\n    keepalive_requests 1000000;\n    keepalive_timeout "
         << server::WaymarkServer::kKeepAliveSeconds * 500 << "ms;\n  }\n"
-        << "  server {\n    listen 127.0.0.1:" << port_
+        << "  server {\n    listen 127.0.0.1:" << port
         << ";\n    location / {\n      proxy_pass http://waymark;\n      proxy_http_version 1.1;\n"
-        << "      proxy_set_header Connection \"\";\n      proxy_bind $wm_source;\n    }\n  }\n}\n";
-    out.close();
-    process_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT);
-    ready_ = WaitForAnswer(*process_, port_, "/ping", 10);
-  }
-  bool Ready() const { return ready_; }
-  int Port() const { return port_; }
-
- private:
-  int port_;
-  std::unique_ptr<testsupport::ChildProcess> process_;
-  bool ready_ = false;
-};
+        << "      proxy_set_header Connection \"\";\n      proxy_bind $wm_source;\n    }\n  }\n";
+  });
+}
 
 struct Load {
   double rate = NAN;
@@ -288,7 +252,7 @@ int main(int argc, char** argv) {
                                  "--data", (dir / "data").string(), "--seed", "demo", "--threads",
                                  std::to_string(workers), "--db-connections", std::to_string(workers)},
         SIGTERM, cpus[index], (dir / ("server" + std::to_string(index) + ".log")).string()));
-    if (!WaitForAnswer(*servers.back(), port, "/ping", 60)) {
+    if (!bench::WaitForAnswer(*servers.back(), port, "/ping", 60)) {
       std::ifstream log(dir / ("server" + std::to_string(index) + ".log"));
       std::fprintf(stderr, "server %zu did not start:\n%s\n", index,
                    std::string(std::istreambuf_iterator<char>(log), {}).c_str());
@@ -313,26 +277,27 @@ int main(int argc, char** argv) {
   // the machine is shared, and load from elsewhere then falls on both figures alike instead
   // of on whichever ran in a bad minute. Each figure is the median of its rounds.
   const int proxyWorkers = 4;
-  Proxy alone(*nginx, dir / "one-server", proxyWorkers, {ports[0]});
-  Proxy both(*nginx, dir / "two-servers", proxyWorkers, ports);
-  for (const auto* proxy : {&alone, &both}) {
+  const auto alone = Proxy(*nginx, dir / "one-server", proxyWorkers, {ports[0]});
+  const auto both = Proxy(*nginx, dir / "two-servers", proxyWorkers, ports);
+  for (const bench::Nginx* proxy : {alone.get(), both.get()}) {
     if (!proxy->Ready()) {
       std::fprintf(stderr, "nginx did not start; see the logs under %s\n", dir.c_str());
       return 1;
     }
   }
   // A first short run fills the servers' statement caches and connection pools.
-  if (!bench::Smoke()) Measure(*wrk, both.Port(), phones, 2, script);
+  if (!bench::Smoke()) Measure(*wrk, both->Port(), phones, 2, script);
   const int rounds = bench::Smoke() ? 1 : 3;
   std::vector<double> oneRates;
   std::vector<double> twoRates;
   Load one{0, 0};
   Load two{0, 0};
   for (int round = 0; round < rounds; ++round) {
-    for (auto [proxy, rates, total] : {std::tuple{&alone, &oneRates, &one}, std::tuple{&both, &twoRates, &two}}) {
+    for (auto [proxy, rates, total] :
+         {std::tuple{alone.get(), &oneRates, &one}, std::tuple{both.get(), &twoRates, &two}}) {
       const Load measured = Measure(*wrk, proxy->Port(), phones, seconds, script);
       std::printf("round %d, %s: %.0f requests/s, %ld errors\n", round + 1,
-                  proxy == &alone ? "one server" : "two servers", measured.rate, measured.errors);
+                  proxy == alone.get() ? "one server" : "two servers", measured.rate, measured.errors);
       rates->push_back(measured.rate);
       total->errors += measured.errors;
     }
@@ -341,7 +306,7 @@ int main(int argc, char** argv) {
   two.rate = Median(twoRates);
   if (one.errors + two.errors > 0) {
     for (const char* name : {"one-server", "two-servers"}) {
-      std::ifstream log(dir / name / "logs" / "error.log");
+      std::ifstream log(bench::Nginx::ErrorLog(dir / name));
       std::printf("nginx's error log (%s):\n%s\n", name, std::string(std::istreambuf_iterator<char>(log), {}).c_str());
     }
   }

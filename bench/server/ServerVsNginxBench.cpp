@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
+#include "bench/support/Nginx.h"
 #include "bench/support/Wrk.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
@@ -33,40 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool Answers(int port, const std::string& path) {
-  httplib::Client client("127.0.0.1", port);
-  client.set_connection_timeout(0, 200000);
-  auto res = client.Get(path);
-  return res && res->status == 200;
-}
-
-// nginx in the foreground with a fixed answer at /ping, stopped with the object.
-class Nginx {
- public:
-  Nginx(const std::string& binary, const fs::path& dir, int workers, const std::string& body,
-        const std::vector<int>& cpus)
-      : port_(testsupport::FreeLoopbackPort()) {
-    fs::create_directories(dir / "logs");
-    const fs::path conf = dir / "nginx.conf";
-    std::ofstream(conf) << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid "
-                        << (dir / "nginx.pid").string() << ";\nerror_log " << (dir / "logs" / "error.log").string()
-                        << " warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n"
-                        << "  client_body_temp_path " << (dir / "body").string() << ";\n"
-                        << "  keepalive_requests 1000000;\n  server {\n    listen 127.0.0.1:" << port_
-                        << ";\n    location / { default_type text/html; return 200 '" << body << "'; }\n  }\n}\n";
-    process_ = std::make_unique<testsupport::ChildProcess>(
-        std::vector<std::string>{binary, "-p", dir.string(), "-c", conf.string()}, SIGQUIT, cpus);
-    for (int i = 0; i < 100 && process_->Running() && !Answers(port_, "/ping"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  bool Running() const { return process_->Running() && Answers(port_, "/ping"); }
-  int Port() const { return port_; }
-
- private:
-  int port_;
-  std::unique_ptr<testsupport::ChildProcess> process_;
-};
 
 // Requests per second wrk reached, or NaN.
 double Wrk(const std::string& wrk, const std::string& url, int threads, int seconds, const std::string& script = {}) {
@@ -147,9 +114,13 @@ int main(int argc, char** argv) {
                    bench::GoalOn::Ratio, 0.5});
     return 0;
   }
-  Nginx anchor(*nginx, dir / "nginx", threads, "<html><body>ok</body></html>", nginxCpus);
-  if (!anchor.Running()) {
-    std::fprintf(stderr, "nginx did not start; see %s\n", (dir / "nginx" / "logs" / "error.log").c_str());
+  // A fixed answer at every path.
+  bench::Nginx anchor(*nginx, dir / "nginx", threads, nginxCpus, [](std::ostream& out, int port) {
+    out << "  server {\n    listen 127.0.0.1:" << port
+        << ";\n    location / { default_type text/html; return 200 '<html><body>ok</body></html>'; }\n  }\n";
+  });
+  if (!anchor.Ready()) {
+    std::fprintf(stderr, "nginx did not start; see %s\n", bench::Nginx::ErrorLog(dir / "nginx").c_str());
     return 1;
   }
 
