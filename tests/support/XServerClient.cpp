@@ -109,6 +109,45 @@ void XServerClient::Click(unsigned long window, int x, int y) const {
   XSync(d, False);
 }
 
+void XServerClient::MoveTo(unsigned long window, int x, int y) const {
+  Display* d = c_->display;
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+  XSync(d, False);
+}
+
+void XServerClient::LeftButton(bool down) const {
+  XTestFakeButtonEvent(c_->display, Button1, down ? True : False, CurrentTime);
+  XSync(c_->display, False);
+}
+
+void XServerClient::Wheel(unsigned long window, int x, int y, int notches) const {
+  MoveTo(window, x, y);
+  // X reports the wheel as presses of buttons 4 (up) and 5 (down).
+  const unsigned int button = notches > 0 ? Button4 : Button5;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+    XTestFakeButtonEvent(c_->display, button, True, CurrentTime);
+    XTestFakeButtonEvent(c_->display, button, False, CurrentTime);
+  }
+  XSync(c_->display, False);
+}
+
+platform::Result<void> XServerClient::Key(const std::string& keysym, bool control) const {
+  Display* d = c_->display;
+  const KeySym symbol = XStringToKeysym(keysym.c_str());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(d, symbol);
+  if (code == 0) return platform::Failure("the X server's keymap has no key \"" + keysym + "\"");
+  const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+  if (control) XTestFakeKeyEvent(d, ctrl, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (control) XTestFakeKeyEvent(d, ctrl, False, CurrentTime);
+  XSync(d, False);
+  return {};
+}
+
 platform::Result<void> XServerClient::Type(const std::string& text) const {
   Display* d = c_->display;
   const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);

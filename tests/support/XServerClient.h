@@ -28,6 +28,15 @@ class XServerClient {
   void Focus(unsigned long window) const;
   // A left click at (x, y) in the window's own pixels.
   void Click(unsigned long window, int x, int y) const;
+  // The pointer to (x, y) in the window's own pixels, with the left button held or not: a drag
+  // is a press, moves and a release.
+  void MoveTo(unsigned long window, int x, int y) const;
+  void LeftButton(bool down) const;
+  // Turns the wheel at (x, y) by `notches`: up (away from the person) when positive.
+  void Wheel(unsigned long window, int x, int y, int notches) const;
+  // Presses and releases the key of an X keysym name ("Return", "Escape", "Tab", "Page_Down"),
+  // with Control held when `control` is set.
+  platform::Result<void> Key(const std::string& keysym, bool control = false) const;
   // Presses and releases the key of each character (Latin letters, digits, what the server's
   // keymap has), with Shift where the keymap puts the character there.
   platform::Result<void> Type(const std::string& text) const;

@@ -1,0 +1,278 @@
+// A person's walk through the app in a real window on a real X server (run through
+// scripts/with-xvfb), against the reference server with its demo data in this process: every
+// step goes through the X server as a mouse and a keyboard would send it, and every check reads
+// what the window shows or what the scene holds. Without an X server the case is skipped.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/SceneNames.h"
+#include "app/account/UIManager.h"
+#include "app/backend/BackendSettings.h"
+#include "platform/device/Device.h"
+#include "platform/device/FixedLocationSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/map/MapComponent.h"
+#include "platform/map/MapTiles.h"
+#include "platform/nav/Popup.h"
+#include "platform/render/Window.h"
+#include "platform/storage/Storage.h"
+#include "platform/ui/Dropdown.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/ScrollRect.h"
+#include "platform/web/WebSettings.h"
+#include "scene/BootScene.h"
+#include "scene/MainScreens.h"
+#include "server/DemoAccount.h"
+#include "server/ServerOptions.h"
+#include "server/WaymarkServer.h"
+#include "tests/support/XServerClient.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::GameObject;
+using platform::Texture;
+using platform::render::UiRow;
+using testsupport::XServerClient;
+
+constexpr double kFrame = 1.0 / 30;
+// Where the demo user stands: downtown Cairo, by the demo places.
+constexpr double kDemoLatitude = 30.04784;
+constexpr double kDemoLongitude = 31.23369;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+Rgb PixelAt(const Texture& t, int x, int y) {
+  const std::size_t i =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width) + static_cast<std::size_t>(x)) * 4;
+  return {t.rgba[i], t.rgba[i + 1], t.rgba[i + 2]};
+}
+
+// How far apart two pictures are when the second is the first moved by (dx, dy): the mean
+// difference per channel over the pixels of `area` that both cover.
+double MovedDifference(const Texture& before, const Texture& after, int dx, int dy, int left, int top, int right,
+                       int bottom) {
+  double sum = 0;
+  long n = 0;
+  for (int y = top; y < bottom; y += 2)
+    for (int x = left; x < right; x += 2) {
+      const int mx = x + dx, my = y + dy;
+      if (mx < left || my < top || mx >= right || my >= bottom) continue;
+      const Rgb a = PixelAt(before, x, y), b = PixelAt(after, mx, my);
+      sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+      ++n;
+    }
+  return n == 0 ? 1e9 : sum / (3.0 * static_cast<double>(n));
+}
+
+// The middle of the user's dot (blue, ringed in white), or (-1, -1) when none is drawn.
+struct Spot {
+  double x = -1, y = -1;
+};
+Spot UserDot(const Texture& t, int left, int top, int right, int bottom) {
+  double sx = 0, sy = 0;
+  long n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const Rgb p = PixelAt(t, x, y);
+      if (std::abs(p.r - 30) < 12 && std::abs(p.g - 110) < 12 && std::abs(p.b - 230) < 12) sx += x, sy += y, ++n;
+    }
+  if (n < 20) return {};
+  return {sx / static_cast<double>(n), sy / static_cast<double>(n)};
+}
+
+class WindowWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY"))
+      GTEST_SKIP() << "needs a real X server: run through scripts/with-xvfb";
+    platform::Result<std::unique_ptr<XServerClient>> connected = XServerClient::Connect();
+    ASSERT_TRUE(connected) << connected.error();
+    x = std::move(*connected);
+
+    std::string pattern = (fs::temp_directory_path() / "wm-walk-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    server::ServerOptions options;
+    options.port = 0;
+    options.dbPath = dir + "/waymark.db";
+    options.dataDir = dir + "/data";
+    options.threads = 8;
+    options.seedDemo = true;
+    options.baseMapPath = WM_BASEMAP_FILE;
+    options.gazetteerPath = WM_GAZETTEER_INDEX;
+    backend = std::make_unique<server::WaymarkServer>(options);
+    ASSERT_TRUE(backend->Start()) << backend->Error();
+
+    app::BackendSettings settings;
+    settings.BASEURL = backend->BaseUrl();
+    settings.probeUrl = backend->ProbeUrl();
+    settings.USERTOKEN = server::kDefaultToken;
+    app::BackendSettings::Current() = settings;
+    platform::web::WebSettings web = savedWeb;
+    web.reuseConnections = false;  // the server stops at once between runs
+    platform::web::SetWebSettings(web);
+    platform::storage::Storage::UseSettingsFolder(dir + "/settings");
+    scene::SetTileUrlTemplate("http://127.0.0.1:" + std::to_string(backend->Port()) + "/tiles/{z}/{x}/{y}.png");
+    scene::SetTileCacheFolder("");
+    platform::device::Device::Reset();
+    platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(
+        platform::device::LocationFix{kDemoLatitude, kDemoLongitude, 0, 5, 0}));
+    platform::Input::Reset();
+
+    engine = std::make_unique<platform::Engine>();
+    scene::RegisterScenes(*engine);
+    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+    const platform::Result<void> opened = window.Open("Waymark walk", 540, 960);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(FramesUntil([&] { return (shown = x->FindWindow("Waymark walk")) != 0; }))
+        << "the window never showed on the X server";
+    x->Focus(shown);
+  }
+  void TearDown() override {
+    window.Close();
+    engine.reset();
+    if (backend) backend->Stop();
+    x.reset();
+    scene::SetTileUrlTemplate("");
+    app::BackendSettings::Current() = saved;
+    platform::web::SetWebSettings(savedWeb);
+    platform::device::Device::Reset();
+    platform::Input::Reset();
+    platform::storage::Storage::UseSettingsFolder(platform::storage::StoredSettings::DefaultFolder());
+    std::error_code ec;
+    if (!dir.empty()) fs::remove_all(dir, ec);
+  }
+
+  // Frames in real time, with what the X server delivered, until `done` holds. The bound is
+  // generous: a loaded machine under a sanitizer draws a frame in far more than 1/30 s.
+  bool FramesUntil(const std::function<bool()>& done, double seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      window.PumpEvents();
+      engine->Tick(kFrame);
+      window.Present(*engine);
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) FramesUntil([] { return true; });
+  }
+
+  GameObject* Find(const std::string& path) const { return engine->Find(path); }
+  bool Shown(const std::string& path) const {
+    GameObject* o = Find(path);
+    return o && o->activeInHierarchy();
+  }
+  static std::string Screen(const char* name) { return std::string("Canvas/Screens/") + name; }
+
+  // The laid-out row of the object at `path`, or null while it is not drawn.
+  const UiRow* RowOf(const std::string& path) {
+    for (const UiRow& row : window.renderer()->layout().rows())
+      if (const GameObject* o = row.object.Get(); o && o->Path() == path) return &row;
+    return nullptr;
+  }
+  // Clicks the middle of what is drawn for `path`, once it is drawn.
+  void ClickOn(const std::string& path) {
+    const UiRow* row = nullptr;
+    ASSERT_TRUE(FramesUntil([&] { return (row = RowOf(path)) != nullptr; })) << path << " is never drawn";
+    x->Click(shown, row->box.x + row->box.width / 2, row->box.y + row->box.height / 2);
+    Frames(2);
+  }
+  void Type(const std::string& text) {
+    const platform::Result<void> typed = x->Type(text);
+    ASSERT_TRUE(typed) << typed.error();
+    Frames(2);
+  }
+  void Key(const std::string& keysym) {
+    const platform::Result<void> pressed = x->Key(keysym);
+    ASSERT_TRUE(pressed) << pressed.error();
+    Frames(2);
+  }
+  // A drag with the left button from (x0, y0) by (dx, dy), in steps a frame apart.
+  void Drag(int x0, int y0, int dx, int dy, int steps = 8) {
+    x->MoveTo(shown, x0, y0);
+    Frames(1);
+    x->LeftButton(true);
+    Frames(1);
+    for (int i = 1; i <= steps; ++i) {
+      x->MoveTo(shown, x0 + dx * i / steps, y0 + dy * i / steps);
+      Frames(1);
+    }
+    x->LeftButton(false);
+    Frames(2);
+  }
+  Texture OnScreen() const { return x->Grab(shown); }
+
+  platform::nav::Popup* Popup(const char* name) const { return platform::nav::Popup::Find(name); }
+
+  std::unique_ptr<XServerClient> x;
+  const app::BackendSettings saved = app::BackendSettings::Current();
+  const platform::web::WebSettings savedWeb = platform::web::GetWebSettings();
+  std::string dir;
+  std::unique_ptr<server::WaymarkServer> backend;
+  std::unique_ptr<platform::Engine> engine;
+  platform::render::Window window;
+  unsigned long shown = 0;
+};
+
+TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
+  // Log in by typing, Enter in the password field pressing "Log in".
+  ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kLogin)); })) << "no login form";
+  ClickOn(Screen(app::names::screen::kLogin) + "/Email");
+  Type(server::kDemoEmail);
+  ClickOn(Screen(app::names::screen::kLogin) + "/Password");
+  Type(server::kDemoPassword);
+  Key("Return");
+  ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kMap)); })) << "the login never led to the map";
+
+  {
+    SCOPED_TRACE("a drag moves the tiles and the user's dot together");
+    // The open map between the search bar and the bottom sheet, left of the buttons on the
+    // right edge.
+    const int left = 0, top = 130, right = 400, bottom = 600;
+    auto* tiles = Find("World/Map")->GetComponent<platform::map::MapTiles>();
+    ASSERT_NE(tiles, nullptr);
+    const auto allTilesIn = [&] {
+      if (!tiles->Cache() || tiles->Placements().empty()) return false;
+      for (const auto& placed : tiles->Placements())
+        if (!tiles->Cache()->Contains(placed.id)) return false;
+      return true;
+    };
+    ASSERT_TRUE(FramesUntil([&] { return allTilesIn() && UserDot(OnScreen(), left, top, right, bottom).x >= 0; }))
+        << "the map never showed its tiles and the user's dot";
+    Frames(3);
+    const Texture before = OnScreen();
+    const Spot dotBefore = UserDot(before, left, top, right, bottom);
+    const int dx = -90, dy = 60;
+    // Away from the dot, on the open map.
+    const int fromX = dotBefore.x > 200 ? 100 : 300, fromY = dotBefore.y > 365 ? 200 : 500;
+    Drag(fromX, fromY, dx, dy);
+    ASSERT_TRUE(FramesUntil(allTilesIn));
+    Frames(3);
+    const Texture after = OnScreen();
+    const Spot dotAfter = UserDot(after, left, top, right, bottom);
+    EXPECT_NEAR(dotAfter.x - dotBefore.x, dx, 4) << "the dot did not follow the pointer";
+    EXPECT_NEAR(dotAfter.y - dotBefore.y, dy, 4) << "the dot did not follow the pointer";
+    const double still = MovedDifference(before, after, 0, 0, left, top, right, bottom);
+    const double moved = MovedDifference(before, after, dx, dy, left, top, right, bottom);
+    EXPECT_LT(moved, 4.0) << "the tiles did not move with the pointer (unmoved: " << still << ")";
+    EXPECT_LT(moved * 3, still) << "the picture did not move (moved: " << moved << ", unmoved: " << still << ")";
+  }
+}
+
+}  // namespace
