@@ -76,6 +76,7 @@ void BuildBootScene(Engine& e) {
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,
                                               account.register3};
   nav->table[names::event::kNoRemember] = Step({account.login}, {account.splash}, account.splash);
+  nav->table[names::event::kAutoLoginFailed] = Step({account.login}, {account.splash}, account.splash);
   nav->table[names::event::kLoginSuccess] = Step({main.map}, beforeMap);
   nav->table[names::event::kOpenRegister] = Step({account.register1}, {account.login});
   nav->table[names::event::kRegisterTwo] = Step({account.register2}, {account.register1});
@@ -99,8 +100,10 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});
   nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
-  // Back from the scanner reloads the start scene, which releases the camera with the screen.
-  nav->table[names::event::kScanQR] = Step({BuildScannerScreen(e, &screens->transform())}, {main.map});
+  // The scanner releases its camera itself before it sends its back event.
+  GameObject* scanner = BuildScannerScreen(e, &screens->transform());
+  nav->table[names::event::kScanQR] = Step({scanner}, {main.map});
+  nav->table[names::event::kCloseScanner] = Step({main.map}, {scanner});
   // The camera view looks through its own camera: the map's steps aside while it shows.
   GameObject* mapCamera = e.Find("World/Main Camera");
   nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
