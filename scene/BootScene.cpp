@@ -47,8 +47,12 @@ void BuildBootScene(Engine& e) {
   auto* ui = e.CreateGameObject("UIManager", &managers->transform())->AddComponent<app::UIManager>();
   auto* api = e.CreateGameObject("APIManager", &managers->transform())->AddComponent<app::APIManager>();
   auto* gallery = e.CreateGameObject("GalaryManager", &managers->transform())->AddComponent<app::GalaryManager>();
+  // What the backend client and the photo picker note about the data they handle: for
+  // whoever debugs a registration, never for the user, so never drawn over a screen.
   api->_text = MakeText(e, &screens->transform(), "RegisterSummary", "");
+  api->_text->gameObject().SetActive(false);
   gallery->_bytedata = MakeText(e, &screens->transform(), "PhotoBytes", "");
+  gallery->_bytedata->gameObject().SetActive(false);
 
   // The loading popup only says that something is on its way: a busy sign, no text.
   for (const char* name : kShellPopups) {
