@@ -7,6 +7,7 @@
 #include "app/backend/APIManager.h"
 #include "platform/nav/Navigation.h"
 #include "platform/render/SceneView.h"
+#include "platform/ui/Dropdown.h"
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
@@ -112,6 +113,17 @@ void BuildBootScene(Engine& e) {
   GameObject* mapCamera = e.Find("World/Main Camera");
   nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
   nav->table[names::event::kCloseLocationAR] = Step({main.map, mapCamera}, {cameraView.screen, cameraView.world});
+  // Back on the map, its mode selector shows the map again: left on the mode just used,
+  // picking that mode once more would change nothing and so open nothing.
+  Transform* modeSelector = main.map->transform().Find("Mode");
+  auto* mode = modeSelector ? modeSelector->gameObject().GetComponent<platform::ui::Dropdown>() : nullptr;
+  if (mode) {
+    nav->onEvent.AddListener(
+        [selector = platform::Weak<platform::ui::Dropdown>(mode), mapEntry = mode->value()](const std::string& event) {
+          if (event != names::event::kCloseScanner && event != names::event::kCloseLocationAR) return;
+          if (auto* d = selector.Get()) d->SetValueWithoutNotify(mapEntry);
+        });
+  }
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

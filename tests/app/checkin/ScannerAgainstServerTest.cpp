@@ -75,12 +75,18 @@ TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
   const std::string userId = shell->UserHistoryData._data.id;
   ASSERT_FALSE(userId.empty());
   auto& demo = At<app::ContinuousDemo>("Canvas/Screens/Scanner");
+  // The map's mode selector, by entry: its texts turn into the counts of what is around.
+  constexpr int kScanMode = 0, kCameraViewMode = 1;
+  const auto PickMode = [this](int entry) { At<platform::ui::Dropdown>("Canvas/Screens/Map/Mode").SetValue(entry); };
 
   for (int visit = 1; visit <= 2; ++visit) {
     SCOPED_TRACE(visit);
     // The second read is the same user's, whom the server has already seen there today.
     const char* answer = visit == 1 ? "Checked in at Cairo Tower" : "already checked in at Cairo Tower";
-    EXPECT_NE(ScanAndAnswer().find(answer), std::string::npos) << InternetText();
+    Internet().Hide();
+    PickMode(kScanMode);  // as the user opens it, each time
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+    EXPECT_NE(InternetText().find(answer), std::string::npos) << InternetText();
     EXPECT_NE(demo.scanner, nullptr) << "the camera is open while the scanner shows";
     Internet().Hide();
     ASSERT_TRUE(Press("Canvas/Screens/Scanner/Back"));
@@ -98,7 +104,7 @@ TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
   }
   EXPECT_EQ(SentCount(app::names::event::kLoginSuccess), 1) << "one login for the whole visit";
 
-  platform::nav::Navigation::Send(app::names::event::kLocationAR);
+  PickMode(kCameraViewMode);
   Advance(0.5);
   ASSERT_TRUE(ShownActive("Canvas/Screens/CameraView"));
   ASSERT_TRUE(Press("Canvas/Screens/CameraView/BackButton"));
@@ -108,6 +114,9 @@ TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
   EXPECT_EQ(&app::UIManager::Instance(), shell);
   EXPECT_EQ(shell->UserHistoryData._data.id, userId);
   EXPECT_EQ(At<platform::ui::Text>(mapLabel).text, position);
+  PickMode(kCameraViewMode);
+  Advance(0.5);
+  EXPECT_TRUE(ShownActive("Canvas/Screens/CameraView")) << "the same mode opens it again";
 }
 
 }  // namespace accounttest
