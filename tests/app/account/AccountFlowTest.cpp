@@ -101,7 +101,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
     Advance(0.9);
     EXPECT_FALSE(LoginPosted()) << "not before the second has passed";
     Advance(0.2);
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    ASSERT_TRUE(RunUntilInRealTime([&] { return Sent(app::names::event::kLoginSuccess); }));
     EXPECT_FALSE(Sent(app::names::event::kNoRemember));
     EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, server::kDemoEmail);
   }

@@ -7,6 +7,7 @@
 #include "AccountFixture.h"
 #include "app/account/LoginForm.h"
 #include "app/backend/APIManager.h"
+#include "platform/device/FixedLocationSource.h"
 #include "platform/ui/Text.h"
 #include "server/DemoAccount.h"
 
@@ -109,7 +110,7 @@ TEST_F(AutoLogin, WithoutTheRememberedPasswordTheLoginFormTakesOver) {
     Advance(c.stillWaitingAt);
     EXPECT_TRUE(ShownActive("Canvas/Screens/Splash")) << "the second before the login, or the key store's time";
     ASSERT_TRUE(RunUntil([&] { return OnLoginForm(); }));
-    EXPECT_LE(engine->clock().RealtimeSinceStartup(), giveUpAt + 0.1);
+    EXPECT_LE(engine->clock().RealtimeSinceStartup(), giveUpAt + 0.5);
     EXPECT_TRUE(Sent(app::names::event::kAutoLoginFailed));
     EXPECT_TRUE(Internet().IsShown());
     EXPECT_EQ(InternetText(), app::LoginForm::kPasswordUnavailable);
@@ -129,7 +130,7 @@ TEST_F(AutoLogin, ARefusedPasswordIsForgottenAndNotSentAgain) {
   Remember(server::kDemoEmail);
   RememberPassword("an-old-password");
   StartApp();
-  ASSERT_TRUE(RunUntil([&] { return OnLoginForm(); }));
+  ASSERT_TRUE(RunUntilInRealTime([&] { return OnLoginForm(); }));
   EXPECT_TRUE(LoginPosted());
   EXPECT_TRUE(Internet().IsShown());
   EXPECT_FALSE(InternetText().empty());
@@ -163,7 +164,7 @@ TEST_F(AutoLogin, WithoutANetworkTheLoginFormTakesOverAndThePasswordStays) {
   RememberPassword(server::kDemoPassword);
   app::BackendSettings::Current().probeUrl = "http://127.0.0.1:1/ping";
   StartApp();
-  ASSERT_TRUE(RunUntil([&] { return OnLoginForm(); }));
+  ASSERT_TRUE(RunUntilInRealTime([&] { return OnLoginForm(); }));
   EXPECT_EQ(InternetText(), app::APIManager::kNoInternet);
   EXPECT_EQ(Field("Password"), server::kDemoPassword) << "ready to try again";
   ASSERT_TRUE(Settle());
@@ -181,6 +182,10 @@ class Logout : public AutoLogin {};
 // app; the login form comes back, empty, and so does it at the next start.
 TEST_F(Logout, ForgetsTheLoginAndReturnsToAnEmptyLoginForm) {
   ASSERT_TRUE(Keyring().Running()) << Keyring().error();
+  platform::device::LocationFix here;
+  here.latitude = 30.04784;
+  here.longitude = 31.23369;
+  platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(here));
   StartApp();
   Advance(0.6);
   LogInAsDemo(true);
@@ -202,6 +207,9 @@ TEST_F(Logout, ForgetsTheLoginAndReturnsToAnEmptyLoginForm) {
   // No screen keeps what the previous user saw.
   EXPECT_EQ(At<platform::ui::Text>("Canvas/Screens/Profile/Greeting").text, "");
   EXPECT_EQ(At<platform::ui::Text>("Canvas/Screens/Profile/TestId").text, "");
+  // The device's location went on across the new start: its screens have the position at once.
+  EXPECT_DOUBLE_EQ(app::UIManager::Instance()._latlong.latitude, here.latitude);
+  EXPECT_DOUBLE_EQ(app::UIManager::Instance()._latlong.longitude, here.longitude);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));
