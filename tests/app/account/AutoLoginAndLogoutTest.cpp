@@ -93,6 +93,12 @@ TEST_F(AutoLogin, WithoutTheRememberedPasswordTheLoginFormTakesOver) {
   };
   const double giveUpAt = app::LoginForm::kKeyStoreWait;
   auto gate = std::make_shared<StubStore::Gate>();
+  // Opened whatever happens below: key-store calls reach the store one after the other, so
+  // a call held at the gate would hold up every later case's.
+  struct OpenAtEnd {
+    std::shared_ptr<StubStore::Gate> gate;
+    ~OpenAtEnd() { gate->Open(); }
+  } openAtEnd{gate};
   const std::vector<Case> cases = {
       {"nothing stored", [](AutoLogin&) {}, 0.9},
       {"a store that fails every call",
@@ -120,7 +126,7 @@ TEST_F(AutoLogin, WithoutTheRememberedPasswordTheLoginFormTakesOver) {
     EXPECT_FALSE(LoginPosted());
     EXPECT_FALSE(app::UIManager::Instance().HasUser());
   }
-  gate->Open();  // the hung call ends, and with it the calls queued behind it
+  gate->Open();  // the held call ends, and with it the calls queued behind it
   ASSERT_TRUE(Settle());
 }
 
