@@ -31,6 +31,8 @@ inline constexpr const char* kTraffic = "TrafficPopup";  // busy levels around a
 // UI game events (platform::nav::Navigation::Send).
 namespace event {
 inline constexpr const char* kNoRemember = "NoRemember";
+// The automatic login at start did not log the user in: the login form takes over.
+inline constexpr const char* kAutoLoginFailed = "AutoLoginFailed";
 inline constexpr const char* kLoginSuccess = "LoginSuccess";
 inline constexpr const char* kOpenRegister = "OpenRegister";
 inline constexpr const char* kRegisterTwo = "RegisterTwo";
@@ -40,6 +42,7 @@ inline constexpr const char* kCloseProfile = "CloseProfile";
 inline constexpr const char* kLocationAR = "LocationAR";
 inline constexpr const char* kCloseLocationAR = "CloseLocationAR";  // back from the camera view
 inline constexpr const char* kScanQR = "ScanQR";
+inline constexpr const char* kCloseScanner = "CloseScanner";  // back from the QR scanner
 inline constexpr const char* kOpenCalendar = "OpenCalendar";
 inline constexpr const char* kCloseCalendar = "CloseCalendar";
 inline constexpr const char* kOpenHistory = "OpenHistory";

@@ -7,6 +7,7 @@
 #include "app/backend/APIManager.h"
 #include "platform/nav/Navigation.h"
 #include "platform/render/SceneView.h"
+#include "platform/ui/Dropdown.h"
 #include "scene/AccountScreens.h"
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
@@ -47,8 +48,12 @@ void BuildBootScene(Engine& e) {
   auto* ui = e.CreateGameObject("UIManager", &managers->transform())->AddComponent<app::UIManager>();
   auto* api = e.CreateGameObject("APIManager", &managers->transform())->AddComponent<app::APIManager>();
   auto* gallery = e.CreateGameObject("GalaryManager", &managers->transform())->AddComponent<app::GalaryManager>();
+  // What the backend client and the photo picker note about the data they handle: for
+  // whoever debugs a registration, never for the user, so never drawn over a screen.
   api->_text = MakeText(e, &screens->transform(), "RegisterSummary", "");
+  api->_text->gameObject().SetActive(false);
   gallery->_bytedata = MakeText(e, &screens->transform(), "PhotoBytes", "");
+  gallery->_bytedata->gameObject().SetActive(false);
 
   // The loading popup only says that something is on its way: a busy sign, no text.
   for (const char* name : kShellPopups) {
@@ -76,6 +81,7 @@ void BuildBootScene(Engine& e) {
   const std::vector<GameObject*> beforeMap = {account.splash, account.login, account.register1, account.register2,
                                               account.register3};
   nav->table[names::event::kNoRemember] = Step({account.login}, {account.splash}, account.splash);
+  nav->table[names::event::kAutoLoginFailed] = Step({account.login}, {account.splash}, account.splash);
   nav->table[names::event::kLoginSuccess] = Step({main.map}, beforeMap);
   nav->table[names::event::kOpenRegister] = Step({account.register1}, {account.login});
   nav->table[names::event::kRegisterTwo] = Step({account.register2}, {account.register1});
@@ -99,12 +105,25 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kCategoryClick] = Step({booking}, {main.map});
   nav->table[names::event::kTimeSet] = Step({main.map}, {booking});
   nav->table[names::event::kCloseBooking] = Step({main.map}, {booking});
-  // Back from the scanner reloads the start scene, which releases the camera with the screen.
-  nav->table[names::event::kScanQR] = Step({BuildScannerScreen(e, &screens->transform())}, {main.map});
+  // The scanner releases its camera itself before it sends its back event.
+  GameObject* scanner = BuildScannerScreen(e, &screens->transform());
+  nav->table[names::event::kScanQR] = Step({scanner}, {main.map});
+  nav->table[names::event::kCloseScanner] = Step({main.map}, {scanner});
   // The camera view looks through its own camera: the map's steps aside while it shows.
   GameObject* mapCamera = e.Find("World/Main Camera");
   nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
   nav->table[names::event::kCloseLocationAR] = Step({main.map, mapCamera}, {cameraView.screen, cameraView.world});
+  // Back on the map, its mode selector shows the map again: left on the mode just used,
+  // picking that mode once more would change nothing and so open nothing.
+  Transform* modeSelector = main.map->transform().Find("Mode");
+  auto* mode = modeSelector ? modeSelector->gameObject().GetComponent<platform::ui::Dropdown>() : nullptr;
+  if (mode) {
+    nav->onEvent.AddListener(
+        [selector = platform::Weak<platform::ui::Dropdown>(mode), mapEntry = mode->value()](const std::string& event) {
+          if (event != names::event::kCloseScanner && event != names::event::kCloseLocationAR) return;
+          if (auto* d = selector.Get()) d->SetValueWithoutNotify(mapEntry);
+        });
+  }
 }
 
 void RegisterScenes(Engine& engine) { engine.RegisterScene(kBootScene, BuildBootScene); }

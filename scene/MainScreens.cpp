@@ -2,6 +2,7 @@
 
 #include "app/account/GalaryManager.h"
 #include "app/account/SetBirthDate.h"
+#include "app/account/UIManager.h"
 #include "app/account/Userdata.h"
 #include "app/map/Mapmanager.h"
 #include "app/map/Permissions.h"
@@ -211,6 +212,10 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   Button* back = MakeSecondaryButton(e, p, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
   back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseProfile); });
+  // Log-out across from Back: forgets the remembered login and returns to the login form.
+  Button* logout = MakeSecondaryButton(e, p, "LogoutButton", "Log out");
+  PlaceFromTop(logout, theme::kCanvasWidth - theme::kMargin - 128, theme::kEdgeClear, 128, theme::kTouch);
+  logout->onClick.AddListener([] { app::UIManager::Instance().OnLogoutClick(); });
 
   GameObject* edit = MakeNode(e, p, "Edit");
   PlaceFill(*edit, theme::kMargin, kPasswordTop + theme::kGroupGap, theme::kMargin, 320);

@@ -8,6 +8,7 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/DecodeAnswer.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Engine.h"
 #include "platform/nav/Navigation.h"
 #include "platform/ui/ControlValues.h"
 
@@ -39,15 +40,63 @@ void LoginForm::ReadRemembered() {
   }
 }
 
+double LoginForm::Now() const { return shell_.gameObject().engine().clock().RealtimeSinceStartup(); }
+
 platform::Routine LoginForm::AutoLogin() {
-  // The key store answers while the second runs; a slow one delays the login, never a frame.
+  // The key store answers while the second runs; a slow one delays the login, never a frame,
+  // and one that does not answer in time is given up on.
   auto lookup = RememberedLogin::Password();
+  const double giveUpAt = Now() + kKeyStoreWait;
   co_await platform::WaitForSeconds(1);
-  co_await platform::WaitUntil([&lookup] { return lookup.IsDone(); });
-  const std::string pass = lookup.Take().value_or(std::string());
+  co_await platform::WaitUntil([this, &lookup, giveUpAt] { return lookup.IsDone() || Now() >= giveUpAt; });
+  std::string pass;
+  if (lookup.IsDone()) {
+    pass = lookup.Take().value_or(std::string());
+  } else {
+    Debug::LogError("The key store did not hand over the remembered password in time");
+  }
+  if (pass.empty()) {
+    GiveUpAutoLogin(kPasswordUnavailable);
+    co_return;
+  }
   if (auto* f = shell_._password.Get()) f->SetText(pass);
   shell_.ReloadPassword = pass;
-  shell_.OnLoginButtonCLick();
+
+  // The request's callback holds `inFlight`, and the request runner lets go of the callback
+  // when the request ends, whether an answer came or a failure was shown instead.
+  auto inFlight = std::make_shared<bool>(true);
+  const std::weak_ptr<bool> watch = inFlight;
+  shell_._LoginResponse = LoginResponse();
+  if (!Submit(std::move(inFlight))) {
+    GiveUpAutoLogin({});
+    co_return;
+  }
+  co_await platform::WaitUntil([&watch] { return watch.expired(); });
+  if (shell_.HasUser()) co_return;
+  if (shell_._LoginResponse.status_code == "0") {
+    // The backend refused the remembered password and its message is shown. It is forgotten,
+    // so that the next start does not send it again; the e-mail address and the remember
+    // choice stay, and the next accepted login with the toggle on remembers the new one.
+    shell_.ReloadPassword.clear();
+    if (auto* f = shell_._password.Get()) f->SetText("");
+    shell_.StartCoroutine(ForgetPassword(), "ForgetPassword");
+    GiveUpAutoLogin({});
+    co_return;
+  }
+  // No answer (the request runner has said why) or one that holds no user.
+  const platform::nav::Popup* popup = shell_.InternetPopup.Get();
+  GiveUpAutoLogin(popup && popup->IsShown() ? std::string() : std::string(kAutoLoginFailed));
+}
+
+void LoginForm::GiveUpAutoLogin(const std::string& message) {
+  if (!message.empty()) shell_.ShowInternetPop(message);
+  Navigation::Send(names::event::kAutoLoginFailed);
+}
+
+platform::Routine LoginForm::ForgetPassword() {
+  auto cleared = RememberedLogin::ForgetPassword();
+  co_await platform::WaitUntil([&cleared] { return cleared.IsDone(); });
+  if (!cleared.Value()) Debug::LogError("The remembered password cannot be forgotten: " + cleared.Value().error());
 }
 
 void LoginForm::RememberPassword(std::string password) {
@@ -71,8 +120,10 @@ void LoginForm::StoreRemembered() {
     return;
   }
   // The credentials of the current login, not the login form's: after a password change
-  // the form still holds the old password, which the next start would be refused with.
-  RememberPassword(shell_.ReloadPassword);
+  // the form still holds the old password, which the next start would be refused with. At
+  // start the remembered password is still being read (it is empty here): storing it now
+  // would overwrite the one the automatic login is about to use.
+  if (!shell_.ReloadPassword.empty()) RememberPassword(shell_.ReloadPassword);
   RememberedLogin::SetId(shell_.ReloadLoginID);
   Debug::Log("remember");
 }
@@ -91,16 +142,18 @@ void LoginForm::PasswordChanged(const std::string& newPassword) {
 
 // ---- login -------------------------------------------------------------------------------------
 
-void LoginForm::Submit() {
+bool LoginForm::Submit(std::shared_ptr<const void> watch) {
   const bool hasId = RequireText(shell_._LoginID);
   const bool hasPassword = RequireText(shell_._password);
-  if (!hasId || !hasPassword) return;
+  if (!hasId || !hasPassword) return false;
   if (!LocationSwitchedOn()) {
     shell_.ShowInternetPop(UIManager::kEnableLocation);
-    return;
+    return false;
   }
-  APIManager::Instance().OnLoginClick(TextOf(shell_._LoginID), TextOf(shell_._password),
-                                      BindText(&shell_, &UIManager::LoginApiResponse));
+  TextCallback answer = BindText(&shell_, &UIManager::LoginApiResponse);
+  if (watch) answer = [answer = std::move(answer), watch = std::move(watch)](const std::string& body) { answer(body); };
+  APIManager::Instance().OnLoginClick(TextOf(shell_._LoginID), TextOf(shell_._password), std::move(answer));
+  return true;
 }
 
 bool LoginForm::TakeLoginAnswer(const std::string& message) {
@@ -143,6 +196,43 @@ void LoginForm::TakeReloginAnswer(const std::string& message) {
   shell_.UserHistoryData = FromLogin(shell_._LoginResponse);
   Debug::Log("User updated data Fulluserdata");
   Userdata::Instance().SetLoginResponse();
+}
+
+// ---- log-out ---------------------------------------------------------------------------------------
+
+void LoginForm::LogOut() {
+  Debug::Log("log out");
+  // Nothing of the login is left for the next start to use...
+  RememberedLogin::SetRemember(0);
+  RememberedLogin::ForgetId();
+  if (auto* t = shell_._RememberToggle.Get()) t->SetIsOnWithoutNotify(false);
+  // ...nor for this run: the user, their answer and the credentials of the silent re-login.
+  shell_.StopCoroutine("AutoLogin");
+  shell_.UserHistoryData = Fulluserdata();
+  shell_._LoginResponse = LoginResponse();
+  shell_.ReloadLoginID.clear();
+  shell_.ReloadPassword.clear();
+  if (auto* f = shell_._password.Get()) f->SetText("");
+  shell_.StopCoroutine("LogOut");
+  shell_.StartCoroutine(RestartLoggedOut(), "LogOut");
+}
+
+platform::Routine LoginForm::RestartLoggedOut() {
+  // Waited for so that a store that cannot forget it is said in the log; one that does not
+  // answer in time is not waited for any longer (the call still reaches it).
+  auto cleared = RememberedLogin::ForgetPassword();
+  const double giveUpAt = Now() + kKeyStoreWait;
+  shell_.ShowLoading();
+  co_await platform::WaitUntil([this, &cleared, giveUpAt] { return cleared.IsDone() || Now() >= giveUpAt; });
+  if (!cleared.IsDone()) {
+    Debug::LogError("The remembered password cannot be forgotten: the key store did not answer in time");
+  } else if (!cleared.Value()) {
+    Debug::LogError("The remembered password cannot be forgotten: " + cleared.Value().error());
+  }
+  // Every screen starts anew, so none shows what the previous user saw, and the start of
+  // the shell finds nothing to remember: the login form follows the start screen.
+  Debug::Log("logged out: the screens start anew");
+  shell_.gameObject().engine().LoadScene(names::scene::kBoot);
 }
 
 }  // namespace app

@@ -16,10 +16,12 @@ class RememberedLogin {
   static void SetRemember(int value);
   static std::string Id();
   static void SetId(const std::string& value);
+  static void ForgetId();
   // The key store can take seconds to answer (a locked or hung service), so the password is
   // read and written in the background. Without a credential store it is simply not kept.
   static platform::Task<std::optional<std::string>> Password();
   static platform::Task<platform::Result<void>> SetPassword(std::string value);
+  static platform::Task<platform::Result<void>> ForgetPassword();
 };
 
 }  // namespace app

@@ -104,5 +104,6 @@ void UIManager::RegisterApiResponse(const std::string& message) { registration_.
 void UIManager::PasswordChanged(const std::string& newPassword) { login_.PasswordChanged(newPassword); }
 void UIManager::ReloadProfile() { login_.Relogin(); }
 void UIManager::ReloadProfileResponse(const std::string& message) { login_.TakeReloginAnswer(message); }
+void UIManager::OnLogoutClick() { login_.LogOut(); }
 
 }  // namespace app

@@ -2,7 +2,7 @@
 // The screen shell: the named popups every screen uses (above all the internet popup, the
 // app's message box, and the loading popup), the data of the logged-in user that the other
 // controllers read, and the start-up screen setting. The forms before the map (login with
-// remember-me and automatic login, forgot password, the three registration steps) keep
+// remember-me, automatic login and log-out, forgot password, the three registration steps) keep
 // their controls and the methods the scene binds here, and their work in the form classes
 // behind it.
 #include <string>
@@ -98,6 +98,9 @@ class UIManager : public Singleton<UIManager> {
   // The silent re-login that refreshes the profile.
   void ReloadProfile();
   void ReloadProfileResponse(const std::string& message);
+  // Bound to the profile's log-out button: forgets the remembered login and the logged-in
+  // user, and shows the login form on screens started anew.
+  void OnLogoutClick();
 
   // Whether a user is logged in: login or registration filled the user record.
   bool HasUser() const { return !UserHistoryData._data.id.empty(); }

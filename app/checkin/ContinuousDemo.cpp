@@ -10,6 +10,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
 #include "platform/ui/RectTransform.h"
 
 namespace app {
@@ -36,14 +37,22 @@ void ContinuousDemo::Awake() {
   screen.SetAutorotateToPortraitUpsideDown(false);
 }
 
-void ContinuousDemo::Start() {
+// The first time the screen shows, and again each time the user comes back to it after
+// leaving it with ClickBack, which released the camera.
+void ContinuousDemo::OnEnable() {
+  if (!scanner) OpenCamera();
+}
+
+void ContinuousDemo::OpenCamera() {
   scanner = std::make_unique<platform::scanner::BarcodeScanner>();
   scanner->StartCamera();
+  auto* label = CameraMessage.Get();
+  if (label) label->text.clear();
   if (!scanner->CameraError().empty()) {
     // No camera is no reason to fail: the screen says why it stays dark, and the back control
     // still works.
     Debug::LogError("camera: " + scanner->CameraError());
-    if (auto* label = CameraMessage.Get()) label->text = scanner->CameraError();
+    if (label) label->text = scanner->CameraError();
   }
   platform::Weak<ContinuousDemo> self(this);
   ready_ = scanner->OnReady().Connect([self] {
@@ -113,15 +122,20 @@ void ContinuousDemo::OnCheckInResponse(const std::string& message) {
   UIManager::Instance().ShowInternetPop(decoded->message);
 }
 
-void ContinuousDemo::ClickBack() { StartCoroutine(Back(), "ClickBack"); }
+// Back to the map screen, logged in as before and with the position the map already has:
+// only the camera goes, released here rather than by starting the app's scenes anew.
+void ContinuousDemo::ClickBack() {
+  ReleaseCamera();
+  platform::nav::Navigation::Send(names::event::kCloseScanner);
+}
 
-platform::Routine ContinuousDemo::Back() {
-  Image = {};
+void ContinuousDemo::ReleaseCamera() {
+  // The last frame goes with the camera, so that coming back never shows an old picture.
+  if (auto* picture = Image.Get()) picture->sprite.reset();
   shownTexture_.reset();
   ready_.Disconnect();
   scanner.reset();
-  co_await platform::WaitForSeconds(0.1);
-  gameObject().engine().LoadScene(names::scene::kBoot);
+  RestartTime = 0;  // no scan is due without a camera
 }
 
 }  // namespace app

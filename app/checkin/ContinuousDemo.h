@@ -1,7 +1,8 @@
 #pragma once
 // The QR scanner screen: runs the device camera through the barcode scanner, checks the user
 // in at the place whose code it read, lists the codes read, and starts reading again eight
-// seconds after each read. The camera is released only by ClickBack.
+// seconds after each read. The camera opens each time the screen is shown and is released
+// by ClickBack, which returns to the map screen as the user left it.
 #include <memory>
 #include <string>
 
@@ -35,15 +36,16 @@ class ContinuousDemo : public platform::Component {
 
  protected:
   void Awake() override;
-  void Start() override;
+  void OnEnable() override;
   void Update() override;
 
  private:
+  void OpenCamera();
+  void ReleaseCamera();
   void OnReady();
   void OnRead(const std::string& type, const std::string& text);
   void ShowPicture();
   double Now();
-  platform::Routine Back();
 
   platform::Event<>::Connection ready_;
   platform::TexturePtr shownTexture_;

@@ -11,9 +11,11 @@ using device::LocationServiceStatus;
 void DeviceLocationProvider::Awake() { LocationProviderFactory::RegisterDevice(this); }
 
 void DeviceLocationProvider::Start() {
-  device::LocationService& service = device::Device::Current().location;
-  seenFixes_ = service.FixCount();
-  service.Start();
+  // The service is the device's and outlives the scenes: a provider of a scene loaded anew
+  // finds it running with a position, which it publishes in its first update instead of
+  // leaving its screens without one until the next fix (a fixed position never sends one).
+  seenFixes_ = 0;
+  device::Device::Current().location.Start();
 }
 
 void DeviceLocationProvider::Update() {

@@ -99,6 +99,22 @@ class AppAgainstServer : public ::testing::Test {
   bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
     return testsupport::RunFramesUntil(*engine, done, seconds, 1.0 / 30);
   }
+  // Frames until `done`, app time following the wall clock as the main loop runs it while
+  // work is in flight: for a wait that the app bounds in app time on a real service's answer
+  // (the key store at the automatic login), which frames paced faster would cut short.
+  bool RunUntilInRealTime(const std::function<bool()>& done, double seconds = 15) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+    auto last = Clock::now();
+    while (!done()) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const auto now = Clock::now();
+      engine->Tick(std::chrono::duration<double>(now - last).count());
+      last = now;
+    }
+    return true;
+  }
   // Frames until no background work is left (key-store calls, settings writes, requests).
   bool Settle() {
     return RunUntil([] { return platform::BackgroundWork::InFlight() == 0; });

@@ -6,6 +6,7 @@
 #include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "platform/gallery/Gallery.h"
+#include "platform/ui/Text.h"
 #include "server/DemoAccount.h"
 #include "tests/support/TestImages.h"
 
@@ -100,7 +101,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
     Advance(0.9);
     EXPECT_FALSE(LoginPosted()) << "not before the second has passed";
     Advance(0.2);
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    ASSERT_TRUE(RunUntilInRealTime([&] { return Sent(app::names::event::kLoginSuccess); }));
     EXPECT_FALSE(Sent(app::names::event::kNoRemember));
     EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, server::kDemoEmail);
   }
@@ -269,6 +270,12 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   EXPECT_EQ(app::UIManager::Instance().ReloadLoginID, "ana@waymark.test");
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "s3cret-pass");
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0) << "registration leaves the remembered login alone";
+  // What the client and the picker note about the data is for debugging, never on a screen.
+  for (const char* note : {"Canvas/Screens/RegisterSummary", "Canvas/Screens/PhotoBytes"}) {
+    SCOPED_TRACE(note);
+    EXPECT_FALSE(At<platform::ui::Text>(note).text.empty());
+    EXPECT_FALSE(ShownActive(note));
+  }
   EXPECT_FALSE(log.Contains("s3cret-pass"));
 }
 

@@ -184,7 +184,7 @@ TEST_F(ProfileScreen, RememberedLoginFollowsAPasswordChange) {
     log.Clear();
     platform::storage::Storage::UseSettingsFolder(settingsFolder());  // read back from disk
     StartApp();
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess) || Internet().IsShown(); }));
+    ASSERT_TRUE(RunUntilInRealTime([&] { return Sent(app::names::event::kLoginSuccess) || Internet().IsShown(); }));
     EXPECT_TRUE(Sent(app::names::event::kLoginSuccess)) << InternetText();
     EXPECT_EQ(app::UIManager::Instance().ReloadPassword, password);
   };

@@ -4,6 +4,7 @@
 
 #include "app/checkin/ContinuousDemo.h"
 #include "platform/device/FixedLocationSource.h"
+#include "platform/ui/Text.h"
 #include "server/DemoAccount.h"
 #include "server/QrExporter.h"
 #include "tests/app/account/AccountFixture.h"
@@ -60,6 +61,62 @@ TEST_F(ScannerAgainstServer, TheServerAcceptsThePrintedCodeAtThePlaceAndRefusesI
   LogInWithCodeOf(far, tower.lat, tower.lng + 0.01);
   const std::string refused = ScanAndAnswer();
   EXPECT_NE(refused.find("too far from Egyptian Museum"), std::string::npos) << refused;
+}
+
+// Back from the scanner and from the camera view: the map screen as the user left it, the
+// same login and position; the scanner's camera is released, and opened again next time.
+TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
+  const auto tower = Place("Cairo Tower");
+  LogInWithCodeOf(tower, tower.lat, tower.lng);
+  const std::string mapLabel = "Canvas/Screens/Map/PositionLabel";
+  ASSERT_TRUE(RunUntil([&] { return !At<platform::ui::Text>(mapLabel).text.empty(); }));
+  const std::string position = At<platform::ui::Text>(mapLabel).text;
+  app::UIManager* shell = &app::UIManager::Instance();
+  const std::string userId = shell->UserHistoryData._data.id;
+  ASSERT_FALSE(userId.empty());
+  auto& demo = At<app::ContinuousDemo>("Canvas/Screens/Scanner");
+  // The map's mode selector, by entry: its texts turn into the counts of what is around.
+  constexpr int kScanMode = 0, kCameraViewMode = 1;
+  const auto PickMode = [this](int entry) { At<platform::ui::Dropdown>("Canvas/Screens/Map/Mode").SetValue(entry); };
+
+  for (int visit = 1; visit <= 2; ++visit) {
+    SCOPED_TRACE(visit);
+    // The second read is the same user's, whom the server has already seen there today.
+    const char* answer = visit == 1 ? "Checked in at Cairo Tower" : "already checked in at Cairo Tower";
+    Internet().Hide();
+    PickMode(kScanMode);  // as the user opens it, each time
+    ASSERT_TRUE(RunUntil([&] { return Internet().IsShown(); }));
+    EXPECT_NE(InternetText().find(answer), std::string::npos) << InternetText();
+    EXPECT_NE(demo.scanner, nullptr) << "the camera is open while the scanner shows";
+    Internet().Hide();
+    ASSERT_TRUE(Press("Canvas/Screens/Scanner/Back"));
+    EXPECT_EQ(demo.scanner, nullptr) << "the camera is released at once";
+    Advance(1);
+    EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
+    EXPECT_FALSE(ShownActive("Canvas/Screens/Scanner"));
+    EXPECT_FALSE(ShownActive("Canvas/Screens/Splash"));
+    EXPECT_FALSE(ShownActive("Canvas/Screens/Login"));
+    EXPECT_EQ(&app::UIManager::Instance(), shell) << "the same shell: no fresh start";
+    EXPECT_EQ(shell->UserHistoryData._data.id, userId);
+    EXPECT_DOUBLE_EQ(shell->_latlong.latitude, tower.lat);
+    EXPECT_DOUBLE_EQ(shell->_latlong.longitude, tower.lng);
+    EXPECT_EQ(At<platform::ui::Text>(mapLabel).text, position);
+  }
+  EXPECT_EQ(SentCount(app::names::event::kLoginSuccess), 1) << "one login for the whole visit";
+
+  PickMode(kCameraViewMode);
+  Advance(0.5);
+  ASSERT_TRUE(ShownActive("Canvas/Screens/CameraView"));
+  ASSERT_TRUE(Press("Canvas/Screens/CameraView/BackButton"));
+  Advance(0.5);
+  EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
+  EXPECT_FALSE(ShownActive("Canvas/Screens/CameraView"));
+  EXPECT_EQ(&app::UIManager::Instance(), shell);
+  EXPECT_EQ(shell->UserHistoryData._data.id, userId);
+  EXPECT_EQ(At<platform::ui::Text>(mapLabel).text, position);
+  PickMode(kCameraViewMode);
+  Advance(0.5);
+  EXPECT_TRUE(ShownActive("Canvas/Screens/CameraView")) << "the same mode opens it again";
 }
 
 }  // namespace accounttest

@@ -17,6 +17,7 @@
 #include "platform/nav/Popup.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "scene/BootScene.h"
 #include "tests/app/checkin/QrCodeImage.h"
 #include "tests/platform/storage/TempFolder.h"
@@ -203,7 +204,8 @@ TEST_F(ScannerScreen, TheListOfReadsStartsAfreshPastTwoHundredFiftyCharacters) {
   }
 }
 
-// Without a camera the screen says why and the log has it as an error; back still works.
+// Without a camera the screen says why and the log has it as an error; back still works,
+// to the map screen, and the message is said again when the screen opens again.
 TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
   platform::Debug::Capture log;
   Start("image:" + (folder.path() / "missing.png").string());
@@ -216,11 +218,34 @@ TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
 
   ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
   EXPECT_EQ(Demo().scanner, nullptr) << "released at once";
-  Frames(2);  // the 0.1 s wait, then the start scene loads anew
-  platform::GameObject* scanner = engine->Find("Canvas/Screens/Scanner");
-  ASSERT_NE(scanner, nullptr);
-  EXPECT_FALSE(scanner->activeInHierarchy());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Splash")->activeInHierarchy());
+  Frames(2);
+  EXPECT_FALSE(engine->Find("Canvas/Screens/Scanner")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find("Canvas/Screens/Splash")->activeInHierarchy());
+  EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.id, "7") << "still logged in";
+
+  engine->Find(std::string(kScanner) + "CameraMessage")->GetComponent<platform::ui::Text>()->text.clear();
+  OpenScanner();
+  EXPECT_NE(Demo().scanner, nullptr) << "opened again";
+  EXPECT_NE(Text("CameraMessage").find("missing.png"), std::string::npos);
+}
+
+// Coming back to the scanner after Back opens the camera anew and reads again; a read
+// pending when the user left does not fire without a camera.
+TEST_F(ScannerScreen, BackAndAgainScansAnew) {
+  Start(CodeCamera("WAYMARK-cairo-tower-5f3a"));
+  OpenScanner();
+  ASSERT_TRUE(CheckedIn(1));
+  ASSERT_NE(Demo().RestartTime, 0) << "the pause after the read";
+  ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
+  EXPECT_EQ(Demo().RestartTime, 0);
+  EXPECT_EQ(engine->Find(std::string(kScanner) + "CameraPicture")->GetComponent<platform::ui::Image>()->sprite, nullptr)
+      << "no old frame is left to show";
+  Frames(40);  // past the pause: nothing is read while the screen is away
+  EXPECT_EQ(Checkins().size(), 1u);
+  OpenScanner();
+  ASSERT_TRUE(CheckedIn(2));
+  EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.id, "7");
 }
 
 }  // namespace

@@ -78,6 +78,30 @@ TEST_F(LocationProvidersTest, DeviceProviderKeepsTheServiceRunningWhenSomeoneSto
   EXPECT_EQ(published.size(), 2u) << "the restarted service reports its fix again";
 }
 
+// The service is the device's: a provider of a scene built anew (the old one gone) finds it
+// with a fixed position, which never sends a second fix, and publishes that position first.
+TEST_F(LocationProvidersTest, ALaterProviderPublishesThePositionTheServiceAlreadyHas) {
+  device::Device::Current().location.SetSource(
+      std::make_unique<device::FixedLocationSource>(device::LocationFix{30.04784, 31.23369, 0, 5, 1}));
+  auto* first = engine.CreateGameObject("DeviceLocation")->AddComponent<platform::map::DeviceLocationProvider>();
+  Record(*first);
+  Run(2, 0.1);
+  ASSERT_EQ(published.size(), 1u);
+  engine.Destroy(&first->gameObject());
+  engine.Tick(0.1);
+
+  published.clear();
+  auto* second = engine.CreateGameObject("DeviceLocation")->AddComponent<platform::map::DeviceLocationProvider>();
+  Record(*second);
+  engine.Tick(0.1);
+  ASSERT_EQ(published.size(), 1u) << "in its first update";
+  EXPECT_EQ(published[0].LatitudeLongitude, (LatLon{30.04784, 31.23369}));
+  EXPECT_TRUE(published[0].IsLocationUpdated);
+  Run(2, 0.1);
+  EXPECT_EQ(published.size(), 1u) << "and only once";
+  EXPECT_EQ(device::Device::Current().location.Status(), device::LocationServiceStatus::Running);
+}
+
 class TransformProviderTest : public LocationProvidersTest {
  protected:
   TransformProviderTest() {
