@@ -186,11 +186,20 @@ class WindowWalk : public ::testing::Test {
       if (const GameObject* o = row.object.Get(); o && o->Path() == path) return &row;
     return nullptr;
   }
-  // Clicks the middle of what is drawn for `path`, once it is drawn.
+  // Clicks the middle of what is drawn for `path`, once a click there reaches it: as a person
+  // waits for a busy sign to go before tapping.
   void ClickOn(const std::string& path) {
-    const UiRow* row = nullptr;
-    ASSERT_TRUE(FramesUntil([&] { return (row = RowOf(path)) != nullptr; })) << path << " is never drawn";
-    x->Click(shown, row->box.x + row->box.width / 2, row->box.y + row->box.height / 2);
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(FramesUntil([&] {
+      const UiRow* row = RowOf(path);
+      if (!row) return false;
+      cx = row->box.x + row->box.width / 2;
+      cy = row->box.y + row->box.height / 2;
+      const UiRow* hit = window.renderer()->layout().RowAt(cx, cy);
+      return hit && hit->object.Get() == row->object.Get();
+    })) << path
+        << " is never drawn where a click reaches it";
+    x->Click(shown, cx, cy);
     Frames(2);
   }
   void Type(const std::string& text) {
@@ -272,6 +281,18 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     const double moved = MovedDifference(before, after, dx, dy, left, top, right, bottom);
     EXPECT_LT(moved, 4.0) << "the tiles did not move with the pointer (unmoved: " << still << ")";
     EXPECT_LT(moved * 3, still) << "the picture did not move (moved: " << moved << ", unmoved: " << still << ")";
+  }
+
+  {
+    SCOPED_TRACE("log out from the profile");
+    ClickOn(Screen(app::names::screen::kMap) + "/ProfileButton");
+    ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kProfile)); })) << "no profile";
+    ClickOn(Screen(app::names::screen::kProfile) + "/LogoutButton");
+    ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kLogin)); })) << "logging out led elsewhere";
+    auto* password = Find(Screen(app::names::screen::kLogin) + "/Password")->GetComponent<platform::ui::InputField>();
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(password->text(), "");
+    EXPECT_FALSE(Shown(Screen(app::names::screen::kMap)));
   }
 }
 
