@@ -251,7 +251,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   picker->_Month = MakeDropdown(e, &panel->transform(), "Month", MonthOptions());
   picker->_Year = MakeDropdown(e, &panel->transform(), "Year", {"Year"});
   OnClick(MakeButton(e, &panel->transform(), "YesButton", "OK"), picker, [](app::SetBirthDate& x) { x.YesClik(); });
-  OnClick(MakeButton(e, &panel->transform(), "NoButton", "Cancel"), picker, [](app::SetBirthDate& x) { x.Noclick(); });
+  Button* no = MakeButton(e, &panel->transform(), "NoButton", "Cancel");
+  no->isCancel = true;  // Escape and a tap beside the popup cancel it
+  OnClick(no, picker, [](app::SetBirthDate& x) { x.Noclick(); });
   return s;
 }
 

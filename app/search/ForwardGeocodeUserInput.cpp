@@ -40,6 +40,7 @@ void ForwardGeocodeUserInput::Awake() {
 
 void ForwardGeocodeUserInput::HandleUserInput(const std::string& searchString) {
   if (searchString.empty()) callonce = false;
+  if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(!searchString.empty());
   CatagoriesManager::Instance().OnSearch();
   Debug::Log(std::string("callonce") + (callonce ? "True" : "False"));
   if (searchString.empty() || callonce) return;
@@ -54,6 +55,12 @@ void ForwardGeocodeUserInput::OnSearch() {
   CatagoriesManager::Instance().OnSearch();
   Debug::Log("seraching...");
   HandleUserInput(field->text());
+}
+
+void ForwardGeocodeUserInput::ClearSearch() {
+  if (platform::ui::InputField* field = _inputField.Get()) field->SetText("");
+  CatagoriesManager::Instance().CloseList();
+  if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(false);
 }
 
 void ForwardGeocodeUserInput::OnSearchResponse(const std::string& message) {

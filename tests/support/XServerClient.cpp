@@ -109,6 +109,32 @@ void XServerClient::Click(unsigned long window, int x, int y) const {
   XSync(d, False);
 }
 
+void XServerClient::Wheel(unsigned long window, int x, int y, int notches) const {
+  Display* d = c_->display;
+  int rootX = 0, rootY = 0;
+  ::Window child = 0;
+  XTranslateCoordinates(d, window, DefaultRootWindow(d), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(d, -1, rootX, rootY, CurrentTime);
+  // X reports a wheel's notch as a click of button 4 (up) or 5 (down).
+  const unsigned button = notches > 0 ? Button4 : Button5;
+  for (int i = 0; i < (notches > 0 ? notches : -notches); ++i) {
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+  }
+  XSync(d, False);
+}
+
+platform::Result<void> XServerClient::PressKey(const std::string& keysymName) const {
+  Display* d = c_->display;
+  const KeySym symbol = XStringToKeysym(keysymName.c_str());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(d, symbol);
+  if (code == 0) return platform::Failure("the X server's keymap has no key " + keysymName);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XSync(d, False);
+  return {};
+}
+
 platform::Result<void> XServerClient::Type(const std::string& text) const {
   Display* d = c_->display;
   const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);

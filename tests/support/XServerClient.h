@@ -28,6 +28,11 @@ class XServerClient {
   void Focus(unsigned long window) const;
   // A left click at (x, y) in the window's own pixels.
   void Click(unsigned long window, int x, int y) const;
+  // Turns the wheel by `notches` (positive: up, away from the person) with the pointer at
+  // (x, y) in the window's own pixels.
+  void Wheel(unsigned long window, int x, int y, int notches) const;
+  // Presses and releases one key named as X names its keysym ("Escape", "Down", "Return").
+  platform::Result<void> PressKey(const std::string& keysymName) const;
   // Presses and releases the key of each character (Latin letters, digits, what the server's
   // keymap has), with Shift where the keymap puts the character there.
   platform::Result<void> Type(const std::string& text) const;

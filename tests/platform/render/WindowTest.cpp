@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -119,10 +120,10 @@ class WindowTest : public ::testing::Test {
     engine.Tick(1.0 / 30);
     window.Present(engine);
   }
-  // The component the keyboard is on: the focused field or button.
+  // The component the keyboard is on: the focused field or control.
   static const platform::Component* KeyFocus(Window& window) {
     if (window.renderer()->focus()) return window.renderer()->focus();
-    return window.renderer()->focusedButton();
+    return window.renderer()->focusedControl();
   }
 
   platform::Transform* popups = nullptr;
@@ -326,7 +327,7 @@ TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
   EXPECT_TRUE(platform::EventSystem::IsPointerOverGameObject());
 }
 
-TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
+TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
   ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 360, 640);
@@ -337,17 +338,22 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
   platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
   platform::GameObject* screen = scene::MakeNode(engine, &screens->transform(), "History");
   auto* title = scene::MakeText(engine, &screen->transform(), "Title", "History");
+  scene::PlaceFromTop(title, 24, 24, 300, 48);
+  // A list of 40 entries in a viewport of 400 units: far more than it shows.
   platform::GameObject* listObject = scene::MakeNode(engine, &screen->transform(), "List");
+  scene::PlaceFromTop(*listObject, 24, 120, 492, 400);
   auto* list = listObject->AddComponent<platform::ui::ScrollRect>();
   list->verticalScrollbar =
-      scene::MakeNode(engine, &listObject->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
+      scene::MakeNode(engine, &screen->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
   platform::GameObject* content = scene::MakeNode(engine, &listObject->transform(), "Content");
-  auto* entry = scene::MakeText(engine, &content->transform(), "Entry", "Karnak Temple");
+  for (int i = 0; i < 40; ++i) scene::MakeText(engine, &content->transform(), "Entry" + std::to_string(i), "Karnak");
   engine.Tick(1.0 / 30);
   window.Present(engine);
+  const float overflow = list->overflow();
+  ASSERT_GT(overflow, 800) << "the layout did not measure the list";
 
-  auto wheel = [&](const platform::ui::Text* over, float notches) {
-    const UiRow* row = RowOf(window, &over->gameObject());
+  auto wheel = [&](const platform::GameObject* over, float notches) {
+    const UiRow* row = RowOf(window, over);
     ASSERT_NE(row, nullptr);
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
@@ -358,26 +364,51 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
     e.wheel.mouseY = row->box.y + row->box.height / 2;
     Push(e);
   };
+  platform::GameObject* first = &content->transform().GetChild(0)->gameObject();
+  const float notch = 120 / overflow;
   const struct {
     const char* what;
-    const platform::ui::Text* over;
+    const platform::GameObject* over;
     float from, notches, turned, after;
   } cases[] = {
-      {"within the list", entry, 1.0f, -1, 0.5f, 0.5f},
-      {"one notch past the end", entry, 0.0f, -1, -0.25f, 0.0f},
-      {"one notch past the top", entry, 1.0f, 1, 1.25f, 1.0f},
-      {"beside the list", title, 0.0f, -1, 0.0f, 0.0f},
+      {"a notch down from the top", first, 1.0f, -1, 1 - notch, 1 - notch},
+      {"two notches up from the middle", first, 0.5f, 2, 0.5f + 2 * notch, 0.5f + 2 * notch},
+      {"a notch towards an end close by stops there", first, notch / 2, -1, 0.0f, 0.0f},
+      {"one notch past the end is a pull", first, 0.0f, -1, -0.25f, 0.0f},
+      {"one notch past the top", first, 1.0f, 1, 1.25f, 1.0f},
+      {"beside the list", &title->gameObject(), 0.0f, -1, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     list->SetVerticalNormalizedPosition(c.from);
     wheel(c.over, c.notches);
     ASSERT_TRUE(window.PumpEvents());
-    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.turned);
+    EXPECT_NEAR(list->verticalNormalizedPosition(), c.turned, 1e-4);
     engine.Tick(1.0 / 30);
     ASSERT_TRUE(window.PumpEvents());
-    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.after);
+    EXPECT_NEAR(list->verticalNormalizedPosition(), c.after, 1e-4);
   }
+
+  // Turned on and on, the list reaches its end after as many notches as its length takes.
+  list->SetVerticalNormalizedPosition(1);
+  int notches = 0;
+  while (list->verticalNormalizedPosition() > 0 && notches < 100) {
+    engine.Tick(1.0 / 30);
+    window.Present(engine);
+    ASSERT_EQ(window.renderer()->layout().scrollViews().size(), 1u);
+    const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -1;
+    e.wheel.preciseY = -1;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = viewport.x + viewport.width / 2;
+    e.wheel.mouseY = viewport.y + viewport.height - 2;  // between rows or on one: the list's alike
+    Push(e);
+    ASSERT_TRUE(window.PumpEvents());
+    ++notches;
+  }
+  EXPECT_EQ(notches, static_cast<int>(std::ceil(overflow / 120)));
   window.Close();
 }
 
@@ -518,7 +549,7 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   platform::Transform* form = Screen("Login");
   auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
   auto* password = scene::MakeInput(engine, form, "Password", "Password");
-  scene::MakeToggle(engine, form, "Remember", false);  // not a stop
+  auto* remember = scene::MakeToggle(engine, form, "Remember", false);
   auto* forgot = scene::MakeButton(engine, form, "ForgotButton", "Forgot password?");
   auto* off = scene::MakeButton(engine, form, "Off", "Unavailable");
   off->interactable = false;  // not a stop either
@@ -540,6 +571,7 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   const Step walk[] = {
       {"tab from nothing", SDLK_TAB, KMOD_NONE, email},
       {"tab", SDLK_TAB, KMOD_NONE, password},
+      {"tab", SDLK_TAB, KMOD_NONE, remember},
       {"tab", SDLK_TAB, KMOD_NONE, forgot},
       {"tab", SDLK_TAB, KMOD_NONE, login},
       {"tab wraps", SDLK_TAB, KMOD_NONE, email},
@@ -557,6 +589,14 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   Key(SDLK_SPACE);
   Pump(window);
   EXPECT_EQ(pressed, (std::vector<std::string>{"forgot", "forgot"})) << "Enter or Space missed the focused button";
+
+  // Space flips the focused toggle.
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), remember);
+  Key(SDLK_SPACE);
+  Pump(window);
+  EXPECT_TRUE(remember->isOn());
 
   pressed.clear();
   Key(SDLK_TAB, KMOD_LSHIFT);
