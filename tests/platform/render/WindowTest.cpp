@@ -14,6 +14,7 @@
 #include "platform/engine/EventSystem.h"
 #include "platform/engine/Input.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ScrollRect.h"
@@ -409,6 +410,178 @@ TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
     ++notches;
   }
   EXPECT_EQ(notches, static_cast<int>(std::ceil(overflow / 120)));
+  window.Close();
+}
+
+// A click opens a drop-down's list over the screen; a click on an entry picks it (telling the
+// listeners once), a click beside the list closes it unchanged, and the keyboard does the same
+// with Enter or Space, the arrows, typed letters and Escape.
+TEST_F(WindowTest, ADropdownOpensItsListAndAClickOrTheKeysPickAnEntry) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* form = Screen("Register");
+  std::vector<std::string> days{"Day"};
+  for (int d = 1; d <= 31; ++d) days.push_back((d < 10 ? "0" : "") + std::to_string(d));
+  platform::ui::Dropdown* day = scene::MakeDropdown(engine, form, "Day", days);
+  scene::PlaceFromTop(day->gameObject(), 24, 100, 240, 48);
+  auto* after = scene::MakeButton(engine, form, "Next", "Next");
+  scene::PlaceFromTop(after, 24, 700, 240, 56);
+  int nexts = 0;
+  after->onClick.AddListener([&] { ++nexts; });
+  std::vector<int> changes;
+  day->onValueChanged.AddListener([&](int v) { changes.push_back(v); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  const UiRow dayRow = *RowOf(window, &day->gameObject());
+
+  Click(dayRow);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen()) << "a click did not open the list";
+  EXPECT_EQ(day->value(), 0) << "the click stepped the value";
+  const platform::render::DropdownOverlay overlay =
+      platform::render::PlaceDropdownList(window.renderer()->layout(), window.openList());
+  ASSERT_TRUE(overlay.shown);
+  EXPECT_GE(overlay.card.y, dayRow.box.y + dayRow.box.height) << "the list does not open under the drop-down";
+  const platform::render::PixelRect third = overlay.EntryBox(window.openList(), 3);
+  Mouse(SDL_MOUSEBUTTONDOWN, third.x + third.width / 2, third.y + third.height / 2);
+  Mouse(SDL_MOUSEBUTTONUP, third.x + third.width / 2, third.y + third.height / 2);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "03");
+  EXPECT_EQ(changes, std::vector<int>{3});
+
+  // Beside the open list a click only closes it: the button there is not pressed.
+  Click(dayRow);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Click(*RowOf(window, &after->gameObject()));
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(nexts, 0);
+  EXPECT_EQ(changes.size(), 1u);
+
+  // The keyboard: Enter opens, Down moves, Enter picks; Space opens, typing jumps, Escape
+  // closes without a change.
+  EXPECT_EQ(KeyFocus(window), day) << "the drop-down chosen with the mouse lost the keyboard";
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), after);
+  Key(SDLK_TAB);
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), day) << "Tab skipped the drop-down";
+  Key(SDLK_RETURN);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Key(SDLK_DOWN);
+  Key(SDLK_DOWN);
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "05");
+  EXPECT_EQ(KeyFocus(window), day) << "the drop-down lost the keyboard";
+  Key(SDLK_SPACE);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Typed("2");
+  Typed("7");
+  Pump(window);
+  EXPECT_EQ(days[static_cast<std::size_t>(window.openList().highlight())], "27");
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "05");
+  EXPECT_EQ(changes, (std::vector<int>{3, 5}));
+  window.Close();
+}
+
+// A press on a list's row that moves becomes a drag of the list: the list follows the pointer,
+// the row is not pressed, and no finger reaches the map behind. A press that stays is a tap.
+TEST_F(WindowTest, ADragOnAListScrollsItAndNeverReachesTheMap) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* screen = Screen("Progress");
+  platform::GameObject* listObject = scene::MakeNode(engine, screen, "Cards");
+  scene::PlaceFromTop(*listObject, 24, 120, 492, 600);
+  auto* list = listObject->AddComponent<platform::ui::ScrollRect>();
+  list->verticalScrollbar = scene::MakeNode(engine, screen, "Bar")->AddComponent<platform::ui::Scrollbar>();
+  std::vector<platform::ui::Button*> rows;
+  int presses = 0;
+  for (int i = 0; i < 30; ++i) {
+    rows.push_back(scene::MakeButton(engine, &listObject->transform(), "Card" + std::to_string(i), "Card"));
+    rows.back()->onClick.AddListener([&] { ++presses; });
+  }
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  ASSERT_GT(list->overflow(), 600);
+  const float scale = window.renderer()->layout().scale();
+
+  // What the server sent of its own (the pointer entering the window) comes first, so the
+  // drag below is the only movement.
+  Pump(window);
+  Pump(window);
+  const UiRow first = *RowOf(window, &rows[0]->gameObject());
+  const int x = first.box.x + first.box.width / 2, y = first.box.y + first.box.height / 2 + 300;
+  auto motion = [&](int mx, int my) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = mx;
+    e.motion.y = my;
+    Push(e);
+  };
+  Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+  for (int step = 1; step <= 10; ++step) motion(x, y - 20 * step);
+  Pump(window);
+  EXPECT_EQ(Input::touchCount(), 0) << "the drag reached the map";
+  // 200 pixels up, less the few before it counted as a drag.
+  const float draggedUnits = (1 - list->verticalNormalizedPosition()) * list->overflow();
+  EXPECT_NEAR(draggedUnits, 180 / scale, 20 / scale);
+  Mouse(SDL_MOUSEBUTTONUP, x, y - 200);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_EQ(presses, 0) << "a drag pressed the row it started on";
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  list->StopGlide();
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  const UiRow* tapped = RowOf(window, &rows[5]->gameObject());
+  ASSERT_NE(tapped, nullptr);
+  Click(*tapped);
+  Pump(window);
+  EXPECT_EQ(presses, 1) << "a tap on a row of a list did not press it";
+  window.Close();
+}
+
+// Escape presses the cancel button of the panel in front (the forgot-password card's Close);
+// with no panel open it does nothing.
+TEST_F(WindowTest, EscapeClosesThePanelInFrontThroughItsCancelButton) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* login = Screen("Login");
+  auto* email = scene::MakeInput(engine, login, "Email", "E-mail address");
+  platform::GameObject* panel = scene::MakeNode(engine, login, "ForgotPassword");
+  auto* address = scene::MakeInput(engine, &panel->transform(), "Email", "E-mail address");
+  auto* close = scene::MakeTextButton(engine, &panel->transform(), "CloseButton", "Close");
+  close->isCancel = true;
+  close->onClick.AddListener([&] { panel->SetActive(false); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  Click(*RowOf(window, &address->gameObject()));
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), address);
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(panel->activeSelf()) << "Escape left the panel open";
+  EXPECT_EQ(KeyFocus(window), nullptr);
+
+  Click(*RowOf(window, &email->gameObject()));
+  Pump(window);
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(panel->activeSelf()) << "Escape opened something";
   window.Close();
 }
 
