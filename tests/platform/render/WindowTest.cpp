@@ -410,6 +410,23 @@ TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
     ++notches;
   }
   EXPECT_EQ(notches, static_cast<int>(std::ceil(overflow / 120)));
+
+  // Page Up and Down with the pointer over the list move it by its viewport less a row.
+  list->SetVerticalNormalizedPosition(1);
+  const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+  SDL_Event moved{};
+  moved.type = SDL_MOUSEMOTION;
+  moved.motion.x = viewport.x + viewport.width / 2;
+  moved.motion.y = viewport.y + viewport.height / 2;
+  Push(moved);
+  Key(SDLK_PAGEDOWN);
+  ASSERT_TRUE(window.PumpEvents());
+  const float page = (static_cast<float>(viewport.height) / window.renderer()->layout().scale() - 48) / overflow;
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 1 - page, 1e-4);
+  Key(SDLK_PAGEDOWN);
+  Key(SDLK_PAGEUP);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 1 - page, 1e-4);
   window.Close();
 }
 
