@@ -156,7 +156,12 @@ void UiLayout::ScrollRows(std::size_t firstRow, PixelRect viewport, ui::ScrollRe
   }
   // Wheels and keys move the list by canvas units; it needs to know how many there are to go.
   list.SetOverflow(scale_ > 0 ? static_cast<float>(overflow) / scale_ : 0);
-  scrollViews_.push_back({&list, viewport, overflow, firstRow, rows_.size()});
+  // A short list takes the pointer only where it has rows: below them lies what is behind it.
+  // An empty one keeps its whole viewport, so it can still be pulled for more.
+  const int contentBottom =
+      rows_.size() > firstRow ? std::min(viewport.y + viewport.height, bottom - shift) : viewport.y + viewport.height;
+  const PixelRect hit{viewport.x, viewport.y, viewport.width, std::max(0, contentBottom - viewport.y)};
+  scrollViews_.push_back({&list, viewport, hit, overflow, firstRow, rows_.size()});
 }
 
 void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<GameObject*>* popupsFound) {
@@ -247,7 +252,7 @@ const ScrollView* UiLayout::ScrollViewAt(int x, int y) const {
   // Inner views are laid out after (and recorded before) the views holding them.
   const ScrollView* found = nullptr;
   for (const ScrollView& view : scrollViews_) {
-    if (view.firstRow < front || !view.list || !view.viewport.Contains(x, y)) continue;
+    if (view.firstRow < front || !view.list || !view.hit.Contains(x, y)) continue;
     if (!found || (view.firstRow >= found->firstRow && view.endRow <= found->endRow)) found = &view;
   }
   return found;

@@ -48,6 +48,7 @@ struct PopupPanel {
 struct ScrollView {
   Weak<ui::ScrollRect> list;
   PixelRect viewport;
+  PixelRect hit;             // the part of the viewport its content covers: where it takes the pointer
   int overflow = 0;          // pixels of content below the viewport at the top position
   std::size_t firstRow = 0;  // its rows are [firstRow, endRow) of UiLayout::rows()
   std::size_t endRow = 0;

@@ -99,6 +99,7 @@ void Window::Close() {
   pressed_.Reset();
   list_.Close();
   drag_ = {};
+  listFingers_.clear();
 }
 
 void Window::ToPicture(int wx, int wy, int& x, int& y) const {
@@ -579,12 +580,22 @@ bool Window::PumpEvents() {
         const Vec2 at{e.tfinger.x * static_cast<float>(renderer_->width()),
                       (1.0f - e.tfinger.y) * static_cast<float>(renderer_->height())};
         const int finger = static_cast<int>(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN)
-          Input::BeginTouch(finger, at);
-        else if (e.type == SDL_FINGERMOTION)
+        // A finger that lands on a list is the list's (SDL's mouse events made from it drag
+        // the list): it never reaches the map behind.
+        const auto ours = std::find(listFingers_.begin(), listFingers_.end(), finger);
+        if (e.type == SDL_FINGERDOWN) {
+          if (ListAt(static_cast<int>(at.x), static_cast<int>(static_cast<float>(renderer_->height()) - at.y))) {
+            if (ours == listFingers_.end()) listFingers_.push_back(finger);
+          } else {
+            Input::BeginTouch(finger, at);
+          }
+        } else if (ours != listFingers_.end()) {
+          if (e.type == SDL_FINGERUP) listFingers_.erase(ours);
+        } else if (e.type == SDL_FINGERMOTION) {
           Input::MoveTouch(finger, at);
-        else
+        } else {
           Input::EndTouch(finger);
+        }
         break;
       }
       case SDL_TEXTINPUT:

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Result.h"
@@ -98,8 +99,9 @@ class Window {
   double now_ = 0;                 // the engine's clock as of the last picture, for typing into a list
   int mouseX_ = -1, mouseY_ = -1;  // the pointer's last picture point
   Weak<GameObject> hovered_;
-  bool swallowClick_ = false;  // the press only closed an option list
-  bool pressOnScrim_ = false;  // the press fell on the dimmed screen around a popup
+  std::vector<int> listFingers_;  // touch fingers that landed on a list
+  bool swallowClick_ = false;     // the press only closed an option list
+  bool pressOnScrim_ = false;     // the press fell on the dimmed screen around a popup
   // A press on a list (a scroll view or the option list), which becomes a drag once it moves.
   struct ListDrag {
     bool active = false;

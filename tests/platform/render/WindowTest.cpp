@@ -567,6 +567,26 @@ TEST_F(WindowTest, ADragOnAListScrollsItAndNeverReachesTheMap) {
   Click(*tapped);
   Pump(window);
   EXPECT_EQ(presses, 1) << "a tap on a row of a list did not press it";
+
+  // A finger of a touch screen on the list is the list's; beside it, it is the map's.
+  const auto finger = [&](Uint32 type, int id, const UiRow& on, int dx) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = static_cast<float>(on.box.x + dx) / 360.0f;
+    e.tfinger.y = static_cast<float>(on.box.y + on.box.height / 2) / 640.0f;
+    Push(e);
+  };
+  finger(SDL_FINGERDOWN, 7, *tapped, 10);
+  finger(SDL_FINGERMOTION, 7, *tapped, 30);
+  ASSERT_TRUE(window.PumpEvents());
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(Input::touchCount(), 0) << "a finger on the list reached the map";
+  finger(SDL_FINGERUP, 7, *tapped, 30);
+  finger(SDL_FINGERDOWN, 8, *tapped, -12);  // left of the list, in the margin
+  ASSERT_TRUE(window.PumpEvents());
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(Input::touchCount(), 1);
   window.Close();
 }
 
