@@ -590,6 +590,41 @@ TEST_F(WindowTest, ADragOnAListScrollsItAndNeverReachesTheMap) {
   window.Close();
 }
 
+// Tab onto a field a list has scrolled out of view scrolls the list until the field shows.
+TEST_F(WindowTest, TabBringsAFieldOfAScrolledListIntoView) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* screen = Screen("Profile");
+  platform::GameObject* edit = scene::MakeNode(engine, screen, "Edit");
+  scene::PlaceFromTop(*edit, 24, 100, 492, 300);
+  auto* list = edit->AddComponent<platform::ui::ScrollRect>();
+  list->verticalScrollbar = scene::MakeNode(engine, screen, "Bar")->AddComponent<platform::ui::Scrollbar>();
+  std::vector<platform::ui::InputField*> fields;
+  for (int i = 0; i < 12; ++i)
+    fields.push_back(scene::MakeInput(engine, &edit->transform(), "F" + std::to_string(i), "Field"));
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE("field " + std::to_string(i));
+    Key(SDLK_TAB);
+    Pump(window);
+    ASSERT_EQ(KeyFocus(window), fields[i]);
+    window.Present(engine);
+    const UiRow* row = RowOf(window, &fields[i]->gameObject());
+    ASSERT_NE(row, nullptr);
+    const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+    EXPECT_GE(row->box.y, viewport.y - 1);
+    EXPECT_LE(row->box.y + row->box.height, viewport.y + viewport.height + 1);
+  }
+  EXPECT_LT(list->verticalNormalizedPosition(), 0.05f) << "the last field is not near the list's end";
+  Key(SDLK_TAB);  // round to the first again
+  Pump(window);
+  window.Present(engine);
+  EXPECT_EQ(list->verticalNormalizedPosition(), 1.0f);
+  window.Close();
+}
+
 // Escape presses the cancel button of the panel in front (the forgot-password card's Close);
 // with no panel open it does nothing.
 TEST_F(WindowTest, EscapeClosesThePanelInFrontThroughItsCancelButton) {
