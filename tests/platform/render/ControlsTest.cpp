@@ -241,8 +241,10 @@ TEST_F(ControlsTest, EscapeAndATapBesideAPopupCancelItUnlessItAsksForAChoice) {
   EXPECT_EQ(CancelButton(renderer.layout()), nullptr) << "a hidden panel's button is not in front";
 
   platform::nav::Popup* message = scene::MakePopup(engine, popups, "Message");
-  platform::nav::Popup* choice = scene::MakePopup(engine, popups, "Choice");
-  scene::MakeButton(engine, &choice->content->transform(), "Other", "Other");
+  // Two answers and no way out: it waits for one of them.
+  platform::nav::Popup* choice = scene::MakeSpinnerPopup(engine, popups, "Choice");
+  scene::MakeButton(engine, &choice->content->transform(), "Keep", "Keep");
+  scene::MakeButton(engine, &choice->content->transform(), "Drop", "Drop");
   platform::nav::Popup* cancellable = scene::MakePopup(engine, popups, "Cancellable");
   auto* no = scene::MakeButton(engine, &cancellable->content->transform(), "No", "No");
   no->isCancel = true;
