@@ -546,11 +546,13 @@ bool Window::PumpEvents() {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         break;
       case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch itself is fed below
         int x, y;
         ToPicture(e.motion.x, e.motion.y, x, y);
-        FeedMouse(x, y);
-        PointerMoved(x, y);
+        // A touch's own finger is fed below; the mouse made from it only drags lists.
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          FeedMouse(x, y);
+          PointerMoved(x, y);
+        }
         MouseMoved(x, y, e.motion.timestamp);
         break;
       }

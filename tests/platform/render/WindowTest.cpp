@@ -577,11 +577,34 @@ TEST_F(WindowTest, ADragOnAListScrollsItAndNeverReachesTheMap) {
     e.tfinger.y = static_cast<float>(on.box.y + on.box.height / 2) / 640.0f;
     Push(e);
   };
+  // SDL makes mouse events of the finger too; those drag the list.
+  const auto touchMouse = [&](Uint32 type, int mx, int my) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = SDL_TOUCH_MOUSEID;
+      e.motion.x = mx;
+      e.motion.y = my;
+    } else {
+      e.button.which = SDL_TOUCH_MOUSEID;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = mx;
+      e.button.y = my;
+    }
+    Push(e);
+  };
+  list->SetVerticalNormalizedPosition(0.5f);
+  const float before = list->verticalNormalizedPosition();
+  const int fy = tapped->box.y + tapped->box.height / 2;
   finger(SDL_FINGERDOWN, 7, *tapped, 10);
+  touchMouse(SDL_MOUSEBUTTONDOWN, tapped->box.x + 10, fy);
   finger(SDL_FINGERMOTION, 7, *tapped, 30);
+  for (int step = 1; step <= 5; ++step) touchMouse(SDL_MOUSEMOTION, tapped->box.x + 10, fy + 20 * step);
   ASSERT_TRUE(window.PumpEvents());
   engine.Tick(1.0 / 30);
   EXPECT_EQ(Input::touchCount(), 0) << "a finger on the list reached the map";
+  EXPECT_GT(list->verticalNormalizedPosition(), before) << "the finger did not drag the list";
+  touchMouse(SDL_MOUSEBUTTONUP, tapped->box.x + 10, fy + 100);
   finger(SDL_FINGERUP, 7, *tapped, 30);
   finger(SDL_FINGERDOWN, 8, *tapped, -12);  // left of the list, in the margin
   ASSERT_TRUE(window.PumpEvents());
