@@ -544,6 +544,7 @@ bool Window::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) hovered_.Reset();  // the pointer is over nothing of ours
         break;
       case SDL_MOUSEMOTION: {
         int x, y;
