@@ -81,14 +81,14 @@ void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSp
   input->_posWithLocationProvider = userMarker;
   auto* reload = field->gameObject().AddComponent<app::ReloadMap>();
   reload->_forwardGeocoder = input;
-  // The clear control at the field's right end, a full touch target: empties the field and
-  // closes the list; Escape presses it too.
+  // Escape closes the list and keeps the text; the clear control at the field's right end, a
+  // full touch target, empties the field as well.
+  field->escapeCancels = true;
   platform::ui::Button* clear = MakeTextButton(e, p, "ClearButton", "\u00d7");
   Place(clear->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-(kButtonWidth + theme::kGap), 0},
         {theme::kTouch, theme::kTouch});
   if (platform::ui::Text* label = clear->transform().GetChild(0)->gameObject().GetComponent<platform::ui::Text>())
     label->fontSize = theme::kHeading;
-  clear->isCancel = true;
   clear->gameObject().SetActive(false);
   input->_clearButton = &clear->gameObject();
   OnClick(clear, input, [](app::ForwardGeocodeUserInput& x) { x.ClearSearch(); });

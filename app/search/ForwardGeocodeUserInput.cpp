@@ -35,6 +35,9 @@ void ForwardGeocodeUserInput::Awake() {
     textChanges_ = field->onValueChanged.Connect([self](const std::string& text) {
       if (ForwardGeocodeUserInput* r = self.Get()) r->HandleUserInput(text);
     });
+    cancels_ = field->onCancel.Connect([self] {
+      if (ForwardGeocodeUserInput* r = self.Get()) r->CloseResults();
+    });
   }
 }
 
@@ -62,6 +65,8 @@ void ForwardGeocodeUserInput::ClearSearch() {
   CatagoriesManager::Instance().CloseList();
   if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(false);
 }
+
+void ForwardGeocodeUserInput::CloseResults() { CatagoriesManager::Instance().CloseList(); }
 
 void ForwardGeocodeUserInput::OnSearchResponse(const std::string& message) {
   auto response = DecodeAnswer<CategoryResponse>(message, "The place search's answer");

@@ -35,6 +35,8 @@ class ForwardGeocodeUserInput : public platform::Component {
   void OnSearch();  // bound to the search button
   // Bound to the clear control: empties the field (which empties the list) and closes the list.
   void ClearSearch();
+  // Escape in the field or the list: closes the list, the text kept for another search.
+  void CloseResults();
   void OnSearchResponse(const std::string& message);
   void SetBackendList(const CategoryResponse& response);
   void SetGoogledata();
@@ -45,6 +47,7 @@ class ForwardGeocodeUserInput : public platform::Component {
 
  private:
   platform::Event<const std::string&>::Connection textChanges_;
+  platform::Event<>::Connection cancels_;
 };
 
 }  // namespace app

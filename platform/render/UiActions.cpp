@@ -197,20 +197,39 @@ ui::Button* DefaultButton(const UiLayout& layout, const Component* near) {
   return best;
 }
 
-ui::Button* CancelButton(const UiLayout& layout, const Component* near) {
+namespace {
+// The cancel button or cancelling field in front closest to `near` (the last of equals).
+Component* CancelTarget(const UiLayout& layout, const Component* near, bool fieldsToo) {
   const std::vector<const Transform*> around = Around(near);
-  ui::Button* best = nullptr;
+  Component* best = nullptr;
   std::size_t bestDistance = 0;
   const auto [first, end] = FrontRows(layout);
   for (std::size_t i = first; i < end && i < layout.rows().size(); ++i) {
     const UiRow& row = layout.rows()[i];
-    if (row.kind != RowKind::Button || !TakesFocus(row)) continue;
-    auto* button = static_cast<ui::Button*>(row.component.Get());
-    if (!button->isCancel) continue;
-    const std::size_t distance = Distance(around, *button);
-    if (!best || distance <= bestDistance) best = button, bestDistance = distance;
+    if (!TakesFocus(row)) continue;
+    Component* c = row.component.Get();
+    const bool cancels = (row.kind == RowKind::Button && static_cast<ui::Button*>(c)->isCancel) ||
+                         (fieldsToo && row.kind == RowKind::Field && static_cast<ui::InputField*>(c)->escapeCancels);
+    if (!cancels) continue;
+    const std::size_t distance = Distance(around, *c);
+    if (!best || distance <= bestDistance) best = c, bestDistance = distance;
   }
   return best;
+}
+}  // namespace
+
+ui::Button* CancelButton(const UiLayout& layout, const Component* near) {
+  return static_cast<ui::Button*>(CancelTarget(layout, near, false));
+}
+
+bool Cancel(const UiLayout& layout, const Component* near) {
+  Component* target = CancelTarget(layout, near, true);
+  if (auto* button = dynamic_cast<ui::Button*>(target)) return button->Press();
+  if (auto* field = dynamic_cast<ui::InputField*>(target)) {
+    field->onCancel.Invoke();
+    return true;
+  }
+  return false;
 }
 
 bool DismissTopPopup(const UiLayout& layout, bool onlyWithoutChoice) {

@@ -45,6 +45,10 @@ nav::Popup* TopPopup(const UiLayout& layout);
 // The cancel button in front that Escape presses, or null: with several, the one closest in
 // the scene to `near`, else the last laid out (the panel drawn over the rest).
 ui::Button* CancelButton(const UiLayout& layout, const Component* near = nullptr);
+// What Escape does away from popups: presses the cancel button or fires the cancelling
+// field (InputField::escapeCancels) in front that is closest to `near`. Answers whether
+// there was one.
+bool Cancel(const UiLayout& layout, const Component* near);
 // Closes the popup in front as Escape or a tap beside it does: presses its cancel button
 // when it has one, else hides it. With `onlyWithoutChoice` (a tap beside it) a popup that
 // asks for a choice (more than one button, none of them a cancel) stays. Answers whether

@@ -259,9 +259,8 @@ void Window::Key(const SDL_KeyboardEvent& k) {
         return;
       }
       const Component* near = field ? static_cast<const Component*>(field) : control;
-      Weak<ui::Button> cancel(CancelButton(layout, near));
       Focus(nullptr);
-      if (ui::Button* button = cancel.Get()) button->Press();
+      Cancel(layout, near);
       return;
     }
     case SDLK_PAGEUP:

@@ -14,6 +14,8 @@
 #include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "app/progress/CollectiblesProgress.h"
+#include "app/search/CatagoriesManager.h"
+#include "app/search/ForwardGeocodeUserInput.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -308,6 +310,60 @@ TEST_F(XWindowTest, EscapeClosesTheForgotPasswordPanel) {
   ASSERT_TRUE(x->PressKey("Escape"));
   EXPECT_TRUE(FramesUntil([&] { return !panel->activeInHierarchy(); })) << "Escape left the panel open";
   EXPECT_TRUE(login->activeInHierarchy());
+}
+
+// The search's result list on the map screen: Escape closes it and keeps the text, the clear
+// control in the field closes it and empties the field, and a closed list leaves nothing of
+// itself over the map.
+TEST_F(XWindowTest, EscapeOrTheClearControlClosesTheSearchResults) {
+  ASSERT_NE(ShowOnly(app::names::screen::kMap), nullptr);
+  platform::GameObject* search = engine->Find("Canvas/Screens/Map/Search");
+  platform::GameObject* results = engine->Find("Canvas/Screens/Map/Search/Results");
+  ASSERT_TRUE(search && results);
+  auto* places = search->GetComponent<app::CatagoriesManager>();
+  auto* field = engine->Find("Canvas/Screens/Map/Search/SearchField")->GetComponent<platform::ui::InputField>();
+  auto* input = field->gameObject().GetComponent<app::ForwardGeocodeUserInput>();
+  ASSERT_TRUE(places && field && input);
+  platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+  const auto noMessage = [&] {
+    if (internet && internet->IsShown()) internet->Hide();
+  };
+  const auto listed = [&] {
+    // A search waiting on its answer sends no other: the cards come straight from here.
+    input->callonce = true;
+    field->SetText("Cairo");
+    for (int i = 0; i < 3; ++i) places->SetGmapResponseButton("Cairo Tower", "Zamalek, Cairo", {30.046, 31.224}, "1");
+    noMessage();
+    Frame();
+  };
+  const auto rowsOfTheList = [&] {
+    int n = 0;
+    for (const UiRow& row : window.renderer()->layout().rows())
+      if (const platform::GameObject* o = row.object.Get(); o && o->Path().starts_with(results->Path() + "/")) ++n;
+    return n;
+  };
+  x->Focus(shown);
+
+  listed();
+  ASSERT_TRUE(results->activeInHierarchy());
+  ASSERT_GT(rowsOfTheList(), 0);
+  ASSERT_TRUE(x->PressKey("Escape"));
+  EXPECT_TRUE(FramesUntil([&] { return !results->activeSelf(); })) << "Escape left the list open";
+  EXPECT_EQ(field->text(), "Cairo");
+  EXPECT_EQ(rowsOfTheList(), 0) << "the closed list still covers the map";
+
+  listed();
+  ASSERT_TRUE(results->activeInHierarchy());
+  const UiRow* clear = RowOf("Canvas/Screens/Map/Search/ClearButton");
+  ASSERT_NE(clear, nullptr) << "no clear control while the field holds text";
+  EXPECT_GE(clear->box.height, static_cast<int>(48 * window.renderer()->layout().scale()));
+  ClickOn(*clear);
+  EXPECT_TRUE(FramesUntil([&] { return field->text().empty() && !results->activeSelf(); }))
+      << "the clear control left \"" << field->text() << "\" and the list";
+  noMessage();
+  Frame();
+  EXPECT_EQ(rowsOfTheList(), 0);
+  EXPECT_EQ(RowOf("Canvas/Screens/Map/Search/ClearButton"), nullptr) << "an empty field shows the clear control";
 }
 
 }  // namespace
