@@ -248,7 +248,7 @@ void Renderer::DrawFocusRing(const Component& control, PixelRect box) {
   const int edge = Px(theme::kFocusEdge);
   OutlineBox(surface_,
              {box.x - gap - edge, box.y - gap - edge, box.width + 2 * (gap + edge), box.height + 2 * (gap + edge)},
-             edge, theme::kPrimaryText);
+             edge, theme::kPrimary);
 }
 
 void Renderer::DrawScrollbars(std::size_t first, std::size_t end) {

@@ -367,7 +367,7 @@ TEST_F(ControlsTest, PointerStatesShadeAControlAndADisabledOneShowsAtFortyPercen
   renderer.SetFocusedControl(button);
   renderer.Render(engine);
   const auto ringAt = [&](const UiRow* r) { return At(r->box.x + r->box.width / 2, r->box.y - 3); };
-  const auto& ring = platform::render::theme::kPrimaryText;
+  const auto& ring = platform::render::theme::kPrimary;
   EXPECT_EQ(ringAt(row), (Pixel{ring.r, ring.g, ring.b}));
   EXPECT_NE(ringAt(offRow), (Pixel{ring.r, ring.g, ring.b}));
 }
