@@ -114,6 +114,7 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   OnClick(send, &ui, [](app::UIManager& u) { u.OnForgetPassClick(); });
   Button* close = MakeTextButton(e, forgot, "CloseButton", "Close");
   PlaceRow(close, 2 * theme::kMargin + kField + theme::kButtonHeight + theme::kGap, kField);
+  close->isCancel = true;  // Escape closes the panel
   OnClick(close, &ui, [](app::UIManager& u) { u.Setforgetpassword(false); });
 
   // Registration, step 1.

@@ -137,6 +137,7 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   OnClick(book, booking, [](app::TimeManager& x) { x.OnTimeSet(); });
   platform::ui::Button* change = MakeSecondaryButton(e, c, "BackButton", "Change");
   PlaceRow(change, theme::kButtonHeight + theme::kGap, theme::kTouch);
+  change->isCancel = true;  // Escape steps back out of the open order
   OnClick(change, booking, [](app::TimeManager& x) { x.backfromOrderConfirm(); });
   booking->OrderConfirm = confirm;
 

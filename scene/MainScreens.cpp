@@ -143,7 +143,6 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
-  BuildSearchPanel(e, m, searchSpawner, map, userMarker);
 
   Button* start = MakeButton(e, m, "StartButton", "Start");
   PlaceFromBottom(start, theme::kCanvasWidth - theme::kMargin - 160, kSheetHeight + 16, 160, theme::kButtonHeight);
@@ -167,6 +166,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
   SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);
   SheetRow({checkIns, closeCheckIns, profile, help}, kActionRow);
+  // Last, so that the open result list lies over the screen's other controls.
+  BuildSearchPanel(e, m, searchSpawner, map, userMarker);
 
   // Profile screen; its controller refreshes each time the screen is shown.
   s.profile = MakeNode(e, screens, names::screen::kProfile);
@@ -256,7 +257,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   picker->_Month = MakeDropdown(e, &panel->transform(), "Month", MonthOptions());
   picker->_Year = MakeDropdown(e, &panel->transform(), "Year", {"Year"});
   OnClick(MakeButton(e, &panel->transform(), "YesButton", "OK"), picker, [](app::SetBirthDate& x) { x.YesClik(); });
-  OnClick(MakeButton(e, &panel->transform(), "NoButton", "Cancel"), picker, [](app::SetBirthDate& x) { x.Noclick(); });
+  Button* no = MakeButton(e, &panel->transform(), "NoButton", "Cancel");
+  no->isCancel = true;  // Escape and a tap beside the popup cancel it
+  OnClick(no, picker, [](app::SetBirthDate& x) { x.Noclick(); });
   return s;
 }
 

@@ -5,6 +5,7 @@
 #include "app/progress/CollectiblePrefeb.h"
 #include "app/progress/CollectiblesProgress.h"
 #include "platform/nav/Navigation.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace scene {
 
@@ -91,8 +92,13 @@ Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, cons
   bar->SetFillAmount(0);
   PlaceRow(bar, 144, 12);
   controller->progressimage = bar;
-  controller->ParentObject = MakeNode(e, s, "Cards");
-  PlaceFill(*controller->ParentObject.Get(), theme::kMargin, theme::kEdgeClear, theme::kMargin, 180);
+  // The cards scroll. The controller empties ParentObject, which must hold nothing but cards:
+  // the list's scrollbar sits beside it.
+  GameObject* cards = MakeNode(e, s, "Cards");
+  PlaceFill(*cards, theme::kMargin, theme::kEdgeClear, theme::kMargin, 180);
+  auto* scroll = cards->AddComponent<platform::ui::ScrollRect>();
+  scroll->verticalScrollbar = MakeNode(e, s, "CardsScrollbar")->AddComponent<platform::ui::Scrollbar>();
+  controller->ParentObject = cards;
   platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
   back->onClick.AddListener([closeEvent] { Navigation::Send(closeEvent); });

@@ -99,6 +99,8 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   // The popup's action at the right of its own row under the message.
   Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
       platform::render::theme::kTouch;
+  // It only puts the popup away: what Escape and a tap beside the popup do too.
+  ok->isCancel = true;
   platform::Weak<platform::nav::Popup> weak(popup);
   ok->onClick.AddListener([weak] {
     if (auto* p = weak.Get()) p->Hide();

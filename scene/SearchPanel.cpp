@@ -4,6 +4,7 @@
 #include "app/search/CategoryResult.h"
 #include "app/search/ForwardGeocodeUserInput.h"
 #include "app/search/ReloadMap.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace scene {
 
@@ -57,13 +58,19 @@ void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSp
   panel->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
   PlaceRow(*panel, theme::kEdgeClear, kBarHeight);
   Transform* p = &panel->transform();
+  // The results scroll under the bar; they show only while there are cards, so a closed or
+  // empty list leaves the map (and the user's dot) uncovered.
   GameObject* results = MakeNode(e, p, "Results");
   Place(*results, {0, 0}, {1, 0}, {0.5f, 1}, {0, -theme::kGap}, {0, kResultsHeight});
+  auto* scroll = results->AddComponent<platform::ui::ScrollRect>();
+  scroll->verticalScrollbar = MakeNode(e, &results->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
+  results->SetActive(false);
   auto* places = panel->AddComponent<app::CatagoriesManager>();
   places->prefebsize = kResultRowHeight;
   places->CategoryPrefeb = ResultCard(e, "MapPlaceCard", false);
   places->APICategoryPrefeb = ResultCard(e, "CategoryPlaceCard", true);
   places->ParentObject = MakeNode(e, &results->transform(), "Content");
+  places->ResultList = results;
   places->_spawnOnMap = searchSpawner;
   places->_map = map;
 
@@ -74,6 +81,17 @@ void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSp
   input->_posWithLocationProvider = userMarker;
   auto* reload = field->gameObject().AddComponent<app::ReloadMap>();
   reload->_forwardGeocoder = input;
+  // Escape closes the list and keeps the text; the clear control at the field's right end, a
+  // full touch target, empties the field as well.
+  field->escapeCancels = true;
+  platform::ui::Button* clear = MakeTextButton(e, p, "ClearButton", "\u00d7");
+  Place(clear->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-(kButtonWidth + theme::kGap), 0},
+        {theme::kTouch, theme::kTouch});
+  if (platform::ui::Text* label = clear->transform().GetChild(0)->gameObject().GetComponent<platform::ui::Text>())
+    label->fontSize = theme::kHeading;
+  clear->gameObject().SetActive(false);
+  input->_clearButton = &clear->gameObject();
+  OnClick(clear, input, [](app::ForwardGeocodeUserInput& x) { x.ClearSearch(); });
   platform::ui::Button* search = MakeButton(e, p, "SearchButton", "Search");
   Place(search->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kButtonWidth, 0});
   OnClick(search, input, [](app::ForwardGeocodeUserInput& x) { x.OnSearch(); });

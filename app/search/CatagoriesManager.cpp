@@ -4,6 +4,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/map/LatLonText.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace app {
 
@@ -20,6 +21,21 @@ void CatagoriesManager::OnSearch() {
   if (!parent) return;
   for (platform::Transform* child : parent->transform().children())
     if (child->gameObject().IsAlive()) gameObject().engine().Destroy(&child->gameObject());
+  CloseList();
+}
+
+platform::GameObject* CatagoriesManager::ListObject() const {
+  if (platform::GameObject* list = ResultList.Get()) return list;
+  return ParentObject.Get();
+}
+
+void CatagoriesManager::CloseList() {
+  if (platform::GameObject* list = ListObject(); list && list != &gameObject()) list->SetActive(false);
+}
+
+bool CatagoriesManager::IsListOpen() const {
+  const platform::GameObject* list = ListObject();
+  return list && list->activeSelf();
 }
 
 int CatagoriesManager::CardCount() const {
@@ -34,6 +50,11 @@ int CatagoriesManager::CardCount() const {
 CategoryResult* CatagoriesManager::MakeCard(const platform::Template& prefab) {
   platform::GameObject* parent = ParentObject.Get();
   if (!parent || !prefab) return nullptr;
+  if (platform::GameObject* list = ListObject(); list && !list->activeSelf()) {
+    list->SetActive(true);
+    // A new list starts at its top, wherever the last one was left.
+    if (auto* scroll = list->GetComponent<platform::ui::ScrollRect>()) scroll->SetVerticalNormalizedPosition(1);
+  }
   platform::GameObject* card = gameObject().engine().Instantiate(prefab, &parent->transform());
   return card ? card->GetComponent<CategoryResult>() : nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The place search's result list and its map: builds the two kinds of result card as the
 // last children of the list container and sizes the list to one row per card, clears cards
-// and markers before each new search, marks the chosen place and moves the map.
+// and markers before each new search, marks the chosen place and moves the map. The list
+// shows only while it holds cards (or until closed), so an empty or closed list covers none
+// of the map.
 #include <string>
 
 #include "app/account/Singleton.h"
@@ -26,6 +28,9 @@ class CatagoriesManager : public Singleton<CatagoriesManager> {
   platform::Weak<SpawnOnMap> _spawnOnMap;
   platform::Weak<platform::map::MapComponent> _map;
   platform::Weak<platform::ui::RectTransform> rt;  // taken from ParentObject at start
+  // What shows the cards (the list's viewport around ParentObject): shown with the first
+  // card, hidden when the cards go or the list is closed. Unset: ParentObject's own object.
+  platform::Weak<platform::GameObject> ResultList;
 
   void OnSearch();
   // Returns whether a card was made: a place whose position is not two numbers gets none.
@@ -40,6 +45,9 @@ class CatagoriesManager : public Singleton<CatagoriesManager> {
 
   // The live cards, in list order.
   int CardCount() const;
+  // Hides the list; the next card shows it again, scrolled to its top.
+  void CloseList();
+  bool IsListOpen() const;
 
  protected:
   void Start() override;
@@ -47,6 +55,7 @@ class CatagoriesManager : public Singleton<CatagoriesManager> {
  private:
   CategoryResult* MakeCard(const platform::Template& prefab);
   void FitToCards();
+  platform::GameObject* ListObject() const;
 };
 
 }  // namespace app

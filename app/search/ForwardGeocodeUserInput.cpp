@@ -35,11 +35,15 @@ void ForwardGeocodeUserInput::Awake() {
     textChanges_ = field->onValueChanged.Connect([self](const std::string& text) {
       if (ForwardGeocodeUserInput* r = self.Get()) r->HandleUserInput(text);
     });
+    cancels_ = field->onCancel.Connect([self] {
+      if (ForwardGeocodeUserInput* r = self.Get()) r->CloseResults();
+    });
   }
 }
 
 void ForwardGeocodeUserInput::HandleUserInput(const std::string& searchString) {
   if (searchString.empty()) callonce = false;
+  if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(!searchString.empty());
   CatagoriesManager::Instance().OnSearch();
   Debug::Log(std::string("callonce") + (callonce ? "True" : "False"));
   if (searchString.empty() || callonce) return;
@@ -55,6 +59,14 @@ void ForwardGeocodeUserInput::OnSearch() {
   Debug::Log("seraching...");
   HandleUserInput(field->text());
 }
+
+void ForwardGeocodeUserInput::ClearSearch() {
+  if (platform::ui::InputField* field = _inputField.Get()) field->SetText("");
+  CatagoriesManager::Instance().CloseList();
+  if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(false);
+}
+
+void ForwardGeocodeUserInput::CloseResults() { CatagoriesManager::Instance().CloseList(); }
 
 void ForwardGeocodeUserInput::OnSearchResponse(const std::string& message) {
   auto response = DecodeAnswer<CategoryResponse>(message, "The place search's answer");

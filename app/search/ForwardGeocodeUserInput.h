@@ -28,9 +28,15 @@ class ForwardGeocodeUserInput : public platform::Component {
   std::string _proximity;
   platform::map::GeocodeQuery _resource;
   platform::Event<const platform::map::GeocodeAnswer&> OnGeocoderResponse;
+  // The field's clear control: shown while there is text to clear.
+  platform::Weak<platform::GameObject> _clearButton;
 
   void HandleUserInput(const std::string& searchString);
   void OnSearch();  // bound to the search button
+  // Bound to the clear control: empties the field (which empties the list) and closes the list.
+  void ClearSearch();
+  // Escape in the field or the list: closes the list, the text kept for another search.
+  void CloseResults();
   void OnSearchResponse(const std::string& message);
   void SetBackendList(const CategoryResponse& response);
   void SetGoogledata();
@@ -41,6 +47,7 @@ class ForwardGeocodeUserInput : public platform::Component {
 
  private:
   platform::Event<const std::string&>::Connection textChanges_;
+  platform::Event<>::Connection cancels_;
 };
 
 }  // namespace app

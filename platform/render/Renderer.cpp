@@ -11,6 +11,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/SpriteRenderer.h"
 #include "platform/map/MapComponent.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/Theme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -26,11 +27,77 @@ constexpr float kTextInset = 12;
 constexpr float kToggleBox = 24;
 constexpr float kSpinnerDots = 8;
 
+constexpr float kScrollbarWidth = 4;
+constexpr float kScrollbarMinThumb = 24;
+constexpr Uint8 kDisabledBackdrop = 153;  // the backdrop over a disabled control: 40 % of it shows
+
 // A field's box: rounded, filled, with an edge of `edge` pixels.
-void FieldBox(SDL_Surface* s, PixelRect box, int radius, int edge, Rgba edgeColour) {
+void FieldBox(SDL_Surface* s, PixelRect box, int radius, int edge, Rgba edgeColour, Rgba fill = theme::kFieldFill) {
   FillRoundedBox(s, box, radius, edgeColour);
   FillRoundedBox(s, {box.x + edge, box.y + edge, box.width - 2 * edge, box.height - 2 * edge},
-                 std::max(0, radius - edge), theme::kFieldFill);
+                 std::max(0, radius - edge), fill);
+}
+
+// A rounded box blended by its colour's alpha, row by row.
+void BlendRoundedBox(SDL_Surface* s, PixelRect box, int radius, Rgba c) {
+  if (c.a == 255) return FillRoundedBox(s, box, radius, c);
+  radius = std::clamp(radius, 0, std::min(box.width, box.height) / 2);
+  for (int i = 0; i < box.height; ++i) {
+    const int fromEdge = std::min(i, box.height - 1 - i);
+    int inset = 0;
+    if (fromEdge < radius) {
+      const double dy = radius - fromEdge - 0.5;
+      inset = radius - static_cast<int>(std::lround(std::sqrt(radius * radius - dy * dy)));
+    }
+    BlendBox(s, {box.x + inset, box.y + i, box.width - 2 * inset, 1}, c);
+  }
+}
+
+// What lies under a control before it is drawn, laid back over it at 60 % afterwards, so the
+// control shows at 40 % opacity whatever it is drawn on.
+class Backdrop {
+ public:
+  Backdrop(SDL_Surface* target, PixelRect box) : target_(target), box_(Intersect(box, {0, 0, target->w, target->h})) {
+    if (box_.width <= 0 || box_.height <= 0) return;
+    saved_ = SDL_CreateRGBSurfaceWithFormat(0, box_.width, box_.height, 32, target->format->format);
+    if (!saved_) return;
+    SDL_Rect from{box_.x, box_.y, box_.width, box_.height};
+    SDL_SetSurfaceBlendMode(target, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(target, &from, saved_, nullptr);
+  }
+  ~Backdrop() {
+    if (!saved_) return;
+    SDL_SetSurfaceBlendMode(saved_, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceAlphaMod(saved_, kDisabledBackdrop);
+    SDL_Rect clip;
+    SDL_GetClipRect(target_, &clip);
+    SDL_Rect to{box_.x, box_.y, box_.width, box_.height};
+    SDL_BlitSurface(saved_, nullptr, target_, &to);
+    SDL_SetClipRect(target_, &clip);
+    SDL_FreeSurface(saved_);
+  }
+  Backdrop(const Backdrop&) = delete;
+  Backdrop& operator=(const Backdrop&) = delete;
+
+ private:
+  SDL_Surface* target_;
+  PixelRect box_;
+  SDL_Surface* saved_ = nullptr;
+};
+
+// Whether a control takes input: a disabled one is drawn faded.
+bool Interactable(const UiRow& row) {
+  const Component* c = row.component.Get();
+  switch (row.kind) {
+    case RowKind::Button:
+      return static_cast<const ui::Button*>(c)->interactable;
+    case RowKind::Toggle:
+      return static_cast<const ui::Toggle*>(c)->interactable;
+    case RowKind::Dropdown:
+      return static_cast<const ui::Dropdown*>(c)->interactable;
+    default:
+      return true;
+  }
 }
 
 SDL_Rect ToSdl(PixelRect r) { return {r.x, r.y, r.width, r.height}; }
@@ -134,12 +201,16 @@ SDL_Surface* Renderer::Render(SceneView& view) {
   const auto& popups = layout_.popups();
   const std::size_t screenRows = popups.empty() ? rows.size() : popups.front().firstRow;
   for (std::size_t i = 0; i < screenRows; ++i) DrawClipped(rows[i], overMap);
+  DrawScrollbars(0, screenRows);
   for (const PopupPanel& panel : popups) {
     BlendBox(surface_, {0, 0, width_, height_}, theme::kScrim);
     FillRoundedBox(surface_, panel.box, Px(theme::kCardRadius), theme::kSurface);
     if (panel.spinner) DrawSpinner(panel.box);
     for (std::size_t i = panel.firstRow; i < panel.endRow; ++i) DrawClipped(rows[i], false);
+    DrawScrollbars(panel.firstRow, panel.endRow);
   }
+  SDL_SetClipRect(surface_, nullptr);
+  DrawDropdownList();
   SDL_SetClipRect(surface_, nullptr);
   return surface_;
 }
@@ -149,7 +220,98 @@ int Renderer::Px(float units) const { return std::max(1, static_cast<int>(std::l
 void Renderer::DrawClipped(const UiRow& row, bool overMap) {
   const SDL_Rect clip = ToSdl(row.clip);
   SDL_SetClipRect(surface_, &clip);
+  if (row.component && !Interactable(row)) {
+    const Backdrop faded(surface_, Intersect(row.box, row.clip));
+    DrawRow(row, overMap);
+    return;
+  }
   DrawRow(row, overMap);
+}
+
+Rgba Renderer::StateFill(const GameObject& object, Rgba fill) const {
+  const bool pressed = pressed_.Get() == &object;
+  const bool hovered = hovered_.Get() == &object;
+  if (!pressed && !hovered) return fill;
+  // A clear fill (a text button) gets a faint wash instead.
+  if (fill.a == 0) return pressed ? Rgba{0, 0, 0, 40} : Rgba{255, 255, 255, 20};
+  const auto shade = [&](Uint8 c) {
+    const double v = pressed ? c * 0.92 : c + (255 - c) * 0.08;
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 255.0)));
+  };
+  return {shade(fill.r), shade(fill.g), shade(fill.b), fill.a};
+}
+
+void Renderer::DrawFocusRing(const Component& control, PixelRect box) {
+  if (focusedControl_.Get() != &control) return;
+  // Just outside the box, so it shows on a primary button as on a clear one.
+  const int gap = Px(2);
+  const int edge = Px(theme::kFocusEdge);
+  OutlineBox(surface_,
+             {box.x - gap - edge, box.y - gap - edge, box.width + 2 * (gap + edge), box.height + 2 * (gap + edge)},
+             edge, theme::kPrimary);
+}
+
+void Renderer::DrawScrollbars(std::size_t first, std::size_t end) {
+  for (const ScrollView& view : layout_.scrollViews()) {
+    const ui::ScrollRect* list = view.list.Get();
+    if (!list || view.firstRow < first || view.firstRow >= std::max(end, first + 1) || view.overflow <= 0) continue;
+    const float opacity = list->ScrollbarOpacity();
+    if (opacity <= 0) continue;
+    const PixelRect vp = view.viewport;
+    const int width = Px(kScrollbarWidth);
+    const int thumb = std::clamp(
+        static_cast<int>(std::lround(static_cast<double>(vp.height) * vp.height / (vp.height + view.overflow))),
+        std::min(vp.height, Px(kScrollbarMinThumb)), vp.height);
+    const float at = std::clamp(list->verticalNormalizedPosition(), 0.0f, 1.0f);
+    const int top = vp.y + static_cast<int>(std::lround((1.0f - at) * static_cast<float>(vp.height - thumb)));
+    Rgba c = theme::kOnSurface;
+    c.a = static_cast<Uint8>(std::lround(160 * opacity));
+    const SDL_Rect clip = ToSdl(vp);
+    SDL_SetClipRect(surface_, &clip);
+    BlendRoundedBox(surface_, {vp.x + vp.width - width - Px(2), top, width, thumb}, width / 2, c);
+  }
+  SDL_SetClipRect(surface_, nullptr);
+}
+
+void Renderer::DrawDropdownList() {
+  if (!openList_ || !openList_->isOpen()) return;
+  const DropdownOverlay o = PlaceDropdownList(layout_, *openList_);
+  const ui::Dropdown* dropdown = openList_->dropdown();
+  if (!o.shown || !dropdown) return;
+  SDL_SetClipRect(surface_, nullptr);
+  // It floats: a soft shadow under a raised card.
+  BlendRoundedBox(surface_, {o.card.x + Px(1), o.card.y + Px(3), o.card.width, o.card.height}, Px(theme::kFieldRadius),
+                  {0, 0, 0, 110});
+  FillRoundedBox(surface_, o.card, Px(theme::kFieldRadius), theme::kSurfaceRaised);
+  const PixelRect vp = o.Viewport();
+  const SDL_Rect clip = ToSdl(vp);
+  SDL_SetClipRect(surface_, &clip);
+  const int px = Px(static_cast<float>(UiLayout::FontPixels(theme::kBody)));
+  const int inset = Px(kTextInset);
+  const int mark = Px(20);
+  const int first = std::max(0, static_cast<int>(std::floor(openList_->scroll())));
+  const int last = std::min(openList_->count() - 1, first + openList_->visibleRows());
+  for (int i = first; i <= last; ++i) {
+    const PixelRect box = o.EntryBox(*openList_, i);
+    const bool chosen = i == dropdown->value();
+    if (i == openList_->highlight()) BlendBox(surface_, Intersect(box, vp), {0x1F, 0x6F, 0xEB, 110});
+    const std::string& text = dropdown->options[static_cast<std::size_t>(i)].text;
+    const PixelRect textClip = Intersect({box.x, box.y, std::max(0, box.width - 2 * mark - inset), box.height}, vp);
+    fonts_.Draw(surface_, text, px, chosen ? theme::kPrimaryText : theme::kOnSurface, box.x + inset, box.y, box.height,
+                textClip);
+    // The current entry carries a tick as well as its colour.
+    if (chosen)
+      DrawCheck(surface_, {box.x + box.width - inset - mark, box.y + (box.height - mark) / 2, mark, mark},
+                theme::kPrimaryText);
+  }
+  if (openList_->count() > openList_->visibleRows()) {
+    const int width = Px(kScrollbarWidth);
+    const double share = static_cast<double>(openList_->visibleRows()) / openList_->count();
+    const int thumb = std::max(Px(kScrollbarMinThumb), static_cast<int>(std::lround(vp.height * share)));
+    const double at = openList_->MaxScroll() > 0 ? openList_->scroll() / openList_->MaxScroll() : 0;
+    const int top = vp.y + static_cast<int>(std::lround(at * (vp.height - thumb)));
+    BlendRoundedBox(surface_, {vp.x + vp.width - width - Px(2), top, width, thumb}, width / 2, {0xE6, 0xED, 0xF3, 160});
+  }
 }
 
 void Renderer::DrawSpinner(PixelRect card) {
@@ -197,7 +359,7 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       auto* field = static_cast<ui::InputField*>(c);
       const bool focused = focus_.Get() == field;
       FieldBox(surface_, box, Px(theme::kFieldRadius), focused ? Px(theme::kFocusEdge) : 1,
-               focused ? theme::kPrimary : theme::kFieldEdge);
+               focused ? theme::kPrimary : theme::kFieldEdge, StateFill(*object, theme::kFieldFill));
       ui::Text* placeholder = field->placeholder.Get();
       const int px = Px(static_cast<float>(UiLayout::FontPixels(placeholder ? placeholder->fontSize : theme::kBody)));
       if (field->text().empty()) {
@@ -222,12 +384,10 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       auto* button = static_cast<ui::Button*>(c);
       const ui::Image* face = object->GetComponent<ui::Image>();
       Rgba fill = theme::kPrimary;
-      if (!button->interactable)
-        fill = theme::kDisabled;
-      else if (face && face->enabled())
-        fill = Rgba::From(face->color);
-      if (fill.a > 0) FillRoundedBox(surface_, box, Px(theme::kButtonRadius), fill);
-      if (focusedButton_.Get() == button) OutlineBox(surface_, box, Px(2), theme::kPrimary);
+      if (face && face->enabled()) fill = Rgba::From(face->color);
+      if (button->interactable) fill = StateFill(*object, fill);
+      if (fill.a > 0) BlendRoundedBox(surface_, box, Px(theme::kButtonRadius), fill);
+      DrawFocusRing(*button, box);
       if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, inset, true, inner);
       break;
     }
@@ -237,11 +397,12 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       const int side = Px(kToggleBox);
       const PixelRect check{box.x, box.y + (box.height - side) / 2, side, side};
       if (toggle->isOn()) {
-        FillRoundedBox(surface_, check, Px(4), theme::kPrimary);
+        FillRoundedBox(surface_, check, Px(4), StateFill(*object, theme::kPrimary));
         DrawCheck(surface_, check, theme::kOnPrimary);
       } else {
-        FieldBox(surface_, check, Px(4), 1, theme::kMuted);
+        FieldBox(surface_, check, Px(4), 1, theme::kMuted, StateFill(*object, theme::kFieldFill));
       }
+      DrawFocusRing(*toggle, box);
       const PixelRect after{check.x + side, box.y, std::max(0, box.width - side), box.height};
       if (ui::Text* label = row.label.Get()) {
         if (label->enabled()) DrawText(*label, after, inset, false, within(after));
@@ -252,7 +413,8 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       break;
     }
     case RowKind::Dropdown: {
-      FieldBox(surface_, box, Px(theme::kFieldRadius), 1, theme::kFieldEdge);
+      FieldBox(surface_, box, Px(theme::kFieldRadius), 1, theme::kFieldEdge, StateFill(*object, theme::kFieldFill));
+      DrawFocusRing(*c, box);
       const int arrow = Px(8);
       const PixelRect textClip{inner.x, inner.y, std::max(0, inner.width - 4 * arrow), inner.height};
       if (ui::Text* caption = row.label.Get(); caption && caption->enabled())

@@ -16,6 +16,7 @@
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DropdownList.h"
 #include "platform/ui/InputField.h"
 
 namespace platform::render {
@@ -48,9 +49,18 @@ class Renderer {
   // The field typing goes into; drawn with a highlighted edge. Null: none.
   void SetFocus(ui::InputField* field) { focus_ = field; }
   ui::InputField* focus() const { return focus_.Get(); }
-  // The button the keyboard's Tab reached; drawn with the same edge. Null: none.
-  void SetFocusedButton(ui::Button* button) { focusedButton_ = button; }
-  ui::Button* focusedButton() const { return focusedButton_.Get(); }
+  // The button, toggle or drop-down the keyboard's Tab reached; drawn with a focus ring. Null: none.
+  void SetFocusedControl(Component* control) { focusedControl_ = control; }
+  Component* focusedControl() const { return focusedControl_.Get(); }
+  void SetFocusedButton(ui::Button* button) { focusedControl_ = button; }
+  ui::Button* focusedButton() const { return dynamic_cast<ui::Button*>(focusedControl_.Get()); }
+  // The element under the pointer (drawn lighter) and the one held down (drawn darker).
+  void SetPointerState(GameObject* hovered, GameObject* pressed) {
+    hovered_ = hovered;
+    pressed_ = pressed;
+  }
+  // The open drop-down list drawn over everything (null: none). Kept by the caller.
+  void SetOpenList(const ui::DropdownList* list) { openList_ = list; }
   // The last picture as RGBA rows (empty when there is no surface).
   Texture ToTexture() const;
 
@@ -60,6 +70,14 @@ class Renderer {
   void DrawClipped(const UiRow& row, bool overMap);
   void DrawRow(const UiRow& row, bool overMap);
   void DrawSpinner(PixelRect card);
+  // The thin bars of the scroll views among rows [first, end) that moved lately.
+  void DrawScrollbars(std::size_t first, std::size_t end);
+  void DrawDropdownList();
+  // A control's fill as the pointer and the keyboard leave it: lighter under the pointer,
+  // darker while pressed.
+  Rgba StateFill(const GameObject& object, Rgba fill) const;
+  // The focus ring around a control's box, when it is the focused one.
+  void DrawFocusRing(const Component& control, PixelRect box);
   void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
   void DrawImage(const UiRow& row);
   // The camera view: the camera's picture, then the scene's sprites and glows as the main
@@ -75,7 +93,10 @@ class Renderer {
   MapLayer map_;
   UiLayout layout_;
   Weak<ui::InputField> focus_;
-  Weak<ui::Button> focusedButton_;
+  Weak<Component> focusedControl_;
+  Weak<GameObject> hovered_;
+  Weak<GameObject> pressed_;
+  const ui::DropdownList* openList_ = nullptr;
   unsigned frames_ = 0;  // pictures drawn, which turn the busy sign
   // Answers whether the pointer is over an element of the last picture's layout.
   EventSystem::Registration pointerTest_;

@@ -9,6 +9,9 @@
 namespace platform::render {
 
 namespace {
+// Boxes whose tops differ by less than this, in canvas units, read as one line.
+constexpr float kLineSlack = 12;
+
 // The rows in front: the topmost popup's while one is shown, else the screen's.
 std::pair<std::size_t, std::size_t> FrontRows(const UiLayout& layout) {
   const auto& popups = layout.popups();
@@ -19,8 +22,34 @@ std::pair<std::size_t, std::size_t> FrontRows(const UiLayout& layout) {
 bool TakesFocus(const UiRow& row) {
   const Component* c = row.component.Get();
   if (!c || !c->IsActiveAndEnabled()) return false;
-  if (row.kind == RowKind::Field) return true;
-  return row.kind == RowKind::Button && static_cast<const ui::Button*>(c)->interactable;
+  switch (row.kind) {
+    case RowKind::Field:
+      return true;
+    case RowKind::Button:
+      return static_cast<const ui::Button*>(c)->interactable;
+    case RowKind::Toggle:
+      return static_cast<const ui::Toggle*>(c)->interactable;
+    case RowKind::Dropdown:
+      return static_cast<const ui::Dropdown*>(c)->interactable;
+    case RowKind::Label:
+    case RowKind::Image:
+      return false;
+  }
+  return false;
+}
+
+// How far up from `near` (listed with its parents, nearest first) `c`'s branch joins it.
+std::size_t Distance(const std::vector<const Transform*>& around, const Component& c) {
+  std::size_t distance = around.size();
+  for (const Transform* t = &c.gameObject().transform(); t && distance == around.size(); t = t->parent())
+    distance = static_cast<std::size_t>(std::find(around.begin(), around.end(), t) - around.begin());
+  return distance;
+}
+
+std::vector<const Transform*> Around(const Component* near) {
+  std::vector<const Transform*> around;
+  for (const Transform* t = near ? &near->gameObject().transform() : nullptr; t; t = t->parent()) around.push_back(t);
+  return around;
 }
 }  // namespace
 
@@ -36,14 +65,9 @@ ui::InputField* ClickRow(const UiRow& row) {
       if (toggle->interactable) toggle->SetIsOn(!toggle->isOn());
       return nullptr;
     }
-    case RowKind::Dropdown: {
-      auto* dropdown = static_cast<ui::Dropdown*>(c);
-      const int n = static_cast<int>(dropdown->options.size());
-      if (dropdown->interactable && n > 0) dropdown->SetValue((dropdown->value() + 1) % n);
-      return nullptr;
-    }
     case RowKind::Field:
       return static_cast<ui::InputField*>(c);
+    case RowKind::Dropdown:
     case RowKind::Label:
     case RowKind::Image:
       return nullptr;
@@ -114,11 +138,37 @@ void MoveCaret(ui::InputField& field, CaretMove move) {
   }
 }
 
+std::vector<std::size_t> ReadingOrder(const std::vector<PixelRect>& boxes, int lineSlack) {
+  std::vector<std::size_t> byTop(boxes.size());
+  for (std::size_t i = 0; i < byTop.size(); ++i) byTop[i] = i;
+  std::stable_sort(byTop.begin(), byTop.end(), [&](std::size_t a, std::size_t b) { return boxes[a].y < boxes[b].y; });
+  std::vector<std::size_t> order;
+  order.reserve(boxes.size());
+  for (std::size_t start = 0; start < byTop.size();) {
+    std::size_t end = start + 1;
+    while (end < byTop.size() && boxes[byTop[end]].y - boxes[byTop[start]].y <= lineSlack) ++end;
+    std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(start),
+                     byTop.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](std::size_t a, std::size_t b) { return boxes[a].x < boxes[b].x; });
+    order.insert(order.end(), byTop.begin() + static_cast<std::ptrdiff_t>(start),
+                 byTop.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+  return order;
+}
+
 std::vector<const UiRow*> FocusOrder(const UiLayout& layout) {
-  std::vector<const UiRow*> order;
+  std::vector<const UiRow*> candidates;
   const auto [first, end] = FrontRows(layout);
   for (std::size_t i = first; i < end && i < layout.rows().size(); ++i)
-    if (TakesFocus(layout.rows()[i])) order.push_back(&layout.rows()[i]);
+    if (TakesFocus(layout.rows()[i])) candidates.push_back(&layout.rows()[i]);
+  // A list scrolled on shifts its rows off the viewport; they still read in their place.
+  std::vector<PixelRect> boxes;
+  boxes.reserve(candidates.size());
+  for (const UiRow* row : candidates) boxes.push_back(row->box);
+  std::vector<const UiRow*> order;
+  order.reserve(candidates.size());
+  for (std::size_t i : ReadingOrder(boxes, layout.Scaled(kLineSlack))) order.push_back(candidates[i]);
   return order;
 }
 
@@ -134,21 +184,65 @@ const UiRow* NextInFocusOrder(const UiLayout& layout, const Component* current, 
 }
 
 ui::Button* DefaultButton(const UiLayout& layout, const Component* near) {
-  std::vector<const Transform*> around;  // `near` and its parents, nearest first
-  for (const Transform* t = near ? &near->gameObject().transform() : nullptr; t; t = t->parent()) around.push_back(t);
+  const std::vector<const Transform*> around = Around(near);  // `near` and its parents, nearest first
   ui::Button* best = nullptr;
   std::size_t bestDistance = 0;
   for (const UiRow* row : FocusOrder(layout)) {
     if (row->kind != RowKind::Button) continue;
     auto* button = static_cast<ui::Button*>(row->component.Get());
     if (!button->isDefault) continue;
-    // How far up from `near` the button's branch joins it.
-    std::size_t distance = around.size();
-    for (const Transform* t = &button->gameObject().transform(); t && distance == around.size(); t = t->parent())
-      distance = static_cast<std::size_t>(std::find(around.begin(), around.end(), t) - around.begin());
+    const std::size_t distance = Distance(around, *button);
     if (!best || distance < bestDistance) best = button, bestDistance = distance;
   }
   return best;
+}
+
+namespace {
+// The cancel button or cancelling field in front closest to `near` (the last of equals).
+Component* CancelTarget(const UiLayout& layout, const Component* near, bool fieldsToo) {
+  const std::vector<const Transform*> around = Around(near);
+  Component* best = nullptr;
+  std::size_t bestDistance = 0;
+  const auto [first, end] = FrontRows(layout);
+  for (std::size_t i = first; i < end && i < layout.rows().size(); ++i) {
+    const UiRow& row = layout.rows()[i];
+    if (!TakesFocus(row)) continue;
+    Component* c = row.component.Get();
+    const bool cancels = (row.kind == RowKind::Button && static_cast<ui::Button*>(c)->isCancel) ||
+                         (fieldsToo && row.kind == RowKind::Field && static_cast<ui::InputField*>(c)->escapeCancels);
+    if (!cancels) continue;
+    const std::size_t distance = Distance(around, *c);
+    if (!best || distance <= bestDistance) best = c, bestDistance = distance;
+  }
+  return best;
+}
+}  // namespace
+
+ui::Button* CancelButton(const UiLayout& layout, const Component* near) {
+  return static_cast<ui::Button*>(CancelTarget(layout, near, false));
+}
+
+bool Cancel(const UiLayout& layout, const Component* near) {
+  Component* target = CancelTarget(layout, near, true);
+  if (auto* button = dynamic_cast<ui::Button*>(target)) return button->Press();
+  if (auto* field = dynamic_cast<ui::InputField*>(target)) {
+    field->onCancel.Invoke();
+    return true;
+  }
+  return false;
+}
+
+bool DismissTopPopup(const UiLayout& layout, bool onlyWithoutChoice) {
+  nav::Popup* popup = TopPopup(layout);
+  if (!popup) return false;
+  if (ui::Button* cancel = CancelButton(layout)) return cancel->Press();
+  if (onlyWithoutChoice) {
+    int buttons = 0;
+    for (const UiRow* row : FocusOrder(layout)) buttons += row->kind == RowKind::Button ? 1 : 0;
+    if (buttons > 1) return false;  // it waits for an answer
+  }
+  popup->Hide();
+  return true;
 }
 
 nav::Popup* TopPopup(const UiLayout& layout) {

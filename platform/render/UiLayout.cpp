@@ -76,6 +76,7 @@ Rect UiLayout::ToUnits(PixelRect pixels) const {
 void UiLayout::Clear() {
   rows_.clear();
   popups_.clear();
+  scrollViews_.clear();
   shownPopups_.clear();
   cursor_ = 0;
 }
@@ -141,7 +142,8 @@ void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui
   rows_.push_back(std::move(row));
 }
 
-void UiLayout::ScrollRows(std::size_t firstRow, PixelRect viewport, float position) {
+void UiLayout::ScrollRows(std::size_t firstRow, PixelRect viewport, ui::ScrollRect& list) {
+  const float position = list.verticalNormalizedPosition();
   int bottom = viewport.y;
   for (std::size_t r = firstRow; r < rows_.size(); ++r) bottom = std::max(bottom, rows_[r].box.y + rows_[r].box.height);
   // Position 1 shows the top of the content, 0 its end; a drag past an end goes beyond.
@@ -152,6 +154,14 @@ void UiLayout::ScrollRows(std::size_t firstRow, PixelRect viewport, float positi
     row.box.y -= shift;
     row.clip = Intersect(row.clip, viewport);
   }
+  // Wheels and keys move the list by canvas units; it needs to know how many there are to go.
+  list.SetOverflow(scale_ > 0 ? static_cast<float>(overflow) / scale_ : 0);
+  // A short list takes the pointer only where it has rows: below them lies what is behind it.
+  // An empty one keeps its whole viewport, so it can still be pulled for more.
+  const int contentBottom =
+      rows_.size() > firstRow ? std::min(viewport.y + viewport.height, bottom - shift) : viewport.y + viewport.height;
+  const PixelRect hit{viewport.x, viewport.y, viewport.width, std::max(0, contentBottom - viewport.y)};
+  scrollViews_.push_back({&list, viewport, hit, overflow, firstRow, rows_.size()});
 }
 
 void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<GameObject*>* popupsFound) {
@@ -212,8 +222,7 @@ void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<Game
     cursor_ = box.y;
     Children(o, {units, box.x, box.x + box.width}, 0, consumed, popupsFound);
     cursor_ = slotHeight > 0 ? savedCursor + slotHeight + Scaled(kGap) : savedCursor;
-    if (auto* list = Enabled<ui::ScrollRect>(o))
-      ScrollRows(firstRow + (tookRow ? 1 : 0), box, list->verticalNormalizedPosition());
+    if (auto* list = Enabled<ui::ScrollRect>(o)) ScrollRows(firstRow + (tookRow ? 1 : 0), box, *list);
     return;
   }
   const int indent = tookRow || depth >= kGroupDepth ? Scaled(kIndent) : 0;
@@ -238,9 +247,33 @@ const UiRow* UiLayout::RowAt(int x, int y) const {
   return nullptr;
 }
 
+const ScrollView* UiLayout::ScrollViewAt(int x, int y) const {
+  const std::size_t front = popups_.empty() ? 0 : popups_.back().firstRow;
+  // Inner views are laid out after (and recorded before) the views holding them.
+  const ScrollView* found = nullptr;
+  for (const ScrollView& view : scrollViews_) {
+    if (view.firstRow < front || !view.list || !view.hit.Contains(x, y)) continue;
+    if (!found || (view.firstRow >= found->firstRow && view.endRow <= found->endRow)) found = &view;
+  }
+  return found;
+}
+
+const ScrollView* UiLayout::ScrollViewOf(const UiRow* row) const {
+  if (!row || rows_.empty() || row < rows_.data() || row >= rows_.data() + rows_.size()) return nullptr;
+  const auto index = static_cast<std::size_t>(row - rows_.data());
+  const ScrollView* found = nullptr;
+  for (const ScrollView& view : scrollViews_) {
+    if (index < view.firstRow || index >= view.endRow || !view.list) continue;
+    if (!found || (view.firstRow >= found->firstRow && view.endRow <= found->endRow)) found = &view;
+  }
+  return found;
+}
+
 bool UiLayout::IsInteractiveAt(int x, int y) const {
   if (!popups_.empty()) return true;
   // A placed picture is a sheet or card laid over what is behind it: the pointer is on it.
+  // A list's viewport takes the pointer between its rows too, so a drag there scrolls it.
+  if (ScrollViewAt(x, y)) return true;
   const UiRow* row = RowAt(x, y);
   return row && ((row->kind != RowKind::Label && row->kind != RowKind::Image) || row->placed);
 }

@@ -11,6 +11,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Weak.h"
+#include "platform/ui/ScrollRect.h"
 #include "platform/ui/Text.h"
 
 namespace platform::render {
@@ -39,6 +40,16 @@ struct UiRow {
 struct PopupPanel {
   PixelRect box;
   bool spinner = false;      // a popup with nothing to show is a busy sign
+  std::size_t firstRow = 0;  // its rows are [firstRow, endRow) of UiLayout::rows()
+  std::size_t endRow = 0;
+};
+
+// A placed scroll view as laid out: where it shows its content and how much more there is.
+struct ScrollView {
+  Weak<ui::ScrollRect> list;
+  PixelRect viewport;
+  PixelRect hit;             // the part of the viewport its content covers: where it takes the pointer
+  int overflow = 0;          // pixels of content below the viewport at the top position
   std::size_t firstRow = 0;  // its rows are [firstRow, endRow) of UiLayout::rows()
   std::size_t endRow = 0;
 };
@@ -72,6 +83,11 @@ class UiLayout {
 
   const std::vector<UiRow>& rows() const { return rows_; }
   const std::vector<PopupPanel>& popups() const { return popups_; }
+  const std::vector<ScrollView>& scrollViews() const { return scrollViews_; }
+  // The innermost scroll view in front whose viewport holds the pixel, or null.
+  const ScrollView* ScrollViewAt(int x, int y) const;
+  // The innermost scroll view holding the row, or null.
+  const ScrollView* ScrollViewOf(const UiRow* row) const;
   // The row under the pixel, or null. While a popup is shown only the topmost one's rows
   // answer, as its dimmed overlay covers everything beneath it.
   const UiRow* RowAt(int x, int y) const;
@@ -91,10 +107,11 @@ class UiLayout {
                 std::vector<GameObject*>* popupsFound);
   void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, const Area& area, int height,
               const PixelRect* placedBox);
-  void ScrollRows(std::size_t firstRow, PixelRect viewport, float position);
+  void ScrollRows(std::size_t firstRow, PixelRect viewport, ui::ScrollRect& list);
 
   std::vector<UiRow> rows_;
   std::vector<PopupPanel> popups_;
+  std::vector<ScrollView> scrollViews_;
   std::vector<GameObject*> shownPopups_;
   int cursor_ = 0;
   float scale_ = 1;

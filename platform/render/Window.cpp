@@ -6,8 +6,11 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/UiActions.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/Toggle.h"
 
 namespace platform::render {
 
@@ -94,6 +97,9 @@ void Window::Close() {
   }
   renderer_.reset();
   pressed_.Reset();
+  list_.Close();
+  drag_ = {};
+  listFingers_.clear();
 }
 
 void Window::ToPicture(int wx, int wy, int& x, int& y) const {
@@ -109,11 +115,11 @@ void Window::FeedMouse(int x, int y) {
 }
 
 void Window::Focus(ui::InputField* field) {
-  renderer_->SetFocusedButton(nullptr);
+  renderer_->SetFocusedControl(nullptr);
   if (field == renderer_->focus()) return;
   if (ui::InputField* old = renderer_->focus()) old->composing.clear();
   renderer_->SetFocus(field);
-  if (field)
+  if (field || list_.isOpen())
     SDL_StartTextInput();
   else
     SDL_StopTextInput();
@@ -121,31 +127,113 @@ void Window::Focus(ui::InputField* field) {
 
 void Window::FocusRow(const UiRow* row) {
   Component* c = row ? row->component.Get() : nullptr;
-  if (c && row->kind == RowKind::Field) return Focus(static_cast<ui::InputField*>(c));
+  if (c && row->kind == RowKind::Field) {
+    Focus(static_cast<ui::InputField*>(c));
+  } else {
+    Focus(nullptr);
+    if (c && row->kind != RowKind::Label && row->kind != RowKind::Image) renderer_->SetFocusedControl(c);
+  }
+  // A row scrolled out of its list's view is brought into it.
+  const UiLayout& layout = renderer_->layout();
+  const ScrollView* view = layout.ScrollViewOf(row);
+  ui::ScrollRect* list = view ? view->list.Get() : nullptr;
+  if (!list || layout.scale() <= 0) return;
+  const PixelRect box = row->box;
+  const PixelRect vp = view->viewport;
+  if (box.y < vp.y)
+    list->ScrollBy(static_cast<float>(vp.y - box.y) / layout.scale());
+  else if (box.y + box.height > vp.y + vp.height)
+    list->ScrollBy(-static_cast<float>(box.y + box.height - vp.y - vp.height) / layout.scale());
+}
+
+void Window::OpenList(ui::Dropdown& dropdown) {
+  if (!list_.Open(dropdown)) return;
   Focus(nullptr);
-  if (c && row->kind == RowKind::Button) renderer_->SetFocusedButton(static_cast<ui::Button*>(c));
+  renderer_->SetFocusedControl(&dropdown);
+  SDL_StartTextInput();  // typed letters jump through the entries
+}
+
+void Window::CloseList() {
+  list_.Close();
+  if (!renderer_->focus()) SDL_StopTextInput();
+}
+
+bool Window::ListKey(const SDL_KeyboardEvent& k) {
+  if (!list_.isOpen()) return false;
+  using ListKeyCode = ui::DropdownList::Key;
+  switch (k.keysym.sym) {
+    case SDLK_UP:
+      return list_.Press(ListKeyCode::Up);
+    case SDLK_DOWN:
+      return list_.Press(ListKeyCode::Down);
+    case SDLK_PAGEUP:
+      return list_.Press(ListKeyCode::PageUp);
+    case SDLK_PAGEDOWN:
+      return list_.Press(ListKeyCode::PageDown);
+    case SDLK_HOME:
+      return list_.Press(ListKeyCode::Home);
+    case SDLK_END:
+      return list_.Press(ListKeyCode::End);
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE: {
+      if (k.repeat) return true;
+      // The drop-down keeps the keyboard after its choice.
+      Weak<ui::Dropdown> chosen(list_.dropdown());
+      list_.Press(ListKeyCode::Pick);
+      CloseList();
+      if (ui::Dropdown* d = chosen.Get()) renderer_->SetFocusedControl(d);
+      return true;
+    }
+    case SDLK_ESCAPE:
+      CloseList();
+      return true;
+    case SDLK_TAB:
+      CloseList();
+      return false;  // and Tab moves on
+    default:
+      return true;  // letters come as text
+  }
+}
+
+void Window::PageList(bool down) {
+  const UiLayout& layout = renderer_->layout();
+  const ScrollView* view = layout.ScrollViewAt(mouseX_, mouseY_);
+  if (!view) {
+    const Component* focused = renderer_->focus();
+    if (!focused) focused = renderer_->focusedControl();
+    view = layout.ScrollViewOf(RowOfComponent(layout, focused));
+  }
+  ui::ScrollRect* list = view ? view->list.Get() : nullptr;
+  if (!list || layout.scale() <= 0) return;
+  // A page is the viewport less a row's worth, so the last row seen stays in sight.
+  const float page = std::max(kWheelUnits / 3, static_cast<float>(view->viewport.height) / layout.scale() - 48);
+  list->ScrollBy(down ? -page : page);
 }
 
 void Window::Key(const SDL_KeyboardEvent& k) {
   ui::InputField* field = renderer_->focus();
   // While an input method composes, the keys are its own.
   if (field && !field->composing.empty()) return;
+  if (ListKey(k)) return;
   const UiLayout& layout = renderer_->layout();
+  Component* control = renderer_->focusedControl();
   switch (k.keysym.sym) {
     case SDLK_TAB: {
       const Component* current = field;
-      if (!current) current = renderer_->focusedButton();
+      if (!current) current = control;
       FocusRow(NextInFocusOrder(layout, current, (k.keysym.mod & KMOD_SHIFT) != 0));
       return;
     }
     case SDLK_RETURN:
     case SDLK_KP_ENTER: {
       if (k.repeat) return;
-      if (ui::Button* button = renderer_->focusedButton()) {
+      if (auto* button = dynamic_cast<ui::Button*>(control)) {
         button->Press();
         return;
       }
-      Weak<ui::Button> pressLater(DefaultButton(layout, field));
+      if (auto* dropdown = dynamic_cast<ui::Dropdown*>(control)) return OpenList(*dropdown);
+      Weak<ui::Button> pressLater(DefaultButton(layout, field ? static_cast<Component*>(field) : control));
       if (field) {
         Focus(nullptr);
         field->onEndEdit.Invoke(field->text());
@@ -154,16 +242,30 @@ void Window::Key(const SDL_KeyboardEvent& k) {
       return;
     }
     case SDLK_SPACE:
-      if (ui::Button* button = renderer_->focusedButton(); button && !k.repeat) button->Press();
-      return;
-    case SDLK_ESCAPE:
-      if (k.repeat) return;
-      if (nav::Popup* popup = TopPopup(layout)) {
-        Focus(nullptr);
-        popup->Hide();
-      } else {
-        Focus(nullptr);
+      if (k.repeat || field) return;  // in a field a space is typed
+      if (auto* button = dynamic_cast<ui::Button*>(control)) {
+        button->Press();
+      } else if (auto* toggle = dynamic_cast<ui::Toggle*>(control)) {
+        if (toggle->interactable && toggle->IsActiveAndEnabled()) toggle->SetIsOn(!toggle->isOn());
+      } else if (auto* dropdown = dynamic_cast<ui::Dropdown*>(control)) {
+        OpenList(*dropdown);
       }
+      return;
+    case SDLK_ESCAPE: {
+      if (k.repeat) return;
+      if (TopPopup(layout)) {
+        Focus(nullptr);
+        DismissTopPopup(layout, false);
+        return;
+      }
+      const Component* near = field ? static_cast<const Component*>(field) : control;
+      Focus(nullptr);
+      Cancel(layout, near);
+      return;
+    }
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN:
+      PageList(k.keysym.sym == SDLK_PAGEDOWN);
       return;
     default:
       break;
@@ -196,17 +298,151 @@ void Window::Click(int x, int y) {
     Focus(nullptr);
     return;
   }
+  if (row->kind == RowKind::Dropdown) {
+    if (auto* dropdown = static_cast<ui::Dropdown*>(row->component.Get())) OpenList(*dropdown);
+    return;
+  }
   Focus(ClickRow(*row));
 }
 
-bool Window::Wheel(int x, int y, float notches) {
-  const UiRow* row = renderer_->layout().RowAt(x, y);
+ui::ScrollRect* Window::ListAt(int x, int y) const {
+  const UiLayout& layout = renderer_->layout();
+  if (const ScrollView* view = layout.ScrollViewAt(x, y)) return view->list.Get();
+  const UiRow* row = layout.RowAt(x, y);
   GameObject* under = row ? row->object.Get() : nullptr;
-  for (Transform* t = under ? &under->transform() : nullptr; t; t = t->parent()) {
-    auto* list = t->gameObject().GetComponent<ui::ScrollRect>();
-    if (!list || !list->IsActiveAndEnabled()) continue;
-    list->Drag(kWheelStep * notches);
-    wheeled_ = list;
+  for (Transform* t = under ? &under->transform() : nullptr; t; t = t->parent())
+    if (auto* list = t->gameObject().GetComponent<ui::ScrollRect>(); list && list->IsActiveAndEnabled()) return list;
+  return nullptr;
+}
+
+void Window::MouseDown(int x, int y, bool fromTouch) {
+  const UiLayout& layout = renderer_->layout();
+  pressed_.Reset();
+  swallowClick_ = pressOnScrim_ = false;
+  drag_ = {};
+  if (list_.isOpen()) {
+    const DropdownOverlay overlay = PlaceDropdownList(layout, list_);
+    if (overlay.shown && overlay.card.Contains(x, y)) {
+      drag_.active = drag_.optionList = true;
+      drag_.startY = drag_.lastY = y;
+      return;
+    }
+    // A press beside the open list only closes it; the drop-down's own box too.
+    CloseList();
+    swallowClick_ = true;
+    return;
+  }
+  if (!layout.popups().empty() && !layout.popups().back().box.Contains(x, y)) {
+    pressOnScrim_ = true;
+    return;
+  }
+  const UiRow* row = layout.RowAt(x, y);
+  pressed_ = row ? row->object.Get() : nullptr;
+  if (ui::ScrollRect* list = ListAt(x, y)) {
+    // On a list the press is the list's: a drag scrolls it, a tap acts on the row.
+    drag_.active = true;
+    drag_.list = list;
+    drag_.startY = drag_.lastY = y;
+    list->StopGlide();
+    return;
+  }
+  // Off the controls the mouse is a finger on what lies behind them (the map).
+  if (!fromTouch && (row == nullptr || row->kind == RowKind::Label))
+    PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
+}
+
+void Window::MouseMoved(int x, int y, Uint32 timestamp) {
+  mouseX_ = x;
+  mouseY_ = y;
+  const UiLayout& layout = renderer_->layout();
+  const DropdownOverlay overlay = list_.isOpen() ? PlaceDropdownList(layout, list_) : DropdownOverlay{};
+  if (overlay.shown && overlay.card.Contains(x, y)) {
+    hovered_.Reset();
+    if (!drag_.moving) list_.Highlight(overlay.EntryAt(list_, x, y));
+  } else {
+    const UiRow* row = layout.RowAt(x, y);
+    hovered_ = row && row->kind != RowKind::Label && row->kind != RowKind::Image ? row->object.Get() : nullptr;
+  }
+  if (!drag_.active) return;
+  if (!drag_.moving && std::abs(y - drag_.startY) >= std::max(1, layout.Scaled(kDragSlop))) {
+    drag_.moving = true;
+    pressed_.Reset();  // a drag is no tap
+    drag_.lastY = y;
+    drag_.lastTime = timestamp;
+    return;
+  }
+  if (!drag_.moving || layout.scale() <= 0) return;
+  const int dy = y - drag_.lastY;
+  drag_.lastY = y;
+  if (drag_.optionList) {
+    if (overlay.shown) list_.ScrollRows(-static_cast<float>(dy) / static_cast<float>(overlay.rowHeight));
+    return;
+  }
+  ui::ScrollRect* list = drag_.list.Get();
+  if (!list) return;
+  const float units = static_cast<float>(dy) / layout.scale();
+  const float before = list->verticalNormalizedPosition();
+  list->DragUnits(units);
+  const float moved = list->verticalNormalizedPosition() - before;
+  const Uint32 dt = timestamp - drag_.lastTime;
+  drag_.lastTime = timestamp;
+  if (dt > 0) drag_.velocity = 0.6f * (moved * 1000.0f / static_cast<float>(dt)) + 0.4f * drag_.velocity;
+}
+
+void Window::MouseUp(int x, int y, Uint32 timestamp) {
+  const ListDrag drag = drag_;
+  drag_ = {};
+  if (drag.active && drag.optionList) {
+    if (!drag.moving) {
+      const int index = PlaceDropdownList(renderer_->layout(), list_).EntryAt(list_, x, y);
+      if (index >= 0) {
+        Weak<ui::Dropdown> chosen(list_.dropdown());
+        list_.Pick(index);
+        CloseList();
+        if (ui::Dropdown* d = chosen.Get()) renderer_->SetFocusedControl(d);
+      }
+    }
+    return;
+  }
+  if (drag.active && drag.moving) {
+    pressed_.Reset();
+    const bool resting = timestamp - drag.lastTime > kGlideRest;
+    if (ui::ScrollRect* list = drag.list.Get()) list->EndDrag(resting ? 0 : drag.velocity);
+    return;
+  }
+  if (swallowClick_) {
+    swallowClick_ = false;
+    pressed_.Reset();
+    return;
+  }
+  if (pressOnScrim_) {
+    pressOnScrim_ = false;
+    const UiLayout& layout = renderer_->layout();
+    // A tap on the dimmed screen: pressed and released beside the popup.
+    if (!layout.popups().empty() && !layout.popups().back().box.Contains(x, y)) {
+      Focus(nullptr);
+      DismissTopPopup(layout, true);
+    }
+    return;
+  }
+  Click(x, y);
+}
+
+bool Window::Wheel(int x, int y, float notches) {
+  const UiLayout& layout = renderer_->layout();
+  if (list_.isOpen()) {
+    const DropdownOverlay overlay = PlaceDropdownList(layout, list_);
+    // The open list takes the wheel; beside it the wheel does nothing while it is open.
+    if (overlay.shown && overlay.card.Contains(x, y)) list_.ScrollRows(-notches * kWheelListRows);
+    return true;
+  }
+  if (ui::ScrollRect* list = ListAt(x, y)) {
+    // Within the list a notch moves a fixed distance; at an end it pulls past it, and the
+    // list springs back once the wheel has stopped for a frame.
+    if (list->ScrollBy(kWheelUnits * notches)) {
+      list->DragUnits(kWheelUnits * notches);
+      wheeled_ = list;
+    }
     return true;
   }
   if (pointerDown_) return false;  // a finger is down already: no second gesture over it
@@ -307,13 +543,17 @@ bool Window::PumpEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) hovered_.Reset();  // the pointer is over nothing of ours
         break;
       case SDL_MOUSEMOTION: {
-        if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // the touch itself is fed below
         int x, y;
         ToPicture(e.motion.x, e.motion.y, x, y);
-        FeedMouse(x, y);
-        PointerMoved(x, y);
+        // A touch's own finger is fed below; the mouse made from it only drags lists.
+        if (e.motion.which != SDL_TOUCH_MOUSEID) {
+          FeedMouse(x, y);
+          PointerMoved(x, y);
+        }
+        MouseMoved(x, y, e.motion.timestamp);
         break;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -326,15 +566,13 @@ bool Window::PumpEvents() {
           if (const int b = InputButton(e.button.button); b >= 0) Input::SetMouseButton(b, down);
         }
         if (e.button.button != SDL_BUTTON_LEFT) break;
+        mouseX_ = x;
+        mouseY_ = y;
         if (down) {
-          const UiRow* row = renderer_->layout().RowAt(x, y);
-          pressed_ = row ? row->object.Get() : nullptr;
-          // Off the controls the mouse is a finger on what lies behind them (the map).
-          if (e.button.which != SDL_TOUCH_MOUSEID && (row == nullptr || row->kind == RowKind::Label))
-            PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
+          MouseDown(x, y, e.button.which == SDL_TOUCH_MOUSEID);
         } else {
           PointerUp();
-          Click(x, y);
+          MouseUp(x, y, e.button.timestamp);
         }
         break;
       }
@@ -344,16 +582,28 @@ bool Window::PumpEvents() {
         const Vec2 at{e.tfinger.x * static_cast<float>(renderer_->width()),
                       (1.0f - e.tfinger.y) * static_cast<float>(renderer_->height())};
         const int finger = static_cast<int>(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN)
-          Input::BeginTouch(finger, at);
-        else if (e.type == SDL_FINGERMOTION)
+        // A finger that lands on a list is the list's (SDL's mouse events made from it drag
+        // the list): it never reaches the map behind.
+        const auto ours = std::find(listFingers_.begin(), listFingers_.end(), finger);
+        if (e.type == SDL_FINGERDOWN) {
+          if (ListAt(static_cast<int>(at.x), static_cast<int>(static_cast<float>(renderer_->height()) - at.y))) {
+            if (ours == listFingers_.end()) listFingers_.push_back(finger);
+          } else {
+            Input::BeginTouch(finger, at);
+          }
+        } else if (ours != listFingers_.end()) {
+          if (e.type == SDL_FINGERUP) listFingers_.erase(ours);
+        } else if (e.type == SDL_FINGERMOTION) {
           Input::MoveTouch(finger, at);
-        else
+        } else {
           Input::EndTouch(finger);
+        }
         break;
       }
       case SDL_TEXTINPUT:
-        if (ui::InputField* field = renderer_->focus()) {
+        if (list_.isOpen()) {
+          list_.Type(e.text.text, now_);
+        } else if (ui::InputField* field = renderer_->focus()) {
           field->composing.clear();
           InsertText(*field, e.text.text);
         }
@@ -380,6 +630,13 @@ bool Window::PumpEvents() {
 
 void Window::Present(const Engine& engine) {
   if (!window_) return;
+  now_ = const_cast<Engine&>(engine).clock().UnscaledTime();
+  // A list whose drop-down went away (its screen closed) closes with it.
+  if (list_.isOpen() && !list_.dropdown()->IsActiveAndEnabled()) CloseList();
+  renderer_->SetOpenList(&list_);
+  GameObject* pressed = drag_.moving ? nullptr : pressed_.Get();
+  // Held down, a control shows pressed only while the pointer stays on it.
+  renderer_->SetPointerState(hovered_.Get(), pressed && hovered_.Get() == pressed ? pressed : nullptr);
   SDL_Surface* picture = renderer_->Render(engine);
   SDL_Surface* shown = SDL_GetWindowSurface(window_);
   if (!picture || !shown) return;

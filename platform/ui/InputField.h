@@ -20,6 +20,10 @@ class InputField : public Component {
   Weak<Text> placeholder;
   Event<const std::string&> onValueChanged;
   Event<const std::string&> onEndEdit;
+  // Escape, while the field's panel is in front, fires onCancel (a search field closing its
+  // results) rather than pressing a cancel button, the nearest of the two taking it.
+  bool escapeCancels = false;
+  Event<> onCancel;
   // What an input method is still composing at the caret: shown, not yet part of the text.
   std::string composing;
 

@@ -196,10 +196,9 @@ TEST_F(RenderTest, PointInsideARowReachesItsElement) {
 
   ClickRow(*centre(&remember->gameObject()));
   EXPECT_TRUE(remember->isOn());
-  for (const char* expected : {"01", "02", "Day"}) {
-    ClickRow(*centre(&day->gameObject()));
-    EXPECT_EQ(day->captionText->text, expected);
-  }
+  // A drop-down is the window's to open: acting on its row changes nothing by itself.
+  EXPECT_EQ(ClickRow(*centre(&day->gameObject())), nullptr);
+  EXPECT_EQ(day->captionText->text, "Day");
   EXPECT_EQ(ClickRow(*centre(&email->gameObject())), email);
 
   // Between rows and beside them nothing answers.

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "platform/engine/EventSystem.h"
 #include "platform/engine/Input.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ScrollRect.h"
@@ -119,10 +121,10 @@ class WindowTest : public ::testing::Test {
     engine.Tick(1.0 / 30);
     window.Present(engine);
   }
-  // The component the keyboard is on: the focused field or button.
+  // The component the keyboard is on: the focused field or control.
   static const platform::Component* KeyFocus(Window& window) {
     if (window.renderer()->focus()) return window.renderer()->focus();
-    return window.renderer()->focusedButton();
+    return window.renderer()->focusedControl();
   }
 
   platform::Transform* popups = nullptr;
@@ -326,7 +328,7 @@ TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
   EXPECT_TRUE(platform::EventSystem::IsPointerOverGameObject());
 }
 
-TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
+TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
   ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
   const platform::Result<void> opened = window.Open("Waymark", 360, 640);
@@ -337,17 +339,22 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
   platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
   platform::GameObject* screen = scene::MakeNode(engine, &screens->transform(), "History");
   auto* title = scene::MakeText(engine, &screen->transform(), "Title", "History");
+  scene::PlaceFromTop(title, 24, 24, 300, 48);
+  // A list of 40 entries in a viewport of 400 units: far more than it shows.
   platform::GameObject* listObject = scene::MakeNode(engine, &screen->transform(), "List");
+  scene::PlaceFromTop(*listObject, 24, 120, 492, 400);
   auto* list = listObject->AddComponent<platform::ui::ScrollRect>();
   list->verticalScrollbar =
-      scene::MakeNode(engine, &listObject->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
+      scene::MakeNode(engine, &screen->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
   platform::GameObject* content = scene::MakeNode(engine, &listObject->transform(), "Content");
-  auto* entry = scene::MakeText(engine, &content->transform(), "Entry", "Karnak Temple");
+  for (int i = 0; i < 40; ++i) scene::MakeText(engine, &content->transform(), "Entry" + std::to_string(i), "Karnak");
   engine.Tick(1.0 / 30);
   window.Present(engine);
+  const float overflow = list->overflow();
+  ASSERT_GT(overflow, 800) << "the layout did not measure the list";
 
-  auto wheel = [&](const platform::ui::Text* over, float notches) {
-    const UiRow* row = RowOf(window, &over->gameObject());
+  auto wheel = [&](const platform::GameObject* over, float notches) {
+    const UiRow* row = RowOf(window, over);
     ASSERT_NE(row, nullptr);
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;
@@ -358,26 +365,318 @@ TEST_F(WindowTest, TheWheelPullsAListPastItsEnd) {
     e.wheel.mouseY = row->box.y + row->box.height / 2;
     Push(e);
   };
+  platform::GameObject* first = &content->transform().GetChild(0)->gameObject();
+  const float notch = 120 / overflow;
   const struct {
     const char* what;
-    const platform::ui::Text* over;
+    const platform::GameObject* over;
     float from, notches, turned, after;
   } cases[] = {
-      {"within the list", entry, 1.0f, -1, 0.5f, 0.5f},
-      {"one notch past the end", entry, 0.0f, -1, -0.25f, 0.0f},
-      {"one notch past the top", entry, 1.0f, 1, 1.25f, 1.0f},
-      {"beside the list", title, 0.0f, -1, 0.0f, 0.0f},
+      {"a notch down from the top", first, 1.0f, -1, 1 - notch, 1 - notch},
+      {"two notches up from the middle", first, 0.5f, 2, 0.5f + 2 * notch, 0.5f + 2 * notch},
+      {"a notch towards an end close by stops there", first, notch / 2, -1, 0.0f, 0.0f},
+      {"one notch past the end is a pull", first, 0.0f, -1, -0.25f, 0.0f},
+      {"one notch past the top", first, 1.0f, 1, 1.25f, 1.0f},
+      {"beside the list", &title->gameObject(), 0.0f, -1, 0.0f, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     list->SetVerticalNormalizedPosition(c.from);
     wheel(c.over, c.notches);
     ASSERT_TRUE(window.PumpEvents());
-    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.turned);
+    EXPECT_NEAR(list->verticalNormalizedPosition(), c.turned, 1e-4);
     engine.Tick(1.0 / 30);
     ASSERT_TRUE(window.PumpEvents());
-    EXPECT_FLOAT_EQ(list->verticalNormalizedPosition(), c.after);
+    EXPECT_NEAR(list->verticalNormalizedPosition(), c.after, 1e-4);
   }
+
+  // Turned on and on, the list reaches its end after as many notches as its length takes.
+  list->SetVerticalNormalizedPosition(1);
+  int notches = 0;
+  while (list->verticalNormalizedPosition() > 0 && notches < 100) {
+    engine.Tick(1.0 / 30);
+    window.Present(engine);
+    ASSERT_EQ(window.renderer()->layout().scrollViews().size(), 1u);
+    const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = -1;
+    e.wheel.preciseY = -1;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = viewport.x + viewport.width / 2;
+    e.wheel.mouseY = viewport.y + viewport.height - 2;  // between rows or on one: the list's alike
+    Push(e);
+    ASSERT_TRUE(window.PumpEvents());
+    ++notches;
+  }
+  EXPECT_EQ(notches, static_cast<int>(std::ceil(overflow / 120)));
+
+  // Page Up and Down with the pointer over the list move it by its viewport less a row.
+  list->SetVerticalNormalizedPosition(1);
+  const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+  SDL_Event moved{};
+  moved.type = SDL_MOUSEMOTION;
+  moved.motion.x = viewport.x + viewport.width / 2;
+  moved.motion.y = viewport.y + viewport.height / 2;
+  Push(moved);
+  Key(SDLK_PAGEDOWN);
+  ASSERT_TRUE(window.PumpEvents());
+  const float page = (static_cast<float>(viewport.height) / window.renderer()->layout().scale() - 48) / overflow;
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 1 - page, 1e-4);
+  Key(SDLK_PAGEDOWN);
+  Key(SDLK_PAGEUP);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_NEAR(list->verticalNormalizedPosition(), 1 - page, 1e-4);
+  window.Close();
+}
+
+// A click opens a drop-down's list over the screen; a click on an entry picks it (telling the
+// listeners once), a click beside the list closes it unchanged, and the keyboard does the same
+// with Enter or Space, the arrows, typed letters and Escape.
+TEST_F(WindowTest, ADropdownOpensItsListAndAClickOrTheKeysPickAnEntry) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* form = Screen("Register");
+  std::vector<std::string> days{"Day"};
+  for (int d = 1; d <= 31; ++d) days.push_back((d < 10 ? "0" : "") + std::to_string(d));
+  platform::ui::Dropdown* day = scene::MakeDropdown(engine, form, "Day", days);
+  scene::PlaceFromTop(day->gameObject(), 24, 100, 240, 48);
+  auto* after = scene::MakeButton(engine, form, "Next", "Next");
+  scene::PlaceFromTop(after, 24, 700, 240, 56);
+  int nexts = 0;
+  after->onClick.AddListener([&] { ++nexts; });
+  std::vector<int> changes;
+  day->onValueChanged.AddListener([&](int v) { changes.push_back(v); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  const UiRow dayRow = *RowOf(window, &day->gameObject());
+
+  Click(dayRow);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen()) << "a click did not open the list";
+  EXPECT_EQ(day->value(), 0) << "the click stepped the value";
+  const platform::render::DropdownOverlay overlay =
+      platform::render::PlaceDropdownList(window.renderer()->layout(), window.openList());
+  ASSERT_TRUE(overlay.shown);
+  EXPECT_GE(overlay.card.y, dayRow.box.y + dayRow.box.height) << "the list does not open under the drop-down";
+  const platform::render::PixelRect third = overlay.EntryBox(window.openList(), 3);
+  Mouse(SDL_MOUSEBUTTONDOWN, third.x + third.width / 2, third.y + third.height / 2);
+  Mouse(SDL_MOUSEBUTTONUP, third.x + third.width / 2, third.y + third.height / 2);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "03");
+  EXPECT_EQ(changes, std::vector<int>{3});
+
+  // Beside the open list a click only closes it: the button there is not pressed.
+  Click(dayRow);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Click(*RowOf(window, &after->gameObject()));
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(nexts, 0);
+  EXPECT_EQ(changes.size(), 1u);
+
+  // The keyboard: Enter opens, Down moves, Enter picks; Space opens, typing jumps, Escape
+  // closes without a change.
+  EXPECT_EQ(KeyFocus(window), day) << "the drop-down chosen with the mouse lost the keyboard";
+  Key(SDLK_TAB);
+  Pump(window);
+  EXPECT_EQ(KeyFocus(window), after);
+  Key(SDLK_TAB);
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), day) << "Tab skipped the drop-down";
+  Key(SDLK_RETURN);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Key(SDLK_DOWN);
+  Key(SDLK_DOWN);
+  Key(SDLK_RETURN);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "05");
+  EXPECT_EQ(KeyFocus(window), day) << "the drop-down lost the keyboard";
+  Key(SDLK_SPACE);
+  Pump(window);
+  ASSERT_TRUE(window.openList().isOpen());
+  Typed("2");
+  Typed("7");
+  Pump(window);
+  EXPECT_EQ(days[static_cast<std::size_t>(window.openList().highlight())], "27");
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(window.openList().isOpen());
+  EXPECT_EQ(day->SelectedText(), "05");
+  EXPECT_EQ(changes, (std::vector<int>{3, 5}));
+  window.Close();
+}
+
+// A press on a list's row that moves becomes a drag of the list: the list follows the pointer,
+// the row is not pressed, and no finger reaches the map behind. A press that stays is a tap.
+TEST_F(WindowTest, ADragOnAListScrollsItAndNeverReachesTheMap) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* screen = Screen("Progress");
+  platform::GameObject* listObject = scene::MakeNode(engine, screen, "Cards");
+  scene::PlaceFromTop(*listObject, 24, 120, 492, 600);
+  auto* list = listObject->AddComponent<platform::ui::ScrollRect>();
+  list->verticalScrollbar = scene::MakeNode(engine, screen, "Bar")->AddComponent<platform::ui::Scrollbar>();
+  std::vector<platform::ui::Button*> rows;
+  int presses = 0;
+  for (int i = 0; i < 30; ++i) {
+    rows.push_back(scene::MakeButton(engine, &listObject->transform(), "Card" + std::to_string(i), "Card"));
+    rows.back()->onClick.AddListener([&] { ++presses; });
+  }
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  ASSERT_GT(list->overflow(), 600);
+  const float scale = window.renderer()->layout().scale();
+
+  // What the server sent of its own (the pointer entering the window) comes first, so the
+  // drag below is the only movement.
+  Pump(window);
+  Pump(window);
+  const UiRow first = *RowOf(window, &rows[0]->gameObject());
+  const int x = first.box.x + first.box.width / 2, y = first.box.y + first.box.height / 2 + 300;
+  auto motion = [&](int mx, int my) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = mx;
+    e.motion.y = my;
+    Push(e);
+  };
+  Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+  for (int step = 1; step <= 10; ++step) motion(x, y - 20 * step);
+  Pump(window);
+  EXPECT_EQ(Input::touchCount(), 0) << "the drag reached the map";
+  // 200 pixels up, less the few before it counted as a drag.
+  const float draggedUnits = (1 - list->verticalNormalizedPosition()) * list->overflow();
+  EXPECT_NEAR(draggedUnits, 180 / scale, 20 / scale);
+  Mouse(SDL_MOUSEBUTTONUP, x, y - 200);
+  ASSERT_TRUE(window.PumpEvents());
+  EXPECT_EQ(presses, 0) << "a drag pressed the row it started on";
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  list->StopGlide();
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  const UiRow* tapped = RowOf(window, &rows[5]->gameObject());
+  ASSERT_NE(tapped, nullptr);
+  Click(*tapped);
+  Pump(window);
+  EXPECT_EQ(presses, 1) << "a tap on a row of a list did not press it";
+
+  // A finger of a touch screen on the list is the list's; beside it, it is the map's.
+  const auto finger = [&](Uint32 type, int id, const UiRow& on, int dx) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = static_cast<float>(on.box.x + dx) / 360.0f;
+    e.tfinger.y = static_cast<float>(on.box.y + on.box.height / 2) / 640.0f;
+    Push(e);
+  };
+  // SDL makes mouse events of the finger too; those drag the list.
+  const auto touchMouse = [&](Uint32 type, int mx, int my) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = SDL_TOUCH_MOUSEID;
+      e.motion.x = mx;
+      e.motion.y = my;
+    } else {
+      e.button.which = SDL_TOUCH_MOUSEID;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = mx;
+      e.button.y = my;
+    }
+    Push(e);
+  };
+  list->SetVerticalNormalizedPosition(0.5f);
+  const float before = list->verticalNormalizedPosition();
+  const int fy = tapped->box.y + tapped->box.height / 2;
+  finger(SDL_FINGERDOWN, 7, *tapped, 10);
+  touchMouse(SDL_MOUSEBUTTONDOWN, tapped->box.x + 10, fy);
+  finger(SDL_FINGERMOTION, 7, *tapped, 30);
+  for (int step = 1; step <= 5; ++step) touchMouse(SDL_MOUSEMOTION, tapped->box.x + 10, fy + 20 * step);
+  ASSERT_TRUE(window.PumpEvents());
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(Input::touchCount(), 0) << "a finger on the list reached the map";
+  EXPECT_GT(list->verticalNormalizedPosition(), before) << "the finger did not drag the list";
+  touchMouse(SDL_MOUSEBUTTONUP, tapped->box.x + 10, fy + 100);
+  finger(SDL_FINGERUP, 7, *tapped, 30);
+  finger(SDL_FINGERDOWN, 8, *tapped, -12);  // left of the list, in the margin
+  ASSERT_TRUE(window.PumpEvents());
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(Input::touchCount(), 1);
+  window.Close();
+}
+
+// Tab onto a field a list has scrolled out of view scrolls the list until the field shows.
+TEST_F(WindowTest, TabBringsAFieldOfAScrolledListIntoView) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* screen = Screen("Profile");
+  platform::GameObject* edit = scene::MakeNode(engine, screen, "Edit");
+  scene::PlaceFromTop(*edit, 24, 100, 492, 300);
+  auto* list = edit->AddComponent<platform::ui::ScrollRect>();
+  list->verticalScrollbar = scene::MakeNode(engine, screen, "Bar")->AddComponent<platform::ui::Scrollbar>();
+  std::vector<platform::ui::InputField*> fields;
+  for (int i = 0; i < 12; ++i)
+    fields.push_back(scene::MakeInput(engine, &edit->transform(), "F" + std::to_string(i), "Field"));
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    SCOPED_TRACE("field " + std::to_string(i));
+    Key(SDLK_TAB);
+    Pump(window);
+    ASSERT_EQ(KeyFocus(window), fields[i]);
+    window.Present(engine);
+    const UiRow* row = RowOf(window, &fields[i]->gameObject());
+    ASSERT_NE(row, nullptr);
+    const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+    EXPECT_GE(row->box.y, viewport.y - 1);
+    EXPECT_LE(row->box.y + row->box.height, viewport.y + viewport.height + 1);
+  }
+  EXPECT_LT(list->verticalNormalizedPosition(), 0.05f) << "the last field is not near the list's end";
+  Key(SDLK_TAB);  // round to the first again
+  Pump(window);
+  window.Present(engine);
+  EXPECT_EQ(list->verticalNormalizedPosition(), 1.0f);
+  window.Close();
+}
+
+// Escape presses the cancel button of the panel in front (the forgot-password card's Close);
+// with no panel open it does nothing.
+TEST_F(WindowTest, EscapeClosesThePanelInFrontThroughItsCancelButton) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  platform::Transform* login = Screen("Login");
+  auto* email = scene::MakeInput(engine, login, "Email", "E-mail address");
+  platform::GameObject* panel = scene::MakeNode(engine, login, "ForgotPassword");
+  auto* address = scene::MakeInput(engine, &panel->transform(), "Email", "E-mail address");
+  auto* close = scene::MakeTextButton(engine, &panel->transform(), "CloseButton", "Close");
+  close->isCancel = true;
+  close->onClick.AddListener([&] { panel->SetActive(false); });
+  engine.Tick(1.0 / 30);
+  window.Present(engine);
+
+  Click(*RowOf(window, &address->gameObject()));
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), address);
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(panel->activeSelf()) << "Escape left the panel open";
+  EXPECT_EQ(KeyFocus(window), nullptr);
+
+  Click(*RowOf(window, &email->gameObject()));
+  Pump(window);
+  Key(SDLK_ESCAPE);
+  Pump(window);
+  EXPECT_FALSE(panel->activeSelf()) << "Escape opened something";
   window.Close();
 }
 
@@ -518,7 +817,7 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   platform::Transform* form = Screen("Login");
   auto* email = scene::MakeInput(engine, form, "Email", "E-mail address");
   auto* password = scene::MakeInput(engine, form, "Password", "Password");
-  scene::MakeToggle(engine, form, "Remember", false);  // not a stop
+  auto* remember = scene::MakeToggle(engine, form, "Remember", false);
   auto* forgot = scene::MakeButton(engine, form, "ForgotButton", "Forgot password?");
   auto* off = scene::MakeButton(engine, form, "Off", "Unavailable");
   off->interactable = false;  // not a stop either
@@ -540,6 +839,7 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   const Step walk[] = {
       {"tab from nothing", SDLK_TAB, KMOD_NONE, email},
       {"tab", SDLK_TAB, KMOD_NONE, password},
+      {"tab", SDLK_TAB, KMOD_NONE, remember},
       {"tab", SDLK_TAB, KMOD_NONE, forgot},
       {"tab", SDLK_TAB, KMOD_NONE, login},
       {"tab wraps", SDLK_TAB, KMOD_NONE, email},
@@ -557,6 +857,14 @@ TEST_F(WindowTest, TabWalksTheScreenAndEnterPressesTheDefaultButton) {
   Key(SDLK_SPACE);
   Pump(window);
   EXPECT_EQ(pressed, (std::vector<std::string>{"forgot", "forgot"})) << "Enter or Space missed the focused button";
+
+  // Space flips the focused toggle.
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  Pump(window);
+  ASSERT_EQ(KeyFocus(window), remember);
+  Key(SDLK_SPACE);
+  Pump(window);
+  EXPECT_TRUE(remember->isOn());
 
   pressed.clear();
   Key(SDLK_TAB, KMOD_LSHIFT);

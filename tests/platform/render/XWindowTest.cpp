@@ -13,15 +13,21 @@
 
 #include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
+#include "app/progress/CollectiblesProgress.h"
+#include "app/search/CatagoriesManager.h"
+#include "app/search/ForwardGeocodeUserInput.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/gallery/ImageLoader.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/ScrollRect.h"
 #include "scene/BootScene.h"
 #include "tests/platform/render/ReferencePicture.h"
 #include "tests/support/EngineFrames.h"
@@ -116,6 +122,19 @@ class XWindowTest : public ::testing::Test {
   void ClickOn(const UiRow& row) const {
     x->Click(shown, row.box.x + row.box.width / 2, row.box.y + row.box.height / 2);
   }
+  // Shows one screen of the scene alone, the connectivity message put away.
+  platform::GameObject* ShowOnly(const std::string& name) {
+    platform::GameObject* screens = engine->Find("Canvas/Screens");
+    platform::GameObject* wanted = engine->Find("Canvas/Screens/" + name);
+    if (!screens || !wanted) return nullptr;
+    platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+    FramesUntil([&] { return !internet || internet->IsShown(); });
+    if (internet && internet->IsShown()) internet->Hide();
+    for (platform::Transform* t : screens->transform().children())
+      if (t->childCount() > 0) t->gameObject().SetActive(&t->gameObject() == wanted);
+    Frame();
+    return wanted->activeInHierarchy() ? wanted : nullptr;
+  }
 
   std::unique_ptr<XServerClient> x;
   const app::BackendSettings saved = app::BackendSettings::Current();
@@ -206,6 +225,145 @@ TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
   ClickOn(*send);
   EXPECT_TRUE(FramesUntil([&] { return pressed > 0; })) << "the click on the button ran nothing";
   EXPECT_EQ(pressed, 1);
+}
+
+// The registration's year drop-down, clicked through the server, opens its list over the
+// screen; the wheel scrolls the list and a click on an entry picks it.
+TEST_F(XWindowTest, AClickOpensADropdownAndAClickOnAnEntryPicksIt) {
+  ASSERT_NE(ShowOnly(app::names::screen::kRegister2), nullptr);
+  auto* year = engine->Find("Canvas/Screens/Register2/Year")->GetComponent<platform::ui::Dropdown>();
+  ASSERT_NE(year, nullptr);
+  ASSERT_GT(year->options.size(), 100u) << "the years were not added";
+  std::vector<int> changes;
+  year->onValueChanged.AddListener([&](int v) { changes.push_back(v); });
+  x->Focus(shown);
+  const UiRow* row = RowOf("Canvas/Screens/Register2/Year");
+  ASSERT_NE(row, nullptr);
+  ClickOn(*row);
+  ASSERT_TRUE(FramesUntil([&] { return window.openList().isOpen(); })) << "the click did not open the list";
+  EXPECT_EQ(year->value(), 0) << "the click stepped the value";
+
+  // Three notches down move the list nine rows on.
+  platform::render::DropdownOverlay overlay =
+      platform::render::PlaceDropdownList(window.renderer()->layout(), window.openList());
+  ASSERT_TRUE(overlay.shown);
+  x->Wheel(shown, overlay.card.x + overlay.card.width / 2, overlay.card.y + overlay.card.height / 2, -3);
+  ASSERT_TRUE(FramesUntil([&] { return window.openList().scroll() >= 9; })) << "the wheel did not scroll the list";
+  const int first = static_cast<int>(window.openList().scroll());
+  const platform::render::PixelRect entry = overlay.EntryBox(window.openList(), first + 1);
+  const std::string wanted = year->options[static_cast<std::size_t>(first + 1)].text;
+  x->Click(shown, entry.x + entry.width / 2, entry.y + entry.height / 2);
+  ASSERT_TRUE(FramesUntil([&] { return !window.openList().isOpen(); }));
+  EXPECT_EQ(year->SelectedText(), wanted);
+  EXPECT_EQ(changes.size(), 1u);
+}
+
+// The collectible list with all 64 cards: the wheel over it reaches its end, where the last
+// card shows inside the list.
+TEST_F(XWindowTest, TheWheelScrollsALongListToItsEnd) {
+  platform::GameObject* screen = ShowOnly(app::names::screen::kCollectibleProgress);
+  ASSERT_NE(screen, nullptr);
+  auto* progress = screen->GetComponent<app::CollectiblesProgress>();
+  ASSERT_TRUE(progress && progress->ParentObject);
+  platform::GameObject* last = nullptr;
+  for (int i = 0; i < 64; ++i)
+    last = engine->Instantiate(progress->CollectiblePRefeb, &progress->ParentObject->transform());
+  Frame();
+  auto* list = progress->ParentObject->GetComponent<platform::ui::ScrollRect>();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(window.renderer()->layout().scrollViews().size(), 1u);
+  const platform::render::PixelRect viewport = window.renderer()->layout().scrollViews()[0].viewport;
+  x->Focus(shown);
+  int notches = 0;
+  while (list->verticalNormalizedPosition() > 0 && notches < 200) {
+    x->Wheel(shown, viewport.x + viewport.width / 2, viewport.y + viewport.height / 2, -1);
+    ++notches;
+    const float before = list->verticalNormalizedPosition();
+    FramesUntil([&] { return list->verticalNormalizedPosition() != before; });
+  }
+  EXPECT_EQ(list->verticalNormalizedPosition(), 0.0f) << "the list stopped short of its end";
+  EXPECT_GT(notches, 30) << "a notch moved more than a few rows";
+  Frame();
+  const UiRow* lastRow = nullptr;  // the cards share one path: found by object
+  for (const UiRow& row : window.renderer()->layout().rows())
+    if (row.object.Get() == last) lastRow = &row;
+  ASSERT_NE(lastRow, nullptr);
+  EXPECT_GE(lastRow->box.y, viewport.y);
+  EXPECT_LE(lastRow->box.y + lastRow->box.height, viewport.y + viewport.height) << "the last card is not in view";
+}
+
+// Escape, pressed through the server, closes the forgot-password panel over the login form.
+TEST_F(XWindowTest, EscapeClosesTheForgotPasswordPanel) {
+  platform::GameObject* login = ShowLoginForm();
+  ASSERT_NE(login, nullptr) << "the login form never showed";
+  platform::GameObject* panel = engine->Find("Canvas/Screens/Login/ForgotPassword");
+  ASSERT_NE(panel, nullptr);
+  x->Focus(shown);
+  const UiRow* forgot = RowOf("Canvas/Screens/Login/ForgotButton");
+  ASSERT_NE(forgot, nullptr);
+  ClickOn(*forgot);
+  ASSERT_TRUE(FramesUntil([&] { return panel->activeInHierarchy(); })) << "the panel never opened";
+  const UiRow* field = RowOf("Canvas/Screens/Login/ForgotPassword/Email");
+  ASSERT_NE(field, nullptr);
+  ClickOn(*field);
+  ASSERT_TRUE(FramesUntil([&] { return window.renderer()->focus() != nullptr; }));
+  ASSERT_TRUE(x->Key("Escape"));
+  EXPECT_TRUE(FramesUntil([&] { return !panel->activeInHierarchy(); })) << "Escape left the panel open";
+  EXPECT_TRUE(login->activeInHierarchy());
+}
+
+// The search's result list on the map screen: Escape closes it and keeps the text, the clear
+// control in the field closes it and empties the field, and a closed list leaves nothing of
+// itself over the map.
+TEST_F(XWindowTest, EscapeOrTheClearControlClosesTheSearchResults) {
+  ASSERT_NE(ShowOnly(app::names::screen::kMap), nullptr);
+  platform::GameObject* search = engine->Find("Canvas/Screens/Map/Search");
+  platform::GameObject* results = engine->Find("Canvas/Screens/Map/Search/Results");
+  ASSERT_TRUE(search && results);
+  auto* places = search->GetComponent<app::CatagoriesManager>();
+  auto* field = engine->Find("Canvas/Screens/Map/Search/SearchField")->GetComponent<platform::ui::InputField>();
+  auto* input = field->gameObject().GetComponent<app::ForwardGeocodeUserInput>();
+  ASSERT_TRUE(places && field && input);
+  platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+  const auto noMessage = [&] {
+    if (internet && internet->IsShown()) internet->Hide();
+  };
+  const auto listed = [&] {
+    // A search waiting on its answer sends no other: the cards come straight from here.
+    input->callonce = true;
+    field->SetText("Cairo");
+    for (int i = 0; i < 3; ++i) places->SetGmapResponseButton("Cairo Tower", "Zamalek, Cairo", {30.046, 31.224}, "1");
+    noMessage();
+    Frame();
+  };
+  const auto rowsOfTheList = [&] {
+    int n = 0;
+    for (const UiRow& row : window.renderer()->layout().rows())
+      if (const platform::GameObject* o = row.object.Get(); o && o->Path().starts_with(results->Path() + "/")) ++n;
+    return n;
+  };
+  x->Focus(shown);
+
+  listed();
+  ASSERT_TRUE(results->activeInHierarchy());
+  ASSERT_GT(rowsOfTheList(), 0);
+  ASSERT_TRUE(x->Key("Escape"));
+  EXPECT_TRUE(FramesUntil([&] { return !results->activeSelf(); })) << "Escape left the list open";
+  EXPECT_EQ(field->text(), "Cairo");
+  EXPECT_EQ(rowsOfTheList(), 0) << "the closed list still covers the map";
+
+  listed();
+  ASSERT_TRUE(results->activeInHierarchy());
+  const UiRow* clear = RowOf("Canvas/Screens/Map/Search/ClearButton");
+  ASSERT_NE(clear, nullptr) << "no clear control while the field holds text";
+  EXPECT_GE(clear->box.height, static_cast<int>(48 * window.renderer()->layout().scale()));
+  ClickOn(*clear);
+  EXPECT_TRUE(FramesUntil([&] { return field->text().empty() && !results->activeSelf(); }))
+      << "the clear control left \"" << field->text() << "\" and the list";
+  noMessage();
+  Frame();
+  EXPECT_EQ(rowsOfTheList(), 0);
+  EXPECT_EQ(RowOf("Canvas/Screens/Map/Search/ClearButton"), nullptr) << "an empty field shows the clear control";
 }
 
 }  // namespace
