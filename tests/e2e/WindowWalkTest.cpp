@@ -23,11 +23,13 @@
 #include "platform/map/MapComponent.h"
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/DropdownOverlay.h"
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollRect.h"
+#include "platform/ui/Text.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
 #include "scene/MainScreens.h"
@@ -227,6 +229,11 @@ class WindowWalk : public ::testing::Test {
   }
   Texture OnScreen() const { return x->Grab(shown); }
 
+  std::string Label(const std::string& path) const {
+    GameObject* o = Find(path);
+    auto* text = o ? o->GetComponent<platform::ui::Text>() : nullptr;
+    return text ? text->text : std::string();
+  }
   platform::nav::Popup* Popup(const char* name) const { return platform::nav::Popup::Find(name); }
 
   std::unique_ptr<XServerClient> x;
@@ -281,6 +288,60 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     const double moved = MovedDifference(before, after, dx, dy, left, top, right, bottom);
     EXPECT_LT(moved, 4.0) << "the tiles did not move with the pointer (unmoved: " << still << ")";
     EXPECT_LT(moved * 3, still) << "the picture did not move (moved: " << moved << ", unmoved: " << still << ")";
+  }
+
+  {
+    SCOPED_TRACE("the mode selector opens its list; its first entry leads to the scanner, and Back to the map");
+    const std::string map = Screen(app::names::screen::kMap);
+    const std::string positionBefore = Label(map + "/PositionLabel");
+    ASSERT_FALSE(positionBefore.empty()) << "no position shown";
+    ClickOn(map + "/Mode");
+    ASSERT_TRUE(FramesUntil([&] { return window.openList().isOpen(); })) << "the click did not open the list";
+    EXPECT_TRUE(Shown(map)) << "a click on the selector left the map";
+    const platform::render::DropdownOverlay overlay =
+        platform::render::PlaceDropdownList(window.renderer()->layout(), window.openList());
+    ASSERT_TRUE(overlay.shown);
+    const platform::render::PixelRect first = overlay.EntryBox(window.openList(), 0);
+    x->Click(shown, first.x + first.width / 2, first.y + first.height / 2);
+    ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kScanner)); })) << "no scanner";
+    ClickOn(Screen(app::names::screen::kScanner) + "/Back");
+    ASSERT_TRUE(FramesUntil([&] { return Shown(map); })) << "Back from the scanner led elsewhere";
+    EXPECT_TRUE(app::UIManager::Instance().HasUser()) << "Back from the scanner logged the user out";
+    EXPECT_EQ(Label(map + "/PositionLabel"), positionBefore) << "Back from the scanner lost the position";
+  }
+
+  {
+    SCOPED_TRACE("the wheel scrolls the 64 collectibles to their end");
+    ClickOn(Screen(app::names::screen::kMap) + "/BottomDrawer/CollectibleProgressButton");
+    const std::string screen = Screen(app::names::screen::kCollectibleProgress);
+    GameObject* cards = nullptr;
+    ASSERT_TRUE(FramesUntil([&] {
+      cards = Find(screen + "/Cards");
+      return cards && cards->transform().childCount() >= 64;
+    })) << "the collectibles never came";
+    Frames(2);
+    auto* list = cards->GetComponent<platform::ui::ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    GameObject* last = &cards->transform().children().back()->gameObject();
+    platform::render::PixelRect viewport;
+    for (const auto& v : window.renderer()->layout().scrollViews())
+      if (v.list.Get() == list) viewport = v.viewport;
+    ASSERT_GT(viewport.height, 0) << "the list is not laid out as a scroll view";
+    for (int notch = 0; notch < 200 && list->verticalNormalizedPosition() > 0; ++notch) {
+      x->Wheel(shown, viewport.x + viewport.width / 2, viewport.y + viewport.height / 2, -1);
+      const float before = list->verticalNormalizedPosition();
+      FramesUntil([&] { return list->verticalNormalizedPosition() != before; }, 5);
+    }
+    EXPECT_EQ(list->verticalNormalizedPosition(), 0.0f) << "the list stopped short of its end";
+    Frames(2);
+    const UiRow* lastRow = nullptr;
+    for (const UiRow& row : window.renderer()->layout().rows())
+      if (row.object.Get() == last) lastRow = &row;
+    ASSERT_NE(lastRow, nullptr) << "the last card is not drawn";
+    EXPECT_GE(lastRow->box.y, viewport.y);
+    EXPECT_LE(lastRow->box.y + lastRow->box.height, viewport.y + viewport.height) << "the last card is not in view";
+    ClickOn(screen + "/BackButton");
+    ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kMap)); }));
   }
 
   {
