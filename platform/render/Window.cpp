@@ -6,6 +6,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
+#include "platform/render/Theme.h"
 #include "platform/render/UiActions.h"
 #include "platform/ui/ScrollRect.h"
 
@@ -156,6 +157,12 @@ void Window::Key(const SDL_KeyboardEvent& k) {
     case SDLK_SPACE:
       if (ui::Button* button = renderer_->focusedButton(); button && !k.repeat) button->Press();
       return;
+    case SDLK_PAGEUP:
+    case SDLK_PAGEDOWN: {
+      const int page = renderer_->layout().FrontPopupPage();
+      if (renderer_->layout().ScrollFrontPopup(k.keysym.sym == SDLK_PAGEDOWN ? page : -page)) return;
+      break;
+    }
     case SDLK_ESCAPE:
       if (k.repeat) return;
       if (nav::Popup* popup = TopPopup(layout)) {
@@ -207,6 +214,14 @@ bool Window::Wheel(int x, int y, float notches) {
     if (!list || !list->IsActiveAndEnabled()) continue;
     list->Drag(kWheelStep * notches);
     wheeled_ = list;
+    return true;
+  }
+  if (const auto& popups = renderer_->layout().popups(); !popups.empty()) {
+    // Over a popup the wheel scrolls its message; its overlay keeps the wheel from what is behind.
+    const int step = static_cast<int>(
+        std::lround(3.0f * static_cast<float>(UiLayout::LineHeight(theme::kBody)) * renderer_->layout().scale()));
+    if (popups.back().box.Contains(x, y))
+      renderer_->layout().ScrollFrontPopup(static_cast<int>(std::lround(-notches * static_cast<float>(step))));
     return true;
   }
   if (pointerDown_) return false;  // a finger is down already: no second gesture over it
@@ -313,6 +328,10 @@ bool Window::PumpEvents() {
         int x, y;
         ToPicture(e.motion.x, e.motion.y, x, y);
         FeedMouse(x, y);
+        if (popupDrag_) {
+          renderer_->layout().ScrollFrontPopup(popupDragY_ - y);
+          popupDragY_ = y;
+        }
         PointerMoved(x, y);
         break;
       }
@@ -329,10 +348,18 @@ bool Window::PumpEvents() {
         if (down) {
           const UiRow* row = renderer_->layout().RowAt(x, y);
           pressed_ = row ? row->object.Get() : nullptr;
-          // Off the controls the mouse is a finger on what lies behind them (the map).
-          if (e.button.which != SDL_TOUCH_MOUSEID && (row == nullptr || row->kind == RowKind::Label))
+          // Off the controls the mouse is a finger on what lies behind them (the map); over a
+          // popup it drags the popup's message.
+          const auto& popups = renderer_->layout().popups();
+          const bool offControls = row == nullptr || row->kind == RowKind::Label;
+          if (!popups.empty()) {
+            popupDrag_ = offControls && popups.back().box.Contains(x, y);
+            popupDragY_ = y;
+          } else if (e.button.which != SDL_TOUCH_MOUSEID && offControls) {
             PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
+          }
         } else {
+          popupDrag_ = false;
           PointerUp();
           Click(x, y);
         }
