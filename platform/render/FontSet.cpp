@@ -167,7 +167,7 @@ int FontSet::RunWidth(const Run& run, int pixelSize, std::size_t end) {
   return w;
 }
 
-const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixelSize, Direction base) {
+const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixelSize, Direction direction) {
   runs_.clear();
   if (!ok() || text.empty()) return runs_;
   Line(text);
@@ -181,10 +181,10 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
   std::vector<FriBidiLevel> levels(chars.size());
   fribidi_get_bidi_types(codes.data(), n, types.data());
   fribidi_get_bracket_types(codes.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;  // the first strong letter decides
-  if (base == Direction::LeftToRight) direction = FRIBIDI_PAR_LTR;
-  if (base == Direction::RightToLeft) direction = FRIBIDI_PAR_RTL;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+  FriBidiParType base = FRIBIDI_PAR_ON;  // the first strong letter decides
+  if (direction == Direction::LeftToRight) base = FRIBIDI_PAR_LTR;
+  if (direction == Direction::RightToLeft) base = FRIBIDI_PAR_RTL;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0)
     std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
 
   // Each character's script (borrowed from its neighbours when it has none of its own) and face.

@@ -48,6 +48,8 @@ class Renderer {
   const UiLayout& layout() const { return layout_; }
   // The same, for scrolling a popup's content (UiLayout::ScrollFrontPopup).
   UiLayout& layout() { return layout_; }
+  // The lines each text of the last picture was drawn in.
+  const TextCache& texts() const { return texts_; }
   // The field typing goes into; drawn with a highlighted edge. Null: none.
   void SetFocus(ui::InputField* field) { focus_ = field; }
   ui::InputField* focus() const { return focus_.Get(); }

@@ -94,21 +94,36 @@ struct Fit {
   std::size_t end = 0, next = 0;
 };
 
+// The last of `cuts` (increasing) for which `fits` holds, assuming it holds up to some point
+// and not past it; cuts.size() when it holds for none. Gallops from the start, so that the
+// work follows the length that fits rather than the length looked at.
+template <class Fits>
+std::size_t LastFitting(const std::vector<std::size_t>& cuts, Fits fits) {
+  std::size_t good = cuts.size();  // none known to fit
+  std::size_t step = 8, lo = 0, hi = cuts.size();
+  while (lo < hi) {
+    const std::size_t probe = std::min(hi - 1, lo + step - 1);
+    if (fits(cuts[probe])) {
+      good = probe;
+      lo = probe + 1;
+      step *= 2;
+    } else {
+      hi = probe;
+      step = std::max<std::size_t>(1, (hi - lo) / 2);
+    }
+  }
+  return good;
+}
+
 // The longest prefix of `word` (broken between characters) at most `room` wide, and at least
-// one character of it.
+// one character of it. A line never holds more than kFillBytes of one word.
 std::size_t LongestPrefix(FontSet& fonts, std::string_view word, int pixelSize, int room, Direction direction) {
   std::vector<std::size_t> cuts;
-  Boundaries(word, cuts);
+  Boundaries(word.substr(0, CutUtf8(word, kFillBytes)), cuts);
   if (cuts.empty()) return 0;
-  std::size_t lo = 0, hi = cuts.size();  // cuts[lo - 1] fits, cuts[hi] does not (as far as known)
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (fonts.Width(word.substr(0, cuts[mid]), pixelSize, direction) <= room)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo == 0 ? cuts[0] : cuts[lo - 1];
+  const std::size_t last = LastFitting(
+      cuts, [&](std::size_t end) { return fonts.Width(word.substr(0, end), pixelSize, direction) <= room; });
+  return last == cuts.size() ? cuts[0] : cuts[last];
 }
 
 Fit FitLine(FontSet& fonts, std::string_view text, int pixelSize, int room, Direction direction) {
@@ -228,15 +243,8 @@ void TextLayout::Ellipsize(FontSet& fonts, Line& line, std::string_view rest, in
   std::vector<std::size_t> cuts;
   Boundaries(rest, cuts);
   // The longest prefix that leaves room for the ellipsis; none at all in a box too narrow.
-  std::size_t lo = 0, hi = cuts.size();
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (widthWith(rest.substr(0, cuts[mid])) <= room)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  const std::size_t keep = lo == 0 ? 0 : cuts[lo - 1];
+  const std::size_t last = LastFitting(cuts, [&](std::size_t end) { return widthWith(rest.substr(0, end)) <= room; });
+  const std::size_t keep = last == cuts.size() ? 0 : cuts[last];
   widthWith(rest.substr(0, keep));
   line.text = candidate;
   line.width = fonts.Width(line.text, pixelSize_, direction);
@@ -296,6 +304,11 @@ TextLayout& TextCache::For(const void* owner, std::string_view text, int pixelSi
   if (!entry.layout.Matches(text, pixelSize, width, maxLines))
     entry.layout.Lay(fonts_, text, pixelSize, width, maxLines);
   return entry.layout;
+}
+
+const TextLayout* TextCache::Find(const void* owner) const {
+  auto it = entries_.find(owner);
+  return it == entries_.end() ? nullptr : &it->second.layout;
 }
 
 void TextCache::Sweep() {

@@ -102,6 +102,8 @@ class TextCache {
   // `owner`'s layout of `text`, laid out again only when the text or the values differ from
   // the last time it asked.
   TextLayout& For(const void* owner, std::string_view text, int pixelSize, int width, int maxLines);
+  // `owner`'s layout as last asked for, or null.
+  const TextLayout* Find(const void* owner) const;
   // Forgets the layouts nobody asked for since the last call; once per frame.
   void Sweep();
   FontSet& fonts() { return fonts_; }
