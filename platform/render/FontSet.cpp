@@ -216,7 +216,10 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
     TTF_Font* preferred = face == kArabic ? arabic : latin;
     TTF_Font* other = face == kArabic ? latin : arabic;
     const FriBidiChar code = chars[i].code;
-    if (code > 0x7F && other && !TTF_GlyphIsProvided32(preferred, code) && TTF_GlyphIsProvided32(other, code))
+    // DejaVu has all of ASCII; the Arabic face lacks some of it (brackets), which punctuation
+    // next to Arabic would otherwise be drawn with as empty boxes.
+    if ((code > 0x7F || face == kArabic) && other && !TTF_GlyphIsProvided32(preferred, code) &&
+        TTF_GlyphIsProvided32(other, code))
       face = 1 - face;
     faces[i] = face;
   }

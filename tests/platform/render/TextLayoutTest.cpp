@@ -61,31 +61,31 @@ TEST_F(TextLayoutTest, BreaksTextsIntoTheLinesOfTheirBox) {
     const char* what;
     std::string text;
     std::string fits;  // the box is as wide as this text
-    int maxLines;
     std::vector<std::string> lines;
+    int maxLines;
     bool cut;
   } cases[] = {
-      {"an empty text", "", "wide", 0, {}, false},
-      {"a text that fits", "alpha beta", "alpha beta", 0, {"alpha beta"}, false},
-      {"wrapped at a space", "alpha beta gamma", "alpha beta", 0, {"alpha beta", "gamma"}, false},
-      {"every word on its own line", "alpha beta gamma", "gamma", 0, {"alpha", "beta", "gamma"}, false},
-      {"a word wider than the box", "x abcdefghij", "abcde", 0, {"x", "abcde", "fghij"}, false},
-      {"a line break", "one\ntwo", "one two three", 0, {"one", "two"}, false},
-      {"a Windows line break", "one\r\ntwo", "one two three", 0, {"one", "two"}, false},
-      {"a blank line kept", "one\n\ntwo", "one two three", 0, {"one", "", "two"}, false},
-      {"no line after a final break", "one\n", "one two three", 0, {"one"}, false},
-      {"trailing spaces hang", "alpha    ", "alpha", 0, {"alpha"}, false},
-      {"spaces where it breaks are dropped", "alpha    beta", "alpha", 0, {"alpha", "beta"}, false},
-      {"leading spaces of a paragraph kept", "  alpha", "  alpha", 0, {"  alpha"}, false},
-      {"one line cut with an ellipsis", "alpha beta gamma", "alpha be\u2026", 1, {"alpha be\u2026"}, true},
-      {"the last of two lines filled and cut", "a b efghijklmnop", "efghi\u2026", 2, {"a b", "efghi\u2026"}, true},
-      {"cut at a line break", "first\nsecond\nthird", "first second third", 2, {"first", "second\u2026"}, true},
-      {"a one-line text that fits is not cut", "alpha", "alpha", 1, {"alpha"}, false},
+      {"an empty text", "", "wide", {}, 0, false},
+      {"a text that fits", "alpha beta", "alpha beta", {"alpha beta"}, 0, false},
+      {"wrapped at a space", "alpha beta gamma", "alpha beta", {"alpha beta", "gamma"}, 0, false},
+      {"every word on its own line", "alpha beta gamma", "gamma", {"alpha", "beta", "gamma"}, 0, false},
+      {"a word wider than the box", "x abcdefghij", "abcde", {"x", "abcde", "fghij"}, 0, false},
+      {"a line break", "one\ntwo", "one two three", {"one", "two"}, 0, false},
+      {"a Windows line break", "one\r\ntwo", "one two three", {"one", "two"}, 0, false},
+      {"a blank line kept", "one\n\ntwo", "one two three", {"one", "", "two"}, 0, false},
+      {"no line after a final break", "one\n", "one two three", {"one"}, 0, false},
+      {"trailing spaces hang", "alpha    ", "alpha", {"alpha"}, 0, false},
+      {"spaces where it breaks are dropped", "alpha    beta", "alpha", {"alpha", "beta"}, 0, false},
+      {"leading spaces of a paragraph kept", "  alpha", "  alpha", {"  alpha"}, 0, false},
+      {"one line cut with an ellipsis", "alpha beta gamma", "alpha be\u2026", {"alpha be\u2026"}, 1, true},
+      {"the last of two lines filled and cut", "a b efghijklmnop", "efghi\u2026", {"a b", "efghi\u2026"}, 2, true},
+      {"cut at a line break", "first\nsecond\nthird", "first second third", {"first", "second\u2026"}, 2, true},
+      {"a one-line text that fits is not cut", "alpha", "alpha", {"alpha"}, 1, false},
       {"a codes list, one code a line",
        "Found: QR_CODE / A1\nFound: QR_CODE / B2\n",
        "Found: QR_CODE / B2 and more",
-       3,
        {"Found: QR_CODE / A1", "Found: QR_CODE / B2"},
+       3,
        false},
   };
   for (const auto& c : cases) {
