@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/render/Theme.h"
+
 namespace platform::render {
 
 namespace {
@@ -164,7 +166,7 @@ Fit FitLine(FontSet& fonts, std::string_view text, int pixelSize, int room, Dire
 }  // namespace
 
 int TextLayout::LineHeight(int pixelSize) {
-  return std::max(1, static_cast<int>(std::lround(1.3 * std::max(0, pixelSize))));
+  return std::max(1, static_cast<int>(std::lround(theme::kLineSpacing * static_cast<float>(std::max(0, pixelSize)))));
 }
 
 int TextLayout::width() const {

@@ -6,7 +6,7 @@
 // needs more lines than it may take ends its last shown line in "…", filled with as much of
 // the rest of that paragraph as fits. Each paragraph keeps the direction of its first strong
 // letter on all its lines: a right-to-left one (Arabic) is aligned to the box's right edge.
-// Lines are TextLayout::LineHeight apart, 1.3 times the type size.
+// Lines are TextLayout::LineHeight apart, theme::kLineSpacing (1.3) times the type size.
 //
 // Laying out shapes text and drawing it rasterises glyphs, both too slow for every frame of
 // every label: a TextLayout is laid out once per change of its text or box, draws each line
