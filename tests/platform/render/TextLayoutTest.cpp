@@ -103,17 +103,21 @@ TEST_F(TextLayoutTest, LinesAreOnePointThreeTimesTheTypeApart) {
     EXPECT_EQ(TextLayout::LineHeight(size), height) << size;
 }
 
-// Broken between characters, a word keeps every UTF-8 sequence and every accent with its letter.
+// Broken between characters, a word keeps every UTF-8 sequence and every mark with its letter
+// (the width of the box is chosen to end inside a letter and its mark).
 TEST_F(TextLayoutTest, AWordBrokenBetweenCharactersKeepsThemWhole) {
   const struct {
     const char* what;
     std::string word;
     std::string fits;
+    std::string mark;  // what no line may start with
   } cases[] = {
-      {"two-byte letters", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9"},
-      {"combining accents", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", "e\u0301e\u0301"},
+      {"two-byte letters", "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9", ""},
+      {"combining accents", "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301", "e\u0301e\u0301e", "\u0301"},
+      {"a vowel sign with a width of its own", "\u0915\u093f\u0915\u093f\u0915\u093f\u0915\u093f", "\u0915\u093f\u0915",
+       "\u093f"},
       {"Arabic", "\u0627\u0644\u0642\u0627\u0647\u0631\u0629\u0627\u0644\u0642\u0627\u0647\u0631\u0629",
-       "\u0627\u0644\u0642"},
+       "\u0627\u0644\u0642", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,7 +129,9 @@ TEST_F(TextLayoutTest, AWordBrokenBetweenCharactersKeepsThemWhole) {
     for (const TextLayout::Line& line : layout.lines()) {
       ASSERT_FALSE(line.text.empty());
       EXPECT_NE(static_cast<unsigned char>(line.text[0]) & 0xC0, 0x80) << "a line starts inside a UTF-8 sequence";
-      EXPECT_NE(line.text.rfind("\u0301", 0), 0u) << "a line starts with a combining accent";
+      if (!c.mark.empty()) {
+        EXPECT_NE(line.text.rfind(c.mark, 0), 0u) << "a line starts with a mark";
+      }
       EXPECT_LE(line.width, width);
       joined += line.text;
     }
