@@ -43,20 +43,22 @@ std::size_t CutUtf8(std::string_view text, std::size_t limit) {
   return end;
 }
 
-// One code point of the line and where its bytes start.
-struct Char {
-  FriBidiChar code = 0;
-  std::size_t at = 0;
-};
+bool IsArabicScript(hb_script_t script) { return script == HB_SCRIPT_ARABIC; }
 
-// Decodes UTF-8; a byte that starts no valid sequence stands for U+FFFD on its own.
-void Decode(std::string_view text, std::vector<Char>& out) {
+// Scripts that take the script of the text around them (spaces, digits, punctuation, marks).
+bool Borrows(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+}  // namespace
+
+void FontSet::Decode(std::string_view text, std::vector<Char>& out) {
   out.clear();
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     int extra = 0;
-    FriBidiChar code = lead;
+    std::uint32_t code = lead;
     if (lead >= 0xF0 && lead < 0xF8) {
       extra = 3;
       code = lead & 0x07u;
@@ -85,14 +87,15 @@ void Decode(std::string_view text, std::vector<Char>& out) {
   }
 }
 
-bool IsArabicScript(hb_script_t script) { return script == HB_SCRIPT_ARABIC; }
-
-// Scripts that take the script of the text around them (spaces, digits, punctuation, marks).
-bool Borrows(hb_script_t script) {
-  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+bool FontSet::StartsRightToLeft(std::string_view text) {
+  std::vector<Char> chars;
+  Decode(text.substr(0, CutUtf8(text, kMaxLineBytes)), chars);
+  for (const Char& c : chars) {
+    const FriBidiCharType type = fribidi_get_bidi_type(c.code);
+    if (FRIBIDI_IS_STRONG(type)) return FRIBIDI_IS_RTL(type);
+  }
+  return false;
 }
-
-}  // namespace
 
 FontSet::FontSet() {
   if (TTF_Init() != 0) {
@@ -141,7 +144,7 @@ TTF_Font* FontSet::Font(int face, int pixelSize) {
 }
 
 const char* FontSet::Line(std::string_view text) {
-  line_.assign(text.substr(0, CutUtf8(text, kMaxTextBytes)));
+  line_.assign(text.substr(0, CutUtf8(text, kMaxLineBytes)));
   for (char& ch : line_)
     if (ch == '\n' || ch == '\r' || ch == '\t') ch = ' ';
   return line_.c_str();
@@ -164,7 +167,7 @@ int FontSet::RunWidth(const Run& run, int pixelSize, std::size_t end) {
   return w;
 }
 
-const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixelSize) {
+const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixelSize, Direction direction) {
   runs_.clear();
   if (!ok() || text.empty()) return runs_;
   Line(text);
@@ -178,8 +181,10 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
   std::vector<FriBidiLevel> levels(chars.size());
   fribidi_get_bidi_types(codes.data(), n, types.data());
   fribidi_get_bracket_types(codes.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;  // the first strong letter decides
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+  FriBidiParType base = FRIBIDI_PAR_ON;  // the first strong letter decides
+  if (direction == Direction::LeftToRight) base = FRIBIDI_PAR_LTR;
+  if (direction == Direction::RightToLeft) base = FRIBIDI_PAR_RTL;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0)
     std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
 
   // Each character's script (borrowed from its neighbours when it has none of its own) and face.
@@ -211,7 +216,10 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
     TTF_Font* preferred = face == kArabic ? arabic : latin;
     TTF_Font* other = face == kArabic ? latin : arabic;
     const FriBidiChar code = chars[i].code;
-    if (code > 0x7F && other && !TTF_GlyphIsProvided32(preferred, code) && TTF_GlyphIsProvided32(other, code))
+    // DejaVu has all of ASCII; the Arabic face lacks some of it (brackets), which punctuation
+    // next to Arabic would otherwise be drawn with as empty boxes.
+    if ((code > 0x7F || face == kArabic) && other && !TTF_GlyphIsProvided32(preferred, code) &&
+        TTF_GlyphIsProvided32(other, code))
       face = 1 - face;
     faces[i] = face;
   }
@@ -271,8 +279,8 @@ const std::vector<FontSet::Run>& FontSet::Layout(std::string_view text, int pixe
   return runs_;
 }
 
-int FontSet::Width(std::string_view text, int pixelSize) {
-  const std::vector<Run>& runs = Layout(text, pixelSize);
+int FontSet::Width(std::string_view text, int pixelSize, Direction direction) {
+  const std::vector<Run>& runs = Layout(text, pixelSize, direction);
   return runs.empty() ? 0 : runs.back().x + runs.back().width;
 }
 
@@ -316,6 +324,52 @@ int FontSet::Draw(SDL_Surface* target, std::string_view text, int pixelSize, Rgb
   }
   SDL_SetClipRect(target, &oldClip);
   return runs.back().x + runs.back().width;
+}
+
+SDL_Surface* FontSet::RenderLine(std::string_view text, int pixelSize, Rgba color, Direction direction, int height,
+                                 int& top) {
+  top = 0;
+  TTF_Font* main = Font(kLatin, pixelSize);
+  if (!main || text.empty()) return nullptr;
+  const std::vector<Run>& runs = Layout(text, pixelSize, direction);
+  if (runs.empty()) return nullptr;
+  const int ascent = TTF_FontAscent(main);
+  // Each run drawn once, then all of them composed on the main face's baseline.
+  struct Piece {
+    SDL_Surface* surface;
+    int x, y;
+  };
+  std::vector<Piece> pieces;
+  int right = 0, upper = 0, lower = 0;
+  for (const Run& run : runs) {
+    TTF_Font* font = ShapeFor(run, pixelSize);
+    if (!font) continue;
+    piece_.assign(line_, run.begin, run.end - run.begin);
+    SDL_Surface* drawn = TTF_RenderUTF8_Blended(font, piece_.c_str(), SDL_Color{color.r, color.g, color.b, 255});
+    if (!drawn) continue;
+    const int y = ascent - TTF_FontAscent(font);
+    upper = pieces.empty() ? y : std::min(upper, y);
+    lower = pieces.empty() ? y + drawn->h : std::max(lower, y + drawn->h);
+    right = std::max(right, run.x + drawn->w);
+    pieces.push_back({drawn, run.x, y});
+  }
+  SDL_Surface* line = nullptr;
+  if (!pieces.empty() && right > 0 && lower > upper)
+    line = SDL_CreateRGBSurfaceWithFormat(0, right, lower - upper, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (line) {
+    // Transparent in the text's own colour, so that blending the glyphs onto it keeps their
+    // colour at the edges instead of darkening them towards black.
+    SDL_FillRect(line, nullptr, SDL_MapRGBA(line->format, color.r, color.g, color.b, 0));
+    for (const Piece& p : pieces) {
+      SDL_SetSurfaceBlendMode(p.surface, SDL_BLENDMODE_BLEND);
+      SDL_Rect at{p.x, p.y - upper, p.surface->w, p.surface->h};
+      SDL_BlitSurface(p.surface, nullptr, line, &at);
+    }
+    SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_BLEND);
+    top = (height - TTF_FontHeight(main)) / 2 + upper;
+  }
+  for (const Piece& p : pieces) SDL_FreeSurface(p.surface);
+  return line;
 }
 
 }  // namespace platform::render

@@ -6,12 +6,14 @@
 // drawn joined and right to left beside Latin text and numbers. Each face is opened once per
 // pixel size. When DejaVu Sans cannot be opened the log says so once and every draw becomes a
 // no-op, so the rest of the picture (boxes, colours) is still drawn; without the Arabic face
-// Arabic falls back to DejaVu's own Arabic glyphs.
+// Arabic falls back to DejaVu's own Arabic glyphs. Breaking a text into lines is TextLayout's
+// work; FontSet shapes and draws one line.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,7 +27,23 @@ class FontSet {
  public:
   static constexpr const char* kDefaultPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   static constexpr const char* kArabicPath = "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf";
-  static constexpr std::size_t kMaxTextBytes = 256;  // longer texts are cut (a row shows less anyway)
+  // The most of a line that is shaped: a line is at most a row wide, and this bounds the work
+  // a text pasted into a field or a label costs per frame.
+  static constexpr std::size_t kMaxLineBytes = 4096;
+
+  // The direction a line is laid out in: its own first strong letter's (Auto), or its
+  // paragraph's, for the later lines of a wrapped paragraph.
+  enum class Direction { Auto, LeftToRight, RightToLeft };
+
+  // One code point of a text and where its bytes start.
+  struct Char {
+    std::uint32_t code = 0;
+    std::size_t at = 0;
+  };
+  // Decodes UTF-8 into `out`; a byte that starts no valid sequence stands for U+FFFD on its own.
+  static void Decode(std::string_view text, std::vector<Char>& out);
+  // Whether the first letter of `text` with a direction of its own is written right to left.
+  static bool StartsRightToLeft(std::string_view text);
 
   // One stretch of a line drawn with one face in one direction: bytes [begin, end) of the
   // line, at `x` pixels from its left edge.
@@ -47,17 +65,22 @@ class FontSet {
   bool ok() const { return !paths_[kLatin].empty(); }
   bool HasArabicFace() const { return !paths_[kArabic].empty(); }
   // The width `text` takes at that size (0 without a font).
-  int Width(std::string_view text, int pixelSize);
+  int Width(std::string_view text, int pixelSize, Direction direction = Direction::Auto);
   // Draws one line with its left edge at x, centred vertically in [top, top + height),
   // clipped to `clip`. Answers the drawn width in pixels (0 without a font).
   int Draw(SDL_Surface* target, std::string_view text, int pixelSize, Rgba color, int x, int top, int height,
            PixelRect clip);
+  // One line drawn once into a picture of its own in `color` (alpha from the colour's RGB
+  // glyph coverage only), for a caller that shows it again every frame. `top` answers where
+  // the picture's top row goes relative to a line box of `height` pixels. Null without a font
+  // or for an empty line; the caller frees it.
+  SDL_Surface* RenderLine(std::string_view text, int pixelSize, Rgba color, Direction direction, int height, int& top);
   // Where a caret standing before byte `index` of `text` is drawn, in pixels from the line's
   // left edge: after the character before it, on that character's side of its run.
   int CaretX(std::string_view text, int pixelSize, std::size_t index);
   // The runs of `text` in display order, left to right (empty without a font). Bytes count in
-  // the line as drawn: cut to kMaxTextBytes.
-  const std::vector<Run>& Layout(std::string_view text, int pixelSize);
+  // the line as drawn: cut to kMaxLineBytes.
+  const std::vector<Run>& Layout(std::string_view text, int pixelSize, Direction direction = Direction::Auto);
 
  private:
   TTF_Font* Font(int face, int pixelSize);

@@ -154,6 +154,7 @@ struct Projection {
 }  // namespace
 
 Renderer::Renderer(int width, int height) : width_(width), height_(height) {
+  layout_.UseTexts(&texts_);
   if (width > 0 && height > 0) surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
   // The pointer counts in Input's screen pixels from the bottom left; the layout in this
   // surface's pixels from the top left. The registration ends with the renderer.
@@ -208,10 +209,14 @@ SDL_Surface* Renderer::Render(SceneView& view) {
     if (panel.spinner) DrawSpinner(panel.box);
     for (std::size_t i = panel.firstRow; i < panel.endRow; ++i) DrawClipped(rows[i], false);
     DrawScrollbars(panel.firstRow, panel.endRow);
+    SDL_SetClipRect(surface_, nullptr);
+    DrawPopupScrollbar(panel);
   }
   SDL_SetClipRect(surface_, nullptr);
   DrawDropdownList();
   SDL_SetClipRect(surface_, nullptr);
+  // Texts no longer on screen give their layouts back.
+  texts_.Sweep();
   return surface_;
 }
 
@@ -333,11 +338,27 @@ void Renderer::DrawSpinner(PixelRect card) {
   }
 }
 
-void Renderer::DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip) {
-  const int px = Px(static_cast<float>(UiLayout::FontPixels(text.fontSize)));
-  int x = box.x + inset;
-  if (centred) x = box.x + std::max(inset, (box.width - fonts_.Width(text.text, px)) / 2);
-  fonts_.Draw(surface_, text.text, px, Rgba::From(text.color), x, box.y, box.height, clip);
+void Renderer::DrawPopupScrollbar(const PopupPanel& panel) {
+  if (panel.maxScroll <= 0) return;
+  // A thin bar at the card's right edge beside the part that scrolls: its thumb is the share
+  // of the content in view, where that share is.
+  const PixelRect track{panel.box.x + panel.box.width - Px(8), panel.viewport.y, Px(3), panel.viewport.height};
+  const double shown = static_cast<double>(track.height) / (track.height + panel.maxScroll);
+  const int thumb = std::max(Px(24), static_cast<int>(std::lround(track.height * shown)));
+  const int y = track.y + static_cast<int>(
+                              std::lround(static_cast<double>(track.height - thumb) * panel.scroll / panel.maxScroll));
+  FillRoundedBox(surface_, {track.x, y, track.width, thumb}, track.width / 2, theme::kMuted);
+}
+
+int Renderer::LabelLines(const UiRow& row, const ui::Text& text) const {
+  if (!row.placed) return 0;
+  return std::max(1, row.box.height / TextLayout::LineHeight(layout_.TextPixels(text.fontSize)));
+}
+
+void Renderer::DrawText(const ui::Text& text, PixelRect box, int maxLines, TextLayout::Align align, PixelRect clip) {
+  if (text.text.empty() || box.width <= 0) return;
+  TextLayout& lines = texts_.For(&text, text.text, layout_.TextPixels(text.fontSize), box.width, maxLines);
+  lines.Draw(fonts_, surface_, Rgba::From(text.color), box, align, clip);
 }
 
 void Renderer::DrawRow(const UiRow& row, bool overMap) {
@@ -352,7 +373,8 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
     case RowKind::Label: {
       // Labels a builder placed sit on a sheet or card of their own; others get a wash.
       if (overMap && !row.placed) BlendBox(surface_, within(box), theme::kOverPicture);
-      DrawText(*static_cast<ui::Text*>(c), box, 0, false, within(box));
+      const auto* text = static_cast<ui::Text*>(c);
+      DrawText(*text, box, LabelLines(row, *text), TextLayout::Align::Start, within(box));
       break;
     }
     case RowKind::Field: {
@@ -388,7 +410,9 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       if (button->interactable) fill = StateFill(*object, fill);
       if (fill.a > 0) BlendRoundedBox(surface_, box, Px(theme::kButtonRadius), fill);
       DrawFocusRing(*button, box);
-      if (ui::Text* label = row.label.Get(); label && label->enabled()) DrawText(*label, box, inset, true, inner);
+      if (ui::Text* label = row.label.Get(); label && label->enabled())
+        DrawText(*label, {box.x + inset, box.y, std::max(0, box.width - 2 * inset), box.height}, 1,
+                 TextLayout::Align::Centre, inner);
       break;
     }
     case RowKind::Toggle: {
@@ -405,7 +429,9 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       DrawFocusRing(*toggle, box);
       const PixelRect after{check.x + side, box.y, std::max(0, box.width - side), box.height};
       if (ui::Text* label = row.label.Get()) {
-        if (label->enabled()) DrawText(*label, after, inset, false, within(after));
+        if (label->enabled())
+          DrawText(*label, {after.x + inset, after.y, std::max(0, after.width - inset), after.height}, 1,
+                   TextLayout::Align::Start, within(after));
       } else {
         fonts_.Draw(surface_, object->name(), Px(theme::kLabel), theme::kOnSurface, after.x + inset, box.y, box.height,
                     within(after));
@@ -418,7 +444,8 @@ void Renderer::DrawRow(const UiRow& row, bool overMap) {
       const int arrow = Px(8);
       const PixelRect textClip{inner.x, inner.y, std::max(0, inner.width - 4 * arrow), inner.height};
       if (ui::Text* caption = row.label.Get(); caption && caption->enabled())
-        DrawText(*caption, box, inset, false, textClip);
+        DrawText(*caption, {box.x + inset, box.y, std::max(0, textClip.x + textClip.width - box.x - inset), box.height},
+                 1, TextLayout::Align::Start, textClip);
       DrawDownTriangle(surface_, box.x + box.width - 2 * arrow - Px(4), box.y + box.height / 2, arrow,
                        theme::kOnSurface);
       break;

@@ -13,6 +13,7 @@
 #include "platform/render/MapLayer.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/SurfaceDraw.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/TextureSurfaces.h"
 #include "platform/render/UiLayout.h"
 #include "platform/ui/Button.h"
@@ -46,6 +47,10 @@ class Renderer {
   SDL_Surface* surface() const { return surface_; }
   // The rows of the last picture, for matching a pointer to what is under it.
   const UiLayout& layout() const { return layout_; }
+  // The same, for scrolling a popup's content (UiLayout::ScrollFrontPopup).
+  UiLayout& layout() { return layout_; }
+  // The lines each text of the last picture was drawn in.
+  const TextCache& texts() const { return texts_; }
   // The field typing goes into; drawn with a highlighted edge. Null: none.
   void SetFocus(ui::InputField* field) { focus_ = field; }
   ui::InputField* focus() const { return focus_.Get(); }
@@ -78,7 +83,13 @@ class Renderer {
   Rgba StateFill(const GameObject& object, Rgba fill) const;
   // The focus ring around a control's box, when it is the focused one.
   void DrawFocusRing(const Component& control, PixelRect box);
-  void DrawText(const ui::Text& text, PixelRect box, int inset, bool centred, PixelRect clip);
+  // The text's lines in `box` (its own rectangle less any inset), at most `maxLines` of them
+  // (0: all it needs), cut with "…" past them.
+  void DrawText(const ui::Text& text, PixelRect box, int maxLines, TextLayout::Align align, PixelRect clip);
+  // How many lines a label shows in its row: a placed one what its rectangle holds, a flowed
+  // one all its text needs (its row was made as tall).
+  int LabelLines(const UiRow& row, const ui::Text& text) const;
+  void DrawPopupScrollbar(const PopupPanel& panel);
   void DrawImage(const UiRow& row);
   // The camera view: the camera's picture, then the scene's sprites and glows as the main
   // camera sees them, far ones first.
@@ -89,6 +100,7 @@ class Renderer {
   int height_;
   SDL_Surface* surface_ = nullptr;
   FontSet fonts_;
+  TextCache texts_{fonts_};
   TextureSurfaces textures_;
   MapLayer map_;
   UiLayout layout_;

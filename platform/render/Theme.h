@@ -45,6 +45,8 @@ inline constexpr int kHeading = 22;
 inline constexpr int kBody = 17;
 inline constexpr int kLabel = 15;
 inline constexpr int kCaption = 13;
+// The distance between the baselines of two lines, as a share of the type's size.
+inline constexpr float kLineSpacing = 1.3f;
 
 // Spacing on the 8-unit grid, and heights of what a finger presses.
 inline constexpr float kMargin = 24;

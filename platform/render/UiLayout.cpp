@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/nav/Popup.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/Theme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
@@ -52,6 +53,10 @@ PixelRect Intersect(PixelRect a, PixelRect b) {
 
 int UiLayout::FontPixels(int fontSize) { return std::clamp(fontSize, 8, 96); }
 
+int UiLayout::LineHeight(int fontSize) { return TextLayout::LineHeight(FontPixels(fontSize)); }
+
+int UiLayout::TextPixels(int fontSize) const { return std::max(1, Scaled(static_cast<float>(FontPixels(fontSize)))); }
+
 int UiLayout::Scaled(float units) const { return static_cast<int>(std::lround(units * scale_)); }
 
 PixelRect UiLayout::ToPixels(Rect units) const {
@@ -97,11 +102,13 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
 
   // Shown popups, in scene order: each a card centred over everything before it. Laying one
   // out appends the popups shown inside it, so the loop indexes a list that grows under it.
+  std::vector<PopupScroll> kept;
   for (std::size_t i = 0; i < shownPopups_.size(); ++i) {  // NOLINT(modernize-loop-convert)
     auto* popup = shownPopups_[i]->GetComponent<nav::Popup>();
     GameObject* content = popup ? popup->content.Get() : nullptr;
     if (!content || !content->activeInHierarchy()) continue;
     PopupPanel panel;
+    panel.popup = shownPopups_[i];
     panel.firstRow = rows_.size();
     const float cardWidth = theme::kCanvasWidth * theme::kPopupWidthShare;
     const Rect card{(theme::kCanvasWidth - cardWidth) / 2, 0, cardWidth, theme::kCanvasHeight};
@@ -115,13 +122,75 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
       panel.spinner = true;
       panel.box = {canvas_.x + (canvas_.width - side) / 2, canvas_.y + (canvas_.height - side) / 2, side, side};
     } else {
-      const int panelHeight = cursor_ - Scaled(kGap) + padding;
+      PopupScroll& scroll = ScrollOf(*shownPopups_[i]);
+      if (scroll.shows != popup->ShowCount()) scroll = {shownPopups_[i], popup->ShowCount(), 0};
+      panel.scroll = scroll.offset;
+      const int maxHeight = static_cast<int>(std::lround(static_cast<float>(canvas_.height) * kPopupMaxHeightShare));
+      std::size_t bodyEnd = panel.endRow;
+      const int panelHeight = FitPopup(panel, cursor_ - Scaled(kGap), maxHeight, bodyEnd);
+      scroll.offset = panel.scroll;
+      kept.push_back(scroll);
       const int top = std::max(canvas_.y + Scaled(kMargin), canvas_.y + (canvas_.height - panelHeight) / 2);
-      for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) rows_[r].box.y += top;
+      panel.viewport.x = px.x;
+      panel.viewport.width = px.width;
+      panel.viewport.y += top;
       panel.box = {px.x, top, px.width, panelHeight};
+      for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) {
+        UiRow& row = rows_[r];
+        row.box.y += top;
+        // A clip narrower than the surface (a scroll view's) was laid out with the rows.
+        if (row.clip != surface_) row.clip.y += top;
+        if (panel.maxScroll > 0 && r < bodyEnd) row.clip = Intersect(row.clip, panel.viewport);
+      }
     }
     popups_.push_back(panel);
   }
+  scrolls_ = std::move(kept);
+}
+
+UiLayout::PopupScroll& UiLayout::ScrollOf(GameObject& popup) {
+  for (PopupScroll& s : scrolls_)
+    if (s.popup.Get() == &popup) return s;
+  scrolls_.push_back({&popup, -1, 0});
+  return scrolls_.back();
+}
+
+int UiLayout::FitPopup(PopupPanel& panel, int contentBottom, int maxHeight, std::size_t& bodyEnd) {
+  const int padding = Scaled(theme::kPopupPadding);
+  const int gap = Scaled(kGap);
+  const int natural = contentBottom + padding;
+  bodyEnd = panel.endRow;
+  if (natural <= maxHeight) {
+    panel.viewport = {0, padding, 0, std::max(0, contentBottom - padding)};
+    panel.scroll = panel.maxScroll = 0;
+    return natural;
+  }
+  // The buttons that end the popup are its actions: they stay at the card's foot, below the
+  // part that scrolls, unless something else shares their height.
+  std::size_t actions = panel.endRow;
+  while (actions > panel.firstRow && rows_[actions - 1].kind == RowKind::Button) --actions;
+  int actionsTop = contentBottom, bodyBottom = padding;
+  for (std::size_t r = actions; r < panel.endRow; ++r) actionsTop = std::min(actionsTop, rows_[r].box.y);
+  for (std::size_t r = panel.firstRow; r < actions; ++r)
+    bodyBottom = std::max(bodyBottom, rows_[r].box.y + rows_[r].box.height);
+  if (actions == panel.firstRow || bodyBottom > actionsTop) {
+    actions = panel.endRow;
+    bodyBottom = contentBottom;
+  }
+  const int actionsHeight = actions < panel.endRow ? contentBottom - actionsTop : 0;
+  const int viewBottom = std::max(padding + gap, maxHeight - padding - (actionsHeight > 0 ? actionsHeight + gap : 0));
+  panel.viewport = {0, padding, 0, viewBottom - padding};
+  panel.maxScroll = std::max(0, bodyBottom - viewBottom);
+  panel.scroll = std::clamp(panel.scroll, 0, panel.maxScroll);
+  const int actionsShift = maxHeight - padding - actionsHeight - actionsTop;
+  for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) {
+    if (r < actions)
+      rows_[r].box.y -= panel.scroll;
+    else
+      rows_[r].box.y += actionsShift;
+  }
+  bodyEnd = actions;
+  return maxHeight;
 }
 
 void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, const Area& area,
@@ -136,7 +205,7 @@ void UiLayout::AddRow(RowKind kind, GameObject& object, Component* component, ui
     row.box = *placedBox;
     row.placed = true;
   } else {
-    row.box = {area.left, cursor_, std::max(0, area.right - area.left), Scaled(static_cast<float>(height))};
+    row.box = {area.left, cursor_, std::max(0, area.right - area.left), height};
     cursor_ += row.box.height + Scaled(kGap);
   }
   rows_.push_back(std::move(row));
@@ -194,26 +263,37 @@ void UiLayout::Flow(GameObject& o, const Area& area, int depth, std::vector<Game
   if (auto* button = Enabled<ui::Button>(o)) {
     ui::Text* label = ChildLabel(o);
     consumed = OwnerOf(label);
-    AddRow(RowKind::Button, o, button, label, area,
-           std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : theme::kBody) + 8), placedBox);
+    AddRow(
+        RowKind::Button, o, button, label, area,
+        Scaled(static_cast<float>(std::max(kFieldMinHeight, LineHeight(label ? label->fontSize : theme::kBody) + 8))),
+        placedBox);
   } else if (auto* field = Enabled<ui::InputField>(o)) {
     ui::Text* ph = field->placeholder.Get();
     consumed = OwnerOf(ph);
     AddRow(RowKind::Field, o, field, ph, area,
-           std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : theme::kBody) + 8), placedBox);
+           Scaled(static_cast<float>(std::max(kFieldMinHeight, LineHeight(ph ? ph->fontSize : theme::kBody) + 8))),
+           placedBox);
   } else if (auto* dropdown = Enabled<ui::Dropdown>(o)) {
     ui::Text* caption = dropdown->captionText.Get();
     consumed = OwnerOf(caption);
     AddRow(RowKind::Dropdown, o, dropdown, caption, area,
-           std::max(kFieldMinHeight, LineHeight(caption ? caption->fontSize : theme::kBody) + 8), placedBox);
+           Scaled(static_cast<float>(
+               std::max(kFieldMinHeight, LineHeight(caption ? caption->fontSize : theme::kBody) + 8))),
+           placedBox);
   } else if (auto* toggle = Enabled<ui::Toggle>(o)) {
     ui::Text* label = ChildLabel(o);
     consumed = OwnerOf(label);
-    AddRow(RowKind::Toggle, o, toggle, label, area, kToggleHeight, placedBox);
+    AddRow(RowKind::Toggle, o, toggle, label, area, Scaled(kToggleHeight), placedBox);
   } else if (auto* image = Enabled<ui::Image>(o)) {
-    AddRow(RowKind::Image, o, image, nullptr, area, image->sprite ? kImageRowHeight : kPlainImageHeight, placedBox);
+    AddRow(RowKind::Image, o, image, nullptr, area, Scaled(image->sprite ? kImageRowHeight : kPlainImageHeight),
+           placedBox);
   } else if (auto* text = Enabled<ui::Text>(o); text && !text->text.empty()) {
-    AddRow(RowKind::Label, o, text, nullptr, area, LineHeight(text->fontSize), placedBox);
+    // A flowed label takes the lines its text needs at the flow's width.
+    int height = Scaled(static_cast<float>(LineHeight(text->fontSize)));
+    if (texts_ && !placed)
+      height =
+          texts_->For(text, text->text, TextPixels(text->fontSize), std::max(0, area.right - area.left), 0).height();
+    AddRow(RowKind::Label, o, text, nullptr, area, height, placedBox);
   } else {
     tookRow = false;
   }
@@ -267,6 +347,22 @@ const ScrollView* UiLayout::ScrollViewOf(const UiRow* row) const {
     if (!found || (view.firstRow >= found->firstRow && view.endRow <= found->endRow)) found = &view;
   }
   return found;
+}
+
+bool UiLayout::ScrollFrontPopup(int pixels) {
+  if (popups_.empty()) return false;
+  PopupPanel& panel = popups_.back();
+  if (GameObject* popup = panel.popup.Get()) {
+    PopupScroll& scroll = ScrollOf(*popup);
+    scroll.offset = std::clamp(scroll.offset + pixels, 0, panel.maxScroll);
+    if (auto* p = popup->GetComponent<nav::Popup>()) scroll.shows = p->ShowCount();
+  }
+  return true;
+}
+
+int UiLayout::FrontPopupPage() const {
+  if (popups_.empty()) return 0;
+  return std::max(Scaled(kGap), popups_.back().viewport.height - Scaled(static_cast<float>(LineHeight(theme::kBody))));
 }
 
 bool UiLayout::IsInteractiveAt(int x, int y) const {

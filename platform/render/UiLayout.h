@@ -7,6 +7,11 @@
 // A placed scroll view clips what it holds and shifts it by its scroll position. Each shown
 // popup becomes a centred card over the rest. The rows are kept after drawing so that a
 // pointer can be matched to the element under it.
+//
+// A label the flow places takes as many lines as its text needs at the flow's width, so its
+// row grows with it; a placed label shows the lines its rectangle holds. A popup's card grows
+// with what it holds up to kPopupMaxHeightShare of the canvas; past that its content scrolls
+// inside the card while the actions at its end stay in view below it.
 #include <vector>
 
 #include "platform/engine/GameObject.h"
@@ -42,6 +47,11 @@ struct PopupPanel {
   bool spinner = false;      // a popup with nothing to show is a busy sign
   std::size_t firstRow = 0;  // its rows are [firstRow, endRow) of UiLayout::rows()
   std::size_t endRow = 0;
+  Weak<GameObject> popup;
+  // Where its content shows when it scrolls (the card less its padding and its actions), how
+  // far it is scrolled and how far it can be, in pixels; both 0 when everything fits.
+  PixelRect viewport;
+  int scroll = 0, maxScroll = 0;
 };
 
 // A placed scroll view as laid out: where it shows its content and how much more there is.
@@ -54,6 +64,8 @@ struct ScrollView {
   std::size_t endRow = 0;
 };
 
+class TextCache;
+
 class UiLayout {
  public:
   // Flow layout, in canvas units.
@@ -61,10 +73,18 @@ class UiLayout {
   static constexpr int kGap = 8;
   static constexpr int kIndent = 20;
   static constexpr int kImageRowHeight = 120;
+  // The tallest a popup's card grows, as a share of the canvas's height.
+  static constexpr float kPopupMaxHeightShare = 0.6f;
 
   // The size, in canvas units, text of `fontSize` is drawn at (scene sizes are canvas units).
   static int FontPixels(int fontSize);
-  static int LineHeight(int fontSize) { return FontPixels(fontSize) + 10; }
+  // A line of that text, in canvas units: 1.3 times its size.
+  static int LineHeight(int fontSize);
+  // The pixels text of `fontSize` is drawn at on the surface, at the last Build's scale.
+  int TextPixels(int fontSize) const;
+
+  // Where flowed labels are measured: without it each takes one line.
+  void UseTexts(TextCache* texts) { texts_ = texts; }
 
   // Surface pixels per canvas unit, and where the canvas lies on the surface, as of the last
   // Build.
@@ -94,6 +114,11 @@ class UiLayout {
   // Whether a pixel is over something a person can act on: any pixel while a popup's overlay
   // is up, else a button, field, toggle or drop-down. Nothing laid out: false.
   bool IsInteractiveAt(int x, int y) const;
+  // Scrolls the content of the popup in front by `pixels` (positive: towards its end), kept
+  // within its ends; the next Build shows it there. False when no popup is shown.
+  bool ScrollFrontPopup(int pixels);
+  // What Page Up or Page Down moves the popup in front by: its view less a line.
+  int FrontPopupPage() const;
 
  private:
   // Where unplaced elements flow: between `left` and `right` pixels, from the cursor down;
@@ -105,14 +130,27 @@ class UiLayout {
   void Flow(GameObject& object, const Area& area, int depth, std::vector<GameObject*>* popupsFound);
   void Children(GameObject& object, const Area& area, int depth, const GameObject* skip,
                 std::vector<GameObject*>* popupsFound);
+  // `height` in pixels.
   void AddRow(RowKind kind, GameObject& object, Component* component, ui::Text* label, const Area& area, int height,
               const PixelRect* placedBox);
   void ScrollRows(std::size_t firstRow, PixelRect viewport, ui::ScrollRect& list);
+  // Fits a popup's rows (laid out from y 0) into a card at most `maxHeight` high, scrolled by
+  // panel.scroll; answers the card's height. The rows before `bodyEnd` are the ones that scroll.
+  int FitPopup(PopupPanel& panel, int contentBottom, int maxHeight, std::size_t& bodyEnd);
+  // The scroll offset kept for a popup: reset each time it is shown again.
+  struct PopupScroll {
+    Weak<GameObject> popup;
+    int shows = 0;
+    int offset = 0;
+  };
+  PopupScroll& ScrollOf(GameObject& popup);
 
   std::vector<UiRow> rows_;
   std::vector<PopupPanel> popups_;
   std::vector<ScrollView> scrollViews_;
   std::vector<GameObject*> shownPopups_;
+  std::vector<PopupScroll> scrolls_;
+  TextCache* texts_ = nullptr;
   int cursor_ = 0;
   float scale_ = 1;
   PixelRect canvas_;

@@ -7,6 +7,7 @@
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
 #include "platform/render/DropdownOverlay.h"
+#include "platform/render/Theme.h"
 #include "platform/render/UiActions.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/ScrollRect.h"
@@ -264,9 +265,13 @@ void Window::Key(const SDL_KeyboardEvent& k) {
       return;
     }
     case SDLK_PAGEUP:
-    case SDLK_PAGEDOWN:
+    case SDLK_PAGEDOWN: {
+      // A popup in front pages its message; else the list under the pointer or the focus.
+      const int page = layout.FrontPopupPage();
+      if (renderer_->layout().ScrollFrontPopup(k.keysym.sym == SDLK_PAGEDOWN ? page : -page)) return;
       PageList(k.keysym.sym == SDLK_PAGEDOWN);
       return;
+    }
     default:
       break;
   }
@@ -318,7 +323,7 @@ ui::ScrollRect* Window::ListAt(int x, int y) const {
 void Window::MouseDown(int x, int y, bool fromTouch) {
   const UiLayout& layout = renderer_->layout();
   pressed_.Reset();
-  swallowClick_ = pressOnScrim_ = false;
+  swallowClick_ = pressOnScrim_ = popupDrag_ = false;
   drag_ = {};
   if (list_.isOpen()) {
     const DropdownOverlay overlay = PlaceDropdownList(layout, list_);
@@ -346,9 +351,15 @@ void Window::MouseDown(int x, int y, bool fromTouch) {
     list->StopGlide();
     return;
   }
+  const bool offControls = row == nullptr || row->kind == RowKind::Label;
+  if (!layout.popups().empty()) {
+    // Over a popup a press off its controls drags the popup's message, never the map behind.
+    popupDrag_ = offControls;
+    popupDragY_ = y;
+    return;
+  }
   // Off the controls the mouse is a finger on what lies behind them (the map).
-  if (!fromTouch && (row == nullptr || row->kind == RowKind::Label))
-    PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
+  if (!fromTouch && offControls) PointerDown(x, y, (SDL_GetModState() & KMOD_CTRL) != 0);
 }
 
 void Window::MouseMoved(int x, int y, Uint32 timestamp) {
@@ -443,6 +454,14 @@ bool Window::Wheel(int x, int y, float notches) {
       list->DragUnits(kWheelUnits * notches);
       wheeled_ = list;
     }
+    return true;
+  }
+  if (const auto& popups = renderer_->layout().popups(); !popups.empty()) {
+    // Over a popup the wheel scrolls its message; its overlay keeps the wheel from what is behind.
+    const int step = static_cast<int>(
+        std::lround(3.0f * static_cast<float>(UiLayout::LineHeight(theme::kBody)) * renderer_->layout().scale()));
+    if (popups.back().box.Contains(x, y))
+      renderer_->layout().ScrollFrontPopup(static_cast<int>(std::lround(-notches * static_cast<float>(step))));
     return true;
   }
   if (pointerDown_) return false;  // a finger is down already: no second gesture over it
@@ -553,6 +572,10 @@ bool Window::PumpEvents() {
           FeedMouse(x, y);
           PointerMoved(x, y);
         }
+        if (popupDrag_) {
+          renderer_->layout().ScrollFrontPopup(popupDragY_ - y);
+          popupDragY_ = y;
+        }
         MouseMoved(x, y, e.motion.timestamp);
         break;
       }
@@ -571,6 +594,7 @@ bool Window::PumpEvents() {
         if (down) {
           MouseDown(x, y, e.button.which == SDL_TOUCH_MOUSEID);
         } else {
+          popupDrag_ = false;
           PointerUp();
           MouseUp(x, y, e.button.timestamp);
         }

@@ -117,6 +117,8 @@ class Window {
   static constexpr int kMirrorFinger = 1001;
   static constexpr float kPinchSpread = 60;  // picture pixels from the centre to each finger
   bool pointerDown_ = false;
+  bool popupDrag_ = false;  // the mouse went down on the front popup's card: it drags its message
+  int popupDragY_ = 0;
   bool mirrored_ = false;
   Vec2 pointerAnchor_{};  // where the mirrored pinch turns
   struct WheelPinch {

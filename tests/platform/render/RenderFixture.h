@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <ostream>
 
@@ -53,9 +54,9 @@ class RenderTest : public ::testing::Test {
 
   Pixel At(int x, int y) const {
     SDL_Surface* s = renderer.surface();
-    const auto* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+    const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
     Uint32 value;
-    std::memcpy(&value, row + x * 4, 4);
+    std::memcpy(&value, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
     Uint8 r, g, b;
     SDL_GetRGB(value, s->format, &r, &g, &b);
     return {r, g, b};

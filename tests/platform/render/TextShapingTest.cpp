@@ -122,6 +122,8 @@ TEST_F(TextShapingTest, MixedLinesAreLaidOutInDisplayOrder) {
       // A line that starts in Arabic runs right to left as a whole: the Latin word is at its left.
       {"مطار Cairo", {{"Cairo", false, latin}, {"مطار ", true, arabic}}},
       {"Giza الجيزة Museum", {{"Giza ", false, latin}, {"الجيزة", true, arabic}, {" Museum", false, latin}}},
+      // Brackets amid Arabic come from DejaVu: the Arabic face has none.
+      {"القاهرة (مصر)", {{")", true, latin}, {"مصر", true, arabic}, {"(", true, latin}, {"القاهرة ", true, arabic}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

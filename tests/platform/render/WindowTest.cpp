@@ -351,7 +351,8 @@ TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
   engine.Tick(1.0 / 30);
   window.Present(engine);
   const float overflow = list->overflow();
-  ASSERT_GT(overflow, 800) << "the layout did not measure the list";
+  // Forty lines of text need well over twice the viewport's 400 units.
+  ASSERT_GT(overflow, 500) << "the layout did not measure the list";
 
   auto wheel = [&](const platform::GameObject* over, float notches) {
     const UiRow* row = RowOf(window, over);
@@ -677,6 +678,72 @@ TEST_F(WindowTest, EscapeClosesThePanelInFrontThroughItsCancelButton) {
   Key(SDLK_ESCAPE);
   Pump(window);
   EXPECT_FALSE(panel->activeSelf()) << "Escape opened something";
+  window.Close();
+}
+
+// Over a popup whose message is longer than its card the wheel, a drag and Page Up/Down
+// scroll the message, and reach nothing behind the popup's overlay.
+TEST_F(WindowTest, TheWheelADragAndPageKeysScrollALongPopup) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  if (!OpenForCase(window)) return;
+  Screen("Login");
+  platform::nav::Popup* popup = scene::MakePopup(engine, popups, "Message");
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "reward" + std::to_string(i) + " ";
+  popup->SetLabels({text});
+  engine.Tick(1.0 / 30);
+  popup->Show();
+  window.Present(engine);
+  const auto panel = [&] { return window.renderer()->layout().popups().at(0); };
+  ASSERT_GT(panel().maxScroll, 0);
+  const int page = window.renderer()->layout().FrontPopupPage();
+  ASSERT_GT(page, 0);
+  const platform::render::PixelRect card = panel().box;
+  const int x = card.x + card.width / 2, y = card.y + card.height / 3;
+
+  auto wheel = [&](int wx, int wy, float notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = static_cast<Sint32>(notches);
+    e.wheel.preciseY = notches;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.mouseX = wx;
+    e.wheel.mouseY = wy;
+    Push(e);
+  };
+  wheel(x, y, -1);
+  Pump(window);
+  const int wheeled = panel().scroll;
+  EXPECT_GT(wheeled, 0) << "the wheel down did not scroll the message";
+  wheel(x, y, 1);
+  Pump(window);
+  EXPECT_EQ(panel().scroll, 0);
+  wheel(2, 2, -1);  // on the dimmed screen: nothing scrolls, nothing is pinched
+  Pump(window);
+  EXPECT_EQ(panel().scroll, 0);
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  Key(SDLK_PAGEDOWN);
+  Pump(window);
+  EXPECT_EQ(panel().scroll, page);
+  Key(SDLK_PAGEUP);
+  Pump(window);
+  EXPECT_EQ(panel().scroll, 0);
+
+  // A drag up by 40 pixels moves the message up by as much, with no finger on the screen behind.
+  Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = x;
+  move.motion.y = y - 40;
+  Push(move);
+  Pump(window);
+  EXPECT_EQ(Input::touchCount(), 0);
+  Mouse(SDL_MOUSEBUTTONUP, x, y - 40);
+  Pump(window);
+  EXPECT_EQ(panel().scroll, 40);
+  EXPECT_TRUE(popup->IsShown());
   window.Close();
 }
 
