@@ -1,5 +1,7 @@
 #include "platform/map/MapTiles.h"
 
+#include <algorithm>
+
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -55,7 +57,16 @@ void MapTiles::Update() {
     wanted_.clear();
     for (const TilePlacement& p : placements_) wanted_.push_back(p.id);
   }
-  cache_->Request(wanted_);
+  // After the tiles of the view, the few that hold them, which stand in while those load and
+  // where the server has none that deep.
+  request_ = wanted_;
+  for (int up = 1; up <= kStandInLevels; ++up) {
+    for (const TileId& t : wanted_) {
+      const std::optional<TileId> a = AncestorTile(t, up);
+      if (a && std::find(request_.begin(), request_.end(), *a) == request_.end()) request_.push_back(*a);
+    }
+  }
+  cache_->Request(request_);
   cache_->Poll(gameObject().engine().clock().RealtimeSinceStartup());
 }
 

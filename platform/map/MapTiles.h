@@ -50,6 +50,7 @@ class MapTiles : public Component {
   bool built_ = false;
   std::vector<TilePlacement> placements_;
   std::vector<TileId> wanted_;
+  std::vector<TileId> request_;
   std::uint64_t revision_ = 0;
   Viewport viewport_;
   bool throughCamera_ = false;

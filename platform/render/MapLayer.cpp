@@ -1,6 +1,8 @@
 #include "platform/render/MapLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -109,11 +111,22 @@ void MapLayer::DrawTiles(SDL_Surface* target, const Drawn& drawn, map::MapCompon
     const int x0 = static_cast<int>(std::floor(p.left * s)), y0 = static_cast<int>(std::floor(p.top * s));
     const int x1 = static_cast<int>(std::ceil((p.left + p.size) * s));
     const int y1 = static_cast<int>(std::ceil((p.top + p.size) * s));
-    SDL_Surface* picture = tiles && tiles->Cache() ? textures.Get(tiles->Get(p.id)) : nullptr;
+    SDL_Surface* picture = nullptr;
+    SDL_Rect from{};
+    for (int up = 0; tiles && tiles->Cache() && !picture && up <= map::kStandInLevels; ++up) {
+      // The tile itself, else the part of a tile that holds it.
+      const std::optional<map::TileId> a = map::AncestorTile(p.id, up);
+      if (!a) break;
+      picture = textures.Get(tiles->Get(*a));
+      if (!picture) continue;
+      const int part = picture->w >> up, rows = picture->h >> up;
+      const int mask = (1 << up) - 1;
+      from = {(p.id.x & mask) * part, (p.id.y & mask) * rows, std::max(1, part), std::max(1, rows)};
+    }
     if (picture) {
       SDL_Rect to{x0, y0, x1 - x0, y1 - y0};
       SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-      SDL_BlitScaled(picture, nullptr, target, &to);
+      SDL_BlitScaled(picture, &from, target, &to);
       SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_BLEND);
     } else {
       // No picture (yet): the tile's edges, so panning and zooming still show.
