@@ -68,7 +68,9 @@ TEST_F(MapTilesTest, TilesOfTheViewAreFetchedOnceAndCached) {
     EXPECT_EQ(texture->width, 256);
   }
   for (int i = 0; i < 30; ++i) engine.Tick(1.0 / 60);
-  EXPECT_EQ(server.RequestCount(), 4u) << "cached tiles are not fetched again";
+  // The four, and the world tile that would stand in for them, which this server does not have:
+  // a tile that failed is not asked for again at once either.
+  EXPECT_EQ(server.RequestCount(), 5u) << "cached tiles are not fetched again";
 }
 
 TEST_F(MapTilesTest, EmptyOrBadTemplateFetchesNothing) {
