@@ -5,12 +5,12 @@
 // the ground fetched from a reference server the benchmark starts while the drag keeps
 // uncovering new ones. One frame is the window's events, the engine's frame and the picture
 // drawn and shown on the X server.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

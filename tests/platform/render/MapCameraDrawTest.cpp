@@ -49,7 +49,7 @@ platform::map::TileFetcher CheckerTiles(LatLon mark, std::vector<TileId>* fetche
     auto tile = std::make_shared<platform::Texture>();
     tile->width = tile->height = 256;
     const Pixel fill = (id.x + id.y) % 2 == 0 ? kTileA : kTileB;
-    tile->rgba.reserve(256 * 256 * 4);
+    tile->rgba.reserve(std::size_t{256} * 256 * 4);
     const platform::map::PixelPoint p = platform::map::LatLonToPixel(mark, id.z);
     const double mx = p.x - id.x * 256.0, my = p.y - id.y * 256.0;
     for (int y = 0; y < 256; ++y) {
