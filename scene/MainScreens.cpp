@@ -161,6 +161,17 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
+  // The map's own buttons come before the search, so that its result cards cover them.
+  PlaceMapButtons(e, m, *gestures, kMapButtonsTop);
+  // Back to the user at street level, and, apart from it, back to how the map first looked.
+  Button* me = MakeSecondaryButton(e, m, "MyPositionButton", "My position");
+  PlaceFromTop(me, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
+               kMapButtonsTop + 2 * theme::kTouch + theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
+  OnClick(me, userMarker, [](app::PositionWithLocationProvider& x) { x.OnMapClick(); });
+  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Reset view");
+  PlaceFromTop(recentre, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
+               kMapButtonsTop + 3 * theme::kTouch + 2 * theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
+  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
   BuildSearchPanel(e, m, searchSpawner, map, userMarker);
 
   Button* start = MakeButton(e, m, "StartButton", "Start");
@@ -178,16 +189,6 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
   Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
   OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
-  PlaceMapButtons(e, m, *gestures, kMapButtonsTop);
-  // Back to the user at street level, and, apart from it, back to how the map first looked.
-  Button* me = MakeSecondaryButton(e, m, "MyPositionButton", "My position");
-  PlaceFromTop(me, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
-               kMapButtonsTop + 2 * theme::kTouch + theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
-  OnClick(me, userMarker, [](app::PositionWithLocationProvider& x) { x.OnMapClick(); });
-  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Reset view");
-  PlaceFromTop(recentre, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
-               kMapButtonsTop + 3 * theme::kTouch + 2 * theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
-  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
   Button* profile = MakeSecondaryButton(e, m, "ProfileButton", "Profile");
   profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
   SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);
