@@ -40,12 +40,17 @@ bool IsMark(Pixel p) { return p == kMark; }
 
 // Tiles in a checkerboard of two greys, each with a green square where `mark` lies in it, so
 // that the picture shows where the tiles put both their edges and that place.
-platform::map::TileFetcher CheckerTiles(LatLon mark, std::vector<TileId>* fetched) {
-  return [mark, fetched](const std::string& url) {
+// A server without tiles deeper than `maxZoom` answers those with a failure.
+platform::map::TileFetcher CheckerTiles(LatLon mark, std::vector<TileId>* fetched, int maxZoom = 22) {
+  return [mark, fetched, maxZoom](const std::string& url) {
     TileId id;
     const std::size_t at = url.find("/tiles/");
     std::sscanf(url.c_str() + at, "/tiles/%d/%d/%d.png", &id.z, &id.x, &id.y);
     if (fetched) fetched->push_back(id);
+    if (id.z > maxZoom) {
+      return platform::map::TileFetchPoll(
+          [] { return std::optional<platform::Result<platform::TexturePtr>>(platform::Failure("404 no such tile")); });
+    }
     auto tile = std::make_shared<platform::Texture>();
     tile->width = tile->height = 256;
     const Pixel fill = (id.x + id.y) % 2 == 0 ? kTileA : kTileB;
@@ -245,6 +250,30 @@ TEST_F(MapCameraDrawTest, ZoomingInDrawsAndFetchesDeeperTiles) {
   gestures->ZoomOut();
   gestures->ZoomOut();
   EXPECT_LT(DrawnZoom(), 16.0);
+}
+
+TEST_F(MapCameraDrawTest, BeyondTheServersDeepestZoomTheTilesAboveStandIn) {
+  constexpr LatLon kNear{30.0449, 31.2352};  // on the screen at zoom 18
+  tiles->fetch = CheckerTiles(kNear, &fetched, 16);
+  DrawLoaded();
+  gestures->ZoomIn();
+  gestures->ZoomIn();
+  for (int i = 0; i < 5; ++i) Draw();
+  ASSERT_NEAR(DrawnZoom(), 18, 1e-4);
+  // No bare ground: every pixel on a grid shows a tile's grey or its mark.
+  int tilePixels = 0, all = 0;
+  for (int y = 2; y < renderer.height(); y += 16)
+    for (int x = 2; x < renderer.width(); x += 16, ++all)
+      if (const Pixel p = At(x, y); p == kTileA || p == kTileB || p == kMark) ++tilePixels;
+  EXPECT_EQ(tilePixels, all);
+  // The part of the zoom-16 tile that is drawn is the one that holds the view: its mark lies
+  // where the place does, four times as large.
+  int marks = 0;
+  const Vec2 mark = Centre(IsMark, &marks);
+  const Vec2 want = MapLayer::Project(MapLayer::ViewOf(*view, *map, renderer.width(), renderer.height()), kNear);
+  EXPECT_GT(marks, 400);
+  EXPECT_NEAR(mark.x, want.x, 2);
+  EXPECT_NEAR(mark.y, want.y, 2);
 }
 
 TEST_F(MapCameraDrawTest, APlaceIsDrawnWhereTheTilesShowItAtAnyZoom) {
