@@ -83,7 +83,10 @@ void ZoomInZoomOut::Pinch(platform::Camera& camera) {
   if (_map && touchesPrevPosDifference > 0 && touchesCurPosDifference > 0) {
     // Over a map the ground grows and shrinks with the fingers' spread, so the zoom keeps up
     // with them at any frame rate; fingers closer zoom out, farther apart zoom in.
-    if (touchesPrevPosDifference != touchesCurPosDifference) ZoomBy(touchesCurPosDifference / touchesPrevPosDifference);
+    if (touchesPrevPosDifference != touchesCurPosDifference) {
+      const platform::Vec2 middle = (first.position + second.position) * 0.5f;
+      ZoomAbout(camera, touchesCurPosDifference / touchesPrevPosDifference, {middle.x, middle.y, 0});
+    }
     return;
   }
   const float step = zoomModifier * static_cast<float>(gameObject().engine().clock().DeltaTime());
@@ -99,11 +102,29 @@ void ZoomInZoomOut::ZoomOut() { ZoomBy(1 / kButtonZoomFactor); }
 
 void ZoomInZoomOut::ZoomBy(float factor) {
   platform::Camera* camera = mainCamera ? mainCamera.Get() : GetComponent<platform::Camera>();
-  if (!camera || !std::isfinite(factor) || factor <= 0) return;
+  if (camera) Closer(*camera, factor);
+}
+
+void ZoomInZoomOut::ZoomAbout(platform::Camera& camera, float factor, Vec3 screenPoint) {
+  const auto ground = platform::map::GroundUnder(camera, GroundHeightOf(_map.Get()));
+  const double ppu = ground ? platform::map::PixelsPerUnit(camera, ground->distance, Input::screenHeight()) : 0;
+  const double f = Closer(camera, factor);
+  if (!(ppu > 0) || !(f > 0)) return;
+  // The ground under the fingers stays under them: what lay that far from the middle now lies
+  // 1/f as far, so the camera makes up the rest towards it.
+  const double keep = 1 - 1 / f;
+  const double dx = (screenPoint.x - Input::screenWidth() / 2.0) / ppu * keep;
+  const double dz = (screenPoint.y - Input::screenHeight() / 2.0) / ppu * keep;
+  platform::Transform& t = camera.transform();
+  t.SetPosition(t.position() + Vec3{static_cast<float>(dx), 0, static_cast<float>(dz)});
+}
+
+double ZoomInZoomOut::Closer(platform::Camera& camera, float factor) {
+  if (!std::isfinite(factor) || factor <= 0) return 0;
   const double groundHeight = GroundHeightOf(_map.Get());
-  const auto ground = platform::map::GroundUnder(*camera, groundHeight);
-  if (!ground) return;
-  platform::Transform& t = camera->transform();
+  const auto ground = platform::map::GroundUnder(camera, groundHeight);
+  if (!ground) return 0;
+  platform::Transform& t = camera.transform();
   const double above = t.position().y - groundHeight;
   // Along the viewing axis the height shrinks with the distance, so holding the new height
   // in range keeps the point looked at where it is.
@@ -111,10 +132,11 @@ void ZoomInZoomOut::ZoomBy(float factor) {
   double f = factor;
   if (above / f < low) f = above / low;
   if (above / f > high) f = above / high;
-  if (!(f > 0) || !std::isfinite(f)) return;
+  if (!(f > 0) || !std::isfinite(f)) return 0;
   const Vec3 eye = t.position();
   const Vec3 towards = ground->point - eye;
   t.SetPosition(eye + towards * static_cast<float>(1 - 1 / f));
+  return f;
 }
 
 void ZoomInZoomOut::Pan(platform::Camera& camera) {

@@ -5,7 +5,8 @@
 //
 // A camera that looks at a map (`_map` set) moves so that the map follows the fingers: a drag
 // keeps the ground under the finger, a pinch brings the camera closer by as much as the
-// fingers spread, and the zoom buttons move it as a pinch does. Each time the map is redrawn
+// fingers spread (keeping the ground between them where it is), and the zoom buttons move it
+// as a pinch about the middle of the screen does. Each time the map is redrawn
 // centred elsewhere or at another zoom, the camera goes back to where it shows the map's
 // centre at the map's own zoom. Without a map the camera moves by the fixed speeds below.
 #include <cstdint>
@@ -59,6 +60,10 @@ class ZoomInZoomOut : public platform::Component {
   void Pan(platform::Camera& camera);
   void PanCamera(platform::Camera& camera, platform::Vec3 newPanPosition);
   void ClampHeight();
+  // ZoomBy on that camera; answers the factor it could apply within the height range (0: none).
+  double Closer(platform::Camera& camera, float factor);
+  // ZoomBy keeping the ground under `screenPoint` (pixels from the bottom left) where it is.
+  void ZoomAbout(platform::Camera& camera, float factor, platform::Vec3 screenPoint);
   // Back to showing the map's centre at its own zoom, after the map was redrawn.
   void GoHome(platform::Camera& camera, const platform::map::MapComponent& map);
   bool TouchesMove() const;

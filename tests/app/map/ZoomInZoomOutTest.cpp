@@ -211,11 +211,18 @@ TEST_F(ZoomOverAMapTest, ZoomButtonsAndPinchesScaleTheGroundAndKeepTheMiddle) {
   zoom->ZoomOut();
   zoom->ZoomOut();
   EXPECT_NEAR(Seen().Zoom(), 15, 1e-4);
-  // Fingers from 100 to 150 pixels apart: the ground grows by half with them.
-  Pinch(50, 25, 0.1);
-  EXPECT_NEAR(Seen().Zoom(), 15 + std::log2(1.5), 1e-4);
   EXPECT_NEAR(Seen().Center().latitude, middle.latitude, 1e-7);
   EXPECT_NEAR(Seen().Center().longitude, middle.longitude, 1e-7);
+  // Fingers from 100 to 150 pixels apart about the middle: the ground grows by half with them.
+  Input::SetScreenSize(1000, 2000);  // where the fixture's pinch has its middle
+  Place(platform::map::HomePosition(*map, *camera, {1000, 2000}, {500, 1000}), {60, 0, 0});
+  const platform::map::LatLon centre = platform::map::ViewThroughCamera(*map, *camera, {1000, 2000}).Center();
+  Pinch(50, 25, 0.1);
+  const platform::map::MapView seen = platform::map::ViewThroughCamera(*map, *camera, {1000, 2000});
+  EXPECT_NEAR(seen.Zoom(), 16 + std::log2(1.5), 1e-4);
+  EXPECT_NEAR(seen.Center().latitude, centre.latitude, 1e-7);
+  EXPECT_NEAR(seen.Center().longitude, centre.longitude, 1e-7);
+  Input::SetScreenSize(540, 960);
   // At either end of the height range the buttons stop, and the middle stays.
   for (int i = 0; i < 10; ++i) zoom->ZoomIn();
   EXPECT_FLOAT_EQ(Position().y, ZoomInZoomOut::kMinHeight);
@@ -223,6 +230,34 @@ TEST_F(ZoomOverAMapTest, ZoomButtonsAndPinchesScaleTheGroundAndKeepTheMiddle) {
   EXPECT_FLOAT_EQ(Position().y, ZoomInZoomOut::kMaxHeight);
   EXPECT_NEAR(Seen().Center().latitude, middle.latitude, 1e-7);
   EXPECT_NEAR(Seen().Center().longitude, middle.longitude, 1e-7);
+}
+
+TEST_F(ZoomOverAMapTest, APinchKeepsTheGroundBetweenTheFingersWhereItIs) {
+  // What lies under a screen point (pixels from the bottom left) in the camera's view.
+  const auto under = [&](platform::Vec2 p) {
+    const platform::map::MapView v = Seen();
+    const platform::map::PixelPoint c = platform::map::LatLonToPixel(v.Center(), v.Zoom());
+    return platform::map::PixelToLatLon({c.x + p.x - 270, c.y - (p.y - 480)}, v.Zoom());
+  };
+  const struct { float cx, cy, halfGap, move; } cases[] = {{120, 700, 40, 30}, {400, 200, 80, -30}, {270, 480, 50, 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cx);
+    const platform::map::LatLon before = under({c.cx, c.cy});
+    const double zoomBefore = Seen().Zoom();
+    Input::BeginTouch(0, {c.cx - c.halfGap, c.cy});
+    Input::BeginTouch(1, {c.cx + c.halfGap, c.cy});
+    engine.Tick(0.1);
+    Input::MoveTouch(0, {c.cx - c.halfGap - c.move, c.cy});
+    Input::MoveTouch(1, {c.cx + c.halfGap + c.move, c.cy});
+    engine.Tick(0.1);
+    Input::EndTouch(0);
+    Input::EndTouch(1);
+    engine.Tick(0.1);
+    EXPECT_NEAR(Seen().Zoom() - zoomBefore, std::log2((c.halfGap + c.move) / c.halfGap), 1e-4);
+    const platform::map::LatLon after = under({c.cx, c.cy});
+    EXPECT_NEAR(after.latitude, before.latitude, 1e-7);
+    EXPECT_NEAR(after.longitude, before.longitude, 1e-7);
+  }
 }
 
 TEST_F(ZoomOverAMapTest, TouchesMoveTheCameraOnlyWhileItsScreenIsShown) {
