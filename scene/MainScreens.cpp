@@ -61,9 +61,11 @@ void PlaceMapButtons(Engine& e, Transform* screen, app::ZoomInZoomOut& gestures,
   Button* in = MakeSecondaryButton(e, screen, "ZoomInButton", "+");
   PlaceFromTop(in, left, top, theme::kTouch, theme::kTouch);
   OnClick(in, &gestures, [](app::ZoomInZoomOut& x) { x.ZoomIn(); });
+  gestures._zoomInButton = in;
   Button* out = MakeSecondaryButton(e, screen, "ZoomOutButton", "\u2212");
   PlaceFromTop(out, left, top + theme::kTouch + theme::kGap, theme::kTouch, theme::kTouch);
   OnClick(out, &gestures, [](app::ZoomInZoomOut& x) { x.ZoomOut(); });
+  gestures._zoomOutButton = out;
 }
 
 platform::Template MarkerTemplate(Engine& e) {

@@ -53,6 +53,16 @@ void ZoomInZoomOut::LateUpdate() {
   }
 }
 
+void ZoomInZoomOut::ShowRoomToZoom() {
+  const platform::Camera* camera = mainCamera.Get();
+  if (!camera) return;
+  // A hair inside the range, so that a camera resting on its end counts as there.
+  constexpr float kSlack = 0.01f;
+  const float height = camera->transform().position().y;
+  if (platform::ui::Button* in = _zoomInButton.Get()) in->interactable = height > kMinHeight + kSlack;
+  if (platform::ui::Button* out = _zoomOutButton.Get()) out->interactable = height < kMaxHeight - kSlack;
+}
+
 void ZoomInZoomOut::ClampHeight() {
   // Without a camera there is nothing to move; the clamp still holds this object's height.
   platform::Camera* camera = mainCamera.Get();
@@ -60,6 +70,7 @@ void ZoomInZoomOut::ClampHeight() {
   Vec3 p = t.position();
   p.y = std::clamp(p.y, kMinHeight, kMaxHeight);
   t.SetPosition(p);
+  ShowRoomToZoom();
 }
 
 void ZoomInZoomOut::GoHome(platform::Camera& camera, const platform::map::MapComponent& map) {
@@ -103,6 +114,7 @@ void ZoomInZoomOut::ZoomOut() { ZoomBy(1 / kButtonZoomFactor); }
 void ZoomInZoomOut::ZoomBy(float factor) {
   platform::Camera* camera = mainCamera ? mainCamera.Get() : GetComponent<platform::Camera>();
   if (camera) Closer(*camera, factor);
+  ShowRoomToZoom();
 }
 
 void ZoomInZoomOut::ZoomAbout(platform::Camera& camera, float factor, Vec3 screenPoint) {

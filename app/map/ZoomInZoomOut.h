@@ -16,6 +16,7 @@
 #include "platform/engine/Vector.h"
 #include "platform/engine/Weak.h"
 #include "platform/map/MapComponent.h"
+#include "platform/ui/Button.h"
 
 namespace app {
 
@@ -37,6 +38,9 @@ class ZoomInZoomOut : public platform::Component {
   // Where the map's centre appears when the camera goes back to it, as fractions of the
   // screen's width and height from the bottom left (the middle unless the screen covers it).
   platform::Vec2 homeViewportPoint{0.5f, 0.5f};
+  // The zoom buttons: each can be pressed only while the camera can still go its way.
+  platform::Weak<platform::ui::Button> _zoomInButton;
+  platform::Weak<platform::ui::Button> _zoomOutButton;
 
   platform::Vec2 firstTouchPrevPos{}, secondTouchPrevPos{};
   float touchesPrevPosDifference = 0, touchesCurPosDifference = 0;
@@ -60,6 +64,8 @@ class ZoomInZoomOut : public platform::Component {
   void Pan(platform::Camera& camera);
   void PanCamera(platform::Camera& camera, platform::Vec3 newPanPosition);
   void ClampHeight();
+  // Lets the zoom buttons be pressed only while the height range leaves room their way.
+  void ShowRoomToZoom();
   // ZoomBy on that camera; answers the factor it could apply within the height range (0: none).
   double Closer(platform::Camera& camera, float factor);
   // ZoomBy keeping the ground under `screenPoint` (pixels from the bottom left) where it is.

@@ -223,11 +223,20 @@ TEST_F(ZoomOverAMapTest, ZoomButtonsAndPinchesScaleTheGroundAndKeepTheMiddle) {
   EXPECT_NEAR(seen.Center().latitude, centre.latitude, 1e-7);
   EXPECT_NEAR(seen.Center().longitude, centre.longitude, 1e-7);
   Input::SetScreenSize(540, 960);
-  // At either end of the height range the buttons stop, and the middle stays.
+  // At either end of the height range the buttons stop, the button that way can no longer be
+  // pressed, and the middle stays.
+  auto* in = engine.CreateGameObject("ZoomIn")->AddComponent<platform::ui::Button>();
+  auto* out = engine.CreateGameObject("ZoomOut")->AddComponent<platform::ui::Button>();
+  zoom->_zoomInButton = in;
+  zoom->_zoomOutButton = out;
   for (int i = 0; i < 10; ++i) zoom->ZoomIn();
   EXPECT_FLOAT_EQ(Position().y, ZoomInZoomOut::kMinHeight);
+  EXPECT_FALSE(in->interactable);
+  EXPECT_TRUE(out->interactable);
   for (int i = 0; i < 10; ++i) zoom->ZoomOut();
   EXPECT_FLOAT_EQ(Position().y, ZoomInZoomOut::kMaxHeight);
+  EXPECT_TRUE(in->interactable);
+  EXPECT_FALSE(out->interactable);
   EXPECT_NEAR(Seen().Center().latitude, middle.latitude, 1e-7);
   EXPECT_NEAR(Seen().Center().longitude, middle.longitude, 1e-7);
 }
