@@ -72,6 +72,8 @@ void BuildBootScene(Engine& e) {
   auto* view = canvas->AddComponent<platform::render::SceneView>();
   view->mapScreen = main.map;
   view->map = main.worldMap;
+  view->mapCamera = main.mapCamera;
+  view->mapMarkers = {main.mapMarkers};
   view->placeMarkerTag = names::tag::kPlaceMarker;
   view->userMarker = main.userMarker;
   view->cameraScreen = cameraView.screen;
@@ -97,7 +99,7 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kOpenCalendar] = Step({calendar}, {main.map});
   nav->table[names::event::kCloseCalendar] = Step({main.map}, {calendar});
   const HistoryScreen history = BuildHistoryScreen(e, &screens->transform(), main.map);
-  view->screenMaps.push_back({history.screen, history.map});
+  view->screenMaps.push_back({history.screen, history.map, history.camera, {}});
   nav->table[names::event::kOpenHistory] = Step({history.screen}, {main.map});
   nav->table[names::event::kCloseHistory] = Step({main.map}, {history.screen});
   PlaceDrawerActions(*main.map);

@@ -3,7 +3,9 @@
 #include "app/checkin/CheckIn.h"
 #include "app/checkin/CheckInMainContent.h"
 #include "app/map/SpawnOnMap.h"
+#include "app/map/ZoomInZoomOut.h"
 #include "app/search/CategoryResult.h"
+#include "platform/engine/Camera.h"
 #include "platform/map/MapComponent.h"
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Navigation.h"
@@ -73,7 +75,18 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   GameObject* pinMap = MakeNode(e, s, "PinMap");
   auto* map = pinMap->AddComponent<platform::map::MapComponent>();
   map->initialZoom = app::CheckIn::kPinZoom;
-  pinMap->AddComponent<platform::map::MapTiles>()->urlTemplate = TileUrlTemplate();
+  auto* tiles = pinMap->AddComponent<platform::map::MapTiles>();
+  tiles->urlTemplate = TileUrlTemplate();
+  tiles->diskCacheFolder = TileCacheFolder();
+  // Its camera hangs under the screen, so it moves with touches only while the screen shows;
+  // when it goes back to the map's centre, that centre shows in the middle of the top third.
+  GameObject* cameraObject = e.CreateGameObject("PinMapCamera", s);
+  cameraObject->transform().localEulerAngles = {60, 0, 0};
+  auto* camera = cameraObject->AddComponent<platform::Camera>();
+  auto* gestures = cameraObject->AddComponent<app::ZoomInZoomOut>();
+  gestures->_map = map;
+  gestures->homeViewportPoint = {0.5f, 1 - kSheetTop / 2 / theme::kCanvasHeight};
+  tiles->camera = camera;
   auto* pins = pinMap->AddComponent<app::SpawnOnMap>();
   pins->_map = map;
   pins->ParentObj = pinMap;
@@ -118,6 +131,7 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   history->ParentObject = content;
   history->CheckInMainPrefeb = DayTemplate(e);
 
+  PlaceMapButtons(e, s, *gestures, theme::kEdgeClear);
   platform::ui::Button* pinsButton = MakeButton(e, s, "PinsButton", "All check-ins on the map");
   Place(pinsButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-theme::kMargin, -(kSheetTop - 64)}, {280, theme::kTouch});
   OnClick(pinsButton, history, [](app::CheckIn& x) { x.OnCheckInPinCreated(); });
@@ -140,7 +154,7 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
               x.OnCheckInActive();
             });
   }
-  return {screen, map};
+  return {screen, map, camera};
 }
 
 }  // namespace scene

@@ -37,6 +37,10 @@ constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
 constexpr float kModeRow = kRewardRow + kSheetRow + theme::kGap;
 constexpr float kCaptionRow = kModeRow + kSheetRow + theme::kGap;
 constexpr float kSheetHeight = kCaptionRow + 24 + theme::kGap + theme::kGap;
+// The map's own buttons on the right edge, under the search bar: zoom in and out, then the
+// user's position and the first view.
+constexpr float kMapButtonsTop = 216;
+constexpr float kWideMapButton = 144;
 
 // Places `buttons` in equal columns of a row of the sheet, `bottom` units above the parent's
 // bottom edge; labels of narrow columns get the caption size so they fit.
@@ -52,6 +56,18 @@ void SheetRow(const std::vector<Button*>& buttons, float bottom, float width = t
   }
 }
 }  // namespace
+
+void PlaceMapButtons(Engine& e, Transform* screen, app::ZoomInZoomOut& gestures, float top) {
+  const float left = theme::kCanvasWidth - theme::kMargin - theme::kTouch;
+  Button* in = MakeSecondaryButton(e, screen, "ZoomInButton", "+");
+  PlaceFromTop(in, left, top, theme::kTouch, theme::kTouch);
+  OnClick(in, &gestures, [](app::ZoomInZoomOut& x) { x.ZoomIn(); });
+  gestures._zoomInButton = in;
+  Button* out = MakeSecondaryButton(e, screen, "ZoomOutButton", "\u2212");
+  PlaceFromTop(out, left, top + theme::kTouch + theme::kGap, theme::kTouch, theme::kTouch);
+  OnClick(out, &gestures, [](app::ZoomInZoomOut& x) { x.ZoomOut(); });
+  gestures._zoomOutButton = out;
+}
 
 platform::Template MarkerTemplate(Engine& e) {
   return [&e](Transform* parent) {
@@ -89,22 +105,26 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   camera->SetTag(names::tag::kMainCamera);
   camera->transform().localPosition = {0, 300, -150};
   camera->transform().localEulerAngles = {60, 0, 0};
-  camera->AddComponent<platform::Camera>();
-  camera->AddComponent<app::ZoomInZoomOut>();
+  auto* mapCamera = camera->AddComponent<platform::Camera>();
+  auto* gestures = camera->AddComponent<app::ZoomInZoomOut>();
   GameObject* mapObject = e.CreateGameObject("Map", world);
   auto* map = mapObject->AddComponent<platform::map::MapComponent>();
+  gestures->_map = map;
   auto* tiles = mapObject->AddComponent<platform::map::MapTiles>();
+  tiles->camera = mapCamera;
   tiles->urlTemplate = TileUrlTemplate();
   tiles->diskCacheFolder = TileCacheFolder();
   auto* userMarker = e.CreateGameObject("UserMarker", world)->AddComponent<app::PositionWithLocationProvider>();
   userMarker->_map = map;
   userMarker->_positionFollowFactor = 4;
   s.worldMap = map;
+  s.mapCamera = mapCamera;
   s.userMarker = &userMarker->gameObject();
   e.CreateGameObject("Permissions", world)->AddComponent<app::Permissions>();
   // The GPS status reader is left out: it stops the location service after every reading,
   // which the user marker needs running, and the marker already shows where the device is.
   GameObject* markers = e.CreateGameObject("Markers", world);
+  s.mapMarkers = markers;
   auto* searchSpawner = mapObject->AddComponent<app::SpawnOnMap>();
   searchSpawner->_map = map;
   searchSpawner->ParentObj = markers;
@@ -122,11 +142,12 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   // Map screen; its controller runs while the screen is shown.
   s.map = MakeNode(e, screens, names::screen::kMap);
   s.map->SetActive(false);
+  gestures->_screen = s.map;  // the camera stays put while another screen is shown
   Transform* m = &s.map->transform();
   PlaceFill(*s.map);
   auto* manager = s.map->AddComponent<app::Mapmanager>();
-  // The map fills the screen; over it float the search bar at the top, the re-centre button
-  // on the right edge, and at the bottom a sheet with the mode selector, the drawer's actions
+  // The map fills the screen; over it float the search bar at the top, the zoom and position
+  // buttons on the right edge, and at the bottom a sheet with the mode selector, the drawer's actions
   // and the position caption, the check-in start as the one prominent action above it.
   GameObject* sheet = MakeNode(e, m, "Sheet");
   sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
@@ -143,6 +164,17 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
+  // The map's own buttons come before the search, so that its result cards cover them.
+  PlaceMapButtons(e, m, *gestures, kMapButtonsTop);
+  // Back to the user at street level, and, apart from it, back to how the map first looked.
+  Button* me = MakeSecondaryButton(e, m, "MyPositionButton", "My position");
+  PlaceFromTop(me, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
+               kMapButtonsTop + 2 * theme::kTouch + theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
+  OnClick(me, userMarker, [](app::PositionWithLocationProvider& x) { x.OnMapClick(); });
+  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Reset view");
+  PlaceFromTop(recentre, theme::kCanvasWidth - theme::kMargin - kWideMapButton,
+               kMapButtonsTop + 3 * theme::kTouch + 2 * theme::kGap + theme::kGroupGap, kWideMapButton, theme::kTouch);
+  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
 
   Button* start = MakeButton(e, m, "StartButton", "Start");
   PlaceFromBottom(start, theme::kCanvasWidth - theme::kMargin - 160, kSheetHeight + 16, 160, theme::kButtonHeight);
@@ -159,9 +191,6 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
   Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
   OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
-  Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Re-centre");
-  Place(recentre->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-theme::kMargin, 0}, {128, theme::kTouch});
-  OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });
   Button* profile = MakeSecondaryButton(e, m, "ProfileButton", "Profile");
   profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
   SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);

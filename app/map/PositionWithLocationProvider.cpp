@@ -60,14 +60,29 @@ void PositionWithLocationProvider::LocationProvider_OnLocationUpdated(const plat
   PlayerLocation = platform::map::FormatLatLon(location.LatitudeLongitude, 5);
   UIManager::Instance()._latlong = {location.LatitudeLongitude.latitude, location.LatitudeLongitude.longitude};
   if (_isInitialized && location.IsLocationUpdated) {
-    if (platform::map::MapComponent* map = _map.Get())
+    if (platform::map::MapComponent* map = _map.Get()) {
       _targetPosition = map->GeoToWorldPosition(location.LatitudeLongitude, true);
+      // A first fix, or one after the map was redrawn, counts from the map as it is now.
+      if (!target_) placedOn_ = map->view();
+      target_ = location.LatitudeLongitude;
+    }
   }
 }
 
 void PositionWithLocationProvider::Update() {
   // A provider that joins the scene after this marker started is picked up once it exists.
   if (!subscribed_) Subscribe();
+  // The map redrawn elsewhere or at another zoom moves every scene position of its ground:
+  // the target follows its latitude/longitude, and the marker keeps its place on the ground
+  // and the rest of its glide rather than flying across the map.
+  if (platform::map::MapComponent* map = _map.Get(); map && target_ && map->view().Revision() != placedOn_.Revision()) {
+    const platform::Vec3 origin = map->transform().position();
+    const platform::Vec3 p = transform().localPosition - origin;
+    const platform::map::LatLon here = placedOn_.WorldToGeoPosition({p.x, p.y, p.z});
+    placedOn_ = map->view();
+    _targetPosition = map->GeoToWorldPosition(*target_, true);
+    if (platform::map::IsFinite(here)) transform().localPosition = map->GeoToWorldPosition(here, true);
+  }
   const float t =
       std::clamp(static_cast<float>(gameObject().engine().clock().DeltaTime()) * _positionFollowFactor, 0.0f, 1.0f);
   platform::Vec3& p = transform().localPosition;

@@ -2,6 +2,7 @@
 // The user's own marker on the map: listens to a location provider, keeps the last location,
 // publishes it to the rest of the app (as position text, as the record, and in the shared
 // UIManager), glides towards the matching scene position and re-centres the map on request.
+#include <optional>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -11,6 +12,8 @@
 #include "platform/map/Location.h"
 #include "platform/map/LocationProvider.h"
 #include "platform/map/MapComponent.h"
+#include "platform/map/MapView.h"
+#include "platform/map/WebMercator.h"
 
 namespace app {
 
@@ -47,6 +50,10 @@ class PositionWithLocationProvider : public platform::Component {
   platform::Event<const platform::map::Location&>::Connection updates_;
   platform::Event<>::Connection initialized_;
   bool subscribed_ = false;
+  // Where the target is on the ground, and the map view the marker's scene position counts
+  // in, so that a redrawn map moves both with the ground.
+  std::optional<platform::map::LatLon> target_;
+  platform::map::MapView placedOn_;
 };
 
 }  // namespace app

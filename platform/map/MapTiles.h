@@ -1,11 +1,13 @@
 #pragma once
 // Keeps the tiles of a map view fetched and cached for whoever draws it: each frame it works
-// out which tiles cover the screen around the map's centre, asks the tile cache for them and
-// lets the cache collect finished fetches. No URL template means no tiles.
+// out which tiles cover the screen as the map's camera sees it (around the map's own centre
+// at its own zoom when it has none), asks the tile cache for them and lets the cache collect
+// finished fetches. No URL template means no tiles.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Weak.h"
 #include "platform/map/MapComponent.h"
@@ -26,6 +28,8 @@ class MapTiles : public Component {
   TileFetcher fetch;
   // The map drawn; unset: the map on the same object, taken at start.
   Weak<MapComponent> _map;
+  // The camera that looks at the map, whose view is drawn; unset: the map's own view.
+  Weak<Camera> camera;
 
   // Where each tile of the current view goes on the screen, nearest the centre first.
   const std::vector<TilePlacement>& Placements() const { return placements_; }
@@ -46,8 +50,10 @@ class MapTiles : public Component {
   bool built_ = false;
   std::vector<TilePlacement> placements_;
   std::vector<TileId> wanted_;
+  std::vector<TileId> request_;
   std::uint64_t revision_ = 0;
   Viewport viewport_;
+  bool throughCamera_ = false;
 };
 
 }  // namespace platform::map

@@ -51,4 +51,9 @@ std::vector<TilePlacement> TilesFor(const MapView& view, Viewport viewport, int 
   return tiles;
 }
 
+std::optional<TileId> AncestorTile(TileId tile, int levels) {
+  if (levels < 0 || levels > tile.z || tile.x < 0 || tile.y < 0) return std::nullopt;
+  return TileId{tile.z - levels, tile.x >> levels, tile.y >> levels};
+}
+
 }  // namespace platform::map

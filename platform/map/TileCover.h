@@ -1,5 +1,6 @@
 #pragma once
 // Which tiles a renderer needs to fill a viewport centred on a map view, and where each goes.
+#include <optional>
 #include <vector>
 
 #include "platform/map/MapView.h"
@@ -27,5 +28,12 @@ inline constexpr double kMaxCoverTiles = 4096.0;  // a viewport needing more get
 // viewport wider than the world repeats columns. An empty, non-finite or absurdly large viewport
 // (more than kMaxCoverTiles tiles) gets none.
 std::vector<TilePlacement> TilesFor(const MapView& view, Viewport viewport, int maxTileZoom = kDefaultMaxTileZoom);
+
+// How many zoom levels up a tile that is not there (yet) is stood in for by the tile that
+// holds it, scaled up: while tiles load, and where a server has no tiles that deep.
+inline constexpr int kStandInLevels = 3;
+
+// The tile `levels` zoom levels up that holds `tile` (the tile itself for 0; none above zoom 0).
+std::optional<TileId> AncestorTile(TileId tile, int levels);
 
 }  // namespace platform::map

@@ -1,9 +1,13 @@
 #include "platform/render/MapLayer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/SpriteRenderer.h"
+#include "platform/map/CameraView.h"
 #include "platform/map/MapTiles.h"
 #include "platform/map/WebMercator.h"
 #include "platform/ui/Text.h"
@@ -29,59 +33,100 @@ map::MapTiles* TilesOf(map::MapComponent& map) {
     if (auto* tiles = dynamic_cast<map::MapTiles*>(c.get()); tiles && c->IsAlive() && c->enabled()) return tiles;
   return nullptr;
 }
+
+// The camera and marker roots the view gives `map`, wherever it names it.
+struct MapParts {
+  const Camera* camera = nullptr;
+  const std::vector<Weak<GameObject>>* markers = nullptr;
+};
+MapParts PartsOf(const SceneView& view, const map::MapComponent& map) {
+  if (view.map.Get() == &map) return {view.mapCamera.Get(), &view.mapMarkers};
+  for (const SceneView::ScreenMap& other : view.screenMaps)
+    if (other.map.Get() == &map) return {other.camera.Get(), &other.markers};
+  return {};
+}
 }  // namespace
 
-Vec2 MapLayer::Project(const map::MapComponent& map, Vec3 world, int width, int height) {
-  const map::LatLon geo = map.WorldToGeoPosition(world);
-  const double zoom = map.Zoom();
-  const map::PixelPoint p = map::LatLonToPixel(geo, zoom);
-  const map::PixelPoint c = map::LatLonToPixel(map.CenterLatitudeLongitude(), zoom);
+MapLayer::Drawn MapLayer::ViewOf(const SceneView& view, const map::MapComponent& map, int width, int height) {
+  const Camera* camera = PartsOf(view, map).camera;
+  if (!camera || !camera->gameObject().activeInHierarchy() || width <= 0 || height <= 0)
+    return {map.view(), {static_cast<double>(width), static_cast<double>(height)}, 1};
+  // The camera sees the screen that touches and gestures count on; the surface is a picture
+  // of it, scaled to the surface's height.
+  const double scale = static_cast<double>(height) / Input::screenHeight();
+  const map::Viewport screen{width / scale, static_cast<double>(Input::screenHeight())};
+  return {map::ViewThroughCamera(map, *camera, screen), screen, scale};
+}
+
+Vec2 MapLayer::Project(const Drawn& drawn, map::LatLon position) {
+  const double zoom = drawn.view.Zoom();
+  const map::PixelPoint p = map::LatLonToPixel(position, zoom);
+  const map::PixelPoint c = map::LatLonToPixel(drawn.view.Center(), zoom);
   double dx = p.x - c.x;
   // The copy of the point nearest the centre, across the antimeridian.
-  const double worldPixels = map::kTileSize * std::pow(2.0, zoom);
+  const double worldPixels = map::kTileSize * std::exp2(zoom);
   if (dx > worldPixels / 2) dx -= worldPixels;
   if (dx < -worldPixels / 2) dx += worldPixels;
-  return {static_cast<float>(width / 2.0 + dx), static_cast<float>(height / 2.0 + (p.y - c.y))};
+  return {static_cast<float>((drawn.screen.width / 2.0 + dx) * drawn.scale),
+          static_cast<float>((drawn.screen.height / 2.0 + (p.y - c.y)) * drawn.scale)};
+}
+
+Vec2 MapLayer::Project(const Drawn& drawn, const map::MapComponent& map, Vec3 world) {
+  return Project(drawn, map.WorldToGeoPosition(world));
 }
 
 void MapLayer::Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, FontSet& fonts,
                     TextureSurfaces& textures) {
   FillBox(target, {0, 0, target->w, target->h}, kGround);
   if (!map.IsInitialized()) return;
-  DrawTiles(target, map, textures);
-  // Markers may sit anywhere in the scene (a spawner without a parent places them at the top).
-  user_ = nullptr;
-  for (GameObject* root : view.gameObject().engine().RootObjects())
-    DrawMarkers(target, *root, view, map, fonts, textures);
-  // The user's own position stays visible over any place marker.
-  if (user_ != nullptr) {
-    const Vec2 at = Project(map, user_->transform().position(), target->w, target->h);
+  const Drawn drawn = ViewOf(view, map, target->w, target->h);
+  DrawTiles(target, drawn, map, textures);
+  // Only this map's markers: the others stand on the ground of another map.
+  DrawMarkers(target, map.gameObject(), view, drawn, map, fonts, textures);
+  if (const auto* roots = PartsOf(view, map).markers) {
+    for (const Weak<GameObject>& root : *roots) {
+      GameObject* r = root.Get();
+      if (r && r != &map.gameObject() && r->activeInHierarchy())
+        DrawMarkers(target, *r, view, drawn, map, fonts, textures);
+    }
+  }
+  // The user's own position stays visible over any place marker, on every map: it is found
+  // by its latitude/longitude on the ground it stands on.
+  GameObject* user = view.userMarker.Get();
+  const map::MapComponent* userMap = view.userMarkerMap ? view.userMarkerMap.Get() : view.map.Get();
+  if (user && user->activeInHierarchy() && userMap && userMap->IsInitialized()) {
+    const Vec2 at = Project(drawn, userMap->WorldToGeoPosition(user->transform().position()));
     if (std::isfinite(at.x) && std::isfinite(at.y))
       DrawUser(target, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)));
-    user_ = nullptr;
   }
 }
 
-void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSurfaces& textures) {
+void MapLayer::DrawTiles(SDL_Surface* target, const Drawn& drawn, map::MapComponent& map, TextureSurfaces& textures) {
   map::MapTiles* tiles = TilesOf(map);
   const int maxZoom = tiles ? tiles->maxTileZoom : map::kDefaultMaxTileZoom;
-  if (placedFor_ != &map || revision_ != map.view().Revision() || width_ != target->w || height_ != target->h ||
-      maxTileZoom_ != maxZoom) {
-    placedFor_ = &map;
-    revision_ = map.view().Revision();
-    width_ = target->w;
-    height_ = target->h;
-    maxTileZoom_ = maxZoom;
-    placements_ = map::TilesFor(map.view(), {static_cast<double>(width_), static_cast<double>(height_)}, maxZoom);
-  }
+  // The same cover the tile fetcher works out for this view, so what is drawn is what is fetched.
+  placements_ = map::TilesFor(drawn.view, drawn.screen, maxZoom);
+  const double s = drawn.scale;
   for (const map::TilePlacement& p : placements_) {
-    const int x0 = static_cast<int>(std::floor(p.left)), y0 = static_cast<int>(std::floor(p.top));
-    const int x1 = static_cast<int>(std::ceil(p.left + p.size)), y1 = static_cast<int>(std::ceil(p.top + p.size));
-    SDL_Surface* picture = tiles && tiles->Cache() ? textures.Get(tiles->Get(p.id)) : nullptr;
+    const int x0 = static_cast<int>(std::floor(p.left * s)), y0 = static_cast<int>(std::floor(p.top * s));
+    const int x1 = static_cast<int>(std::ceil((p.left + p.size) * s));
+    const int y1 = static_cast<int>(std::ceil((p.top + p.size) * s));
+    SDL_Surface* picture = nullptr;
+    SDL_Rect from{};
+    for (int up = 0; tiles && tiles->Cache() && !picture && up <= map::kStandInLevels; ++up) {
+      // The tile itself, else the part of a tile that holds it.
+      const std::optional<map::TileId> a = map::AncestorTile(p.id, up);
+      if (!a) break;
+      picture = textures.Get(tiles->Get(*a));
+      if (!picture) continue;
+      const int part = picture->w >> up, rows = picture->h >> up;
+      const int mask = (1 << up) - 1;
+      from = {(p.id.x & mask) * part, (p.id.y & mask) * rows, std::max(1, part), std::max(1, rows)};
+    }
     if (picture) {
       SDL_Rect to{x0, y0, x1 - x0, y1 - y0};
       SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-      SDL_BlitScaled(picture, nullptr, target, &to);
+      SDL_BlitScaled(picture, &from, target, &to);
       SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_BLEND);
     } else {
       // No picture (yet): the tile's edges, so panning and zooming still show.
@@ -90,22 +135,20 @@ void MapLayer::DrawTiles(SDL_Surface* target, map::MapComponent& map, TextureSur
   }
 }
 
-void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& view, const map::MapComponent& map,
-                           FontSet& fonts, TextureSurfaces& textures) {
+void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& view, const Drawn& drawn,
+                           const map::MapComponent& map, FontSet& fonts, TextureSurfaces& textures) {
   if (!o.IsAlive() || !o.activeSelf()) return;
   // An empty tag names no markers: untagged objects carry it.
-  const bool place = !view.placeMarkerTag.empty() && o.CompareTag(view.placeMarkerTag);
-  if (!place && &o == view.userMarker.Get()) user_ = &o;
-  if (place) {
-    const Vec2 at = Project(map, o.transform().position(), target->w, target->h);
+  if (!view.placeMarkerTag.empty() && o.CompareTag(view.placeMarkerTag)) {
+    const Vec2 at = Project(drawn, map, o.transform().position());
     if (std::isfinite(at.x) && std::isfinite(at.y) && at.x > -50 && at.y > -50 && at.x < target->w + 50 &&
         at.y < target->h + 50) {
       DrawPlace(target, o, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
-                map.Zoom() >= kLabelZoom - 1e-9, fonts, textures);
+                drawn.view.Zoom() >= kLabelZoom - 1e-9, fonts, textures);
     }
   }
   for (Transform* child : o.transform().children())
-    DrawMarkers(target, child->gameObject(), view, map, fonts, textures);
+    DrawMarkers(target, child->gameObject(), view, drawn, map, fonts, textures);
 }
 
 void MapLayer::DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, FontSet& fonts,

@@ -31,6 +31,8 @@ class MapTilesTest : public MapTestScene {
       for (int y = 0; y < 2; ++y)
         server.Get("/1/" + std::to_string(x) + "/" + std::to_string(y) + ".png",
                    testsupport::TestHttpServer::Reply(200, png, "image/png"));
+    // The world tile, which stands in for them while they load.
+    server.Get("/0/0/0.png", testsupport::TestHttpServer::Reply(200, png, "image/png"));
     platform::Input::SetScreenSize(512, 512);
     platform::GameObject* o = engine.CreateGameObject("Map");
     map = o->AddComponent<platform::map::MapComponent>();
@@ -59,7 +61,7 @@ TEST_F(MapTilesTest, TilesOfTheViewAreFetchedOnceAndCached) {
   ASSERT_FALSE(png.empty());
   ASSERT_TRUE(server.IsListening());
   tiles->urlTemplate = server.Url("/{z}/{x}/{y}.png");
-  ASSERT_TRUE(FramesUntil([&] { return tiles->Cache() && tiles->Cache()->Size() == 4; }))
+  ASSERT_TRUE(FramesUntil([&] { return tiles->Cache() && tiles->Cache()->Size() == 5; }))
       << (tiles->Cache() ? tiles->Cache()->LastError() : "no cache");
   EXPECT_EQ(tiles->Placements().size(), 4u);
   for (const auto& placement : tiles->Placements()) {
@@ -68,7 +70,7 @@ TEST_F(MapTilesTest, TilesOfTheViewAreFetchedOnceAndCached) {
     EXPECT_EQ(texture->width, 256);
   }
   for (int i = 0; i < 30; ++i) engine.Tick(1.0 / 60);
-  EXPECT_EQ(server.RequestCount(), 4u) << "cached tiles are not fetched again";
+  EXPECT_EQ(server.RequestCount(), 5u) << "cached tiles are not fetched again";
 }
 
 TEST_F(MapTilesTest, EmptyOrBadTemplateFetchesNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,14 +18,20 @@
 #include "app/backend/BackendSettings.h"
 #include "app/map/Mapmanager.h"
 #include "app/map/SpawnOnMap.h"
+#include "app/search/CatagoriesManager.h"
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/engine/BackgroundWork.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/map/CameraView.h"
+#include "platform/map/MapComponent.h"
 #include "platform/nav/Navigation.h"
 #include "platform/nav/Popup.h"
 #include "platform/storage/Storage.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
@@ -258,6 +265,76 @@ TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
     Advance(125);
     EXPECT_EQ(CheckArounds().size(), 2u) << "no calls while the map is hidden";
   }
+}
+
+// The map screen's buttons and gestures in the scene: zoom buttons, a drag, a far search
+// result and "My position", and a camera that stays put while another screen shows its map.
+TEST_F(MapScreen, TheMapsButtonsZoomAndBringTheUserBack) {
+  const platform::map::LatLon user{30.04784, 31.23369};
+  ShowMapAt(std::make_pair(user.latitude, user.longitude));
+  Frames(5);
+  auto* camera = engine->Find("World/Main Camera")->GetComponent<platform::Camera>();
+  auto* map = engine->Find("World/Map")->GetComponent<platform::map::MapComponent>();
+  const auto seen = [&] {
+    return platform::map::ViewThroughCamera(
+        *map, *camera,
+        {static_cast<double>(platform::Input::screenWidth()), static_cast<double>(platform::Input::screenHeight())});
+  };
+  const auto press = [&](const char* name) {
+    auto* button = engine->Find(std::string("Canvas/Screens/Map/") + name)->GetComponent<platform::ui::Button>();
+    ASSERT_TRUE(button->Press()) << name;
+    Frames(1);
+  };
+  const auto drag = [&](platform::Vec2 by) {
+    platform::Input::BeginTouch(0, {500, 900});
+    Frames(1);
+    platform::Input::MoveTouch(0, platform::Vec2{500, 900} + by);
+    Frames(1);
+    platform::Input::EndTouch(0);
+    Frames(1);
+  };
+  EXPECT_NEAR(seen().Zoom(), 16, 1e-4);
+  press("ZoomInButton");
+  EXPECT_NEAR(seen().Zoom(), 17, 1e-4);
+  press("ZoomOutButton");
+  EXPECT_NEAR(seen().Zoom(), 16, 1e-4);
+  press("ZoomOutButton");
+  EXPECT_LT(seen().Zoom(), 16 - 0.1);
+
+  // Away: a far search result, and a drag from there.
+  app::CatagoriesManager::Instance().OnCategoryClick({25.6872, 32.6396}, 14);
+  Frames(1);
+  drag({300, -200});
+  EXPECT_GT(std::abs(seen().Center().latitude - 25.6872), 1e-3);
+  press("MyPositionButton");
+  EXPECT_NEAR(seen().Center().latitude, user.latitude, 1e-6);
+  EXPECT_NEAR(seen().Center().longitude, user.longitude, 1e-6);
+  EXPECT_NEAR(seen().Zoom(), 16, 1e-4);
+  // The user's dot stands on its place on the map that moved.
+  const platform::GameObject* dot = engine->Find("World/UserMarker");
+  Advance(3);
+  const platform::map::LatLon under = map->WorldToGeoPosition(dot->transform().position());
+  EXPECT_NEAR(under.latitude, user.latitude, 1e-5);
+  EXPECT_NEAR(under.longitude, user.longitude, 1e-5);
+
+  // "Reset view" and "My position" differ: the first only takes the camera back.
+  drag({200, 0});
+  press("CameraResetButton");
+  EXPECT_NEAR(seen().Center().latitude, user.latitude, 1e-6) << "back to the view the screen started with";
+
+  // While the history screen shows its map, a drag moves its camera and not the map screen's.
+  platform::nav::Navigation::Send(app::names::event::kOpenHistory);
+  Frames(2);
+  auto* pinCamera = engine->Find("Canvas/Screens/History/PinMapCamera")->GetComponent<platform::Camera>();
+  const platform::Vec3 mapCameraAt = camera->transform().position();
+  const platform::Vec3 pinCameraAt = pinCamera->transform().position();
+  drag({150, 100});
+  EXPECT_EQ(camera->transform().position(), mapCameraAt);
+  EXPECT_NE(pinCamera->transform().position(), pinCameraAt);
+  auto* zoomIn = engine->Find("Canvas/Screens/History/ZoomInButton")->GetComponent<platform::ui::Button>();
+  const float height = pinCamera->transform().position().y;
+  ASSERT_TRUE(zoomIn->Press());
+  EXPECT_NEAR(pinCamera->transform().position().y, height / 2, 1e-3);
 }
 
 }  // namespace

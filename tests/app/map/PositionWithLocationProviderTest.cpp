@@ -5,8 +5,11 @@
 
 #include "MapTestScene.h"
 #include "app/map/PositionWithLocationProvider.h"
+#include "app/map/ZoomInZoomOut.h"
 #include "app/search/CatagoriesManager.h"
 #include "platform/device/FixedLocationSource.h"
+#include "platform/engine/Camera.h"
+#include "platform/map/CameraView.h"
 #include "platform/map/DeviceLocationProvider.h"
 #include "platform/map/MapComponent.h"
 
@@ -118,6 +121,63 @@ TEST_F(PositionWithLocationProviderTest, CentreOnMeRedrawsTheSearchControllersMa
     EXPECT_EQ(map->CenterLatitudeLongitude(), user);
     EXPECT_DOUBLE_EQ(map->Zoom(), 16);
   }
+}
+
+TEST_F(PositionWithLocationProviderTest, CentreOnMeBringsTheMapsCameraBackOnTheUserAtStreetLevel) {
+  platform::Input::SetScreenSize(540, 960);
+  platform::GameObject* eye = engine.CreateGameObject("MapCamera");
+  eye->transform().localEulerAngles = {60, 0, 0};
+  auto* camera = eye->AddComponent<platform::Camera>();
+  eye->AddComponent<ZoomInZoomOut>()->_map = map;
+  const LatLon user{-33.87, 151.21};
+  engine.Tick(0.1);
+  marker->LocationProvider_OnLocationUpdated(At(user, true));
+  // Panned and zoomed away, then the map moved to a search result far off.
+  eye->transform().SetPosition(eye->transform().position() + Vec3{900, 150, -400});
+  map->UpdateMap({25.6872, 32.6396}, 14);
+  engine.Tick(0.1);
+  marker->OnMapClick();
+  engine.Tick(0.1);
+  const platform::map::MapView seen = platform::map::ViewThroughCamera(*map, *camera, {540, 960});
+  EXPECT_NEAR(seen.Center().latitude, user.latitude, 1e-6);
+  EXPECT_NEAR(seen.Center().longitude, user.longitude, 1e-6);
+  EXPECT_NEAR(seen.Zoom(), PositionWithLocationProvider::kCentreOnMeZoom, 1e-4);
+}
+
+TEST_F(PositionWithLocationProviderTest, TheMarkerKeepsItsGroundWhenTheMapIsRedrawnElsewhere) {
+  const LatLon user{-33.87, 151.21};
+  engine.Tick(0.1);
+  marker->LocationProvider_OnLocationUpdated(At(user, true));
+  marker->_positionFollowFactor = 100;
+  engine.Tick(0.1);
+  const auto ground = [&] { return map->WorldToGeoPosition(marker->transform().position()); };
+  EXPECT_NEAR(ground().latitude, user.latitude, 1e-7);
+  struct Case {
+    const char* what;
+    LatLon centre;
+    double zoom;
+  };
+  const Case cases[] = {{"far away", {25.6872, 32.6396}, 14}, {"nearby, zoomed out", {-33.8, 151.3}, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    map->UpdateMap(c.centre, c.zoom);
+    engine.Tick(0.1);
+    EXPECT_NEAR(ground().latitude, user.latitude, 1e-6);
+    EXPECT_NEAR(ground().longitude, user.longitude, 1e-6);
+  }
+  // Half-way through a glide the marker stays where it was on the ground, and goes on from there.
+  marker->_positionFollowFactor = 5;
+  const LatLon next{-33.86, 151.22};
+  marker->LocationProvider_OnLocationUpdated(At(next, true));
+  engine.Tick(0.1);
+  const LatLon midway = ground();
+  EXPECT_GT(midway.latitude, user.latitude + 1e-4);
+  map->UpdateMap({-33.5, 151.0}, 12);
+  engine.Tick(1e-9);
+  EXPECT_NEAR(ground().latitude, midway.latitude, 1e-6);
+  EXPECT_NEAR(ground().longitude, midway.longitude, 1e-6);
+  for (int i = 0; i < 40; ++i) engine.Tick(0.1);
+  EXPECT_NEAR(ground().latitude, next.latitude, 1e-6);
 }
 
 TEST_F(PositionWithLocationProviderTest, CentreOnMeBeforeAnyUpdateCentresOnZeroZero) {

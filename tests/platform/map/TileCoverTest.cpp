@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/map/TileCover.h"
 
@@ -105,6 +106,30 @@ TEST(TileCoverTest, EmptyOrAbsurdViewportsNeedNoTiles) {
                      Viewport{std::numeric_limits<double>::infinity(), 10}}) {
     EXPECT_TRUE(TilesFor(view, v).empty()) << v.width << "x" << v.height;
   }
+}
+
+TEST(TileCoverTest, AncestorsHoldTheTile) {
+  const struct {
+    TileId tile;
+    int levels;
+    std::optional<TileId> want;
+  } cases[] = {
+      {{18, 156547, 109445}, 0, TileId{18, 156547, 109445}},
+      {{18, 156547, 109445}, 1, TileId{17, 78273, 54722}},
+      {{18, 156547, 109445}, 3, TileId{15, 19568, 13680}},
+      {{2, 3, 1}, 2, TileId{0, 0, 0}},
+      {{2, 3, 1}, 3, std::nullopt},
+      {{2, 3, 1}, -1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    EXPECT_EQ(AncestorTile(c.tile, c.levels), c.want);
+  }
+  // Every position of a tile lies in its ancestor.
+  const LatLon here{30.0444, 31.2357};
+  const auto deep = LatLonToTile(here, 18);
+  ASSERT_TRUE(deep);
+  EXPECT_EQ(AncestorTile(*deep, 2), LatLonToTile(here, 16));
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ class BaseMapDrawTest : public RenderTest {
     tiles->diskCacheFolder = dir_ + "/tile-cache";
     view->mapScreen = &Screen("Overview")->gameObject();
     view->map = map;
+    view->mapMarkers = {world};
     view->placeMarkerTag = "Pin";
   }
   void TearDown() override {
@@ -165,7 +166,8 @@ TEST_F(BaseMapDrawTest, TheServersBaseMapShowsUnderTheMarkers) {
     }));
     Draw();
     EXPECT_GT(ShareOf(Colour(c.ground)), 0.9);
-    const platform::Vec2 p = MapLayer::Project(*map, pin->transform().position(), renderer.width(), renderer.height());
+    const platform::Vec2 p = MapLayer::Project(MapLayer::ViewOf(*view, *map, renderer.width(), renderer.height()), *map,
+                                               pin->transform().position());
     const Pixel atPin = At(static_cast<int>(p.x), static_cast<int>(p.y));
     EXPECT_TRUE(atPin.r > 180 && atPin.g < 90 && atPin.b < 90) << atPin;
     const Pixel atUser = At(renderer.width() / 2, renderer.height() / 2);
@@ -230,7 +232,8 @@ TEST_F(BaseMapDrawTest, BrokenTileServersLeaveTheMapDrawn) {
     EXPECT_EQ(tiles->Cache()->Size(), 0u);
     const Pixel free = At(5, renderer.height() - 10);
     EXPECT_GT(free.Sum(), 400) << "the map's ground is drawn: " << free;
-    const platform::Vec2 p = MapLayer::Project(*map, pin->transform().position(), renderer.width(), renderer.height());
+    const platform::Vec2 p = MapLayer::Project(MapLayer::ViewOf(*view, *map, renderer.width(), renderer.height()), *map,
+                                               pin->transform().position());
     const Pixel atPin = At(static_cast<int>(p.x), static_cast<int>(p.y));
     EXPECT_TRUE(atPin.r > 180 && atPin.g < 90 && atPin.b < 90) << atPin;
   }

@@ -15,11 +15,16 @@
 #include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
+#include "platform/device/FixedLocationSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/gallery/ImageLoader.h"
+#include "platform/map/MapComponent.h"
+#include "platform/map/WebMercator.h"
 #include "platform/nav/Navigation.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/MapLayer.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/SceneView.h"
 #include "platform/render/Screenshot.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
@@ -170,6 +175,64 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   EXPECT_TRUE(internet && internet->IsShown());
   EXPECT_EQ(renderer.layout().popups().size(), 1u);
   const platform::Result<void> saved = Save(renderer, "boot-map.png");
+  EXPECT_TRUE(saved) << saved.error();
+}
+
+// The history screen's own map at zoom 4: the user's dot, which stands on the map screen's
+// ground, is drawn where the user is, in Egypt, and the map screen's markers stay off it.
+TEST_F(BootSceneShot, OnTheHistoryMapTheUserIsInEgypt) {
+  platform::device::LocationFix fix;
+  fix.latitude = 30.04784;  // 400 m from the map screen's centre, which scaled up misplaces it
+  fix.longitude = 31.23369;
+  platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(fix));
+  engine = std::make_unique<platform::Engine>();
+  scene::RegisterScenes(*engine);
+  ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
+  ShowLoginForm();
+  platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+  for (int frame = 0; frame < 90; ++frame) engine->Tick(1.0 / 30);  // the dot glides onto the fix
+  platform::nav::Navigation::Send(app::names::event::kOpenHistory);
+  for (int frame = 0; frame < 5; ++frame) engine->Tick(1.0 / 30);
+  for (const auto& name : {app::names::popup::kInternet, app::names::popup::kLoading})
+    if (platform::nav::Popup* popup = platform::nav::Popup::Find(name); popup && popup->IsShown()) popup->Hide();
+  engine->Tick(1.0 / 30);
+  platform::render::Renderer renderer;
+  renderer.Render(*engine);
+  const platform::Texture picture = renderer.ToTexture();
+  // The dot's blue disc, in the map's third above the sheet and the primary button at its foot:
+  // blue all round a pixel, which the thin blue letters of the buttons over the map are not.
+  const auto blue = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return false;
+    const std::uint8_t* p = &picture.rgba[(static_cast<std::size_t>(y) * picture.width + x) * 4];
+    return p[2] > 180 && p[0] < 90;
+  };
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (int y = 0; y < picture.height / 4; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (blue(x, y) && blue(x - 5, y) && blue(x + 5, y) && blue(x, y - 5) && blue(x, y + 5)) {
+        sx += x;
+        sy += y;
+        ++n;
+      }
+  ASSERT_GT(n, 10) << "no user's dot on the history map";
+  const auto* view = engine->FindObjectOfType<platform::render::SceneView>();
+  auto* map = engine->Find("Canvas/Screens/History/PinMap")->GetComponent<platform::map::MapComponent>();
+  ASSERT_TRUE(view && map);
+  const platform::render::MapLayer::Drawn drawn =
+      platform::render::MapLayer::ViewOf(*view, *map, picture.width, picture.height);
+  EXPECT_NEAR(drawn.view.Zoom(), 4, 1e-4);
+  const double zoom = drawn.view.Zoom();
+  const platform::map::PixelPoint centre = platform::map::LatLonToPixel(drawn.view.Center(), zoom);
+  const platform::map::LatLon at =
+      platform::map::PixelToLatLon({centre.x + sx / n / drawn.scale - drawn.screen.width / 2,
+                                    centre.y + sy / n / drawn.scale - drawn.screen.height / 2},
+                                   zoom);
+  EXPECT_TRUE(at.latitude > 22 && at.latitude < 31.7 && at.longitude > 25 && at.longitude < 35)
+      << "the dot is drawn over " << at.latitude << "," << at.longitude;
+  EXPECT_NEAR(at.latitude, fix.latitude, 0.2);
+  EXPECT_NEAR(at.longitude, fix.longitude, 0.2);
+  const platform::Result<void> saved = Save(renderer, "boot-history.png");
   EXPECT_TRUE(saved) << saved.error();
 }
 

@@ -56,6 +56,7 @@ class MapRenderTest : public RenderTest {
     mapScreen = Screen("Overview");
     view->mapScreen = &mapScreen->gameObject();
     view->map = map;
+    view->mapMarkers = {world};
     view->placeMarkerTag = "Pin";
   }
 
@@ -80,7 +81,8 @@ TEST_F(MapRenderTest, MarkersSitWhereTheMapPutsThem) {
   view->userMarker = Marker("Me", map->initialCenter, nullptr);
   Draw();
 
-  const platform::Vec2 p = MapLayer::Project(*map, place->transform().position(), renderer.width(), renderer.height());
+  const platform::Vec2 p = MapLayer::Project(MapLayer::ViewOf(*view, *map, renderer.width(), renderer.height()), *map,
+                                             place->transform().position());
   EXPECT_GT(p.x, renderer.width() / 2.0f + 20);
   EXPECT_LT(p.y, renderer.height() / 2.0f - 20) << "north is up";
   const Pixel pin = At(static_cast<int>(p.x), static_cast<int>(p.y));
@@ -122,13 +124,13 @@ TEST_F(MapRenderTest, TheMapIsDrawnOnlyBehindTheMapScreenTheViewNames) {
        [&] {
          mapScreen->gameObject().SetActive(false);
          other->SetActive(true);
-         view->screenMaps.push_back({other, map});
+         view->screenMaps.push_back({other, map, {}, {}});
        },
        true},
       {"that screen named but hidden, the map screen too",
        [&] {
          mapScreen->gameObject().SetActive(false);
-         view->screenMaps.push_back({other, map});
+         view->screenMaps.push_back({other, map, {}, {}});
        },
        false},
       {"the map's object inactive", [&] { mapObject->SetActive(false); }, false},
