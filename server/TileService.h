@@ -2,8 +2,9 @@
 // GET /tiles/{z}/{x}/{y}.png: base map tiles drawn by TileRenderer, kept on disk under the
 // server's data folder and the most recent ones in memory. Concurrent requests for a tile
 // that is being drawn wait for that one drawing instead of starting their own. A tile that
-// shows the server's places is kept under a fingerprint of those places, so a place added
-// or moved shows on the next request rather than when the caches forget the old picture.
+// shows the server's places is kept under a fingerprint of those places, so a place added,
+// moved or renamed shows on the next request rather than when the caches forget the old
+// picture.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ namespace server {
 
 class TileService {
  public:
-  // The server's own places inside a box, for the dots of the higher zooms.
+  // The server's own places in and around a box, for the dots and names of the higher zooms.
   using DotSource = std::function<std::vector<TileRenderer::Dot>(const TileBounds&)>;
 
   struct Options {
