@@ -35,13 +35,13 @@ struct Pixel {
 };
 
 // Coastlines are drawn from the zoom where a country's coast has room for a line of its own.
-constexpr int kCoastZoom = 5;
+constexpr int kCoastZoom = 4;
 
 // A river's width in pixels: it grows with the zoom, a major river near twice as fast as a
 // stream, and never thins below half a pixel.
 double RiverWidth(int kind, int zoom) {
-  constexpr std::array<double, TileRenderer::kMaxZoom + 1> kMajor = {0.8, 0.8, 0.8, 1.0, 1.1, 1.3, 1.5, 1.8, 2.2,
-                                                                     2.6, 3.2, 4.0, 5.0, 7.0, 10,  15,  22};
+  constexpr std::array<double, TileRenderer::kMaxZoom + 1> kMajor = {0.8, 0.8, 0.8, 1.1, 1.3, 1.5, 1.7, 2.0, 2.4,
+                                                                     2.8, 3.4, 4.2, 5.2, 7.0, 10,  15,  22};
   constexpr std::array<double, 11> kShare = {0.4, 1.0, 0.8, 0.6, 0.45, 0.5, 0.4, 0.3, 0.6, 0.45, 0.3};
   return std::max(0.5, kMajor[static_cast<std::size_t>(std::clamp(zoom, 0, TileRenderer::kMaxZoom))] *
                            kShare[static_cast<std::size_t>(kind)]);
@@ -125,10 +125,9 @@ struct Box {
   bool Overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
-// Draws a name centred on `at` with a light halo, unless it would cover one of `taken`
-// (names that must show are drawn all the same, and still keep others off their place).
+// Draws a name centred on `at` with a light halo, unless it would cover one of `taken`.
 void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double size, bool bold, std::uint32_t colour,
-               std::vector<Box>& taken, bool always = false) {
+               std::vector<Box>& taken) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
@@ -136,9 +135,8 @@ void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double siz
   cairo_text_extents(cr, name.c_str(), &extents);
   const Box box{at.x - extents.width / 2 - 2, at.y - extents.height / 2 - 2, at.x + extents.width / 2 + 2,
                 at.y + extents.height / 2 + 2};
-  if (!always)
-    for (const Box& other : taken)
-      if (box.Overlaps(other)) return;
+  for (const Box& other : taken)
+    if (box.Overlaps(other)) return;
   taken.push_back(box);
   cairo_move_to(cr, at.x - extents.width / 2 - extents.x_bearing, at.y - extents.height / 2 - extents.y_bearing);
   cairo_text_path(cr, name.c_str());
@@ -147,6 +145,88 @@ void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double siz
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke_preserve(cr);
   SetColour(cr, colour);
+  cairo_fill(cr);
+}
+
+// A curated place's name on a light plate centred under `at`, with its kind in a second,
+// smaller line when given. It is always drawn (every tile the plate reaches draws all of it,
+// so it joins up across their edge) and keeps the towns' names off its place.
+void DrawNamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const std::string& kind,
+                   std::vector<Box>& taken) {
+  constexpr double kPadX = 5, kPadY = 3, kRadius = 4, kPi = 3.14159265358979323846;
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 11.5);
+  cairo_text_extents_t nameExtents;
+  cairo_text_extents(cr, name.c_str(), &nameExtents);
+  cairo_font_extents_t nameFont;
+  cairo_font_extents(cr, &nameFont);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t kindExtents{};
+  cairo_font_extents_t kindFont{};
+  if (!kind.empty()) {
+    cairo_text_extents(cr, kind.c_str(), &kindExtents);
+    cairo_font_extents(cr, &kindFont);
+  }
+  const double w = std::max(nameExtents.x_advance, kindExtents.x_advance) + 2 * kPadX;
+  const double nameHeight = nameFont.ascent + nameFont.descent;
+  const double h = nameHeight + (kind.empty() ? 0 : kindFont.ascent + kindFont.descent) + 2 * kPadY;
+  const Box box{at.x - w / 2, at.y, at.x + w / 2, at.y + h};
+  taken.push_back(box);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, box.x1 - kRadius, box.y0 + kRadius, kRadius, -kPi / 2, 0);
+  cairo_arc(cr, box.x1 - kRadius, box.y1 - kRadius, kRadius, 0, kPi / 2);
+  cairo_arc(cr, box.x0 + kRadius, box.y1 - kRadius, kRadius, kPi / 2, kPi);
+  cairo_arc(cr, box.x0 + kRadius, box.y0 + kRadius, kRadius, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, 0.48, 0.15, 0.13, 0.45);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (!kind.empty()) {
+    cairo_move_to(cr, at.x - kindExtents.x_advance / 2, box.y0 + kPadY + nameHeight + kindFont.ascent);
+    SetColour(cr, 0x6E6259);
+    cairo_show_text(cr, kind.c_str());
+  }
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 11.5);
+  cairo_move_to(cr, at.x - nameExtents.x_advance / 2, box.y0 + kPadY + nameFont.ascent);
+  SetColour(cr, TileRenderer::kPlaceNameColour);
+  cairo_show_text(cr, name.c_str());
+}
+
+// A map pin standing on `tip`: a round head, shaded from the light above, with a white eye,
+// and its shadow on the ground.
+void DrawPin(cairo_t* cr, const Pixel& tip) {
+  constexpr double kRadius = 7.5, kHeight = 18, kPi = 3.14159265358979323846;
+  // Where the sides leave the head: tangents from the tip.
+  static const double kSide = std::acos(kRadius / kHeight);
+  const double cx = tip.x;
+  const double cy = tip.y - kHeight;
+  cairo_save(cr);
+  cairo_translate(cr, tip.x + 1.5, tip.y);
+  cairo_scale(cr, 1, 0.4);
+  cairo_arc(cr, 0, 0, 5.5, 0, 2 * kPi);
+  cairo_restore(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.28);
+  cairo_fill(cr);
+
+  cairo_move_to(cr, tip.x, tip.y);
+  cairo_arc(cr, cx, cy, kRadius, kPi / 2 + kSide, kPi / 2 - kSide + 2 * kPi);
+  cairo_close_path(cr);
+  cairo_pattern_t* shade = cairo_pattern_create_linear(cx, cy - kRadius, cx, tip.y);
+  cairo_pattern_add_color_stop_rgb(shade, 0, 0.93, 0.45, 0.41);
+  cairo_pattern_add_color_stop_rgb(shade, 1, 0.66, 0.21, 0.19);
+  cairo_set_source(cr, shade);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(shade);
+  cairo_set_source_rgba(cr, 0.45, 0.12, 0.11, 0.9);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, 3, 0, 2 * kPi);
+  cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_fill(cr);
 }
 
@@ -399,9 +479,14 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
       const Part& part = level->rings[r];
       ring.clear();
       for (std::uint32_t i = part.first; i < part.first + part.count; ++i) {
-        const Pixel p = at.At(level->points[i]);
-        // Points closer than a quarter pixel add nothing at this zoom.
-        if (!ring.empty() && std::fabs(p.x - ring.back().x) < 0.25 && std::fabs(p.y - ring.back().y) < 0.25) continue;
+        const BinPoint q = level->points[i];
+        const Pixel p = at.At(q);
+        // Points closer than a quarter pixel add nothing at this zoom, but those on the bin's
+        // edge stay: the neighbouring bin's ring meets them there, and without them a sliver
+        // of land would show along the seam.
+        const bool onEdge = q.x == 0 || q.y == 0 || q.x == BaseMapFile::kBinSteps || q.y == BaseMapFile::kBinSteps;
+        if (!onEdge && !ring.empty() && std::fabs(p.x - ring.back().x) < 0.25 && std::fabs(p.y - ring.back().y) < 0.25)
+          continue;
         ring.push_back(p);
       }
       ClipRing(ring, scratch, -kClip, kTileSize + kClip);
@@ -415,24 +500,30 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
   SetColour(cr, kLandColour);
   cairo_fill(cr);
 
-  // Rivers, the wider classes last so that they run over the streams that join them.
+  // Rivers, the wider classes last so that they run over the streams that join them; once a
+  // river is wide enough its banks are drawn first, in the coastline's colour, all before
+  // any water so that a tributary's mouth opens into the river.
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  SetColour(cr, kWaterColour);
   std::array<std::vector<std::uint32_t>, BaseMapFile::kRiverClasses> byClass;
   forEachBin([&](std::uint32_t bin) {
     for (std::uint32_t l = level->lineStart[bin]; l < level->lineStart[bin + 1]; ++l)
       if (BaseMapFile::kRiverFirstZoom[level->lines[l].extra] <= key.z) byClass[level->lines[l].extra].push_back(l);
   });
   constexpr std::array<int, BaseMapFile::kRiverClasses> kNarrowFirst = {10, 7, 9, 6, 0, 4, 8, 5, 3, 2, 1};
-  for (int kind : kNarrowFirst) {
-    if (byClass[kind].empty()) continue;
-    for (std::uint32_t l : byClass[kind]) {
-      const Part& part = level->lines[l];
-      addLine(pixelsOf(part.bin), &level->points[part.first], part.count);
+  constexpr double kBankFrom = 2.5;  // pixels of river
+  for (const bool banks : {true, false}) {
+    for (int kind : kNarrowFirst) {
+      const double width = RiverWidth(kind, key.z);
+      if (byClass[kind].empty() || (banks && width < kBankFrom)) continue;
+      for (std::uint32_t l : byClass[kind]) {
+        const Part& part = level->lines[l];
+        addLine(pixelsOf(part.bin), &level->points[part.first], part.count);
+      }
+      SetColour(cr, banks ? kCoastColour : kWaterColour);
+      cairo_set_line_width(cr, banks ? width + 1.6 : width);
+      cairo_stroke(cr);
     }
-    cairo_set_line_width(cr, RiverWidth(kind, key.z));
-    cairo_stroke(cr);
   }
 
   // The coastlines, a shade darker than the water, over the river mouths.
@@ -472,35 +563,32 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
 
-  // The server's places, under the names so a name stays readable over its dot; a soft
-  // shadow lifts the dots off the map.
+  // The server's places, as dots and from kPlaceNameZoom as pins over their names.
   std::vector<Box> taken;
   if (key.z >= kPlaceDotZoom) {
     constexpr double kTurn = 2 * 3.14159265358979323846;
     std::vector<Pixel> at;
     for (const Dot& dot : dots)
       at.push_back(frame.At(BaseMapFile::ProjectX(dot.longitude), BaseMapFile::ProjectY(dot.latitude)));
-    for (const Pixel& p : at) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, p.x + 0.8, p.y + 1.2, 6, 0, kTurn);
-    }
-    cairo_set_source_rgba(cr, 0, 0, 0, 0.22);
-    cairo_fill(cr);
-    for (const Pixel& p : at) {
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, p.x, p.y, 4.5, 0, kTurn);
-    }
-    SetColour(cr, kPlaceDotColour);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
-    // Their names under them, before the towns' so that a town's name gives way; each is
-    // drawn whole by every tile it reaches.
-    if (key.z >= kPlaceNameZoom)
+    if (key.z < kPlaceNameZoom) {
+      for (const Pixel& p : at) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, p.x, p.y, 4.5, 0, kTurn);
+      }
+      SetColour(cr, kPlaceDotColour);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_set_line_width(cr, 1.5);
+      cairo_stroke(cr);
+    } else {
+      // The names first, so that a pin close by stands over a name rather than under it; they
+      // go before the towns' so that a town's name gives way.
       for (std::size_t i = 0; i < dots.size(); ++i)
         if (!dots[i].name.empty())
-          DrawLabel(cr, Pixel{at[i].x, at[i].y + 15}, dots[i].name, 11.5, true, kPlaceNameColour, taken, true);
+          DrawNamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name, key.z >= kPlaceKindZoom ? dots[i].kind : "",
+                        taken);
+      for (const Pixel& p : at) DrawPin(cr, p);
+    }
   }
 
   // Names anchored on or near the tile, in the order the zoom brought them in.

@@ -28,10 +28,12 @@ class TileRenderer {
  public:
   static constexpr int kTileSize = 256;
   static constexpr int kMaxZoom = 16;
-  // From this zoom the server's places are drawn as dots, and named from kPlaceNameZoom; from
-  // kPlaceLabelZoom on the gazetteer's places are named (the denser ones at higher zooms).
+  // From this zoom the server's places are drawn as dots, from kPlaceNameZoom as pins with
+  // their names, from kPlaceKindZoom with their kind under the name; from kPlaceLabelZoom on
+  // the gazetteer's places are named (the denser ones at higher zooms).
   static constexpr int kPlaceDotZoom = 12;
   static constexpr int kPlaceNameZoom = 14;
+  static constexpr int kPlaceKindZoom = 15;
   static constexpr int kPlaceLabelZoom = 5;
   // The colours a tile is painted with, 0xRRGGBB.
   static constexpr std::uint32_t kWaterColour = 0xAAD3DF;
@@ -44,6 +46,7 @@ class TileRenderer {
   struct Dot {
     double latitude = 0, longitude = 0;
     std::string name;
+    std::string kind;  // its category's name, or empty
   };
 
   // True for an address inside the map's pyramid.

@@ -47,8 +47,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (ignored) std::filesystem::remove(partial, ignored);
 }
 
-// Which places a tile shows, to a micro-degree, and their names: 0 for none. FNV-1a over the
-// positions and names.
+// Which places a tile shows, to a micro-degree, with their names and kinds: 0 for none.
+// FNV-1a over all of it.
 std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
   if (dots.empty()) return 0;
   std::uint64_t hash = 0xCBF29CE484222325ULL;
@@ -62,12 +62,14 @@ std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
   for (const TileRenderer::Dot& dot : dots) {
     mix(dot.latitude);
     mix(dot.longitude);
-    for (const char c : dot.name) {
-      hash ^= static_cast<unsigned char>(c);
+    for (const std::string* text : {&dot.name, &dot.kind}) {
+      for (const char c : *text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ULL;
+      }
+      hash ^= 0xFF;  // the end of the text: "ab" then "c" is not "a" then "bc"
       hash *= 0x100000001B3ULL;
     }
-    hash ^= 0xFF;  // the end of the name: "ab" then "c" is not "a" then "bc"
-    hash *= 0x100000001B3ULL;
   }
   return hash == 0 ? 1 : hash;
 }

@@ -120,11 +120,11 @@ std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& b
   // geocoder's answer), through their partial index: anyone can register places, and those
   // neither crowd the map nor slow its tiles.
   Statement st = db->Prepare(
-      "SELECT lat, lng, name FROM places WHERE place_type = 'QR' AND lat BETWEEN ?1 AND ?2 AND lng BETWEEN ?3 AND ?4 "
-      "ORDER BY id");
+      "SELECT p.lat, p.lng, p.name, COALESCE(c.name, '') FROM places p LEFT JOIN categories c ON c.id = p.category_id "
+      "WHERE p.place_type = 'QR' AND p.lat BETWEEN ?1 AND ?2 AND p.lng BETWEEN ?3 AND ?4 ORDER BY p.id");
   st.Bind(1, box.south - marginLat).Bind(2, box.north + marginLat);
   st.Bind(3, box.west - marginLng).Bind(4, box.east + marginLng);
-  while (st.Step()) dots.push_back({st.Real(0), st.Real(1), st.Text(2)});
+  while (st.Step()) dots.push_back({st.Real(0), st.Real(1), st.Text(2), st.Text(3)});
   return dots;
 }
 

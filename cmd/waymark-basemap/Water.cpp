@@ -27,6 +27,7 @@ struct Band {
 };
 constexpr std::array<Band, 4> kBands = {{{0, 2}, {3, 5}, {6, 8}, {9, 16}}};
 constexpr double kTolerancePixels = 0.35;
+constexpr int kGroundingLine = 6;
 
 class NcFile {
  public:
@@ -56,11 +57,9 @@ class NcFile {
     int status = NC_NOERR;
     if constexpr (std::is_same_v<T, short>) {
       status = nc_get_var_short(id_, var, out.data());
-    } else if constexpr (std::is_same_v<T, int>) {
-      status = nc_get_var_int(id_, var, out.data());
     } else {
-      static_assert(std::is_same_v<T, signed char>);
-      status = nc_get_var_schar(id_, var, out.data());
+      static_assert(std::is_same_v<T, int>);
+      status = nc_get_var_int(id_, var, out.data());
     }
     if (status != NC_NOERR) {
       error = path_ + ": cannot read " + name + ": " + nc_strerror(status);
@@ -320,10 +319,8 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
   BinnedFile coast;
   std::vector<short> cornerLevels;
   std::vector<int> info;
-  std::vector<signed char> antarctic;
   if (!ReadBinned(shore, coast, error) || !shore.Read("Embedded_node_levels_in_a_bin", cornerLevels, error) ||
-      !shore.Read("Embedded_npts_levels_exit_entry_for_a_segment", info, error) ||
-      !shore.Read("Embedded_ANT_flag", antarctic, error))
+      !shore.Read("Embedded_npts_levels_exit_entry_for_a_segment", info, error))
     return false;
   BinnedFile river;
   std::vector<short> riverPoints, riverClasses;
@@ -332,8 +329,7 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
     return false;
   if (coast.firstSegment.size() != kBins || coast.segments.size() != kBins || cornerLevels.size() != kBins ||
       river.firstSegment.size() != kBins || river.segments.size() != kBins || info.size() != coast.firstPoint.size() ||
-      antarctic.size() != info.size() || riverPoints.size() != river.firstPoint.size() ||
-      riverClasses.size() != riverPoints.size()) {
+      riverPoints.size() != river.firstPoint.size() || riverClasses.size() != riverPoints.size()) {
     error = "GSHHG's files in " + folder.string() + " are not binned by the degree";
     return false;
   }
@@ -346,9 +342,9 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
     const auto first = static_cast<std::size_t>(coast.firstSegment[bin]);
     const auto count = static_cast<std::uint16_t>(coast.segments[bin]);
     for (std::size_t s = first; s < first + count; ++s) {
-      // Antarctica comes twice, by its ice front and by its grounding line; the second set
-      // is flagged and left out.
-      if (s >= info.size() || antarctic[s] != 0) continue;
+      // Antarctica comes twice where its ice shelves float: by the ice front (flagged pieces,
+      // which the corner levels go with) and by the grounding line (level 6), left out here.
+      if (s >= info.size() || ((info[s] >> 6) & 7) == kGroundingLine) continue;
       Piece piece;
       if (coast.Points(s, static_cast<std::size_t>(info[s]) >> 9, piece)) pieces.push_back(std::move(piece));
     }
