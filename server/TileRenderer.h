@@ -27,6 +27,9 @@ struct TileBounds {
 class TileRenderer {
  public:
   static constexpr int kTileSize = 256;
+  // Changed whenever tiles come out differently from the same files, so that the tiles kept
+  // on disk are drawn anew.
+  static constexpr std::uint64_t kLook = 2;
   static constexpr int kMaxZoom = 16;
   // From this zoom the server's places are drawn as dots, from kPlaceNameZoom as pins with
   // their names, from kPlaceKindZoom with their kind under the name; from kPlaceLabelZoom on

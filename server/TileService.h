@@ -48,7 +48,9 @@ class TileService {
   Reply Get(const TileKey& key);
 
   // Where the disk cache keeps a tile: built from the checked numbers alone (the tile's
-  // address, and for tiles with dots the fingerprint of their places).
+  // address, and for tiles with dots the fingerprint of their places), in a folder for the
+  // base map and gazetteer files drawn from, so that tiles drawn from older ones are not
+  // served once the files are replaced.
   std::string CachePath(const TileKey& key, std::uint64_t places = 0) const;
 
  private:
@@ -75,6 +77,7 @@ class TileService {
   std::once_flag loadOnce_;
   std::unique_ptr<TileRenderer> renderer_;
   std::string loadError_;
+  std::string mapStamp_;  // set with renderer_
 
   std::mutex mutex_;                           // guards everything below
   std::list<std::pair<CacheId, Png>> recent_;  // most recent first

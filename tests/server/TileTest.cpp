@@ -220,15 +220,29 @@ TEST_F(TileEndpoint, WithoutItsBaseMapTheServerSaysSo) {
   EXPECT_NE(res->body.find("The base map is not installed"), std::string::npos) << res->body;
 }
 
+// Where the disk cache holds a tile: the one file of that address under the data folder.
+fs::path KeptTile(const fs::path& folder, const std::string& address) {
+  fs::path found;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string path = it->path().string();
+    if (path.size() >= address.size() && path.compare(path.size() - address.size(), address.size(), address) == 0) {
+      EXPECT_TRUE(found.empty()) << "kept twice: " << found << " and " << path;
+      found = it->path();
+    }
+  }
+  return found;
+}
+
 // A drawn tile is written under the data folder and served from there once the memory has
 // forgotten it: a new server on the same data folder answers with the file's bytes, even
-// when the file was changed behind its back.
+// when the file was changed behind its back. A server given another base map draws anew.
 TEST_F(TileEndpoint, DrawnTilesAreKeptOnDisk) {
   Start();
-  const fs::path file = fs::path(dir_) / "data" / "tiles" / "5" / "19" / "13.png";
   auto first = Fetch("/tiles/5/19/13.png");
   ASSERT_TRUE(first);
   ASSERT_EQ(first->status, 200);
+  const fs::path file = KeptTile(fs::path(dir_) / "data" / "tiles", "/5/19/13.png");
   ASSERT_TRUE(fs::is_regular_file(file));
   EXPECT_EQ(fs::file_size(file), first->body.size());
   auto again = Fetch("/tiles/5/19/13.png");
@@ -242,6 +256,15 @@ TEST_F(TileEndpoint, DrawnTilesAreKeptOnDisk) {
   auto fromDisk = Fetch("/tiles/5/19/13.png");
   ASSERT_TRUE(fromDisk);
   EXPECT_EQ(fromDisk->body, marked);
+
+  // The base map replaced (here by a copy: another file as far as the server can tell).
+  server_->Stop();
+  const std::string copy = dir_ + "/basemap-copy.bin";
+  fs::copy_file(WM_BASEMAP_FILE, copy);
+  Start(copy);
+  auto redrawn = Fetch("/tiles/5/19/13.png");
+  ASSERT_TRUE(redrawn);
+  EXPECT_EQ(redrawn->body, first->body);
 }
 
 // A tile that shows the server's places is drawn anew once a place is added on it, though
