@@ -24,7 +24,8 @@
 // bin's projected box, so one cell's points cost four bytes each. A ring lies inside one bin:
 // its first `extra` points are shoreline, the rest close it along the bin's edges; filled
 // even-odd, all rings together are the land, with lakes as holes and islands in them as land.
-// A line is a river piece; its `extra` is its class (kRiverClasses).
+// A line is a piece of a river or of a border between states; its `extra` is its kind
+// (kLineKinds).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,12 +42,15 @@ struct BaseMapFile {
   static constexpr int kBinColumns = 360;
   static constexpr int kBinRows = 180;
   static constexpr int kBinSteps = 65535;
-  // River classes as the rivers' source numbers them: 0 the banks of wide rivers, 1-4
-  // permanent rivers from the major ones down, 5-7 intermittent ones, 8-10 canals.
+  // The kinds of lines: the rivers' classes as their source numbers them (0 the banks of
+  // wide rivers, 1-4 permanent rivers from the major ones down, 5-7 intermittent ones, 8-10
+  // canals), then the borders between a country's states or provinces.
   static constexpr int kRiverClasses = 11;
-  // The zoom from which each class is drawn: the Nile from a view of the whole country, the
+  static constexpr int kInnerBorder = 11;
+  static constexpr int kLineKinds = 12;
+  // The zoom from which each kind is drawn: the Nile from a view of the whole country, the
   // small rivers and canals only near the ground.
-  static constexpr std::uint8_t kRiverFirstZoom[kRiverClasses] = {8, 3, 5, 7, 9, 8, 10, 11, 9, 11, 12};
+  static constexpr std::uint8_t kLineFirstZoom[kLineKinds] = {8, 3, 5, 7, 9, 8, 10, 11, 9, 11, 12, 4};
 
   // Longitude and latitude in degrees to world units, clamped to the square map.
   static std::uint32_t ProjectX(double longitude) {

@@ -348,7 +348,7 @@ bool TileRenderer::ReadWater(std::ifstream& in) {
     for (const Part& ring : level.rings)
       if (ring.extra > ring.count) return false;
     for (const Part& line : level.lines)
-      if (line.extra >= static_cast<std::uint32_t>(BaseMapFile::kRiverClasses)) return false;
+      if (line.extra >= static_cast<std::uint32_t>(BaseMapFile::kLineKinds)) return false;
   }
   return !water_.empty() && water_.front().firstZoom == 0;
 }
@@ -505,10 +505,10 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
   // any water so that a tributary's mouth opens into the river.
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  std::array<std::vector<std::uint32_t>, BaseMapFile::kRiverClasses> byClass;
+  std::array<std::vector<std::uint32_t>, BaseMapFile::kLineKinds> byClass;
   forEachBin([&](std::uint32_t bin) {
     for (std::uint32_t l = level->lineStart[bin]; l < level->lineStart[bin + 1]; ++l)
-      if (BaseMapFile::kRiverFirstZoom[level->lines[l].extra] <= key.z) byClass[level->lines[l].extra].push_back(l);
+      if (BaseMapFile::kLineFirstZoom[level->lines[l].extra] <= key.z) byClass[level->lines[l].extra].push_back(l);
   });
   constexpr std::array<int, BaseMapFile::kRiverClasses> kNarrowFirst = {10, 7, 9, 6, 0, 4, 8, 5, 3, 2, 1};
   constexpr double kBankFrom = 2.5;  // pixels of river
@@ -540,6 +540,17 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
     cairo_stroke(cr);
   }
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+
+  // The borders of states and provinces, fainter than the countries' drawn next.
+  if (!byClass[BaseMapFile::kInnerBorder].empty()) {
+    for (std::uint32_t l : byClass[BaseMapFile::kInnerBorder]) {
+      const Part& part = level->lines[l];
+      addLine(pixelsOf(part.bin), &level->points[part.first], part.count);
+    }
+    SetColour(cr, kInnerBorderColour);
+    cairo_set_line_width(cr, key.z < 8 ? 0.7 : 1.0);
+    cairo_stroke(cr);
+  }
 
   // Borders: the segments that come near the tile.
   for (const Shape& shape : lines_) {

@@ -1,6 +1,6 @@
 #pragma once
 // Draws one 256-pixel Web Mercator map tile with Cairo: the sea and lakes, land, coastlines,
-// rivers, country borders, country and town names, and the server's own places as dots with
+// rivers, borders of countries and of their states, country and town names, and the server's own places as dots with
 // their names. The base map and the town names are read once and then shared read-only by
 // every request thread.
 #include <cstdint>
@@ -29,7 +29,7 @@ class TileRenderer {
   static constexpr int kTileSize = 256;
   // Changed whenever tiles come out differently from the same files, so that the tiles kept
   // on disk are drawn anew.
-  static constexpr std::uint64_t kLook = 2;
+  static constexpr std::uint64_t kLook = 1;
   static constexpr int kMaxZoom = 16;
   // From this zoom the server's places are drawn as dots, from kPlaceNameZoom as pins with
   // their names, from kPlaceKindZoom with their kind under the name; from kPlaceLabelZoom on
@@ -42,6 +42,7 @@ class TileRenderer {
   static constexpr std::uint32_t kWaterColour = 0xAAD3DF;
   static constexpr std::uint32_t kLandColour = 0xF2EFE9;
   static constexpr std::uint32_t kBorderColour = 0xA08FB8;
+  static constexpr std::uint32_t kInnerBorderColour = 0xC8BED6;
   static constexpr std::uint32_t kCoastColour = 0x86B3C6;
   static constexpr std::uint32_t kPlaceDotColour = 0xD9534F;
   static constexpr std::uint32_t kPlaceNameColour = 0x7A2622;

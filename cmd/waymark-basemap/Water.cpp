@@ -248,17 +248,17 @@ void AddShoreBin(int bin, const std::vector<Piece>& pieces, int cornerLevels, st
   }
 }
 
-void AddRiverBin(int bin, const std::vector<Piece>& pieces, const std::vector<int>& classes,
-                 std::vector<WaterLevel>& levels) {
+void AddLineBin(int bin, const std::vector<Piece>& pieces, const std::vector<int>& kinds,
+                std::vector<WaterLevel>& levels) {
   const BinFrame frame = FrameOf(bin);
   if (!frame.Visible()) return;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    const int kind = classes[p];
-    if (kind < 0 || kind >= BaseMapFile::kRiverClasses || pieces[p].points.size() < 2) continue;
+    const int kind = kinds[p];
+    if (kind < 0 || kind >= BaseMapFile::kLineKinds || pieces[p].points.size() < 2) continue;
     std::vector<World> line;
     for (BinPoint q : pieces[p].points) line.push_back(frame.ToWorld(q));
     for (std::size_t i = 0; i < kBands.size(); ++i) {
-      if (BaseMapFile::kRiverFirstZoom[kind] > kBands[i].lastZoom) continue;
+      if (BaseMapFile::kLineFirstZoom[kind] > kBands[i].lastZoom) continue;
       WaterLevel& out = levels[i];
       Part part{static_cast<std::uint32_t>(bin), static_cast<std::uint32_t>(out.points.size()), 0,
                 static_cast<std::uint32_t>(kind)};
@@ -303,6 +303,34 @@ bool ReadBinned(const NcFile& file, BinnedFile& binned, std::string& error) {
          file.Read("Relative_latitude_from_SW_corner_of_bin", binned.y, error);
 }
 
+// A binned file of lines (rivers, borders), each segment with its point count and level.
+struct LineFile {
+  BinnedFile binned;
+  std::vector<short> points, levels;
+  bool Fits() const {
+    return binned.firstSegment.size() == kBins && binned.segments.size() == kBins &&
+           points.size() == binned.firstPoint.size() && levels.size() == points.size();
+  }
+  // Bin `bin`'s segments, each with the kind `kindOf` gives its level (negative: left out).
+  template <typename KindOf>
+  void Collect(int bin, std::vector<Piece>& pieces, std::vector<int>& kinds, KindOf kindOf) const {
+    const auto first = static_cast<std::size_t>(binned.firstSegment[bin]);
+    const auto count = static_cast<std::uint16_t>(binned.segments[bin]);
+    for (std::size_t s = first; s < first + count && s < points.size(); ++s) {
+      const int kind = kindOf(levels[s]);
+      Piece piece;
+      if (kind < 0 || !binned.Points(s, static_cast<std::uint16_t>(points[s]), piece)) continue;
+      pieces.push_back(std::move(piece));
+      kinds.push_back(kind);
+    }
+  }
+};
+
+bool ReadLines(const NcFile& file, LineFile& lines, std::string& error) {
+  return ReadBinned(file, lines.binned, error) && file.Read("N_points_for_a_segment", lines.points, error) &&
+         file.Read("Hierarchial_level_of_a_segment", lines.levels, error);
+}
+
 }  // namespace
 
 bool ReadWater(const std::filesystem::path& folder, const Region& region, std::vector<WaterLevel>& levels,
@@ -312,7 +340,8 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
 
   const NcFile shore(folder / "binned_GSHHS_f.nc");
   const NcFile rivers(folder / "binned_river_f.nc");
-  if (!shore.Ok() || !rivers.Ok()) {
+  const NcFile borders(folder / "binned_border_f.nc");
+  if (!shore.Ok() || !rivers.Ok() || !borders.Ok()) {
     error = "cannot open GSHHG's full-resolution files in " + folder.string() + " (package gmt-gshhg-full)";
     return false;
   }
@@ -322,20 +351,17 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
   if (!ReadBinned(shore, coast, error) || !shore.Read("Embedded_node_levels_in_a_bin", cornerLevels, error) ||
       !shore.Read("Embedded_npts_levels_exit_entry_for_a_segment", info, error))
     return false;
-  BinnedFile river;
-  std::vector<short> riverPoints, riverClasses;
-  if (!ReadBinned(rivers, river, error) || !rivers.Read("N_points_for_a_segment", riverPoints, error) ||
-      !rivers.Read("Hierarchial_level_of_a_segment", riverClasses, error))
-    return false;
+  LineFile river;
+  LineFile border;
+  if (!ReadLines(rivers, river, error) || !ReadLines(borders, border, error)) return false;
   if (coast.firstSegment.size() != kBins || coast.segments.size() != kBins || cornerLevels.size() != kBins ||
-      river.firstSegment.size() != kBins || river.segments.size() != kBins || info.size() != coast.firstPoint.size() ||
-      riverPoints.size() != river.firstPoint.size() || riverClasses.size() != riverPoints.size()) {
+      info.size() != coast.firstPoint.size() || !river.Fits() || !border.Fits()) {
     error = "GSHHG's files in " + folder.string() + " are not binned by the degree";
     return false;
   }
 
   std::vector<Piece> pieces;
-  std::vector<int> classes;
+  std::vector<int> kinds;
   for (int bin = 0; bin < kBins; ++bin) {
     if (!InRegion(bin, region)) continue;
     pieces.clear();
@@ -351,16 +377,12 @@ bool ReadWater(const std::filesystem::path& folder, const Region& region, std::v
     AddShoreBin(bin, pieces, cornerLevels[bin], levels);
 
     pieces.clear();
-    classes.clear();
-    const auto firstRiver = static_cast<std::size_t>(river.firstSegment[bin]);
-    const auto rivers = static_cast<std::uint16_t>(river.segments[bin]);
-    for (std::size_t s = firstRiver; s < firstRiver + rivers && s < riverPoints.size(); ++s) {
-      Piece piece;
-      if (!river.Points(s, static_cast<std::uint16_t>(riverPoints[s]), piece)) continue;
-      pieces.push_back(std::move(piece));
-      classes.push_back(riverClasses[s]);
-    }
-    AddRiverBin(bin, pieces, classes, levels);
+    kinds.clear();
+    river.Collect(bin, pieces, kinds, [](int level) { return level; });
+    // Of the borders only those inside countries (level 2): Natural Earth draws the national
+    // ones, and the sea's (level 3) would cross the water.
+    border.Collect(bin, pieces, kinds, [](int level) { return level == 2 ? BaseMapFile::kInnerBorder : -1; });
+    AddLineBin(bin, pieces, kinds, levels);
   }
   return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The sea, lakes and rivers of the base map, from GSHHG's binned files (the shorelines with
-// their lakes, and the WDBII rivers) read with libnetcdf, cut into the base map's one-degree
+// The sea, lakes, rivers and inner borders of the base map, from GSHHG's binned files (the
+// shorelines with their lakes, the WDBII rivers and borders) read with libnetcdf, cut into the base map's one-degree
 // bins and simplified once for each band of zooms. The layout written is server/BaseMapFile.h.
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +34,7 @@ struct Region {
   double west = -180, south = -90, east = 180, north = 90;
 };
 
-// Reads binned_GSHHS_f.nc and binned_river_f.nc from `folder`. False with `error` set when a
+// Reads binned_GSHHS_f.nc, binned_river_f.nc and binned_border_f.nc from `folder`. False with `error` set when a
 // file is missing or not in the expected layout.
 bool ReadWater(const std::filesystem::path& folder, const Region& region, std::vector<WaterLevel>& levels,
                std::string& error);

@@ -317,7 +317,7 @@ int Build(const std::filesystem::path& source, const std::filesystem::path& gshh
   std::cout << "waymark-basemap: " << borders.size() << " borders, " << labels.size() << " countries";
   for (const basemap::WaterLevel& level : water)
     std::cout << "; from zoom " << int{level.firstZoom} << ": " << level.rings.size() << " rings, "
-              << level.lines.size() << " rivers, " << level.points.size() << " points";
+              << level.lines.size() << " lines, " << level.points.size() << " points";
   std::cout << " in " << out.string() << "\n";
   return 0;
 }

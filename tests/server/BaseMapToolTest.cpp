@@ -53,7 +53,7 @@ TEST_F(BaseMapTool, ConvertsGshhgIntoAMapTheRendererDraws) {
   const testsupport::CommandRun run =
       Run(WM_BASEMAP_TOOL, {WM_ATLAS_COUNTRIES, WM_GSHHG_DIR, out, "--region", "29,29,33,32"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("rivers"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("lines"), std::string::npos) << run.out;
 
   TileRenderer renderer;
   std::string error;
