@@ -149,10 +149,8 @@ void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double siz
 }
 
 // A curated place's name on a light plate centred under `at`, with its kind in a second,
-// smaller line when given. It is always drawn (every tile the plate reaches draws all of it,
-// so it joins up across their edge) and keeps the towns' names off its place.
-void DrawNamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const std::string& kind,
-                   std::vector<Box>& taken) {
+// smaller line when given: its box, and drawn when `draw` is set.
+Box NamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const std::string& kind, bool draw) {
   constexpr double kPadX = 5, kPadY = 3, kRadius = 4, kPi = 3.14159265358979323846;
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, 11.5);
@@ -172,7 +170,7 @@ void DrawNamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const 
   const double nameHeight = nameFont.ascent + nameFont.descent;
   const double h = nameHeight + (kind.empty() ? 0 : kindFont.ascent + kindFont.descent) + 2 * kPadY;
   const Box box{at.x - w / 2, at.y, at.x + w / 2, at.y + h};
-  taken.push_back(box);
+  if (!draw) return box;
   cairo_new_sub_path(cr);
   cairo_arc(cr, box.x1 - kRadius, box.y0 + kRadius, kRadius, -kPi / 2, 0);
   cairo_arc(cr, box.x1 - kRadius, box.y1 - kRadius, kRadius, 0, kPi / 2);
@@ -194,6 +192,7 @@ void DrawNamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const 
   cairo_move_to(cr, at.x - nameExtents.x_advance / 2, box.y0 + kPadY + nameFont.ascent);
   SetColour(cr, TileRenderer::kPlaceNameColour);
   cairo_show_text(cr, name.c_str());
+  return box;
 }
 
 // A map pin standing on `tip`: a round head, shaded from the light above, with a white eye,
@@ -593,11 +592,24 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
       cairo_stroke(cr);
     } else {
       // The names first, so that a pin close by stands over a name rather than under it; they
-      // go before the towns' so that a town's name gives way.
-      for (std::size_t i = 0; i < dots.size(); ++i)
-        if (!dots[i].name.empty())
-          DrawNamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name, key.z >= kPlaceKindZoom ? dots[i].kind : "",
-                        taken);
+      // go before the towns' so that a town's name gives way. A plate that would cover the
+      // plate of a place that comes earlier (in the order the storage gives, by id) is left
+      // out, whether that one is drawn or not: the choice depends on the two places alone, so
+      // the tiles on both sides of an edge make the same one.
+      std::vector<Box> plates;
+      std::vector<bool> named;
+      for (std::size_t i = 0; i < dots.size(); ++i) {
+        plates.push_back(NamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name,
+                                   key.z >= kPlaceKindZoom ? dots[i].kind : "", false));
+        bool clear = !dots[i].name.empty();
+        for (std::size_t j = 0; clear && j < i; ++j) clear = dots[j].name.empty() || !plates[j].Overlaps(plates[i]);
+        named.push_back(clear);
+      }
+      for (std::size_t i = 0; i < dots.size(); ++i) {
+        if (!named[i]) continue;
+        NamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name, key.z >= kPlaceKindZoom ? dots[i].kind : "", true);
+        taken.push_back(plates[i]);
+      }
       for (const Pixel& p : at) DrawPin(cr, p);
     }
   }

@@ -112,10 +112,11 @@ std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& b
   std::vector<TileRenderer::Dot> dots;
   DatabasePool::Lease db = pool.Acquire();
   if (!db) return dots;
-  // Half a tile around it, so that a dot or a name reaching over from the next tile is drawn
-  // whole by both.
+  // Around it a name's width and a half to either side and half a tile above and below: the
+  // places whose pins or names reach over from the next tiles, and the places whose names
+  // could cover theirs, so that the tiles on both sides of an edge draw the same.
   const double marginLat = (box.north - box.south) * 0.5;
-  const double marginLng = (box.east - box.west) * 0.5;
+  const double marginLng = (box.east - box.west) * 1.5;
   // Only the server's own places (the QR ones it was given, not those users register from a
   // geocoder's answer), through their partial index: anyone can register places, and those
   // neither crowd the map nor slow its tiles.

@@ -437,4 +437,44 @@ TEST_F(TileEndpoint, OnlyTheServersOwnPlacesAreDrawn) {
   EXPECT_GT(named, 30U) << "the server's place has no name";
 }
 
+// A name plate that reaches over a tile's edge is drawn by the tiles on both sides, in one
+// piece: the rows of pixels on either side of the edge agree.
+TEST_F(TileEndpoint, ANameAcrossATileEdgeIsDrawnByBothTiles) {
+  Start();
+  const int z = 15, x = 18932, y = 13829;
+  server::Database db;
+  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  server::Statement insert = db.Prepare(
+      "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
+      " VALUES ('Oasis of the Long Name', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
+  insert.Bind(1, 27.005608).Bind(2, 28.001747);  // 56 pixels from the right edge: its name reaches over
+  ASSERT_TRUE(insert.Run()) << insert.Error();
+
+  const platform::Texture left = Tile(z, x, y);
+  const platform::Texture right = Tile(z, x + 1, y);
+  ASSERT_FALSE(left.empty());
+  ASSERT_FALSE(right.empty());
+  // The rows the plate takes at the edge, on each side.
+  auto rowsDrawn = [](const platform::Texture& tile, int column) {
+    int top = 256, bottom = -1;
+    for (int py = 0; py < 256; ++py)
+      if (ColourAt(tile, {column, py}) != TileRenderer::kLandColour) {
+        top = std::min(top, py);
+        bottom = std::max(bottom, py);
+      }
+    return std::pair{top, bottom};
+  };
+  const auto [leftTop, leftBottom] = rowsDrawn(left, 255);
+  const auto [rightTop, rightBottom] = rowsDrawn(right, 0);
+  ASSERT_GT(leftBottom - leftTop, 10) << "the plate is not on the left tile's edge";
+  ASSERT_GT(rightBottom - rightTop, 10) << "the plate does not go on into the right tile";
+  EXPECT_LE(std::abs(leftTop - rightTop), 1);
+  EXPECT_LE(std::abs(leftBottom - rightBottom), 1);
+  // Its text too: the name's colour on the right tile, not only the plate's edge.
+  int named = 0;
+  for (int py = rightTop; py <= rightBottom; ++py)
+    for (int px = 0; px < 40; ++px) named += ColourAt(right, {px, py}) == TileRenderer::kPlaceNameColour ? 1 : 0;
+  EXPECT_GT(named, 20);
+}
+
 }  // namespace
