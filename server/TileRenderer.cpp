@@ -36,6 +36,8 @@ struct Pixel {
 
 // Coastlines are drawn from the zoom where a country's coast has room for a line of its own.
 constexpr int kCoastZoom = 4;
+// From here a river's bends are rounded.
+constexpr int kRoundRiverZoom = 11;
 
 // A river's width in pixels: it grows with the zoom, a major river near twice as fast as a
 // stream, and never thins below half a pixel.
@@ -453,11 +455,12 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
         visit(static_cast<std::uint32_t>(r * BaseMapFile::kBinColumns + (c + 180) % BaseMapFile::kBinColumns));
   };
   // An open line's segments that come near the tile, added to the current path.
-  auto addLine = [&](const BinPixels& at, const BinPoint* points, std::uint32_t count) {
+  std::vector<Pixel> line, smoothed;
+  auto addPixels = [&](const std::vector<Pixel>& pixels) {
     bool drawing = false;
-    Pixel prev = at.At(points[0]);
-    for (std::uint32_t i = 1; i < count; ++i) {
-      const Pixel p = at.At(points[i]);
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+      const Pixel& prev = pixels[i - 1];
+      const Pixel& p = pixels[i];
       const bool near = std::max(p.x, prev.x) >= -kClip && std::min(p.x, prev.x) <= kTileSize + kClip &&
                         std::max(p.y, prev.y) >= -kClip && std::min(p.y, prev.y) <= kTileSize + kClip;
       if (near) {
@@ -465,8 +468,31 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
         cairo_line_to(cr, p.x, p.y);
       }
       drawing = near;
-      prev = p;
     }
+  };
+  auto addLine = [&](const BinPixels& at, const BinPoint* points, std::uint32_t count) {
+    line.clear();
+    for (std::uint32_t i = 0; i < count; ++i) line.push_back(at.At(points[i]));
+    addPixels(line);
+  };
+  // The rivers' points lie up to a kilometre apart: close to the ground their bends are
+  // rounded (corners cut twice, the ends kept so that the pieces of neighbouring bins meet).
+  auto addRiver = [&](const BinPixels& at, const BinPoint* points, std::uint32_t count) {
+    line.clear();
+    for (std::uint32_t i = 0; i < count; ++i) line.push_back(at.At(points[i]));
+    for (int pass = 0; key.z >= kRoundRiverZoom && pass < 2 && line.size() > 2; ++pass) {
+      smoothed.clear();
+      smoothed.push_back(line.front());
+      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Pixel& a = line[i];
+        const Pixel& b = line[i + 1];
+        if (i > 0) smoothed.push_back({0.75 * a.x + 0.25 * b.x, 0.75 * a.y + 0.25 * b.y});
+        if (i + 2 < line.size()) smoothed.push_back({0.25 * a.x + 0.75 * b.x, 0.25 * a.y + 0.75 * b.y});
+      }
+      smoothed.push_back(line.back());
+      line.swap(smoothed);
+    }
+    addPixels(line);
   };
 
   // Land: every ring near the tile, clipped to it, in one even-odd path so that lakes stay
@@ -517,7 +543,7 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
       if (byClass[kind].empty() || (banks && width < kBankFrom)) continue;
       for (std::uint32_t l : byClass[kind]) {
         const Part& part = level->lines[l];
-        addLine(pixelsOf(part.bin), &level->points[part.first], part.count);
+        addRiver(pixelsOf(part.bin), &level->points[part.first], part.count);
       }
       SetColour(cr, banks ? kCoastColour : kWaterColour);
       cairo_set_line_width(cr, banks ? width + 1.6 : width);
