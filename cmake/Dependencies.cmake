@@ -23,6 +23,14 @@ pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(LIBICAL REQUIRED IMPORTED_TARGET libical)
 pkg_check_modules(LIBV4L2 REQUIRED IMPORTED_TARGET libv4l2)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+# The base map's water: GSHHG's full-resolution binned shorelines, rivers and borders (gmt-gshhg-full),
+# read at build time by cmd/waymark-basemap with libnetcdf.
+pkg_check_modules(NETCDF REQUIRED IMPORTED_TARGET netcdf)
+set(WAYMARK_GSHHG_DIR /usr/share/gmt-gshhg CACHE PATH "the folder of GSHHG's binned netCDF files")
+if(NOT EXISTS ${WAYMARK_GSHHG_DIR}/binned_GSHHS_f.nc OR NOT EXISTS ${WAYMARK_GSHHG_DIR}/binned_river_f.nc
+   OR NOT EXISTS ${WAYMARK_GSHHG_DIR}/binned_border_f.nc)
+  message(FATAL_ERROR "GSHHG's full-resolution files are missing (${WAYMARK_GSHHG_DIR}): run scripts/setup")
+endif()
 # The server's allocator; sanitizer and fuzz builds keep the one their runtime brings.
 if(wm_sanitize STREQUAL "off" AND NOT WAYMARK_FUZZ)
   pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET jemalloc)

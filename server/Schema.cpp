@@ -173,6 +173,11 @@ CREATE INDEX password_resets_token ON password_resets(token_hash);
     R"sql(
 CREATE INDEX collectibles_place ON collectibles(place_id, id);
 )sql",
+    // A map tile draws the server's own places in its box; the places users register are
+    // left out of this index, so however many they add, a tile reads only the few it shows.
+    R"sql(
+CREATE INDEX places_curated_position ON places(lat, lng) WHERE place_type = 'QR';
+)sql",
 };
 
 // The same versions on PostgreSQL. Text compares as in SQLite's files: the e-mail column is
@@ -330,6 +335,9 @@ CREATE INDEX password_resets_token ON password_resets(token_hash);
 )sql",
     R"sql(
 CREATE INDEX collectibles_place ON collectibles(place_id, id);
+)sql",
+    R"sql(
+CREATE INDEX places_curated_position ON places(lat, lng) WHERE place_type = 'QR';
 )sql",
 };
 

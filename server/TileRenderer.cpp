@@ -34,6 +34,21 @@ struct Pixel {
   double x, y;
 };
 
+// Coastlines are drawn from the zoom where a country's coast has room for a line of its own.
+constexpr int kCoastZoom = 4;
+// From here a river's bends are rounded.
+constexpr int kRoundRiverZoom = 11;
+
+// A river's width in pixels: it grows with the zoom, a major river near twice as fast as a
+// stream, and never thins below half a pixel.
+double RiverWidth(int kind, int zoom) {
+  constexpr std::array<double, TileRenderer::kMaxZoom + 1> kMajor = {0.8, 0.8, 0.8, 1.1, 1.3, 1.5, 1.7, 2.0, 2.4,
+                                                                     2.8, 3.4, 4.2, 5.2, 7.0, 10,  15,  22};
+  constexpr std::array<double, 11> kShare = {0.4, 1.0, 0.8, 0.6, 0.45, 0.5, 0.4, 0.3, 0.6, 0.45, 0.3};
+  return std::max(0.5, kMajor[static_cast<std::size_t>(std::clamp(zoom, 0, TileRenderer::kMaxZoom))] *
+                           kShare[static_cast<std::size_t>(kind)]);
+}
+
 void SetColour(cairo_t* cr, std::uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
@@ -113,7 +128,8 @@ struct Box {
 };
 
 // Draws a name centred on `at` with a light halo, unless it would cover one of `taken`.
-void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double size, bool bold, std::vector<Box>& taken) {
+void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double size, bool bold, std::uint32_t colour,
+               std::vector<Box>& taken) {
   cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL,
                          bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(cr, size);
@@ -130,7 +146,88 @@ void DrawLabel(cairo_t* cr, const Pixel& at, const std::string& name, double siz
   cairo_set_line_width(cr, 3);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke_preserve(cr);
-  SetColour(cr, bold ? 0x5A4E6E : 0x333333);
+  SetColour(cr, colour);
+  cairo_fill(cr);
+}
+
+// A curated place's name on a light plate centred under `at`, with its kind in a second,
+// smaller line when given: its box, and drawn when `draw` is set.
+Box NamePlate(cairo_t* cr, const Pixel& at, const std::string& name, const std::string& kind, bool draw) {
+  constexpr double kPadX = 5, kPadY = 3, kRadius = 4, kPi = 3.14159265358979323846;
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 11.5);
+  cairo_text_extents_t nameExtents;
+  cairo_text_extents(cr, name.c_str(), &nameExtents);
+  cairo_font_extents_t nameFont;
+  cairo_font_extents(cr, &nameFont);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, 10);
+  cairo_text_extents_t kindExtents{};
+  cairo_font_extents_t kindFont{};
+  if (!kind.empty()) {
+    cairo_text_extents(cr, kind.c_str(), &kindExtents);
+    cairo_font_extents(cr, &kindFont);
+  }
+  const double w = std::max(nameExtents.x_advance, kindExtents.x_advance) + 2 * kPadX;
+  const double nameHeight = nameFont.ascent + nameFont.descent;
+  const double h = nameHeight + (kind.empty() ? 0 : kindFont.ascent + kindFont.descent) + 2 * kPadY;
+  const Box box{at.x - w / 2, at.y, at.x + w / 2, at.y + h};
+  if (!draw) return box;
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, box.x1 - kRadius, box.y0 + kRadius, kRadius, -kPi / 2, 0);
+  cairo_arc(cr, box.x1 - kRadius, box.y1 - kRadius, kRadius, 0, kPi / 2);
+  cairo_arc(cr, box.x0 + kRadius, box.y1 - kRadius, kRadius, kPi / 2, kPi);
+  cairo_arc(cr, box.x0 + kRadius, box.y0 + kRadius, kRadius, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.88);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, 0.48, 0.15, 0.13, 0.45);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  if (!kind.empty()) {
+    cairo_move_to(cr, at.x - kindExtents.x_advance / 2, box.y0 + kPadY + nameHeight + kindFont.ascent);
+    SetColour(cr, 0x6E6259);
+    cairo_show_text(cr, kind.c_str());
+  }
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, 11.5);
+  cairo_move_to(cr, at.x - nameExtents.x_advance / 2, box.y0 + kPadY + nameFont.ascent);
+  SetColour(cr, TileRenderer::kPlaceNameColour);
+  cairo_show_text(cr, name.c_str());
+  return box;
+}
+
+// A map pin standing on `tip`: a round head, shaded from the light above, with a white eye,
+// and its shadow on the ground.
+void DrawPin(cairo_t* cr, const Pixel& tip) {
+  constexpr double kRadius = 7.5, kHeight = 18, kPi = 3.14159265358979323846;
+  // Where the sides leave the head: tangents from the tip.
+  static const double kSide = std::acos(kRadius / kHeight);
+  const double cx = tip.x;
+  const double cy = tip.y - kHeight;
+  cairo_save(cr);
+  cairo_translate(cr, tip.x + 1.5, tip.y);
+  cairo_scale(cr, 1, 0.4);
+  cairo_arc(cr, 0, 0, 5.5, 0, 2 * kPi);
+  cairo_restore(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.28);
+  cairo_fill(cr);
+
+  cairo_move_to(cr, tip.x, tip.y);
+  cairo_arc(cr, cx, cy, kRadius, kPi / 2 + kSide, kPi / 2 - kSide + 2 * kPi);
+  cairo_close_path(cr);
+  cairo_pattern_t* shade = cairo_pattern_create_linear(cx, cy - kRadius, cx, tip.y);
+  cairo_pattern_add_color_stop_rgb(shade, 0, 0.93, 0.45, 0.41);
+  cairo_pattern_add_color_stop_rgb(shade, 1, 0.66, 0.21, 0.19);
+  cairo_set_source(cr, shade);
+  cairo_fill_preserve(cr);
+  cairo_pattern_destroy(shade);
+  cairo_set_source_rgba(cr, 0.45, 0.12, 0.11, 0.9);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, 3, 0, 2 * kPi);
+  cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_fill(cr);
 }
 
@@ -159,11 +256,11 @@ bool TileRenderer::Load(const std::string& baseMapPath, const std::string& gazet
 bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, sizeof BaseMapFile::kMagic> magic{};
-  std::uint32_t ringCount = 0, lineCount = 0, labelCount = 0;
+  std::uint32_t lineCount = 0, labelCount = 0;
   if (!in || !in.read(magic.data(), magic.size()) ||
-      std::memcmp(magic.data(), BaseMapFile::kMagic, magic.size()) != 0 || !Read(in, ringCount) ||
-      !Read(in, lineCount) || !Read(in, labelCount)) {
-    error = "cannot read the base map " + path;
+      std::memcmp(magic.data(), BaseMapFile::kMagic, magic.size()) != 0 || !Read(in, lineCount) ||
+      !Read(in, labelCount)) {
+    error = "cannot read the base map " + path + " (not one this server draws: rebuild it)";
     return false;
   }
   auto readShapes = [&](std::uint32_t count, std::vector<Shape>& shapes) {
@@ -182,7 +279,7 @@ bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
     }
     return true;
   };
-  bool ok = readShapes(ringCount, rings_) && readShapes(lineCount, lines_);
+  bool ok = readShapes(lineCount, lines_);
   for (std::uint32_t i = 0; ok && i < labelCount; ++i) {
     Label label{};
     std::uint16_t bytes = 0;
@@ -192,8 +289,69 @@ bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
     label.maxZoom = kCountryLastZoom;
     if (ok) labels_.push_back(std::move(label));
   }
+  ok = ok && ReadWater(in);
   if (!ok) error = "the base map " + path + " is cut short";
   return ok;
+}
+
+bool TileRenderer::ReadWater(std::ifstream& in) {
+  constexpr std::uint32_t kBins = BaseMapFile::kBinColumns * BaseMapFile::kBinRows;
+  binBoxes_.resize(kBins);
+  for (std::uint32_t bin = 0; bin < kBins; ++bin) binBoxes_[bin] = BaseMapFile::BoxOf(static_cast<int>(bin));
+  rowTops_.clear();
+  for (int row = 0; row <= BaseMapFile::kBinRows; ++row) rowTops_.push_back(BaseMapFile::ProjectY(90.0 - row));
+
+  std::uint32_t levels = 0;
+  if (!Read(in, levels) || levels > 32) return false;
+  water_.resize(levels);
+  for (WaterLevel& level : water_) {
+    std::uint8_t firstZoom = 0;
+    std::uint32_t rings = 0, lines = 0, points = 0, bytes = 0;
+    if (!Read(in, firstZoom) || !Read(in, rings) || !Read(in, lines) || !Read(in, points) || !Read(in, bytes) ||
+        points > (1U << 28) || bytes > (1U << 30) || rings > points || lines > points)
+      return false;
+    level.firstZoom = firstZoom;
+    level.rings.resize(rings);
+    level.lines.resize(lines);
+    if (!in.read(reinterpret_cast<char*>(level.rings.data()), static_cast<std::streamsize>(rings * sizeof(Part))) ||
+        !in.read(reinterpret_cast<char*>(level.lines.data()), static_cast<std::streamsize>(lines * sizeof(Part))))
+      return false;
+    std::vector<unsigned char> steps(bytes);
+    if (!in.read(reinterpret_cast<char*>(steps.data()), bytes)) return false;
+    level.points.resize(points);
+    const unsigned char* at = steps.data();
+    const unsigned char* end = at + steps.size();
+    int x = 0, y = 0;
+    for (BinPoint& p : level.points) {
+      int dx = 0, dy = 0;
+      if (!BaseMapFile::GetStep(at, end, dx) || !BaseMapFile::GetStep(at, end, dy)) return false;
+      x += dx;
+      y += dy;
+      if (x < 0 || x > BaseMapFile::kBinSteps || y < 0 || y > BaseMapFile::kBinSteps) return false;
+      p = {static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y)};
+    }
+    // Every part inside the points and in its bin's order, so a tile can take a bin's parts
+    // as one run.
+    auto index = [&](const std::vector<Part>& parts, std::vector<std::uint32_t>& start) {
+      start.assign(kBins + 1, 0);
+      std::uint32_t previous = 0;
+      for (const Part& part : parts) {
+        if (part.bin >= kBins || part.bin < previous || part.first > points || part.count > points - part.first ||
+            part.count < 2)
+          return false;
+        previous = part.bin;
+        ++start[part.bin + 1];
+      }
+      for (std::uint32_t bin = 0; bin < kBins; ++bin) start[bin + 1] += start[bin];
+      return true;
+    };
+    if (!index(level.rings, level.ringStart) || !index(level.lines, level.lineStart)) return false;
+    for (const Part& ring : level.rings)
+      if (ring.extra > ring.count) return false;
+    for (const Part& line : level.lines)
+      if (line.extra >= static_cast<std::uint32_t>(BaseMapFile::kLineKinds)) return false;
+  }
+  return !water_.empty() && water_.front().firstZoom == 0;
 }
 
 // The gazetteer carries no populations. A town with many neighbours in the gazetteer stands
@@ -261,27 +419,163 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
   SetColour(cr, kWaterColour);
   cairo_paint(cr);
 
-  // Land: every ring near the tile, clipped to it, in one even-odd path so lakes stay water.
+  // The water level for this zoom and the bins under the tile (and kClip pixels around it).
   constexpr double kClip = 4;
-  std::vector<Pixel> ring, scratch;
-  for (const Shape& shape : rings_) {
-    if (!frame.Touches(shape.minX, shape.minY, shape.maxX, shape.maxY, kClip)) continue;
-    ring.clear();
-    for (std::size_t i = shape.first; i < shape.first + shape.count; ++i) {
-      const Pixel p = frame.At(points_[i].x, points_[i].y);
-      // Points closer than a quarter pixel add nothing at this zoom.
-      if (!ring.empty() && std::fabs(p.x - ring.back().x) < 0.25 && std::fabs(p.y - ring.back().y) < 0.25) continue;
-      ring.push_back(p);
+  const WaterLevel* level = &water_.front();
+  for (const WaterLevel& candidate : water_)
+    if (candidate.firstZoom <= key.z) level = &candidate;
+  const double margin = kClip / frame.scale;
+  constexpr double kUnitsPerColumn = BaseMapFile::kWorldUnits / BaseMapFile::kBinColumns;
+  auto column = [&](double units) {
+    return std::clamp(static_cast<int>(std::floor(units / kUnitsPerColumn)), 0, BaseMapFile::kBinColumns - 1);
+  };
+  auto row = [&](double units) {
+    const auto above = std::upper_bound(rowTops_.begin(), rowTops_.end(), std::clamp(units, 0.0, 4294967295.0));
+    return std::clamp(static_cast<int>(above - rowTops_.begin()) - 1, 0, BaseMapFile::kBinRows - 1);
+  };
+  const double tileUnits = kTileSize / frame.scale;
+  const int c0 = column(frame.originX - margin);
+  const int c1 = column(frame.originX + tileUnits + margin);
+  const int r0 = row(frame.originY - margin);
+  const int r1 = row(frame.originY + tileUnits + margin);
+  // Each bin's points to pixels: pixel = offset + step * scale.
+  struct BinPixels {
+    double ox, oy, sx, sy;
+    Pixel At(BinPoint p) const { return {ox + p.x * sx, oy + p.y * sy}; }
+  };
+  auto pixelsOf = [&](std::uint32_t bin) {
+    const BaseMapFile::BinBox& box = binBoxes_[bin];
+    constexpr double kSteps = BaseMapFile::kBinSteps;
+    return BinPixels{(box.minX - frame.originX) * frame.scale, (box.minY - frame.originY) * frame.scale,
+                     (box.maxX - box.minX) / kSteps * frame.scale, (box.maxY - box.minY) / kSteps * frame.scale};
+  };
+  auto forEachBin = [&](auto&& visit) {
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        visit(static_cast<std::uint32_t>(r * BaseMapFile::kBinColumns + (c + 180) % BaseMapFile::kBinColumns));
+  };
+  // An open line's segments that come near the tile, added to the current path.
+  std::vector<Pixel> line, smoothed;
+  auto addPixels = [&](const std::vector<Pixel>& pixels) {
+    bool drawing = false;
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+      const Pixel& prev = pixels[i - 1];
+      const Pixel& p = pixels[i];
+      const bool near = std::max(p.x, prev.x) >= -kClip && std::min(p.x, prev.x) <= kTileSize + kClip &&
+                        std::max(p.y, prev.y) >= -kClip && std::min(p.y, prev.y) <= kTileSize + kClip;
+      if (near) {
+        if (!drawing) cairo_move_to(cr, prev.x, prev.y);
+        cairo_line_to(cr, p.x, p.y);
+      }
+      drawing = near;
     }
-    ClipRing(ring, scratch, -kClip, kTileSize + kClip);
-    if (ring.size() < 3) continue;
-    cairo_move_to(cr, ring[0].x, ring[0].y);
-    for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
-    cairo_close_path(cr);
-  }
+  };
+  auto addLine = [&](const BinPixels& at, const BinPoint* points, std::uint32_t count) {
+    line.clear();
+    for (std::uint32_t i = 0; i < count; ++i) line.push_back(at.At(points[i]));
+    addPixels(line);
+  };
+  // The rivers' points lie up to a kilometre apart: close to the ground their bends are
+  // rounded (corners cut twice, the ends kept so that the pieces of neighbouring bins meet).
+  auto addRiver = [&](const BinPixels& at, const BinPoint* points, std::uint32_t count) {
+    line.clear();
+    for (std::uint32_t i = 0; i < count; ++i) line.push_back(at.At(points[i]));
+    for (int pass = 0; key.z >= kRoundRiverZoom && pass < 2 && line.size() > 2; ++pass) {
+      smoothed.clear();
+      smoothed.push_back(line.front());
+      for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const Pixel& a = line[i];
+        const Pixel& b = line[i + 1];
+        if (i > 0) smoothed.push_back({0.75 * a.x + 0.25 * b.x, 0.75 * a.y + 0.25 * b.y});
+        if (i + 2 < line.size()) smoothed.push_back({0.25 * a.x + 0.75 * b.x, 0.25 * a.y + 0.75 * b.y});
+      }
+      smoothed.push_back(line.back());
+      line.swap(smoothed);
+    }
+    addPixels(line);
+  };
+
+  // Land: every ring near the tile, clipped to it, in one even-odd path so that lakes stay
+  // water and neighbouring bins join without a seam.
+  std::vector<Pixel> ring, scratch;
+  forEachBin([&](std::uint32_t bin) {
+    const BinPixels at = pixelsOf(bin);
+    for (std::uint32_t r = level->ringStart[bin]; r < level->ringStart[bin + 1]; ++r) {
+      const Part& part = level->rings[r];
+      ring.clear();
+      for (std::uint32_t i = part.first; i < part.first + part.count; ++i) {
+        const BinPoint q = level->points[i];
+        const Pixel p = at.At(q);
+        // Points closer than a quarter pixel add nothing at this zoom, but those on the bin's
+        // edge stay: the neighbouring bin's ring meets them there, and without them a sliver
+        // of land would show along the seam.
+        const bool onEdge = q.x == 0 || q.y == 0 || q.x == BaseMapFile::kBinSteps || q.y == BaseMapFile::kBinSteps;
+        if (!onEdge && !ring.empty() && std::fabs(p.x - ring.back().x) < 0.25 && std::fabs(p.y - ring.back().y) < 0.25)
+          continue;
+        ring.push_back(p);
+      }
+      ClipRing(ring, scratch, -kClip, kTileSize + kClip);
+      if (ring.size() < 3) continue;
+      cairo_move_to(cr, ring[0].x, ring[0].y);
+      for (std::size_t i = 1; i < ring.size(); ++i) cairo_line_to(cr, ring[i].x, ring[i].y);
+      cairo_close_path(cr);
+    }
+  });
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   SetColour(cr, kLandColour);
   cairo_fill(cr);
+
+  // Rivers, the wider classes last so that they run over the streams that join them; once a
+  // river is wide enough its banks are drawn first, in the coastline's colour, all before
+  // any water so that a tributary's mouth opens into the river.
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  std::array<std::vector<std::uint32_t>, BaseMapFile::kLineKinds> byClass;
+  forEachBin([&](std::uint32_t bin) {
+    for (std::uint32_t l = level->lineStart[bin]; l < level->lineStart[bin + 1]; ++l)
+      if (BaseMapFile::kLineFirstZoom[level->lines[l].extra] <= key.z) byClass[level->lines[l].extra].push_back(l);
+  });
+  constexpr std::array<int, BaseMapFile::kRiverClasses> kNarrowFirst = {10, 7, 9, 6, 0, 4, 8, 5, 3, 2, 1};
+  constexpr double kBankFrom = 2.5;  // pixels of river
+  for (const bool banks : {true, false}) {
+    for (int kind : kNarrowFirst) {
+      const double width = RiverWidth(kind, key.z);
+      if (byClass[kind].empty() || (banks && width < kBankFrom)) continue;
+      for (std::uint32_t l : byClass[kind]) {
+        const Part& part = level->lines[l];
+        addRiver(pixelsOf(part.bin), &level->points[part.first], part.count);
+      }
+      SetColour(cr, banks ? kCoastColour : kWaterColour);
+      cairo_set_line_width(cr, banks ? width + 1.6 : width);
+      cairo_stroke(cr);
+    }
+  }
+
+  // The coastlines, a shade darker than the water, over the river mouths.
+  if (key.z >= kCoastZoom) {
+    forEachBin([&](std::uint32_t bin) {
+      const BinPixels at = pixelsOf(bin);
+      for (std::uint32_t r = level->ringStart[bin]; r < level->ringStart[bin + 1]; ++r) {
+        const Part& part = level->rings[r];
+        if (part.extra >= 2) addLine(at, &level->points[part.first], part.extra);
+      }
+    });
+    SetColour(cr, kCoastColour);
+    cairo_set_line_width(cr, key.z < 10 ? 0.6 : 1.0);
+    cairo_stroke(cr);
+  }
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+
+  // The borders of states and provinces, fainter than the countries' drawn next.
+  if (!byClass[BaseMapFile::kInnerBorder].empty()) {
+    for (std::uint32_t l : byClass[BaseMapFile::kInnerBorder]) {
+      const Part& part = level->lines[l];
+      addLine(pixelsOf(part.bin), &level->points[part.first], part.count);
+    }
+    SetColour(cr, kInnerBorderColour);
+    cairo_set_line_width(cr, key.z < 8 ? 0.7 : 1.0);
+    cairo_stroke(cr);
+  }
 
   // Borders: the segments that come near the tile.
   for (const Shape& shape : lines_) {
@@ -305,18 +599,45 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_stroke(cr);
 
-  // The server's places, under the names so a name stays readable over its dot.
+  // The server's places, as dots and from kPlaceNameZoom as pins over their names.
+  std::vector<Box> taken;
   if (key.z >= kPlaceDotZoom) {
-    for (const Dot& dot : dots) {
-      const Pixel p = frame.At(BaseMapFile::ProjectX(dot.longitude), BaseMapFile::ProjectY(dot.latitude));
-      cairo_new_sub_path(cr);
-      cairo_arc(cr, p.x, p.y, 4.5, 0, 2 * 3.14159265358979323846);
+    constexpr double kTurn = 2 * 3.14159265358979323846;
+    std::vector<Pixel> at;
+    for (const Dot& dot : dots)
+      at.push_back(frame.At(BaseMapFile::ProjectX(dot.longitude), BaseMapFile::ProjectY(dot.latitude)));
+    if (key.z < kPlaceNameZoom) {
+      for (const Pixel& p : at) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, p.x, p.y, 4.5, 0, kTurn);
+      }
+      SetColour(cr, kPlaceDotColour);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_set_line_width(cr, 1.5);
+      cairo_stroke(cr);
+    } else {
+      // The names first, so that a pin close by stands over a name rather than under it; they
+      // go before the towns' so that a town's name gives way. A plate that would cover the
+      // plate of a place that comes earlier (in the order the storage gives, by id) is left
+      // out, whether that one is drawn or not: the choice depends on the two places alone, so
+      // the tiles on both sides of an edge make the same one.
+      std::vector<Box> plates;
+      std::vector<bool> named;
+      for (std::size_t i = 0; i < dots.size(); ++i) {
+        plates.push_back(NamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name,
+                                   key.z >= kPlaceKindZoom ? dots[i].kind : "", false));
+        bool clear = !dots[i].name.empty();
+        for (std::size_t j = 0; clear && j < i; ++j) clear = dots[j].name.empty() || !plates[j].Overlaps(plates[i]);
+        named.push_back(clear);
+      }
+      for (std::size_t i = 0; i < dots.size(); ++i) {
+        if (!named[i]) continue;
+        NamePlate(cr, Pixel{at[i].x, at[i].y + 4}, dots[i].name, key.z >= kPlaceKindZoom ? dots[i].kind : "", true);
+        taken.push_back(plates[i]);
+      }
+      for (const Pixel& p : at) DrawPin(cr, p);
     }
-    SetColour(cr, kPlaceDotColour);
-    cairo_fill_preserve(cr);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_set_line_width(cr, 1.5);
-    cairo_stroke(cr);
   }
 
   // Names anchored on or near the tile, in the order the zoom brought them in.
@@ -348,17 +669,16 @@ std::string TileRenderer::Render(const TileKey& key, const std::vector<Dot>& dot
     };
     return order(a) < order(b);
   });
-  std::vector<Box> taken;
   for (std::uint32_t i : shown) {
     const Label& label = labels_[i];
     const Pixel p = frame.At(label.x, label.y);
     const bool country = label.maxZoom == kCountryLastZoom;
     if (country) {
-      DrawLabel(cr, p, label.name, 12, true, taken);
+      DrawLabel(cr, p, label.name, 12, true, 0x5A4E6E, taken);
       continue;
     }
     const std::size_t before = taken.size();
-    DrawLabel(cr, Pixel{p.x, p.y - 9}, label.name, 11, false, taken);
+    DrawLabel(cr, Pixel{p.x, p.y - 9}, label.name, 11, false, 0x333333, taken);
     if (taken.size() == before) continue;
     SetColour(cr, 0x555555);
     cairo_new_sub_path(cr);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,7 +48,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   if (ignored) std::filesystem::remove(partial, ignored);
 }
 
-// Which places a tile shows, to a micro-degree: 0 for none. FNV-1a over the positions.
+// Which places a tile shows, to a micro-degree, with their names and kinds: 0 for none.
+// FNV-1a over all of it.
 std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
   if (dots.empty()) return 0;
   std::uint64_t hash = 0xCBF29CE484222325ULL;
@@ -61,8 +63,39 @@ std::uint64_t Fingerprint(const std::vector<TileRenderer::Dot>& dots) {
   for (const TileRenderer::Dot& dot : dots) {
     mix(dot.latitude);
     mix(dot.longitude);
+    for (const std::string* text : {&dot.name, &dot.kind}) {
+      for (const char c : *text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001B3ULL;
+      }
+      hash ^= 0xFF;  // the end of the text: "ab" then "c" is not "a" then "bc"
+      hash *= 0x100000001B3ULL;
+    }
   }
   return hash == 0 ? 1 : hash;
+}
+
+// Names the files a tile is drawn from, and the way it is drawn: their sizes and times of
+// change with the renderer's look, hashed.
+std::string MapStamp(const std::string& baseMap, const std::string& gazetteer) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  auto mix = [&hash](std::uint64_t value) {
+    for (int i = 0; i < 8; ++i, value >>= 8) {
+      hash ^= value & 0xFF;
+      hash *= 0x100000001B3ULL;
+    }
+  };
+  mix(TileRenderer::kLook);
+  for (const std::string& file : {baseMap, gazetteer}) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    mix(error ? 0 : size);
+    const auto changed = std::filesystem::last_write_time(file, error);
+    mix(error ? 0 : static_cast<std::uint64_t>(changed.time_since_epoch().count()));
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "map-%012llx", static_cast<unsigned long long>(hash >> 16));
+  return text;
 }
 
 }  // namespace
@@ -75,8 +108,8 @@ std::uint64_t TileService::Id(const TileKey& key) {
 }
 
 std::string TileService::CachePath(const TileKey& key, std::uint64_t places) const {
-  std::string path =
-      options_.cacheDir + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
+  std::string path = options_.cacheDir + "/" + mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) +
+                     "/" + std::to_string(key.y);
   if (places != 0) path += "-" + std::to_string(places);
   return path + ".png";
 }
@@ -84,7 +117,10 @@ std::string TileService::CachePath(const TileKey& key, std::uint64_t places) con
 const TileRenderer* TileService::Renderer(std::string& error) {
   std::call_once(loadOnce_, [this] {
     auto renderer = std::make_unique<TileRenderer>();
-    if (renderer->Load(options_.baseMapPath, options_.gazetteerPath, loadError_)) renderer_ = std::move(renderer);
+    if (renderer->Load(options_.baseMapPath, options_.gazetteerPath, loadError_)) {
+      renderer_ = std::move(renderer);
+      mapStamp_ = MapStamp(options_.baseMapPath, options_.gazetteerPath);
+    }
   });
   error = loadError_;
   return renderer_.get();

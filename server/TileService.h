@@ -2,8 +2,9 @@
 // GET /tiles/{z}/{x}/{y}.png: base map tiles drawn by TileRenderer, kept on disk under the
 // server's data folder and the most recent ones in memory. Concurrent requests for a tile
 // that is being drawn wait for that one drawing instead of starting their own. A tile that
-// shows the server's places is kept under a fingerprint of those places, so a place added
-// or moved shows on the next request rather than when the caches forget the old picture.
+// shows the server's places is kept under a fingerprint of those places, so a place added,
+// moved or renamed shows on the next request rather than when the caches forget the old
+// picture.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -22,7 +23,7 @@ namespace server {
 
 class TileService {
  public:
-  // The server's own places inside a box, for the dots of the higher zooms.
+  // The server's own places in and around a box, for the dots and names of the higher zooms.
   using DotSource = std::function<std::vector<TileRenderer::Dot>(const TileBounds&)>;
 
   struct Options {
@@ -47,7 +48,9 @@ class TileService {
   Reply Get(const TileKey& key);
 
   // Where the disk cache keeps a tile: built from the checked numbers alone (the tile's
-  // address, and for tiles with dots the fingerprint of their places).
+  // address, and for tiles with dots the fingerprint of their places), in a folder for the
+  // base map and gazetteer files drawn from, so that tiles drawn from older ones are not
+  // served once the files are replaced.
   std::string CachePath(const TileKey& key, std::uint64_t places = 0) const;
 
  private:
@@ -74,6 +77,7 @@ class TileService {
   std::once_flag loadOnce_;
   std::unique_ptr<TileRenderer> renderer_;
   std::string loadError_;
+  std::string mapStamp_;  // set with renderer_
 
   std::mutex mutex_;                           // guards everything below
   std::list<std::pair<CacheId, Png>> recent_;  // most recent first

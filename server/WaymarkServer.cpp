@@ -107,19 +107,25 @@ HttpResponse ProbePage() {
   return page;
 }
 
-// The places a tile shows as dots, with a margin so a dot on a tile's edge is drawn whole by
-// both tiles.
+// The places a tile shows as dots with their names.
 std::vector<TileRenderer::Dot> PlaceDots(DatabasePool& pool, const TileBounds& box) {
   std::vector<TileRenderer::Dot> dots;
   DatabasePool::Lease db = pool.Acquire();
   if (!db) return dots;
-  const double marginLat = (box.north - box.south) * 0.05;
-  const double marginLng = (box.east - box.west) * 0.05;
-  Statement st =
-      db->Prepare("SELECT lat, lng FROM places WHERE lat BETWEEN ? AND ? AND lng BETWEEN ? AND ? ORDER BY id");
+  // Around it a name's width and a half to either side and half a tile above and below: the
+  // places whose pins or names reach over from the next tiles, and the places whose names
+  // could cover theirs, so that the tiles on both sides of an edge draw the same.
+  const double marginLat = (box.north - box.south) * 0.5;
+  const double marginLng = (box.east - box.west) * 1.5;
+  // Only the server's own places (the QR ones it was given, not those users register from a
+  // geocoder's answer), through their partial index: anyone can register places, and those
+  // neither crowd the map nor slow its tiles.
+  Statement st = db->Prepare(
+      "SELECT p.lat, p.lng, p.name, COALESCE(c.name, '') FROM places p LEFT JOIN categories c ON c.id = p.category_id "
+      "WHERE p.place_type = 'QR' AND p.lat BETWEEN ?1 AND ?2 AND p.lng BETWEEN ?3 AND ?4 ORDER BY p.id");
   st.Bind(1, box.south - marginLat).Bind(2, box.north + marginLat);
   st.Bind(3, box.west - marginLng).Bind(4, box.east + marginLng);
-  while (st.Step()) dots.push_back({st.Real(0), st.Real(1)});
+  while (st.Step()) dots.push_back({st.Real(0), st.Real(1), st.Text(2), st.Text(3)});
   return dots;
 }
 

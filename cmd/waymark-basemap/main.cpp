@@ -1,15 +1,19 @@
 // waymark-basemap: builds the tile renderer's base map at build time.
 //
-//   waymark-basemap COUNTRIES_TOPOJSON OUT
+//   waymark-basemap COUNTRIES_TOPOJSON GSHHG_FOLDER OUT [--region WEST,SOUTH,EAST,NORTH]
 //
-// COUNTRIES_TOPOJSON is world-atlas' countries file (Natural Earth in TopoJSON, with a "land"
-// and a "countries" object). OUT receives the land rings, the borders between countries (the
-// arcs two countries share, so coastlines are not drawn twice) and a label point per country,
-// all projected once here so that drawing a tile never touches trigonometry. The layout is
-// server/BaseMapFile.h; the file is written beside OUT and renamed into place.
+// COUNTRIES_TOPOJSON is world-atlas' countries file (Natural Earth in TopoJSON, with a
+// "countries" object); it gives the borders between countries (the arcs two countries share,
+// so coastlines are not drawn twice) and a label point per country. GSHHG_FOLDER holds GSHHG's
+// full-resolution binned files (Debian's gmt-gshhg-full): the sea, the lakes and the rivers.
+// Everything is projected once here so that drawing a tile never touches trigonometry. The
+// layout is server/BaseMapFile.h; the file is written beside OUT and renamed into place.
+// --region keeps only the water of the one-degree bins whose south-west corner lies inside
+// the box (degrees), for a small map in tests.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmd/waymark-basemap/Water.h"
 #include "server/BaseMapFile.h"
 
 namespace {
@@ -209,7 +214,36 @@ void PutShape(std::ofstream& out, const Shape& shape) {
   out.write(reinterpret_cast<const char*>(shape.data()), static_cast<std::streamsize>(shape.size() * sizeof(Point)));
 }
 
-int Build(const std::filesystem::path& source, const std::filesystem::path& out) {
+template <typename T>
+void PutVector(std::ofstream& out, const std::vector<T>& items) {
+  out.write(reinterpret_cast<const char*>(items.data()), static_cast<std::streamsize>(items.size() * sizeof(T)));
+}
+
+void PutWater(std::ofstream& out, const std::vector<basemap::WaterLevel>& levels) {
+  static_assert(sizeof(basemap::Part) == 16 && sizeof(basemap::BinPoint) == 4);
+  Put32(out, static_cast<std::uint32_t>(levels.size()));
+  for (const basemap::WaterLevel& level : levels) {
+    out.put(static_cast<char>(level.firstZoom));
+    Put32(out, static_cast<std::uint32_t>(level.rings.size()));
+    Put32(out, static_cast<std::uint32_t>(level.lines.size()));
+    std::string steps;
+    int x = 0, y = 0;
+    for (const basemap::BinPoint& p : level.points) {
+      BaseMapFile::PutStep(steps, p.x - x);
+      BaseMapFile::PutStep(steps, p.y - y);
+      x = p.x;
+      y = p.y;
+    }
+    Put32(out, static_cast<std::uint32_t>(level.points.size()));
+    Put32(out, static_cast<std::uint32_t>(steps.size()));
+    PutVector(out, level.rings);
+    PutVector(out, level.lines);
+    out.write(steps.data(), static_cast<std::streamsize>(steps.size()));
+  }
+}
+
+int Build(const std::filesystem::path& source, const std::filesystem::path& gshhg, const basemap::Region& region,
+          const std::filesystem::path& out) {
   std::ifstream in(source);
   if (!in) {
     std::cerr << "waymark-basemap: cannot read " << source << "\n";
@@ -222,11 +256,6 @@ int Build(const std::filesystem::path& source, const std::filesystem::path& out)
   }
   const std::vector<Path> arcs = DecodeArcs(topology);
   const auto& objects = topology.at("objects");
-
-  std::vector<Shape> rings;
-  for (const auto& geometry : objects.at("land").at("geometries"))
-    for (const auto& polygon : Polygons(geometry))
-      for (const auto& ringArcs : polygon) AddRing(Ring(ringArcs, arcs), rings);
 
   // Which countries use each arc: one that two countries share is a border between them.
   std::map<std::size_t, std::set<std::size_t>> users;
@@ -256,14 +285,19 @@ int Build(const std::filesystem::path& source, const std::filesystem::path& out)
   for (const auto& [arc, countries] : users)
     if (countries.size() >= 2) AddLine(arcs[arc], borders);
 
+  std::vector<basemap::WaterLevel> water;
+  std::string error;
+  if (!basemap::ReadWater(gshhg, region, water, error)) {
+    std::cerr << "waymark-basemap: " << error << "\n";
+    return 1;
+  }
+
   const std::filesystem::path partial = out.string() + ".partial";
   {
     std::ofstream file(partial, std::ios::binary | std::ios::trunc);
     file.write(BaseMapFile::kMagic, sizeof BaseMapFile::kMagic);
-    Put32(file, static_cast<std::uint32_t>(rings.size()));
     Put32(file, static_cast<std::uint32_t>(borders.size()));
     Put32(file, static_cast<std::uint32_t>(labels.size()));
-    for (const Shape& ring : rings) PutShape(file, ring);
     for (const Shape& line : borders) PutShape(file, line);
     for (const Label& label : labels) {
       Put32(file, label.at.x);
@@ -273,26 +307,36 @@ int Build(const std::filesystem::path& source, const std::filesystem::path& out)
       file.write(reinterpret_cast<const char*>(&bytes), sizeof bytes);
       file.write(label.name.data(), bytes);
     }
+    PutWater(file, water);
     if (!file.flush()) {
       std::cerr << "waymark-basemap: cannot write " << partial << "\n";
       return 1;
     }
   }
   std::filesystem::rename(partial, out);
-  std::cout << "waymark-basemap: " << rings.size() << " land rings, " << borders.size() << " borders, " << labels.size()
-            << " countries in " << out.string() << "\n";
+  std::cout << "waymark-basemap: " << borders.size() << " borders, " << labels.size() << " countries";
+  for (const basemap::WaterLevel& level : water)
+    std::cout << "; from zoom " << int{level.firstZoom} << ": " << level.rings.size() << " rings, "
+              << level.lines.size() << " lines, " << level.points.size() << " points";
+  std::cout << " in " << out.string() << "\n";
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: waymark-basemap COUNTRIES_TOPOJSON OUT\n";
+  basemap::Region region;
+  if (argc == 6 && std::string(argv[4]) == "--region") {
+    if (std::sscanf(argv[5], "%lf,%lf,%lf,%lf", &region.west, &region.south, &region.east, &region.north) != 4) {
+      std::cerr << "waymark-basemap: --region wants WEST,SOUTH,EAST,NORTH in degrees\n";
+      return 2;
+    }
+  } else if (argc != 4) {
+    std::cerr << "usage: waymark-basemap COUNTRIES_TOPOJSON GSHHG_FOLDER OUT [--region WEST,SOUTH,EAST,NORTH]\n";
     return 2;
   }
   try {
-    return Build(argv[1], argv[2]);
+    return Build(argv[1], argv[2], region, argv[3]);
   } catch (const std::exception& e) {  // a malformed topology, a full disk
     std::cerr << "waymark-basemap: " << e.what() << "\n";
     return 1;
