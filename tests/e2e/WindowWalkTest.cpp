@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/ImageCodec.h"
 #include "platform/engine/Input.h"
 #include "platform/map/MapComponent.h"
 #include "platform/map/MapTiles.h"
@@ -92,6 +94,14 @@ Spot UserDot(const Texture& t, int left, int top, int right, int bottom) {
     }
   if (n < 20) return {};
   return {sx / static_cast<double>(n), sy / static_cast<double>(n)};
+}
+
+// Kept in the build folder to look at.
+void WritePicture(const Texture& t, const std::string& name) {
+  const platform::Result<std::vector<std::uint8_t>> png = platform::EncodePng(t);
+  if (!png) return;
+  std::ofstream(std::string(WAYMARK_BIN_DIR) + "/" + name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
 }
 
 class WindowWalk : public ::testing::Test {
@@ -260,7 +270,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     SCOPED_TRACE("a drag moves the tiles and the user's dot together");
     // The open map between the search bar and the bottom sheet, left of the buttons on the
     // right edge.
-    const int left = 0, top = 130, right = 400, bottom = 600;
+    const int left = 0, top = 110, right = 360, bottom = 590;
     auto* tiles = Find("World/Map")->GetComponent<platform::map::MapTiles>();
     ASSERT_NE(tiles, nullptr);
     const auto allTilesIn = [&] {
@@ -284,6 +294,8 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     const Spot dotAfter = UserDot(after, left, top, right, bottom);
     EXPECT_NEAR(dotAfter.x - dotBefore.x, dx, 4) << "the dot did not follow the pointer";
     EXPECT_NEAR(dotAfter.y - dotBefore.y, dy, 4) << "the dot did not follow the pointer";
+    WritePicture(before, "walk-map-before.png");
+    WritePicture(after, "walk-map-after.png");
     const double still = MovedDifference(before, after, 0, 0, left, top, right, bottom);
     const double moved = MovedDifference(before, after, dx, dy, left, top, right, bottom);
     EXPECT_LT(moved, 4.0) << "the tiles did not move with the pointer (unmoved: " << still << ")";
