@@ -449,7 +449,9 @@ class SendAfterTest : public WebRequestTest, public ::testing::WithParamInterfac
 
 TEST_P(SendAfterTest, TheSecondGoesOutOnlyWhenTheFirstSucceeded) {
   const GateCase& c = GetParam();
-  server_.Get("/gate", TestHttpServer::Reply(c.status == 0 ? 200 : c.status, "gate"));
+  // A 204 carries no body: one sent anyway would stay on the connection, and the next request
+  // there would read it as its answer.
+  server_.Get("/gate", TestHttpServer::Reply(c.status == 0 ? 200 : c.status, c.status == 204 ? "" : "gate"));
   server_.Post("/second", TestHttpServer::Reply(200, "second"));
   auto first = WebRequest::Get(c.status == 0 ? "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/gate"
                                              : server_.Url("/gate"));
@@ -461,7 +463,7 @@ TEST_P(SendAfterTest, TheSecondGoesOutOnlyWhenTheFirstSucceeded) {
   ASSERT_TRUE(WaitDone(*second));
   EXPECT_TRUE(first->IsDone());
   if (c.secondIsSent) {
-    EXPECT_EQ(second->GetResult(), WebRequest::Result::Success);
+    EXPECT_EQ(second->GetResult(), WebRequest::Result::Success) << second->Error();
     EXPECT_EQ(second->Text(), "second");
     EXPECT_EQ(Seen(server_, "/second"), 1U);
   } else {
