@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GazetteerText.h"
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 
@@ -29,7 +30,8 @@ using platform::map::GazetteerGeocoder;
 // and compares them with the words.
 void CheckExpression(const std::string& expression, const std::vector<std::string>& words, bool prefix) {
   size_t i = 0;
-  for (const std::string& word : words) {
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w];
     if (i > 0 && expression[i++] != ' ') abort();
     if (i >= expression.size() || expression[i++] != '"') abort();
     std::string read;
@@ -47,7 +49,9 @@ void CheckExpression(const std::string& expression, const std::vector<std::strin
       read += expression[i++];
     }
     if (read != word) abort();
-    if (prefix && (i >= expression.size() || expression[i++] != '*')) abort();
+    // A one-letter word that another word follows is a whole word.
+    const bool star = prefix && (w + 1 == words.size() || platform::map::Letters(word) > 1);
+    if (star && (i >= expression.size() || expression[i++] != '*')) abort();
   }
   if (i != expression.size()) abort();
 }

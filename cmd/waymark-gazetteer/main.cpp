@@ -62,17 +62,20 @@ CREATE TABLE area(
   country_name TEXT NOT NULL,
   UNIQUE(region, country_name));
 CREATE TABLE country_code(code TEXT PRIMARY KEY, number INTEGER NOT NULL) WITHOUT ROWID;
--- Every name of every place, folded, followed by the end mark, so that a phrase anchored at
--- the start and ending in the mark is the whole name. Only the keys and positions are kept.
--- Prefix indexes for two and three letters, where a prefix matches most names; one letter
--- is rare in a search and is read from the term list instead.
+-- Every name of every place, folded, followed by the mark of its words, so that the query's
+-- words with the mark of them are the whole name. Only the keys are kept: the searches
+-- combine single words, never phrases.
+-- Prefix indexes for one, two and three letters, where a prefix matches most names (one
+-- letter: the last word of "new y" being typed).
 CREATE VIRTUAL TABLE name_word USING fts5(
-  name, content='', columnsize=0, tokenize='unicode61 remove_diacritics 2', prefix='2 3');
+  name, content='', columnsize=0, detail='none', tokenize='unicode61 remove_diacritics 2', prefix='1 2 3');
 -- The words of the names, keyed by their length in letters (high bits) so that a search for a
 -- mistyped word reads only words of about its length.
 CREATE TABLE word(id INTEGER PRIMARY KEY, text TEXT NOT NULL);
 CREATE VIRTUAL TABLE word_gram USING fts5(
   text, content='', columnsize=0, detail='none', tokenize='trigram');
+-- How many words hold each letter triple: a search reads the rarest triples of a word.
+CREATE TABLE gram_count(gram TEXT PRIMARY KEY, words INTEGER NOT NULL) WITHOUT ROWID;
 )sql";
 
 struct Place {
@@ -341,7 +344,7 @@ int Build(const std::filesystem::path& placesFile, const std::filesystem::path& 
                                                     static_cast<std::int64_t>(rank), static_cast<int>(seen.size()));
         seen.push_back(text);
         text += ' ';
-        text += platform::map::kGazetteerEndMark;
+        text += platform::map::GazetteerNameMark(folded);
         sqlite3_bind_int64(st.name, 1, key);
         sqlite3_bind_text(st.name, 2, text.c_str(), -1, SQLITE_TRANSIENT);
         ok = Step(st.name);
@@ -376,6 +379,9 @@ int Build(const std::filesystem::path& placesFile, const std::filesystem::path& 
        Exec(db,
             "INSERT INTO name_word(name_word) VALUES('optimize');"
             "INSERT INTO word_gram(word_gram) VALUES('optimize');"
+            "CREATE VIRTUAL TABLE temp.gram_list USING fts5vocab(main, word_gram, row);"
+            "INSERT INTO gram_count(gram, words) SELECT term, doc FROM temp.gram_list;"
+            "DROP TABLE temp.gram_list;"
             "COMMIT;") &&
        Exec(db, "VACUUM;");
   sqlite3_close(db);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -35,10 +36,12 @@ constexpr std::size_t kIdleConnections = 16;
 // country when the query names one), in key order.
 constexpr const char* kMatchSql =
     "SELECT rowid FROM name_word WHERE name_word MATCH ?1 AND rowid >= ?2 AND rowid < ?3 ORDER BY rowid";
-// Words of about a word's length that share at least two letter triples with it.
+// Words of about a word's length that hold one of some letter triples.
 constexpr const char* kWordSql =
     "SELECT w.text FROM word_gram AS g JOIN word AS w ON w.id = g.rowid"
     " WHERE word_gram MATCH ?1 AND g.rowid >= ?2 AND g.rowid < ?3";
+// How many words hold a letter triple.
+constexpr const char* kGramSql = "SELECT words FROM gram_count WHERE gram = ?1";
 // Whether a word is a word of some name.
 constexpr const char* kTermSql = "SELECT 1 FROM name_word WHERE name_word MATCH ?1 LIMIT 1";
 constexpr const char* kCountrySql = "SELECT number FROM country_code WHERE code = ?1";
@@ -58,7 +61,7 @@ using Statement = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
 struct Connection {
   std::unique_ptr<sqlite3, DbClose> db;
   std::unique_ptr<GazetteerFolder> fold;
-  Statement matches, words, terms, countries, places;
+  Statement matches, words, terms, grams, countries, places;
 };
 
 std::unique_ptr<Connection> Open(const std::string& path, std::string& error) {
@@ -70,10 +73,13 @@ std::unique_ptr<Connection> Open(const std::string& path, std::string& error) {
     error = "cannot open the gazetteer " + path + ": " + (raw ? sqlite3_errmsg(raw) : "out of memory");
     return nullptr;
   }
+  // The index never changes under a running process: mapped, its pages are read in place
+  // rather than copied into each connection's cache.
+  sqlite3_exec(c->db.get(), "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
   c->fold = std::make_unique<GazetteerFolder>(c->db.get());
   for (auto [stmt, sql] :
-       {std::pair{&c->matches, kMatchSql}, std::pair{&c->words, kWordSql}, std::pair{&c->terms, kTermSql},
-        std::pair{&c->countries, kCountrySql}, std::pair{&c->places, kPlaceSql}}) {
+       {std::pair{&c->matches, kMatchSql}, std::pair{&c->words, kWordSql}, std::pair{&c->grams, kGramSql},
+        std::pair{&c->terms, kTermSql}, std::pair{&c->countries, kCountrySql}, std::pair{&c->places, kPlaceSql}}) {
     sqlite3_stmt* prepared = nullptr;
     if (sqlite3_prepare_v3(c->db.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK) {
       error = "the gazetteer " + path + " cannot be searched: " + sqlite3_errmsg(c->db.get());
@@ -138,6 +144,9 @@ std::string Quote(const std::string& word) {
 // Floating-point slack on the cell bounds: far below any real difference of distance.
 constexpr double kCellSlack = 1e-9;
 
+// Per edit count, per word of the query: the words of the index it might be a mistyping of.
+using Corrected = std::array<std::vector<std::vector<std::string>>, kMaxEdits>;
+
 struct Candidate {
   std::int64_t key = 0;
   int tier = 0;  // match quality, the lower the better
@@ -186,32 +195,32 @@ class Lookup {
       cosLat2_ = cosLat * cosLat;
     }
 
-    // The whole name: anchored at the start of a name, up to its end mark.
-    std::vector<std::string> whole = words;
-    whole.emplace_back(kGazetteerEndMark);
-    std::string phrase;
-    for (const auto& w : whole) phrase += (phrase.empty() ? "" : " ") + w;
-    if (!Walk("^" + Quote(phrase), 0)) return Failed();
+    // The whole name: the mark of the query's words, and the words.
+    const std::string exact = Quote(GazetteerNameMark(words)) + " " + GazetteerGeocoder::MatchExpression(words, false);
+    if (!Walk(exact, 0)) return Failed();
     if (need_ > 0 && !Walk(GazetteerGeocoder::MatchExpression(words, false), 1)) return Failed();
     if (need_ > 0 && !Walk(GazetteerGeocoder::MatchExpression(words, true), 2)) return Failed();
     if (need_ > 0) {
-      // Each word may be read as itself or as one of the words it might be a mistyping of.
-      std::vector<std::vector<std::string>> corrected(words.size());
-      bool any = false;
+      // Each word may be read as itself or as one of the words one edit, then two, from it.
+      // In a text of several words, a word that some name holds as typed is taken as typed:
+      // correcting every word of a long text costs more than it finds.
+      Corrected corrected;
+      for (auto& c : corrected) c.resize(words.size());
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        bool asTyped = false;
+        if (words.size() > 1 && !IsTerm(words[i], asTyped)) return Failed();
+        if (!asTyped && !Corrections(words[i], i, corrected)) return Failed();
+      }
       for (int edits = 1; edits <= kMaxEdits && need_ > 0; ++edits) {
         bool more = false;
-        for (std::size_t i = 0; i < words.size(); ++i) {
-          std::vector<std::string> found;
-          if (!Corrections(words[i], edits, found)) return Failed();
-          more |= !found.empty();
-          for (auto& f : found) corrected[i].push_back(std::move(f));
-        }
-        any |= more;
-        if (!more || !any) continue;
+        const auto level = static_cast<std::size_t>(edits - 1);
+        for (std::size_t i = 0; i < words.size(); ++i) more |= !corrected[level][i].empty();
+        if (!more) continue;
         std::string expression;
         for (std::size_t i = 0; i < words.size(); ++i) {
-          std::string group = Quote(words[i]) + "*";
-          for (const auto& alt : corrected[i]) group += " OR " + Quote(alt);
+          std::string group = Quote(words[i]) + (i + 1 < words.size() && Letters(words[i]) == 1 ? "" : "*");
+          for (std::size_t e = 0; e <= level; ++e)
+            for (const auto& alt : corrected[e][i]) group += " OR " + Quote(alt);
           expression += (expression.empty() ? "(" : " AND (") + group + ")";
         }
         if (!Walk(expression, 2 + edits)) return Failed();
@@ -230,9 +239,12 @@ class Lookup {
   bool Walk(const std::string& expression, int tier) {
     sqlite3_stmt* stmt = c_.matches.get();
     int taken = 0;
-    for (int importance = 0; importance < GazetteerKey::kImportanceClasses && taken < need_; ++importance) {
-      std::int64_t first = GazetteerKey::First(importance);
-      std::int64_t end = GazetteerKey::First(importance + 1);
+    // The classes are the keys' high bits: without a country one pass over all keys meets them
+    // in order; with one, each class's keys of that country are one range.
+    const int ranges = country_ >= 0 ? GazetteerKey::kImportanceClasses : 1;
+    for (int range = 0; range < ranges && taken < need_; ++range) {
+      std::int64_t first = GazetteerKey::First(range);
+      std::int64_t end = GazetteerKey::First(GazetteerKey::kImportanceClasses);
       if (country_ >= 0) {
         first |= std::int64_t{country_} << GazetteerKey::kCountryShift;
         end = first + (std::int64_t{1} << GazetteerKey::kCountryShift);
@@ -242,10 +254,15 @@ class Lookup {
       sqlite3_bind_int64(stmt, 2, first);
       sqlite3_bind_int64(stmt, 3, end);
       int step = SQLITE_ROW;
+      int importance = -1;
       while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
         Candidate c;
         c.key = sqlite3_column_int64(stmt, 0);
         const GazetteerKey key = GazetteerKey::Of(c.key);
+        if (key.importance != importance) {
+          if (taken >= need_) break;  // every later match ranks below a whole answer
+          importance = key.importance;
+        }
         if (!taken_.insert(key.rank).second) continue;
         c.tier = tier;
         c.importance = key.importance;
@@ -264,51 +281,70 @@ class Lookup {
         ++taken;
       }
       sqlite3_reset(stmt);
-      if (step != SQLITE_DONE) return false;
+      if (step != SQLITE_DONE && step != SQLITE_ROW) return false;
     }
     need_ -= taken;
     return true;
   }
 
-  // The words of the index exactly `edits` edits from `word`, for a word long enough. The
-  // candidates share two letter triples with it; a swap of two neighbours in a short word can
-  // leave only one, so those are looked up as they are.
-  bool Corrections(const std::string& word, int edits, std::vector<std::string>& out) {
+  // Whether some name holds the word as it is.
+  bool IsTerm(const std::string& word, bool& found) {
+    sqlite3_stmt* stmt = c_.terms.get();
+    sqlite3_reset(stmt);
+    const std::string quoted = Quote(word);
+    sqlite3_bind_text(stmt, 1, quoted.c_str(), -1, SQLITE_TRANSIENT);
+    const int step = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    found = step == SQLITE_ROW;
+    return step == SQLITE_ROW || step == SQLITE_DONE;
+  }
+
+  // The words of the index one edit and two edits from `word`, for a word long enough. An
+  // insertion, deletion or substitution changes at most three of the word's letter triples
+  // (framed, one a letter), a swap of neighbours four, so a word one edit away still holds one
+  // of any five of them: the five rarest are read, and their words measured. Two edits away,
+  // a word is found when it still holds one of those five, as the longer words mostly do.
+  bool Corrections(const std::string& word, std::size_t index, Corrected& out) {
     const int letters = Letters(word);
     if (letters < kTypoLetters) return true;
-    if (edits == 1) {
-      for (const std::string& swapped : Swaps(word)) {
-        sqlite3_stmt* term = c_.terms.get();
-        sqlite3_reset(term);
-        const std::string quoted = Quote(swapped);
-        sqlite3_bind_text(term, 1, quoted.c_str(), -1, SQLITE_TRANSIENT);
-        const int found = sqlite3_step(term);
-        sqlite3_reset(term);
-        if (found == SQLITE_ROW)
-          out.push_back(swapped);
-        else if (found != SQLITE_DONE)
-          return false;
-      }
+    std::vector<std::pair<std::int64_t, std::string>> grams;
+    for (std::string& gram : Trigrams(word)) {
+      sqlite3_stmt* count = c_.grams.get();
+      sqlite3_reset(count);
+      sqlite3_bind_text(count, 1, gram.c_str(), -1, SQLITE_TRANSIENT);
+      const int found = sqlite3_step(count);
+      if (found != SQLITE_ROW && found != SQLITE_DONE) return false;
+      const std::int64_t words = found == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
+      sqlite3_reset(count);
+      grams.emplace_back(words, std::move(gram));
     }
-    const std::vector<std::string> grams = Trigrams(word);
+    std::sort(grams.begin(), grams.end());
+    grams.resize(std::min<std::size_t>(grams.size(), 5));
     std::string expression;
-    for (std::size_t i = 0; i < grams.size(); ++i)
-      for (std::size_t j = i + 1; j < grams.size(); ++j)
-        expression += (expression.empty() ? "(" : " OR (") + Quote(grams[i]) + " " + Quote(grams[j]) + ")";
+    for (const auto& [words, gram] : grams) {
+      if (words == 0) continue;  // in no word at all
+      expression += (expression.empty() ? "" : " OR ") + Quote(gram);
+    }
     if (expression.empty()) return true;
     sqlite3_stmt* stmt = c_.words.get();
     sqlite3_reset(stmt);
     sqlite3_bind_text(stmt, 1, expression.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 2, std::int64_t{std::max(0, letters - edits)} << kWordLengthShift);
-    sqlite3_bind_int64(stmt, 3, std::int64_t{std::min(64, letters + edits + 1)} << kWordLengthShift);
+    sqlite3_bind_int64(stmt, 2, std::int64_t{std::max(0, letters - kMaxEdits)} << kWordLengthShift);
+    sqlite3_bind_int64(stmt, 3, std::int64_t{std::min(64, letters + kMaxEdits + 1)} << kWordLengthShift);
+    std::array<std::vector<std::string>, kMaxEdits> found;
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(stmt)) == SQLITE_ROW && out.size() < kMaxCorrections) {
-      std::string candidate = Text(stmt, 0);
-      if (EditDistance(word, candidate, edits) == edits && std::find(out.begin(), out.end(), candidate) == out.end())
-        out.push_back(std::move(candidate));
+    while ((step = sqlite3_step(stmt)) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      const std::string_view candidate = text ? text : "";
+      const int edits = EditDistance(word, candidate, kMaxEdits);
+      if (edits < 1 || edits > kMaxEdits) continue;
+      auto& list = found[static_cast<std::size_t>(edits - 1)];
+      if (list.size() < kMaxCorrections) list.emplace_back(candidate);
     }
     sqlite3_reset(stmt);
-    return step == SQLITE_DONE || step == SQLITE_ROW;
+    if (step != SQLITE_DONE) return false;
+    for (std::size_t e = 0; e < found.size(); ++e) out[e][index] = std::move(found[e]);
+    return true;
   }
 
   // |latitude difference| and |wrapped longitude difference|, as the distance squares them.
@@ -397,10 +433,10 @@ GeocodeSearch GazetteerGeocoder::Search(GeocodeQuery query) {
 
 std::string GazetteerGeocoder::MatchExpression(const std::vector<std::string>& words, bool prefix) {
   std::string expression;
-  for (const auto& w : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
     if (!expression.empty()) expression += ' ';
-    expression += Quote(w);
-    if (prefix) expression += '*';
+    expression += Quote(words[i]);
+    if (prefix && (i + 1 == words.size() || Letters(words[i]) > 1)) expression += '*';
   }
   return expression;
 }

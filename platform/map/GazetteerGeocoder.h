@@ -33,7 +33,8 @@ class GazetteerGeocoder final : public ForwardGeocoder {
   static GeocodeAnswer SearchNow(const std::string& indexPath, const GeocodeQuery& query);
 
   // The FTS5 expression for folded words: every word quoted (a quote in it doubled), so that
-  // the text is only ever data, and with `prefix` a prefix.
+  // the text is only ever data, and with `prefix` a prefix, except a word of one letter that
+  // another word follows: the letter was typed as a word ("l'arpa", "il's").
   static std::string MatchExpression(const std::vector<std::string>& words, bool prefix);
 
  private:

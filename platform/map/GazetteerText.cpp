@@ -163,6 +163,19 @@ std::vector<std::string> GazetteerFolder::Words(std::string_view text) const {
   return words;
 }
 
+std::string GazetteerNameMark(const std::vector<std::string>& words) {
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the words and one blank between
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) hash = (hash ^ ' ') * 1099511628211ULL;
+    for (const char c : words[i]) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string mark = kGazetteerMark;
+  mark += kHex[std::min<std::size_t>(words.size(), 15)];
+  for (int shift = 8; shift >= 0; shift -= 4) mark += kHex[(hash >> shift) & 0xF];  // 12 bits
+  return mark;
+}
+
 int Letters(std::string_view word) {
   int n = 0;
   for (std::size_t i = 0; i < word.size(); ++n) Next(word, i);
@@ -196,20 +209,6 @@ int EditDistance(std::string_view a, std::string_view b, int bound) {
     std::swap(last, row);
   }
   return std::min(last[static_cast<std::size_t>(m)], bound + 1);
-}
-
-std::vector<std::string> Swaps(std::string_view word) {
-  const std::u32string letters = CodePoints(word);
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i + 1 < letters.size(); ++i) {
-    if (letters[i] == letters[i + 1]) continue;
-    std::u32string swapped = letters;
-    std::swap(swapped[i], swapped[i + 1]);
-    std::string text;
-    for (const char32_t cp : swapped) Append(text, cp);
-    out.push_back(std::move(text));
-  }
-  return out;
 }
 
 std::vector<std::string> Trigrams(std::string_view word) {

@@ -15,9 +15,13 @@
 
 namespace platform::map {
 
-// The word that ends every name in the index of names: a private-use character, which the
-// folding below takes out of every text, so that no name and no query can hold it.
-inline constexpr const char* kGazetteerEndMark = "\xEE\x80\x80";  // U+E000
+// Every name in the index of names carries one more word: a private-use character, which the
+// folding below takes out of every text (so that no name's own words and no query can hold
+// it), then the name's word count and a short hash of its folded words in hexadecimal. A name
+// that holds the query's words and the mark of them has those words and no others: it is the
+// whole name. The hash only keeps each mark's list of names short.
+inline constexpr const char* kGazetteerMark = "\xEE\x80\x80";  // U+E000
+std::string GazetteerNameMark(const std::vector<std::string>& words);
 // Words of at least this many letters are also looked for with one or two letters mistyped.
 inline constexpr int kTypoLetters = 5;
 // The key of a word in the index of words: its length in letters above this many bits.
@@ -54,10 +58,6 @@ int Letters(std::string_view word);
 // The edit distance of two words (insertions, deletions, substitutions and swaps of two
 // neighbours, one each), or `bound + 1` as soon as it is sure to exceed `bound`.
 int EditDistance(std::string_view a, std::string_view b, int bound);
-
-// The word with each pair of neighbouring letters swapped, one pair at a time; the swaps that
-// change nothing are left out.
-std::vector<std::string> Swaps(std::string_view word);
 
 // The letter triples of a word framed by '^' and '$', as the index of words lists them.
 std::vector<std::string> Trigrams(std::string_view word);

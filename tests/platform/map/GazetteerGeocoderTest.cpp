@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -349,9 +350,8 @@ std::vector<std::string> FullRanking(const GeocodeQuery& query) {
                                -1, &stmt, nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(db);
-  std::string phrase;
-  for (const auto& w : words) phrase += w + " ";
-  const std::string exact = "^\"" + phrase + platform::map::kGazetteerEndMark + "\"";
+  const std::string exact =
+      "\"" + platform::map::GazetteerNameMark(words) + "\" " + GazetteerGeocoder::MatchExpression(words, false);
   const std::string whole = GazetteerGeocoder::MatchExpression(words, false);
   const std::string prefix = GazetteerGeocoder::MatchExpression(words, true);
   sqlite3_bind_text(stmt, 1, exact.c_str(), -1, SQLITE_TRANSIENT);
@@ -418,8 +418,8 @@ TEST(GazetteerGeocoder, EveryNamesKeyHoldsItsPlacesClassCountryAndCell) {
                          -1, &stmt, nullptr),
       SQLITE_OK)
       << sqlite3_errmsg(db);
-  // Every name ends in the end mark.
-  const std::string all = std::string("\"") + platform::map::kGazetteerEndMark + "\"";
+  // Every name holds the mark of its words.
+  const std::string all = std::string("\"") + platform::map::kGazetteerMark + "\"*";
   sqlite3_bind_text(stmt, 1, all.c_str(), -1, SQLITE_TRANSIENT);
   int wrong = 0;
   int names = 0;
@@ -442,6 +442,100 @@ TEST(GazetteerGeocoder, EveryNamesKeyHoldsItsPlacesClassCountryAndCell) {
   EXPECT_GT(names, 500000) << "every place with its other names";
   sqlite3_finalize(stmt);
   sqlite3_close(db);
+}
+
+// The folding the index and the query share, through a connection's own tokenizer.
+TEST(GazetteerText, FoldsCaseDiacriticsAndArabicLetterFormsAlike) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  {
+    const platform::map::GazetteerFolder fold(db);
+    ASSERT_TRUE(fold.Ok());
+    struct Case {
+      const char* text;
+      std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {"Aswān", {"aswan"}},
+        {"  ŢANŢĀ, Al-Qāhira ", {"tanta", "al", "qahira"}},
+        {"أسوان", {"اسوان"}},
+        {"إسنا آمون ٱلقرية", {"اسنا", "امون", "القريه"}},  // hamza seats, alef wasla, taa marbuta
+        {"بنى سويف", {"بني", "سويف"}},                     // alef maqsura
+        {"مُؤْتَة", {"موته"}},                                // vowel marks, waw with hamza
+        {"القـــاهرة", {"القاهره"}},                       // tatweel
+        {"بئر", {"بير"}},                                  // yaa with hamza
+        {"a\xEE\x80\x80"
+         "b",
+         {"ab"}},  // the index's end mark never comes through
+        {"", {}},
+        {"\"*^", {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.text);
+      EXPECT_EQ(fold.Words(c.text), c.words);
+    }
+  }
+  sqlite3_close(db);
+}
+
+TEST(GazetteerText, EditDistanceCountsEachKindOfEditOnceAndStopsAtItsBound) {
+  using platform::map::EditDistance;
+  struct Case {
+    const char* a;
+    const char* b;
+    int bound;
+    int distance;
+  };
+  const Case cases[] = {
+      {"cairo", "cairo", 2, 0},
+      {"cairo", "cario", 2, 1},             // swap of neighbours
+      {"alexandria", "alexadria", 2, 1},    // deletion
+      {"alexandria", "alexanddria", 2, 1},  // insertion
+      {"alexandria", "alexendria", 2, 1},   // substitution
+      {"alexandria", "alexzandira", 2, 2},  // two
+      {"kitten", "sitting", 2, 3},
+      {"kitten", "sitting", 3, 3},  // beyond the bound: bound + 1
+      {"aswan", "aswān", 2, 1},     // a letter, not a byte
+      {"اسوان", "اسوات", 2, 1},
+      {"", "abc", 2, 3},
+      {"ab", "ba", 1, 1},
+      {"abc", "ca", 3, 3},  // no edit of a swapped pair
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(EditDistance(c.a, c.b, c.bound), c.distance);
+    EXPECT_EQ(EditDistance(c.b, c.a, c.bound), c.distance);
+  }
+  EXPECT_EQ(platform::map::Trigrams("cairo"), (std::vector<std::string>{"^ca", "cai", "air", "iro", "ro$"}));
+}
+
+// One index, many threads: each search takes a connection of its own and answers as alone.
+TEST(GazetteerGeocoder, SearchesAtTheSameTimeAnswerAsOneAtATime) {
+  std::vector<GeocodeQuery> queries = {Query("al", "eg", 20), Query("Alexandira"), Query("القاهرة"),
+                                       Query("san", "", 30), Query("kairo", "eg", 5)};
+  queries[3].proximity = LatLon{40.7, -74.0};
+  std::vector<std::vector<std::string>> expected;
+  for (const auto& q : queries) {
+    std::vector<std::string> ids;
+    for (const auto& f : Find(q)) ids.push_back(f.id);
+    expected.push_back(ids);
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        const std::size_t k = static_cast<std::size_t>(t + i) % queries.size();
+        auto answer = GazetteerGeocoder::SearchNow(WM_GAZETTEER_INDEX, queries[k]);
+        std::vector<std::string> ids;
+        if (answer)
+          for (const auto& f : *answer) ids.push_back(f.id);
+        if (!answer || ids != expected[k]) ++wrong;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(GazetteerGeocoder, AMissingIndexIsTheGeocodersOwnFailure) {
