@@ -1,10 +1,12 @@
 // The embedded geocoder against the real index the build makes from the pinned package.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -536,6 +538,21 @@ TEST(GazetteerGeocoder, SearchesAtTheSameTimeAnswerAsOneAtATime) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
+}
+
+// A process opens an index once and keeps it: after the first search the file may even go
+// away, and the searches that follow still answer from the connection kept open.
+TEST(GazetteerGeocoder, AProcessOpensTheIndexOnceAndKeepsIt) {
+  namespace fs = std::filesystem;
+  const fs::path copy = fs::temp_directory_path() / ("wm-gazetteer-kept-" + std::to_string(::getpid()) + ".sqlite");
+  fs::copy_file(WM_GAZETTEER_INDEX, copy, fs::copy_options::overwrite_existing);
+  const auto first = GazetteerGeocoder::SearchNow(copy.string(), Query("aswan", "eg", 1));
+  ASSERT_TRUE(first) << first.error();
+  fs::remove(copy);
+  const auto again = GazetteerGeocoder::SearchNow(copy.string(), Query("القاهرة", "eg", 1));
+  ASSERT_TRUE(again) << again.error();
+  ASSERT_EQ(again->size(), 1U);
+  EXPECT_EQ(again->front().placeName, "Cairo");
 }
 
 TEST(GazetteerGeocoder, AMissingIndexIsTheGeocodersOwnFailure) {
