@@ -72,7 +72,8 @@ struct Times {
 void BM_BuildIndex(benchmark::State& state) {
   const auto out = std::filesystem::temp_directory_path() / ("wm-gazetteer-bench-" + std::to_string(getpid()));
   const std::string command = std::string("'") + WAYMARK_BIN_DIR + "/waymark-gazetteer' '" + WM_PLACES_TSV + "' '" +
-                              WM_CITIES_DIR + "' '" + WM_ISO_3166_1 + "' '" + out.string() + "' >/dev/null";
+                              WM_CITIES_DIR + "' '" + WM_ISO_3166_1 + "' '" + out.string() + "' '" + WM_OTHER_NAMES +
+                              "' >/dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError("waymark-gazetteer failed");
