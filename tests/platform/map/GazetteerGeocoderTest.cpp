@@ -87,8 +87,18 @@ TEST(GazetteerGeocoder, TheArabicAndLatinNamesOfAPlaceFindTheSamePlace) {
     const char* latin;
     const char* arabic;
   };
-  const Case cases[] = {{"Cairo", "القاهرة"}, {"Alexandria", "الإسكندرية"}, {"Aswan", "أسوان"}, {"Giza", "الجيزة"},
-                        {"Luxor", "الأقصر"},  {"Port Said", "بورسعيد"},     {"Tanta", "طنطا"},  {"Suez", "السويس"}};
+  const Case cases[] = {{"Cairo", "القاهرة"},
+                        {"Alexandria", "الإسكندرية"},
+                        {"Aswan", "أسوان"},
+                        {"Giza", "الجيزة"},
+                        {"Luxor", "الأقصر"},
+                        {"Port Said", "بورسعيد"},
+                        {"Tanta", "طنطا"},
+                        {"Suez", "السويس"},
+                        // from the project's own list of the names the data lacks
+                        {"Armant", "أرمنت"},
+                        {"Madinat an Nasr", "مدينة نصر"},
+                        {"Ras Gharib", "رأس غارب"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.latin);
     const auto latin = Find(Query(c.latin, "eg", 1));
