@@ -399,13 +399,18 @@ TEST(GazetteerGeocoder, TheAnswerIsTheFullRankingsHead) {
   for (const std::string& text : texts) {
     for (const auto& point : points) {
       for (const char* country : {"", "eg", "US"}) {
+        // The full ranking's head of 60 holds the heads of every smaller limit.
+        GeocodeQuery widest = Query(text, country, 60);
+        widest.proximity = point;
+        const std::vector<std::string> ranked = FullRanking(widest);
         for (const int limit : {1, 10, 60}) {
-          GeocodeQuery query = Query(text, country, limit);
-          query.proximity = point;
+          GeocodeQuery query = widest;
+          query.limit = limit;
           SCOPED_TRACE(text + " " + country + " " + std::to_string(limit) + (point ? " near" : ""));
           std::vector<std::string> ids;
           for (const auto& f : Find(query)) ids.push_back(f.id);
-          const std::vector<std::string> full = FullRanking(query);
+          const std::vector<std::string> full(ranked.begin(),
+                                              ranked.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(ranked)));
           ASSERT_GE(ids.size(), full.size());
           ids.resize(full.size());
           ASSERT_EQ(ids, full);
