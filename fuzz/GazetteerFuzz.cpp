@@ -14,8 +14,10 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GazetteerText.h"
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 
@@ -23,18 +25,50 @@ namespace {
 
 using platform::map::GazetteerGeocoder;
 
-// The expression is `"word"*` items separated by blanks; a quote inside a word would let the
-// text be read as FTS5 syntax.
-void CheckExpression(const std::string& expression, bool prefix) {
+// The expression is `"word"*` items separated by blanks, a quote inside a word doubled; a
+// lone quote inside a word would let the text be read as FTS5 syntax. Reads the items back
+// and compares them with the words.
+void CheckExpression(const std::string& expression, const std::vector<std::string>& words, bool prefix) {
   size_t i = 0;
-  while (i < expression.size()) {
+  for (size_t w = 0; w < words.size(); ++w) {
+    const std::string& word = words[w];
     if (i > 0 && expression[i++] != ' ') abort();
     if (i >= expression.size() || expression[i++] != '"') abort();
-    const size_t close = expression.find('"', i);
-    if (close == std::string::npos || close == i) abort();
-    i = close + 1;
-    if (prefix && (i >= expression.size() || expression[i++] != '*')) abort();
+    std::string read;
+    while (true) {
+      if (i >= expression.size()) abort();
+      if (expression[i] == '"') {
+        if (i + 1 < expression.size() && expression[i + 1] == '"') {
+          read += '"';
+          i += 2;
+          continue;
+        }
+        ++i;
+        break;
+      }
+      read += expression[i++];
+    }
+    if (read != word) abort();
+    // A one-letter word that another word follows is a whole word.
+    const bool star = prefix && (w + 1 == words.size() || platform::map::Letters(word) > 1);
+    if (star && (i >= expression.size() || expression[i++] != '*')) abort();
   }
+  if (i != expression.size()) abort();
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (const char c : text) {
+    if (c == ' ') {
+      if (!word.empty()) words.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(std::move(word));
+  return words;
 }
 
 }  // namespace
@@ -56,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     query.proximity = platform::map::LatLon{input.ConsumeFloatingPoint<double>(), input.ConsumeFloatingPoint<double>()};
   }
   query.text = input.ConsumeRemainingBytesAsString();
+  const std::vector<std::string> words = Words(query.text);
   for (const bool prefix : {true, false})
-    CheckExpression(GazetteerGeocoder::MatchExpression(query.text, prefix), prefix);
+    CheckExpression(GazetteerGeocoder::MatchExpression(words, prefix), words, prefix);
   const auto answer = GazetteerGeocoder::SearchNow(WM_GAZETTEER_INDEX, query);
   if (!answer) abort();  // the index is sound: every query must be answerable
   if (answer->size() > static_cast<size_t>(query.limit < 0 ? 0 : query.limit)) abort();

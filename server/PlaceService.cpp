@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/map/GazetteerText.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
 #include "server/Crypto.h"
@@ -65,18 +66,56 @@ std::string EscapeLike(const std::string& text) {
   return out;
 }
 
+// Arabic letters that folding merges with others: in a pattern for LIKE each stands for any
+// one character, and the rows found are then compared folded.
+constexpr std::string_view kFoldedArabic[] = {"\u0627", "\u0648", "\u064A", "\u0647"};  // alef, waw, yaa, haa
+
+bool HasArabic(const std::string& text) {
+  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xD8 && lead <= 0xDB) return true;  // U+0600 to U+06FF
+  }
+  return false;
+}
+
+std::string Folded(const std::string& text) {
+  std::string out = platform::map::FoldArabicLetters(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// The places whose name holds the text, case-blind. A text in Arabic letters is also looked
+// for in the addresses, which carry the places' Arabic names, with Arabic letter forms folded.
 nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
   std::string name = form.Trimmed("name");
   if (name.empty()) return ApiReply::Refuse("Please enter a place name to search for");
   if (name.size() > kMaxSearchText) return ApiReply::Refuse("The search text is too long");
+  const bool arabic = HasArabic(name);
+  std::string pattern = EscapeLike(name);
+  std::string folded;
+  if (arabic) {
+    folded = Folded(name);
+    pattern = EscapeLike(folded);
+    for (const std::string_view letter : kFoldedArabic)
+      for (std::size_t at = pattern.find(letter); at != std::string::npos; at = pattern.find(letter, at + 1))
+        pattern.replace(at, letter.size(), "_");
+  }
+  const std::string like = ctx.db.CaseBlindLike();
   Statement st = ctx.db.Prepare(std::string("SELECT ") + kPlaceColumns +
                                 " FROM places p JOIN categories c ON c.id = p.category_id"
                                 " WHERE p.name " +
-                                ctx.db.CaseBlindLike() + " ?1 ESCAPE '\\' ORDER BY " + ctx.db.CaseBlindOrder("p.name") +
-                                ", p.id LIMIT ?2");
-  st.Bind(1, "%" + EscapeLike(name) + "%").Bind(2, kMaxSearchResults);
+                                like + " ?1 ESCAPE '\\'" + (arabic ? " OR p.address " + like + " ?1 ESCAPE '\\'" : "") +
+                                " ORDER BY " + ctx.db.CaseBlindOrder("p.name") + ", p.id LIMIT ?2");
+  // The pattern of an Arabic text may match rows that the folded comparison then leaves out.
+  st.Bind(1, "%" + pattern + "%").Bind(2, arabic ? kMaxSearchResults * 20 : kMaxSearchResults);
   nlohmann::json data = nlohmann::json::array();
-  while (st.Step()) data.push_back(PlaceJson(ctx, st));
+  while (st.Step() && data.size() < static_cast<std::size_t>(kMaxSearchResults)) {
+    if (arabic && Folded(st.Text(1)).find(folded) == std::string::npos &&
+        Folded(st.Text(6)).find(folded) == std::string::npos)
+      continue;
+    data.push_back(PlaceJson(ctx, st));
+  }
   if (st.Failed()) return ApiReply::Refuse("The search could not be run, please try again");
   if (data.empty()) return ApiReply::Refuse("No place found for \"" + name + "\"");
   nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " places found");

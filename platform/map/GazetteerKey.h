@@ -1,55 +1,58 @@
 #pragma once
-// The row key of a place in the embedded geocoder's index. The index lists a word's matches
-// in key order and hands out nothing but the key for free, so the key carries what ranking
-// and filtering need before a place's row is read, from the high bits down:
+// The row key of a name in the embedded geocoder's index. The index lists a word's matches in
+// key order and hands out nothing but the key for free, so the key carries what ranking and
+// filtering need before any row is read, from the high bits down:
 //
-//   plain (1) | word count (4) | country number (8) | latitude cell (16) | longitude cell (16) | id (18)
+//   importance (3) | country number (8) | latitude cell (13) | longitude cell (13) | rank (18) | name (7)
 //
-// The word count is the name's number of words as the index tokenizes it, 0 when it has more
-// than the field holds. A name is plain when no two of its words start with the same letter:
-// a query word then matches at most one of them, so the text match of every plain name of
-// one word count scores the same. The cells are about 0.0027 by 0.0055 degrees. waymark-
-// gazetteer makes the keys; GazetteerGeocoder reads them.
+// Importance is a class, the most important first: capitals and seats of government, then
+// places of at least a million people, a hundred thousand, ten thousand, a thousand, and the
+// rest. Walking a word's matches in key order therefore meets the classes in rank order, and
+// a search can stop after the class that completes its answer. The rank numbers the places
+// by importance class and then population, largest first: it is the place's row in the index,
+// and between two places of one class the smaller rank is the more important. A place's names
+// (its own, then its other names) are numbered within it. The cells are about 0.022 by 0.044
+// degrees. waymark-gazetteer makes the keys; GazetteerGeocoder reads them.
 #include <cstdint>
+#include <string_view>
 
 namespace platform::map {
 
 struct GazetteerKey {
-  static constexpr int kIdBits = 18;
-  static constexpr int kLonBits = 16;
-  static constexpr int kLatBits = 16;
+  static constexpr int kNameBits = 7;
+  static constexpr int kRankBits = 18;
+  static constexpr int kLonBits = 13;
+  static constexpr int kLatBits = 13;
   static constexpr int kCountryBits = 8;
-  static constexpr int kWordBits = 4;
-  static constexpr int kPlainBits = 1;
-  static constexpr int kLonShift = kIdBits;
+  static constexpr int kImportanceBits = 3;
+  static constexpr int kRankShift = kNameBits;
+  static constexpr int kLonShift = kRankShift + kRankBits;
   static constexpr int kLatShift = kLonShift + kLonBits;
   static constexpr int kCountryShift = kLatShift + kLatBits;
-  static constexpr int kWordShift = kCountryShift + kCountryBits;
-  static constexpr int kPlainShift = kWordShift + kWordBits;
-  static_assert(kPlainShift + kPlainBits <= 63, "the key is a positive 64-bit row id");
+  static constexpr int kImportanceShift = kCountryShift + kCountryBits;
+  static_assert(kImportanceShift + kImportanceBits <= 63, "the key is a positive 64-bit row id");
 
-  static constexpr std::int64_t kMaxId = (std::int64_t{1} << kIdBits) - 1;
+  static constexpr std::int64_t kMaxRank = (std::int64_t{1} << kRankBits) - 1;
+  static constexpr int kMaxNames = 1 << kNameBits;
   static constexpr int kMaxCountry = (1 << kCountryBits) - 1;
-  static constexpr int kMaxWords = (1 << kWordBits) - 1;
+  static constexpr int kImportanceClasses = 6;
   static constexpr double kLatCell = 180.0 / (1 << kLatBits);
   static constexpr double kLonCell = 360.0 / (1 << kLonBits);
 
-  bool plain = false;
-  int words = 0;  // 0: more than kMaxWords
+  int importance = 0;
   int country = 0;
   int latCell = 0;
   int lonCell = 0;
-  std::int64_t id = 0;
+  std::int64_t rank = 0;
+  int name = 0;
 
-  // `words` beyond kMaxWords counts as 0, and such a name is never plain; `country` and `id`
-  // must fit their fields.
-  static std::int64_t Make(int words, bool repeats, int country, double lat, double lon, std::int64_t id);
+  // The class of a place from its GeoNames feature code and population.
+  static int Importance(std::string_view featureCode, std::int64_t population);
+  // `country`, `rank` and `name` must fit their fields.
+  static std::int64_t Make(int importance, int country, double lat, double lon, std::int64_t rank, int name);
   static GazetteerKey Of(std::int64_t key);
-  // The smallest key of the plain names of `words` words; all other names come before the
-  // first of them.
-  static std::int64_t FirstPlain(int words) {
-    return (std::int64_t{1} << kPlainShift) | (std::int64_t{words} << kWordShift);
-  }
+  // The keys of one importance class lie in [First(c), First(c + 1)).
+  static constexpr std::int64_t First(int importance) { return std::int64_t{importance} << kImportanceShift; }
 
   // The cell's centre; every place of the cell lies within half a cell of it.
   double CellLatitude() const { return -90.0 + (latCell + 0.5) * kLatCell; }

@@ -66,13 +66,15 @@ TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
     const char* firstName;  // of a 200 answer; "" for none
   };
   const Case cases[] = {
-      {"q=aswan", 200, "Aswān"},
-      {"q=Asw%C4%81n&limit=1", 200, "Aswān"},
-      {"q=aswan&lat=24.1&lon=32.9&limit=3&osm_tag=place", 200, "Aswān"},
-      {"q=aswan&osm_tag=place%3Acity", 200, "Aswān"},
-      {"q=aswan&limit=500", 200, "Aswān"},  // capped, not refused
+      {"q=aswan", 200, "Aswan"},
+      {"q=Asw%C4%81n&limit=1", 200, "Aswan"},
+      {"q=aswan&lat=24.1&lon=32.9&limit=3&osm_tag=place", 200, "Aswan"},
+      {"q=aswan&osm_tag=place%3Acity", 200, "Aswan"},
+      {"q=aswan&limit=500", 200, "Aswan"},  // capped, not refused
       {"q=aswan&osm_tag=highway", 200, ""},
       {"q=zzqqxx", 200, ""},
+      {"q=%D8%A3%D8%B3%D9%88%D8%A7%D9%86", 200, "Aswan"},  // أسوان
+      {"q=Alexandira&limit=1", 200, "Alexandria"},
       {"", 400, ""},
       {"q=", 400, ""},
       {"q=%20%20", 400, ""},
@@ -139,6 +141,10 @@ TEST_F(GeocodeServer, HttpGeocoderMatchesTheEmbeddedOne) {
       {"sidi salim", {}, "eg", 5},
       {"sant julia de loria", {}, "AD", 3},
       {"alexandria", platform::map::LatLon{38.8, -77.0}, "", 4},
+      {"alexandria", platform::map::LatLon{45.9, -95.4}, "us", 6},
+      {"القاهرة", {}, "", 5},
+      {"Alexandira", {}, "", 5},
+      {"kairo", {}, "eg", 3},
       {"zzqqxx", {}, "", 10},
   };
   for (const GeocodeQuery& query : queries) {

@@ -29,6 +29,39 @@ TEST_F(PlaceTest, SearchMatchesPartOfTheNameWhateverItsCase) {
   EXPECT_EQ(first["dark_image"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
 }
 
+// The places' addresses carry their Arabic names: a text in Arabic letters finds them there,
+// with the Arabic letter forms folded as the geocoder folds them; a Latin text still matches
+// the names alone.
+TEST_F(PlaceTest, SearchFindsPlacesByTheArabicNamesInTheirAddresses) {
+  struct Case {
+    const char* text;
+    std::set<std::string> names;
+  };
+  const Case cases[] = {
+      {"المتحف المصري", {"Egyptian Museum"}},
+      {"المتحف المصرى", {"Egyptian Museum"}},             // alef maqsura for yaa
+      {"المتحف", {"Egyptian Museum"}},                    // part of the name
+      {"المُتحف المَصري", {"Egyptian Museum"}},             // vowel marks
+      {"الإسكندرية", {"Bibliotheca Alexandrina"}},        // in "مكتبة الإسكندرية"
+      {"مكتبة الاسكندريه", {"Bibliotheca Alexandrina"}},  // no hamza seat, taa marbuta as haa
+      {"الجامع الازهر", {"Al-Azhar Mosque"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", c.text}});
+    ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+    EXPECT_EQ(Names(answer), c.names);
+  }
+  // "Egypt" stands in every address, but a Latin text is looked for in the names only.
+  nlohmann::json latin = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Egypt"}});
+  ASSERT_EQ(latin["status_code"], "1") << latin.dump();
+  EXPECT_EQ(Names(latin), (std::set<std::string>{"Egyptian Museum", "Grand Egyptian Museum",
+                                                 "National Museum of Egyptian Civilization"}));
+  // An Arabic text that no name holds finds nothing.
+  nlohmann::json none = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "برج إيفل"}});
+  EXPECT_EQ(none["status_code"], "0") << none.dump();
+}
+
 TEST_F(PlaceTest, SearchThatFindsNothingRefusesWithAMessage) {
   for (const char* text : {"Eiffel Tower", "%", "_"}) {
     nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", text}});

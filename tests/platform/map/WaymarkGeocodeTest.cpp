@@ -57,13 +57,21 @@ TEST_F(WaymarkGeocode, PrintsOneTabSeparatedFeatureALineBestFirst) {
   EXPECT_EQ(lines[0][3], "EG");
   EXPECT_FALSE(lines[0][4].empty());
 
-  // --near picks which Alexandria leads; --limit how many lines there are.
-  const GeocodeRun near = Start({"geocode", "alexandria", "--near", "38.8,-77.0", "--limit", "4"});
+  // Without --near the most important Alexandria leads; --near orders those of one class
+  // (Louisiana's 47 thousand before Minnesota's 13 thousand, or the other way round beside
+  // Minnesota); --limit says how many lines there are.
+  const GeocodeRun us = Start({"geocode", "alexandria", "--country", "us", "--limit", "3"});
+  EXPECT_EQ(us.exitCode, 0) << us.err;
+  const auto usLines = Lines(us.out);
+  ASSERT_EQ(usLines.size(), 3U) << us.out;
+  EXPECT_EQ(usLines[0][1].substr(0, 3), "38.") << "Virginia's, the biggest";
+  EXPECT_EQ(usLines[1][1].substr(0, 3), "31.") << "Louisiana's";
+  const GeocodeRun near = Start({"geocode", "alexandria", "--near", "45.9,-95.4", "--country", "us", "--limit", "4"});
   EXPECT_EQ(near.exitCode, 0) << near.err;
   const auto nearLines = Lines(near.out);
   ASSERT_EQ(nearLines.size(), 4U) << near.out;
-  EXPECT_EQ(nearLines[0][3], "US");
   EXPECT_EQ(nearLines[0][1].substr(0, 3), "38.");
+  EXPECT_EQ(nearLines[1][1].substr(0, 3), "45.") << "Minnesota's";
   const GeocodeRun egypt = Start({"geocode", "--near=31.2,29.9", "alexandria", "--limit=1"});
   ASSERT_EQ(Lines(egypt.out).size(), 1U) << egypt.out << egypt.err;
   EXPECT_EQ(Lines(egypt.out)[0][3], "EG");
