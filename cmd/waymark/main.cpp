@@ -196,10 +196,12 @@ int main(int argc, char** argv) {
     }
     app::BackendSettings::Current().BASEURL = server.BaseUrl();
     app::BackendSettings::Current().probeUrl = server.ProbeUrl();
-    // Its base map, unless a tile server was named.
+    // Its base map, unless a tile server was named. Its tiles are kept in memory only: they are
+    // drawn on loopback by the server of this very build, and a copy kept between runs would
+    // show the old map for a week after the base map or its drawing changed.
     if (tileUrl.empty()) {
       scene::SetTileUrlTemplate(server.TileUrlTemplate());
-      scene::SetTileCacheFolder(platform::map::TileDiskFolder("embedded"));
+      scene::SetTileCacheFolder("");
     }
     std::cerr << "demo backend at " << server.BaseUrl() << "\n";
   }
