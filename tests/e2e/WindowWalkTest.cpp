@@ -4,6 +4,7 @@
 // what the window shows or what the scene holds. Without an X server the case is skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +27,9 @@
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/DropdownOverlay.h"
+#include "platform/render/MapLayer.h"
+#include "platform/render/SceneView.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "platform/ui/Dropdown.h"
@@ -257,11 +261,49 @@ class WindowWalk : public ::testing::Test {
 };
 
 TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
-  // Log in by typing, Enter in the password field pressing "Log in".
   ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kLogin)); })) << "no login form";
-  ClickOn(Screen(app::names::screen::kLogin) + "/Email");
+  const std::string login = Screen(app::names::screen::kLogin);
+
+  {
+    SCOPED_TRACE("the forgot-password panel's long answer wraps in its popup; Escape closes both");
+    ClickOn(login + "/ForgotButton");
+    ASSERT_TRUE(FramesUntil([&] { return Shown(login + "/ForgotPassword"); })) << "no forgot-password panel";
+    ClickOn(login + "/ForgotPassword/Email");
+    Type(server::kDemoEmail);
+    Key("Return");
+    platform::nav::Popup* message = Popup(app::names::popup::kInternet);
+    ASSERT_NE(message, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return message->IsShown() && !window.renderer()->layout().popups().empty(); }))
+        << "no answer";
+    Frames(2);
+    const platform::render::PopupPanel& card = window.renderer()->layout().popups().back();
+    // The answer takes several lines of the card, all inside it.
+    int textRows = 0, tallest = 0;
+    for (std::size_t i = card.firstRow; i < card.endRow; ++i) {
+      const UiRow& row = window.renderer()->layout().rows()[i];
+      if (row.kind != platform::render::RowKind::Label) continue;
+      ++textRows;
+      tallest = std::max(tallest, row.box.height);
+      EXPECT_GE(row.box.x, card.box.x);
+      EXPECT_LE(row.box.x + row.box.width, card.box.x + card.box.width);
+      EXPECT_GE(row.box.y, card.box.y);
+      EXPECT_LE(row.box.y + row.box.height, card.box.y + card.box.height) << "the text runs out of its card";
+    }
+    ASSERT_GT(textRows, 0);
+    const int line = platform::render::TextLayout::LineHeight(static_cast<int>(
+        std::lround(platform::render::UiLayout::FontPixels(17) * window.renderer()->layout().scale())));
+    EXPECT_GE(tallest, 2 * line) << "the answer is drawn on one line";
+    Key("Escape");
+    EXPECT_TRUE(FramesUntil([&] { return !message->IsShown(); })) << "Escape left the popup";
+    EXPECT_TRUE(Shown(login + "/ForgotPassword")) << "one Escape closed more than the popup";
+    Key("Escape");
+    EXPECT_TRUE(FramesUntil([&] { return !Shown(login + "/ForgotPassword"); })) << "Escape left the panel";
+  }
+
+  // Log in by typing, Enter in the password field pressing "Log in".
+  ClickOn(login + "/Email");
   Type(server::kDemoEmail);
-  ClickOn(Screen(app::names::screen::kLogin) + "/Password");
+  ClickOn(login + "/Password");
   Type(server::kDemoPassword);
   Key("Return");
   ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kMap)); })) << "the login never led to the map";
@@ -300,6 +342,28 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     const double moved = MovedDifference(before, after, dx, dy, left, top, right, bottom);
     EXPECT_LT(moved, 4.0) << "the tiles did not move with the pointer (unmoved: " << still << ")";
     EXPECT_LT(moved * 3, still) << "the picture did not move (moved: " << moved << ", unmoved: " << still << ")";
+  }
+
+  {
+    SCOPED_TRACE("the wheel zooms in closer, and the dot stays where its position lies on the tiles");
+    auto* map = Find("World/Map")->GetComponent<platform::map::MapComponent>();
+    auto* view = Find("Canvas")->GetComponent<platform::render::SceneView>();
+    GameObject* camera = Find("World/Main Camera");
+    ASSERT_TRUE(map && view && camera);
+    const float heightBefore = camera->transform().position().y;
+    // Around a point beside the dot, which then stays in view.
+    const Spot near = UserDot(OnScreen(), 0, 110, 360, 590);
+    ASSERT_GE(near.x, 0);
+    x->Wheel(shown, static_cast<int>(near.x) + 30, static_cast<int>(near.y) + 30, 4);
+    ASSERT_TRUE(FramesUntil([&] { return camera->transform().position().y < heightBefore * 0.8f; }))
+        << "the wheel did not bring the map closer";
+    Frames(3);
+    const platform::render::MapLayer::Drawn drawn = platform::render::MapLayer::ViewOf(*view, *map, 540, 960);
+    const platform::Vec2 expected = platform::render::MapLayer::Project(drawn, {kDemoLatitude, kDemoLongitude});
+    const Spot dot = UserDot(OnScreen(), 0, 110, 360, 590);
+    ASSERT_GE(dot.x, 0) << "the dot left the open map";
+    EXPECT_NEAR(dot.x, expected.x, 4);
+    EXPECT_NEAR(dot.y, expected.y, 4);
   }
 
   {
