@@ -1,5 +1,7 @@
 #include "server/HttpListener.h"
 
+#include <unistd.h>
+
 #include <boost/asio/ip/address.hpp>
 #include <utility>
 
@@ -9,6 +11,14 @@ namespace server {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+
+size_t DefaultMemoryBudget() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  constexpr size_t kFallback = size_t{1} << 30;
+  if (pages <= 0 || pageSize <= 0) return kFallback;
+  return static_cast<size_t>(pages) / 4 * static_cast<size_t>(pageSize);
+}
 
 bool HttpListener::State::Admit(const std::string& address) {
   std::lock_guard lock(mutex_);
@@ -60,13 +70,19 @@ void HttpListener::State::Accept() {
 HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick)
     : state_(std::make_shared<State>()) {
   state_->quick = std::move(quick);
+  if (limits.memoryBudgetBytes == 0) limits.memoryBudgetBytes = DefaultMemoryBudget();
   state_->limits = limits;
+  state_->budget = std::make_unique<ByteBudget>(limits.memoryBudgetBytes);
   state_->keepAliveValue = "timeout=" + std::to_string(limits.keepAlive.count()) + ", max=1000000";
   state_->handler = std::move(handler);
   state_->refusal = std::move(refusal);
 }
 
 HttpListener::~HttpListener() { Stop(); }
+
+size_t HttpListener::BufferedBytes() const { return state_->budget->Used(); }
+
+size_t HttpListener::MemoryBudget() const { return state_->budget->Limit(); }
 
 bool HttpListener::Start(const std::string& host, int port, std::string& error,
                          const std::function<void(int port)>& beforeServing) {
@@ -110,7 +126,19 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error,
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(limits.workers < 1 ? 1 : limits.workers));
   for (auto& io : s.ios) s.keepRunning.push_back(asio::make_work_guard(*io));
   s.Accept();
-  for (auto& io : s.ios) s.ioThreads.emplace_back([context = io.get()] { context->run(); });
+  for (auto& io : s.ios) {
+    s.ioThreads.emplace_back([context = io.get()] {
+      // A handler that throws (out of memory) drops the connection it served, whose last
+      // reference went with it; the thread goes on serving the others.
+      for (;;) {
+        try {
+          context->run();
+          return;
+        } catch (...) {
+        }
+      }
+    });
+  }
   return true;
 }
 

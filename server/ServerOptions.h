@@ -22,6 +22,13 @@ struct AbuseLimits {
   int signupsPerEmail = 3;
   int resetsPerAddress = 10;
   int resetsPerEmail = 3;
+  // Places one account may register from the map search, and visits it may book, in a day.
+  int placesPerDay = 20;
+  int bookingsPerDay = 20;
+  // Reward points one account may earn in a day by checking in at places registered from the
+  // map search. Anyone may register such a place anywhere and book it at once, so by default
+  // they earn nothing; curated places (QR, collectibles, categories) earn their points.
+  int mapPlacePointsPerDay = 0;
   // All stored uploads together (profile photos).
   std::uint64_t uploadQuotaBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
 };
@@ -55,6 +62,9 @@ struct ServerOptions {
   // Open connections one client address may hold, and all clients together.
   int maxConnectionsPerAddress = 64;
   int maxConnections = 8192;
+  // Request bodies and answers waiting for their clients, all connections together; 0 means a
+  // quarter of the machine's memory.
+  size_t memoryBudgetBytes = 0;
   AbuseLimits limits;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;

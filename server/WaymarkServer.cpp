@@ -84,6 +84,8 @@ const char* ErrorText(int status) {
       return "The request address is too long";
     case 415:
       return "Unsupported request body";
+    case 503:
+      return "The server is busy, please try again";
     default:
       return "The request could not be served";
   }
@@ -243,6 +245,7 @@ bool WaymarkServer::Start() {
   limits.maxBodyBytes = options_.maxBodyBytes;
   limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
   limits.maxConnections = options_.maxConnections;
+  limits.memoryBudgetBytes = options_.memoryBudgetBytes;
   http_ = std::make_unique<HttpListener>(
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
   // The public address names the port, which a port of 0 only has once bound; handlers read it.
@@ -262,6 +265,10 @@ bool WaymarkServer::Start() {
   }
   return true;
 }
+
+size_t WaymarkServer::BufferedBytes() const { return http_ ? http_->BufferedBytes() : 0; }
+
+size_t WaymarkServer::MemoryBudget() const { return http_ ? http_->MemoryBudget() : 0; }
 
 void WaymarkServer::Stop() {
   if (http_) http_->Stop();

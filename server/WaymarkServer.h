@@ -39,6 +39,9 @@ class WaymarkServer {
   std::string OutboxFolder() const;
   std::string PublicUrl() const { return publicUrl_; }
   const ServerOptions& Options() const { return options_; }
+  // Bytes of request bodies and answers the HTTP layer holds now, and the most it may hold.
+  size_t BufferedBytes() const;
+  size_t MemoryBudget() const;
 
  private:
   // Runs on a worker of the HTTP layer: finds the route and answers it.
