@@ -34,6 +34,7 @@ constexpr std::array<const char*, 9> kProfileFields = {"firstname",    "surname"
                                                        "email"};
 
 const char* kBadLogin = "Invalid e-mail address or password";
+const char* kNoDatabase = "The server cannot reach its database, please try again";
 const char* kEmailTaken = "This e-mail address is already registered";
 const char* kForgotAnswer =
     "If this e-mail address belongs to an account, password reset instructions have been sent to it";
@@ -164,11 +165,19 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
       hash = st.Text(1);
     }
   }
-  if (userId.empty()) {
-    Crypto::VerifyAgainstDummy(password);
-    return failed();
+  // The check waits its turn for a hashing slot without holding a database connection.
+  bool verified = false;
+  const bool known = !userId.empty();
+  if (!ctx.WithoutDatabase([&] {
+        if (known) {
+          verified = Crypto::VerifyPassword(hash, password);
+        } else {
+          Crypto::VerifyAgainstDummy(password);
+        }
+      })) {
+    return ApiReply::Refuse(kNoDatabase);
   }
-  if (!Crypto::VerifyPassword(hash, password)) return failed();
+  if (!verified) return failed();
   Throttle::Forget(ctx.db, "login", guesser);
   return LoginAnswer(ctx, userId, "Login successful");
 }
@@ -195,7 +204,8 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   }
   CheckPhotoPixels(photo);
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
-  auto hash = Crypto::HashPassword(password);
+  std::optional<std::string> hash;
+  if (!ctx.WithoutDatabase([&] { hash = Crypto::HashPassword(password); })) return ApiReply::Refuse(kNoDatabase);
   if (!hash) return ApiReply::Refuse("The account could not be created, please try again");
 
   std::string photoName;
@@ -331,8 +341,15 @@ nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInp
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     hash = st.Text(0);
   }
-  if (!Crypto::VerifyPassword(hash, oldPassword)) return ApiReply::Refuse("The old password is not correct");
-  auto newHash = Crypto::HashPassword(newPassword);
+  bool verified = false;
+  std::optional<std::string> newHash;
+  if (!ctx.WithoutDatabase([&] {
+        verified = Crypto::VerifyPassword(hash, oldPassword);
+        if (verified) newHash = Crypto::HashPassword(newPassword);
+      })) {
+    return ApiReply::Refuse(kNoDatabase);
+  }
+  if (!verified) return ApiReply::Refuse("The old password is not correct");
   if (!newHash) return ApiReply::Refuse("The password could not be changed, please try again");
   Transaction tx(ctx.db, "user:" + userId);
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");

@@ -65,6 +65,8 @@ std::string CommandLine::Usage() {
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
          "                      [--upload-quota-mb MB] [--memory-budget-mb MB]\n"
          "                      [--places-per-day N] [--bookings-per-day N] [--map-place-points-per-day N]\n"
+         "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
+         "                      [--tile-misses-per-second N] [--tile-cache-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
          "                      [--basemap PATH]\n"
          "       waymark-server qr --db LOCATION --out DIR\n"
@@ -89,10 +91,14 @@ std::string CommandLine::Usage() {
          "stored photos take at most 2048 MB. An account registers at most 20 places from the map search\n"
          "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
          "no points (--map-place-points-per-day: at most that many a day).\n"
+         "Per client address, in each process: 30 logins, sign-ups and password changes a minute, 5\n"
+         "/geocode searches and 20 freshly drawn tiles a second, each in bursts of twice that.\n"
          "One client address holds at most 64 open connections\n"
          "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n"
          "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"
-         "(a quarter of the machine's memory by default); past it requests are answered 503.\n";
+         "(a quarter of the machine's memory by default); past it requests are answered 503.\n"
+         "Tiles up to zoom 14 are kept on disk, at most --tile-cache-mb (1024) MB, the least recently\n"
+         "used removed first; deeper tiles are drawn for each request.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -181,6 +187,23 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
       {"--map-place-points-per-day", "WAYMARK_SERVER_MAP_PLACE_POINTS_PER_DAY",
        [](CommandLine& c, const std::string& v) {
          return ParseCount(v, c.options.limits.mapPlacePointsPerDay, 1000000);
+       }},
+      {"--password-checks-per-minute", "WAYMARK_SERVER_PASSWORD_CHECKS_PER_MINUTE",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.passwordChecksPerMinute, 1000000);
+       }},
+      {"--geocodes-per-second", "WAYMARK_SERVER_GEOCODES_PER_SECOND",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.geocodesPerSecond, 1000000); }},
+      {"--tile-misses-per-second", "WAYMARK_SERVER_TILE_MISSES_PER_SECOND",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.tileMissesPerSecond, 1000000);
+       }},
+      {"--tile-cache-mb", "WAYMARK_SERVER_TILE_CACHE_MB",
+       [](CommandLine& c, const std::string& v) {
+         std::uint64_t mb = 0;
+         if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
+         c.options.tileCacheBytes = mb * 1024 * 1024;
+         return true;
        }},
       {"--upload-quota-mb", "WAYMARK_SERVER_UPLOAD_QUOTA_MB",
        [](CommandLine& c, const std::string& v) {

@@ -29,6 +29,13 @@ struct AbuseLimits {
   // map search. Anyone may register such a place anywhere and book it at once, so by default
   // they earn nothing; curated places (QR, collectibles, categories) earn their points.
   int mapPlacePointsPerDay = 0;
+  // Rates per client address, counted in each process's memory so that a flood costs no
+  // database work: requests that check or set a password (login, sign-up, password change)
+  // a minute, /geocode searches a second, tiles drawn afresh (not in the cache) a second.
+  // Each allows a burst of as many at once as a minute's or a second's worth, times two.
+  int passwordChecksPerMinute = 30;
+  int geocodesPerSecond = 5;
+  int tileMissesPerSecond = 20;
   // All stored uploads together (profile photos).
   std::uint64_t uploadQuotaBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
 };
@@ -53,6 +60,8 @@ struct ServerOptions {
   std::string gazetteerPath;
   // The base map /tiles draws (cmd/waymark-basemap's file); empty or missing: /tiles answers 503.
   std::string baseMapPath;
+  // The tiles kept on disk under <dataDir>/tiles, at most this many bytes.
+  std::uint64_t tileCacheBytes = std::uint64_t{1024} * 1024 * 1024;
   int threads = 128;  // workers that run the requests' handlers, one database connection each
   int ioThreads = 4;  // threads that accept, read and write connections; they never block
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
