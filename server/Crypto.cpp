@@ -68,6 +68,11 @@ std::string Crypto::RandomHex(size_t bytes) {
   return ToHex(buf.data(), buf.size());
 }
 
+void Crypto::Wipe(std::string& secret) {
+  if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+  secret.clear();
+}
+
 bool Crypto::ConstantTimeEquals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   if (a.empty()) return true;

@@ -21,6 +21,9 @@ class Crypto {
   // Spends the same work as a real verification, so unknown accounts answer as slowly.
   static void VerifyAgainstDummy(std::string_view password);
   static std::string RandomHex(size_t bytes);
+  // Overwrites the text with zeros where it lies (a password once hashed), so that freed
+  // memory does not keep it.
+  static void Wipe(std::string& secret);
   static bool ConstantTimeEquals(std::string_view a, std::string_view b);
   // Keyless BLAKE2b digest in hex, for storing one-time tokens without their value.
   static std::string Digest(std::string_view data);

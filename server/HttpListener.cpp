@@ -5,6 +5,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <utility>
 
+#include "server/AddressRate.h"
 #include "server/HttpConnection.h"
 
 namespace server {
@@ -55,7 +56,8 @@ void HttpListener::State::Accept() {
     }
     boost::system::error_code peerError;
     tcp::endpoint peer = socket.remote_endpoint(peerError);
-    std::string address = peerError ? std::string() : peer.address().to_string();
+    // An IPv6 subscriber is given a whole /64: its addresses share one count.
+    std::string address = peerError ? std::string() : AddressRate::Key(peer.address().to_string());
     if (!peerError && self->Admit(address)) {
       // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
       socket.set_option(tcp::no_delay(true), peerError);

@@ -155,6 +155,8 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   // Hashed before the write lock is taken: argon2id takes longer than the whole transaction.
   std::optional<std::string> hash;
   const bool reconnected = ctx.WithoutDatabase([&] { hash = Crypto::HashPassword(password); });
+  Crypto::Wipe(password);
+  Crypto::Wipe(again);
   if (!reconnected || !hash) return Form(*reset, token, "The password could not be changed, please try again");
   const std::string now = Now(ctx);
   Transaction tx(ctx.db, "user:" + reset->userId);

@@ -102,6 +102,12 @@ const char* ErrorText(int status) {
 
 HttpResponse Refusal(int status) { return Json(status, ApiReply::Refuse(ErrorText(status))); }
 
+// Sets `path`'s mode to `mode` when it exists.
+void KeepPrivate(const std::string& path, std::filesystem::perms mode) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) std::filesystem::permissions(path, mode, ec);
+}
+
 HttpResponse TooMany() {
   HttpResponse answer = Refusal(429);
   answer.headers.emplace_back("Retry-After", "1");
@@ -202,6 +208,13 @@ bool WaymarkServer::Start() {
   if (options_.threads < 1) options_.threads = 1;
   if (!options_.clock) options_.clock = [] { return std::chrono::system_clock::now(); };
 
+  // The data folder holds the photos, the outbox and the tiles: the server's user's alone,
+  // whatever the process's umask (the embedded server runs inside the app).
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    KeepPrivate(options_.dataDir, std::filesystem::perms::owner_all);
+  }
   media_ = std::make_unique<MediaStore>();
   if (!media_->Open(options_.dataDir, error_)) return false;
   media_->SetQuota(options_.limits.uploadQuotaBytes);
@@ -217,6 +230,12 @@ bool WaymarkServer::Start() {
       return false;
     }
     sqlite_ = db.Dialect() == SqlDialect::kSqlite;
+    // SQLite gives its WAL and shared-memory files the database file's mode.
+    if (sqlite_) {
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        KeepPrivate(options_.dbPath + suffix, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      }
+    }
     if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
       error_ = "cannot seed the demo data: " + error_;
       return false;
@@ -248,7 +267,12 @@ bool WaymarkServer::Start() {
   mail.from = options_.smtpFrom;
   mail.queueLimit = options_.mailQueue;
   mailer_ = std::make_unique<Mailer>(mail);
-  if (!mailer_->Start(error_)) {
+  const bool mailing = mailer_->Start(error_);
+  for (const char* sub : {"", "tmp", "new", "cur"}) {
+    KeepPrivate((std::filesystem::path(OutboxFolder()) / sub).string(), std::filesystem::perms::owner_all);
+  }
+  KeepPrivate(media_->Folder(), std::filesystem::perms::owner_all);
+  if (!mailing) {
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
@@ -377,7 +401,10 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
   RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
-  return reply(route->endpoint(ctx, form));
+  nlohmann::json answer = route->endpoint(ctx, form);
+  // The form's text carried a password: it leaves no copy in freed memory.
+  if (route->checksPassword) Crypto::Wipe(request.body);
+  return reply(std::move(answer));
 }
 
 HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request) {
@@ -397,6 +424,8 @@ HttpResponse WaymarkServer::ServePicture(const std::string& name) {
   HttpResponse picture;
   picture.contentType = "image/png";
   picture.headers.emplace_back("Cache-Control", "public, max-age=3600");
+  // Stored uploads are pictures and nothing else: a browser must not guess otherwise.
+  picture.headers.emplace_back("X-Content-Type-Options", "nosniff");
   picture.body = std::move(*bytes);
   return picture;
 }
