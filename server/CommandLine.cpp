@@ -92,7 +92,7 @@ std::string CommandLine::Usage() {
          "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
          "no points (--map-place-points-per-day: at most that many a day).\n"
          "Per client address, in each process: 30 logins, sign-ups and password changes a minute, 5\n"
-         "/geocode searches and 20 freshly drawn tiles a second, each in bursts of twice that.\n"
+         "/geocode searches and 50 freshly drawn tiles a second, each in bursts of twice that.\n"
          "One client address holds at most 64 open connections\n"
          "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n"
          "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"

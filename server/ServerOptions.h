@@ -35,7 +35,7 @@ struct AbuseLimits {
   // Each allows a burst of as many at once as a minute's or a second's worth, times two.
   int passwordChecksPerMinute = 30;
   int geocodesPerSecond = 5;
-  int tileMissesPerSecond = 20;
+  int tileMissesPerSecond = 50;
   // All stored uploads together (profile photos).
   std::uint64_t uploadQuotaBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
 };
