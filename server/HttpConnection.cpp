@@ -66,13 +66,18 @@ HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::
       answerCharge_(state_->budget.get()),
       peer_(std::move(peer)) {}
 
-HttpConnection::~HttpConnection() { state_->Release(peer_); }
+HttpConnection::~HttpConnection() { state_->Release(peer_, this); }
 
 void HttpConnection::Start() { ReadHeader(); }
+
+void HttpConnection::Evict() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+}
 
 void HttpConnection::AwaitNextRequest() {
   // Bytes of a next request that came with the last one need no wait.
   if (buffer_.size() > 0) return ReadHeader();
+  state_->Waiting(shared_from_this());
   stream_.expires_after(state_->limits.keepAlive);
   stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
     if (ec) return self->Close();  // idle past the keep-alive time, or gone
@@ -82,6 +87,7 @@ void HttpConnection::AwaitNextRequest() {
 }
 
 void HttpConnection::ReadHeader() {
+  state_->Waiting(shared_from_this());
   parser_.emplace();
   parser_->get().body().charge = BudgetCharge(state_->budget.get());
   parser_->header_limit(static_cast<std::uint32_t>(state_->limits.maxHeaderBytes));
@@ -160,6 +166,7 @@ void HttpConnection::OnBody(beast::error_code ec) {
 }
 
 void HttpConnection::Handle() {
+  state_->Busy(this);
   stream_.expires_never();
   http::request<BudgetedBody> message = parser_->release();
   parser_.reset();

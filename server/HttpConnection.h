@@ -12,6 +12,7 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/ByteBudget.h"
@@ -87,6 +89,8 @@ struct BudgetedBody {
   };
 };
 
+class HttpConnection;
+
 struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpLimits limits;
   HttpHandler handler;
@@ -105,15 +109,26 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::vector<std::thread> ioThreads;
 
-  // Takes a place for a connection from `address` under both caps; false when it is over one.
-  bool Admit(const std::string& address);
-  void Release(const std::string& address);
+  // Takes a place for a connection from `address` under both caps; false when it is over its
+  // address's cap. At the total cap the connection that has waited longest on its client is
+  // put in `evicted` to be closed, and the newcomer takes its place.
+  bool Admit(const std::string& address, std::shared_ptr<HttpConnection>& evicted);
+  void Release(const std::string& address, HttpConnection* connection);
+  // A connection begins to wait on its client (for a header, a body, its next request), or
+  // stops waiting (its request is being handled or answered).
+  void Waiting(const std::shared_ptr<HttpConnection>& connection);
+  void Busy(HttpConnection* connection);
   void Accept();
 
  private:
+  struct Wait {
+    std::weak_ptr<HttpConnection> connection;
+    std::chrono::steady_clock::time_point since;
+  };
   std::mutex mutex_;
   std::map<std::string, int> perAddress_;
   int open_ = 0;
+  std::unordered_map<HttpConnection*, Wait> waiting_;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -124,6 +139,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   void Start();
+  // Closes the connection from any thread, on its own.
+  void Evict();
 
  private:
   using Parser = boost::beast::http::request_parser<BudgetedBody>;

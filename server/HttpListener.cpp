@@ -21,20 +21,42 @@ size_t DefaultMemoryBudget() {
   return static_cast<size_t>(pages) / 4 * static_cast<size_t>(pageSize);
 }
 
-bool HttpListener::State::Admit(const std::string& address) {
+bool HttpListener::State::Admit(const std::string& address, std::shared_ptr<HttpConnection>& evicted) {
   std::lock_guard lock(mutex_);
   int& mine = perAddress_[address];
-  if (open_ >= limits.maxConnections || mine >= limits.maxConnectionsPerAddress) {
-    if (mine == 0) perAddress_.erase(address);
-    return false;
+  if (mine >= limits.maxConnectionsPerAddress) return false;
+  if (open_ >= limits.maxConnections) {
+    // Clients that hold connections and send nothing must not lock out every new one: the
+    // connection that has waited longest on its client makes room.
+    auto oldest = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (oldest == waiting_.end() || it->second.since < oldest->second.since) oldest = it;
+    }
+    if (oldest != waiting_.end()) evicted = oldest->second.connection.lock();
+    if (!evicted) {
+      if (mine == 0) perAddress_.erase(address);
+      return false;
+    }
+    waiting_.erase(oldest);
   }
   ++mine;
   ++open_;
   return true;
 }
 
-void HttpListener::State::Release(const std::string& address) {
+void HttpListener::State::Waiting(const std::shared_ptr<HttpConnection>& connection) {
   std::lock_guard lock(mutex_);
+  waiting_[connection.get()] = Wait{connection, std::chrono::steady_clock::now()};
+}
+
+void HttpListener::State::Busy(HttpConnection* connection) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase(connection);
+}
+
+void HttpListener::State::Release(const std::string& address, HttpConnection* connection) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase(connection);
   auto it = perAddress_.find(address);
   if (it == perAddress_.end()) return;
   if (--it->second == 0) perAddress_.erase(it);
@@ -58,7 +80,9 @@ void HttpListener::State::Accept() {
     tcp::endpoint peer = socket.remote_endpoint(peerError);
     // An IPv6 subscriber is given a whole /64: its addresses share one count.
     std::string address = peerError ? std::string() : AddressRate::Key(peer.address().to_string());
-    if (!peerError && self->Admit(address)) {
+    std::shared_ptr<HttpConnection> evicted;
+    if (!peerError && self->Admit(address, evicted)) {
+      if (evicted) evicted->Evict();
       // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
       socket.set_option(tcp::no_delay(true), peerError);
       std::make_shared<HttpConnection>(self, std::move(socket), std::move(address))->Start();

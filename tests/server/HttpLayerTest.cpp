@@ -267,8 +267,15 @@ TEST_F(HttpLayerTest, ConnectionsAreCappedPerAddressAndInTotal) {
   EXPECT_EQ(answer->status, 200);
   RawConnection fifth(Address(5, 3), server_->Port());
   ASSERT_TRUE(fifth.Send("GET /ping HTTP/1.1\r\n"));  // open, half a header
+  // At the total cap a new client is served, and the connection that has waited longest on
+  // its client without sending a request makes room: many clients holding connections idle
+  // cannot lock every new one out.
   RawConnection sixth(Address(5, 4), server_->Port());
-  EXPECT_TRUE(sixth.ClosedWithin(seconds(5))) << "a sixth connection was kept over the total cap";
+  ASSERT_TRUE(sixth.Send(kPing));
+  auto served = sixth.Read();
+  ASSERT_TRUE(served) << "a new client was locked out at the total cap";
+  EXPECT_EQ(served->status, 200);
+  EXPECT_TRUE(held.front()->ClosedWithin(seconds(5))) << "the longest waiting connection was kept";
 
   // A place given back is a place to take again.
   held.front()->Close();
