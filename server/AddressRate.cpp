@@ -29,7 +29,12 @@ bool AddressRate::Allow(const std::string& address) {
   const auto now = clock_();
   const std::string key = Key(address);
   std::lock_guard lock(mutex_);
-  if (buckets_.size() > kPruneAbove) Prune(now);
+  // The sweep is bounded in time too: a table full of active addresses is swept once a
+  // second, not on every request.
+  if (buckets_.size() > kPruneAbove && now - pruned_ >= std::chrono::seconds(1)) {
+    Prune(now);
+    pruned_ = now;
+  }
   auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
   Bucket& bucket = it->second;
   if (!fresh) {

@@ -35,6 +35,7 @@ class AddressRate {
   Clock clock_;
   std::mutex mutex_;
   std::unordered_map<std::string, Bucket> buckets_;
+  std::chrono::steady_clock::time_point pruned_{};
 };
 
 }  // namespace server
