@@ -179,8 +179,13 @@ void HttpConnection::Handle() {
   auto contentType = message.find(http::field::content_type);
   if (contentType != message.end()) request.contentType = std::string(View(contentType->value()));
   request.body = std::move(message.body().text);
-  // The body's bytes stay counted until the handler is done with them.
+  // The body's bytes stay counted until the handler is done with them, twice over: the
+  // handler reads a form into fields of its own beside the text.
   BudgetCharge bodyCharge = std::move(message.body().charge);
+  if (!bodyCharge.Resize(2 * request.body.size())) {
+    drainLeft_ = 0;
+    return Refuse(503);
+  }
   request.peer = peer_;
   bool keepAlive = message.keep_alive();
   bool headOnly = message.method() == http::verb::head;

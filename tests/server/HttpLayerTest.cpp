@@ -468,6 +468,13 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
     EXPECT_EQ(refused->status, 503);
     EXPECT_NE(refused->head.find("Connection: close\r\n"), std::string::npos);
     EXPECT_EQ(refused->body, R"({"message":"The server is busy, please try again","status_code":"0"})");
+    // A whole body is counted twice while its handler runs: the form it is read into too.
+    RawConnection whole(Address(9, 4), server_->Port());
+    const std::string twoMiB(2 * kMiB, 'a');
+    whole.Send(BodyHead(twoMiB.size()) + twoMiB);
+    auto wholeRefused = whole.Read(seconds(20));
+    ASSERT_TRUE(wholeRefused);
+    EXPECT_EQ(wholeRefused->status, 503);
     auto ping = Ping(Address(9, 3));
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->status, 200);
