@@ -111,11 +111,12 @@ TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
 }
 
 TEST_F(GeocodeServer, OneAddressSearchesAtABoundedRate) {
-  // Two a second, in a burst of four: a flood from one address is answered 429 at once.
-  Start(WM_GAZETTEER_INDEX, 2);
+  // One a second, in a burst of two: a flood from one address is answered 429 at once.
+  Start(WM_GAZETTEER_INDEX, 1);
+  constexpr int kSent = 20;
   int served = 0;
   int refused = 0;
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < kSent; ++i) {
     auto res = client_->Get("/geocode?q=aswan");
     ASSERT_TRUE(res);
     if (res->status == 429) {
@@ -127,9 +128,9 @@ TEST_F(GeocodeServer, OneAddressSearchesAtABoundedRate) {
     }
   }
   // A burst's worth, and whatever refilled while the requests ran.
-  EXPECT_GE(served, 4);
-  EXPECT_LT(served, 12);
-  EXPECT_EQ(served + refused, 12);
+  EXPECT_GE(served, 2);
+  EXPECT_GE(refused, 1);
+  EXPECT_EQ(served + refused, kSent);
 }
 
 TEST_F(GeocodeServer, WithoutAnIndexAnswers503) {
