@@ -34,6 +34,7 @@ constexpr std::array<const char*, 9> kProfileFields = {"firstname",    "surname"
                                                        "email"};
 
 const char* kBadLogin = "Invalid e-mail address or password";
+const char* kNoDatabase = "The server cannot reach its database, please try again";
 const char* kEmailTaken = "This e-mail address is already registered";
 const char* kForgotAnswer =
     "If this e-mail address belongs to an account, password reset instructions have been sent to it";
@@ -53,17 +54,18 @@ std::optional<std::string> TooLongField(const FormInput& form) {
 struct Photo {
   const std::string* bytes = nullptr;  // null: no picture sent
   PngCodec::Check check = PngCodec::Check::kValid;
+  std::string clean;  // once its pixels are checked: the picture encoded afresh, what is stored
 };
 
 Photo ReadPhotoHeader(const FormInput& form) {
   const FormInput::FilePart* part = form.File("profile_photo");
   if (part == nullptr || part->content.empty()) return {};
-  return Photo{&part->content, PngCodec::CheckHeader(part->content, kMaxPhotoSide)};
+  return Photo{&part->content, PngCodec::CheckHeader(part->content, kMaxPhotoSide), {}};
 }
 
 void CheckPhotoPixels(Photo& photo) {
   if (photo.bytes != nullptr && photo.check == PngCodec::Check::kValid) {
-    photo.check = PngCodec::CheckPicture(*photo.bytes, kMaxPhotoSide);
+    photo.check = PngCodec::CheckAndReencode(*photo.bytes, kMaxPhotoSide, photo.clean);
   }
 }
 
@@ -164,11 +166,20 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
       hash = st.Text(1);
     }
   }
-  if (userId.empty()) {
-    Crypto::VerifyAgainstDummy(password);
-    return failed();
+  // The check waits its turn for a hashing slot without holding a database connection.
+  bool verified = false;
+  const bool known = !userId.empty();
+  if (!ctx.WithoutDatabase([&] {
+        if (known) {
+          verified = Crypto::VerifyPassword(hash, password);
+        } else {
+          Crypto::VerifyAgainstDummy(password);
+        }
+      })) {
+    return ApiReply::Refuse(kNoDatabase);
   }
-  if (!Crypto::VerifyPassword(hash, password)) return failed();
+  Crypto::Wipe(password);
+  if (!verified) return failed();
   Throttle::Forget(ctx.db, "login", guesser);
   return LoginAnswer(ctx, userId, "Login successful");
 }
@@ -195,14 +206,17 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   }
   CheckPhotoPixels(photo);
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
-  auto hash = Crypto::HashPassword(password);
+  std::optional<std::string> hash;
+  const bool reconnected = ctx.WithoutDatabase([&] { hash = Crypto::HashPassword(password); });
+  Crypto::Wipe(password);
+  if (!reconnected) return ApiReply::Refuse(kNoDatabase);
   if (!hash) return ApiReply::Refuse("The account could not be created, please try again");
 
   std::string photoName;
   if (photo.bytes != nullptr) {
-    if (!ctx.media.HasRoomFor(photo.bytes->size()))
+    if (!ctx.media.HasRoomFor(photo.clean.size()))
       return ApiReply::Refuse("The server has no room for more photos, please try again later");
-    auto stored = ctx.media.StoreNew("profile", *photo.bytes);
+    auto stored = ctx.media.StoreNew("profile", photo.clean);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     photoName = *stored;
   }
@@ -256,9 +270,9 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
   std::string newPhoto;
   if (photo.bytes != nullptr) {
-    if (!ctx.media.HasRoomFor(photo.bytes->size()))
+    if (!ctx.media.HasRoomFor(photo.clean.size()))
       return ApiReply::Refuse("The server has no room for more photos, please try again later");
-    auto stored = ctx.media.StoreNew("profile", *photo.bytes);
+    auto stored = ctx.media.StoreNew("profile", photo.clean);
     if (!stored) return ApiReply::Refuse("The profile photo could not be stored, please try again");
     newPhoto = *stored;
   }
@@ -331,13 +345,26 @@ nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInp
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     hash = st.Text(0);
   }
-  if (!Crypto::VerifyPassword(hash, oldPassword)) return ApiReply::Refuse("The old password is not correct");
-  auto newHash = Crypto::HashPassword(newPassword);
+  bool verified = false;
+  std::optional<std::string> newHash;
+  if (!ctx.WithoutDatabase([&] {
+        verified = Crypto::VerifyPassword(hash, oldPassword);
+        if (verified) newHash = Crypto::HashPassword(newPassword);
+        Crypto::Wipe(oldPassword);
+        Crypto::Wipe(newPassword);
+      })) {
+    return ApiReply::Refuse(kNoDatabase);
+  }
+  if (!verified) return ApiReply::Refuse("The old password is not correct");
   if (!newHash) return ApiReply::Refuse("The password could not be changed, please try again");
   Transaction tx(ctx.db, "user:" + userId);
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, *newHash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, userId);
-  if (!tx.Ok() || !update.Run() || !tx.Commit()) {
+  // Reset links asked for before were meant for the old password: one in a mailbox someone
+  // else reads must not undo this change.
+  Statement links = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE user_id = ?1 AND used = 0");
+  links.Bind(1, userId);
+  if (!tx.Ok() || !update.Run() || !links.Run() || !tx.Commit()) {
     return ApiReply::Refuse("The password could not be changed, please try again");
   }
   return ApiReply::Accept("Password changed successfully");

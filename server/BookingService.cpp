@@ -1,5 +1,6 @@
 #include "server/BookingService.h"
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <variant>
@@ -10,11 +11,16 @@
 #include "server/FormInput.h"
 #include "server/Records.h"
 #include "server/RequestContext.h"
+#include "server/Throttle.h"
 
 namespace server {
 namespace {
 
 constexpr int64_t kSlotMinutes = 60;
+// Slots begin on the hour or the half hour, the only minutes the phone offers: a slot cannot
+// be made to begin this very minute, to be checked in at right away.
+constexpr int kSlotStep = 30;
+constexpr int64_t kDaySeconds = int64_t{24} * 3600;
 
 struct Slot {
   std::string userId;
@@ -62,6 +68,7 @@ std::variant<Slot, nlohmann::json> ReadSlot(RequestContext& ctx, const FormInput
   if (!date) return ApiReply::Refuse("Please choose a valid date");
   auto start = ParseClockMinutes(form.Trimmed("start_time"));
   if (!start) return ApiReply::Refuse("Please choose a valid start time");
+  if (*start % kSlotStep != 0) return ApiReply::Refuse("Please choose a start time on the hour or the half hour");
   if (!ParseClockMinutes(form.Trimmed("end_time"))) return ApiReply::Refuse("Please choose a valid end time");
   // A slot is always one hour from its start; the end time only confirms the form.
   slot.start = DaysFromCivil(date->year, date->month, date->day) * 1440 + *start;
@@ -123,6 +130,13 @@ nlohmann::json BookingService::PlaceOrder(RequestContext& ctx, const FormInput& 
   Transaction tx(ctx.db, "user:" + slot.userId);
   if (!tx.Ok()) return ApiReply::Refuse("The order could not be placed, please try again");
   if (UserHolds(ctx.db, slot)) return ApiReply::Refuse("You have already booked this time slot");
+  const int64_t nowEpoch = std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();
+  if (Throttle::Count(ctx.db, "booking", slot.userId, nowEpoch - kDaySeconds) >= ctx.limits.bookingsPerDay) {
+    return ApiReply::Refuse("You have booked as many visits as you can today, please try again tomorrow");
+  }
+  if (!Throttle::Record(ctx.db, "booking", slot.userId, nowEpoch)) {
+    return ApiReply::Refuse("The order could not be placed, please try again");
+  }
   Statement insert = ctx.db.Prepare(
       "INSERT INTO orders (user_id, place_id, order_type, slot_start, slot_end, date, start_time, end_time, "
       "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");

@@ -29,6 +29,7 @@ struct Target {
   double lat = 0;
   double lng = 0;
   int64_t reward = 0;
+  bool mapPlace = false;  // registered from the map search by some user, not curated
 };
 
 std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key) {
@@ -38,10 +39,13 @@ std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key
     if (!numericId) return std::nullopt;
   }
   const char* sql =
-      kind == Kind::kQr            ? "SELECT p.id, p.name, p.lat, p.lng, p.reward_point FROM qr_codes q JOIN places p"
-                                     " ON p.id = q.place_id WHERE q.code = ?1"
-      : kind == Kind::kCollectable ? "SELECT id, name, lat, lng, reward_point FROM collectibles WHERE id = ?1"
-                                   : "SELECT id, name, lat, lng, reward_point FROM places WHERE id = ?1";
+      kind == Kind::kQr
+          ? "SELECT p.id, p.name, p.lat, p.lng, p.reward_point, CASE WHEN p.place_type = 'google' THEN 1 ELSE 0 END"
+            " FROM qr_codes q JOIN places p ON p.id = q.place_id WHERE q.code = ?1"
+      : kind == Kind::kCollectable
+          ? "SELECT id, name, lat, lng, reward_point, 0 FROM collectibles WHERE id = ?1"
+          : "SELECT id, name, lat, lng, reward_point, CASE WHEN place_type = 'google' THEN 1 ELSE 0 END"
+            " FROM places WHERE id = ?1";
   Statement st = db.Prepare(sql);
   if (kind == Kind::kQr) {
     st.Bind(1, key);
@@ -49,7 +53,7 @@ std::optional<Target> FindTarget(Database& db, Kind kind, const std::string& key
     st.Bind(1, *numericId);
   }
   if (!st.Step()) return std::nullopt;
-  return Target{kind, st.Int(0), st.Text(1), st.Real(2), st.Real(3), st.Int(4)};
+  return Target{kind, st.Int(0), st.Text(1), st.Real(2), st.Real(3), st.Int(4), st.Int(5) != 0};
 }
 
 // Whether the user holds a booking at the place whose slot covers `nowMinutes` (local
@@ -83,6 +87,20 @@ std::optional<nlohmann::json> TooFastSinceLast(Database& db, const std::string& 
                           " min ago: nobody travels that fast (over " +
                           std::to_string(static_cast<int>(CheckinService::kMaxTravelKmPerHour)) +
                           " km/h), so this check-in is refused");
+}
+
+// What a check-in at `target` earns today: a place registered from the map search earns only
+// what is left of the day's allowance for such places, since anyone can make one anywhere.
+int64_t EarnedPoints(Database& db, const Target& target, const std::string& userId, const std::string& day,
+                     int64_t allowance) {
+  if (!target.mapPlace) return target.reward;
+  if (allowance <= 0) return 0;
+  Statement st = db.Prepare(
+      "SELECT COALESCE(SUM(c.reward_point), 0) FROM checkins c JOIN places p ON p.id = c.place_id"
+      " WHERE c.user_id = ?1 AND c.day = ?2 AND p.place_type = 'google'");
+  st.Bind(1, userId).Bind(2, day);
+  const int64_t earned = st.Step() ? st.Int(0) : allowance;
+  return std::clamp<int64_t>(allowance - earned, 0, target.reward);
 }
 
 std::string ClientText(const FormInput& form, const char* name) {
@@ -159,6 +177,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   if (!tx.Ok()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
   // Read under the write lock, so two check-ins sent at once cannot both pass.
   if (auto refusal = TooFastSinceLast(ctx.db, userId, *lat, *lng, nowEpoch)) return *refusal;
+  const int64_t reward = EarnedPoints(ctx.db, *target, userId, day, ctx.limits.mapPlacePointsPerDay);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO checkins (user_id, place_id, collectible_id, kind, day, checked_at, lat, lng, reward_point, "
       "client_date, client_time, checked_epoch) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
@@ -168,7 +187,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   } else {
     insert.Bind(2, target->id).BindNull(3);
   }
-  insert.Bind(4, kindText).Bind(5, day).Bind(6, stamp).Bind(7, *lat).Bind(8, *lng).Bind(9, target->reward);
+  insert.Bind(4, kindText).Bind(5, day).Bind(6, stamp).Bind(7, *lat).Bind(8, *lng).Bind(9, reward);
   insert.Bind(10, ClientText(form, "current_date")).Bind(11, ClientText(form, "current_time")).Bind(12, nowEpoch);
   if (!insert.Run()) {
     if (insert.ConstraintViolated()) return alreadyToday();
@@ -188,7 +207,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
     ok = visit.Run();
   }
   if (!ok || !tx.Commit()) return ApiReply::Refuse("The check-in could not be recorded, please try again");
-  std::string points = std::to_string(target->reward) + " reward points";
+  std::string points = std::to_string(reward) + " reward points";
   if (kind == Kind::kCollectable) return ApiReply::Accept("You collected " + target->name + ": " + points);
   return ApiReply::Accept("Checked in at " + target->name + ": " + points);
 }

@@ -37,6 +37,15 @@ bool ParseLimit(const std::string& text, T& limit, T most) {
   return true;
 }
 
+// A count that may be 0: a whole number from 0 to `most`.
+bool ParseCount(const std::string& text, int& count, int most) {
+  int value = -1;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > most) return false;
+  count = value;
+  return true;
+}
+
 // The files the build writes next to the binaries: the gazetteer index, the base map.
 std::string NextToBinary(const char* fileName) {
   std::error_code error;
@@ -54,7 +63,10 @@ std::string CommandLine::Usage() {
          "                      [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
-         "                      [--upload-quota-mb MB]\n"
+         "                      [--upload-quota-mb MB] [--memory-budget-mb MB]\n"
+         "                      [--places-per-day N] [--bookings-per-day N] [--map-place-points-per-day N]\n"
+         "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
+         "                      [--tile-misses-per-second N] [--tile-cache-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
          "                      [--basemap PATH]\n"
          "       waymark-server qr --db LOCATION --out DIR\n"
@@ -76,8 +88,17 @@ std::string CommandLine::Usage() {
          "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
          "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
-         "stored photos take at most 2048 MB. One client address holds at most 64 open connections\n"
-         "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n";
+         "stored photos take at most 2048 MB. An account registers at most 20 places from the map search\n"
+         "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
+         "no points (--map-place-points-per-day: at most that many a day).\n"
+         "Per client address, in each process: 30 logins, sign-ups and password changes a minute, 5\n"
+         "/geocode searches and 50 freshly drawn tiles a second, each in bursts of twice that.\n"
+         "One client address holds at most 64 open connections\n"
+         "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n"
+         "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"
+         "(a quarter of the machine's memory by default); past it requests are answered 503.\n"
+         "Tiles up to zoom 14 are kept on disk, at most --tile-cache-mb (1024) MB, the least recently\n"
+         "used removed first; deeper tiles are drawn for each request.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -159,6 +180,31 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerAddress, 1000000); }},
       {"--resets-per-email", "WAYMARK_SERVER_RESETS_PER_EMAIL",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerEmail, 1000000); }},
+      {"--places-per-day", "WAYMARK_SERVER_PLACES_PER_DAY",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.placesPerDay, 1000000); }},
+      {"--bookings-per-day", "WAYMARK_SERVER_BOOKINGS_PER_DAY",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.bookingsPerDay, 1000000); }},
+      {"--map-place-points-per-day", "WAYMARK_SERVER_MAP_PLACE_POINTS_PER_DAY",
+       [](CommandLine& c, const std::string& v) {
+         return ParseCount(v, c.options.limits.mapPlacePointsPerDay, 1000000);
+       }},
+      {"--password-checks-per-minute", "WAYMARK_SERVER_PASSWORD_CHECKS_PER_MINUTE",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.passwordChecksPerMinute, 1000000);
+       }},
+      {"--geocodes-per-second", "WAYMARK_SERVER_GEOCODES_PER_SECOND",
+       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.geocodesPerSecond, 1000000); }},
+      {"--tile-misses-per-second", "WAYMARK_SERVER_TILE_MISSES_PER_SECOND",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.tileMissesPerSecond, 1000000);
+       }},
+      {"--tile-cache-mb", "WAYMARK_SERVER_TILE_CACHE_MB",
+       [](CommandLine& c, const std::string& v) {
+         std::uint64_t mb = 0;
+         if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
+         c.options.tileCacheBytes = mb * 1024 * 1024;
+         return true;
+       }},
       {"--upload-quota-mb", "WAYMARK_SERVER_UPLOAD_QUOTA_MB",
        [](CommandLine& c, const std::string& v) {
          std::uint64_t mb = 0;
@@ -175,6 +221,13 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) {
          c.options.smtpFrom = v;
          return !v.empty();
+       }},
+      {"--memory-budget-mb", "WAYMARK_SERVER_MEMORY_BUDGET_MB",
+       [](CommandLine& c, const std::string& v) {
+         size_t mb = 0;
+         if (!ParseLimit<size_t>(v, mb, size_t{1} << 24)) return false;
+         c.options.memoryBudgetBytes = mb * 1024 * 1024;
+         return true;
        }},
       {"--basemap", "WAYMARK_SERVER_BASEMAP",
        [](CommandLine& c, const std::string& v) {

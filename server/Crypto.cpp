@@ -2,25 +2,19 @@
 
 #include <sodium.h>
 
-#include <mutex>
-#include <semaphore>
 #include <vector>
+
+#include "server/JobSlots.h"
 
 namespace server {
 namespace {
 
-std::counting_semaphore<64>& HashSlots() {
-  static std::counting_semaphore<64> slots(4);
+// Four hashes at once (19 MiB each), and 32 more waiting; a login past that is answered
+// "busy" at once instead of holding a request thread in the queue.
+JobSlots& HashSlots() {
+  static JobSlots slots(Crypto::kHashesAtOnce, Crypto::kHashesWaiting);
   return slots;
 }
-
-class SlotGuard {
- public:
-  SlotGuard() { HashSlots().acquire(); }
-  ~SlotGuard() { HashSlots().release(); }
-  SlotGuard(const SlotGuard&) = delete;
-  SlotGuard& operator=(const SlotGuard&) = delete;
-};
 
 std::string ToHex(const unsigned char* data, size_t size) {
   std::string out(size * 2 + 1, '\0');
@@ -45,17 +39,18 @@ bool Crypto::Init() {
 std::optional<std::string> Crypto::HashPassword(std::string_view password) {
   if (!Init()) return std::nullopt;
   char out[crypto_pwhash_STRBYTES];
-  SlotGuard slot;
-  if (crypto_pwhash_str(out, password.data(), password.size(), kOpsLimit, kMemLimit) != 0) {
-    return std::nullopt;
-  }
+  int result = -1;
+  HashSlots().RunOrThrow(
+      [&] { result = crypto_pwhash_str(out, password.data(), password.size(), kOpsLimit, kMemLimit); });
+  if (result != 0) return std::nullopt;
   return std::string(out);
 }
 
 bool Crypto::VerifyPassword(const std::string& hash, std::string_view password) {
   if (!Init() || hash.empty() || hash.size() >= crypto_pwhash_STRBYTES) return false;
-  SlotGuard slot;
-  return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+  int result = -1;
+  HashSlots().RunOrThrow([&] { result = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()); });
+  return result == 0;
 }
 
 void Crypto::VerifyAgainstDummy(std::string_view password) {
@@ -71,6 +66,11 @@ std::string Crypto::RandomHex(size_t bytes) {
   std::vector<unsigned char> buf(bytes);
   randombytes_buf(buf.data(), buf.size());
   return ToHex(buf.data(), buf.size());
+}
+
+void Crypto::Wipe(std::string& secret) {
+  if (!secret.empty()) sodium_memzero(secret.data(), secret.size());
+  secret.clear();
 }
 
 bool Crypto::ConstantTimeEquals(std::string_view a, std::string_view b) {

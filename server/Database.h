@@ -48,6 +48,9 @@ class Database {
   // The SQLite connection underneath (checkpoints, backups), or null on PostgreSQL.
   sqlite3* SqliteHandle() const { return connection_ ? connection_->SqliteHandle() : nullptr; }
   StorageConnection& Connection() { return *connection_; }
+  // Trades connections with `other`: a pool lends a request's connection out while the
+  // request waits without it, and hands it one back later under the same object.
+  void SwapConnection(Database& other) noexcept { connection_.swap(other.connection_); }
 
  private:
   friend class Transaction;

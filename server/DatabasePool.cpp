@@ -3,7 +3,23 @@
 namespace server {
 
 DatabasePool::Lease::~Lease() {
-  if (pool_ != nullptr && db_ != nullptr) pool_->Release(std::move(db_));
+  if (pool_ != nullptr && db_ != nullptr && db_->IsOpen()) pool_->Release(std::move(db_));
+}
+
+void DatabasePool::Lease::Pause() {
+  if (pool_ == nullptr || db_ == nullptr || !db_->IsOpen()) return;
+  auto parked = std::make_unique<Database>();
+  parked->SwapConnection(*db_);
+  pool_->Release(std::move(parked));
+}
+
+bool DatabasePool::Lease::Resume() {
+  if (db_ == nullptr) return false;
+  if (db_->IsOpen() || pool_ == nullptr) return db_->IsOpen();
+  Lease other = pool_->Acquire();
+  if (!other) return false;
+  db_->SwapConnection(*other.db_);
+  return true;  // `other` now holds the empty object, which goes nowhere
 }
 
 DatabasePool::DatabasePool(std::string path, size_t maxConnections)
@@ -28,6 +44,11 @@ DatabasePool::Lease DatabasePool::Acquire() {
     return Lease(this, nullptr);
   }
   return Lease(this, std::move(db));
+}
+
+size_t DatabasePool::Idle() {
+  std::lock_guard lock(mutex_);
+  return idle_.size();
 }
 
 void DatabasePool::Release(std::unique_ptr<Database> db) {

@@ -26,6 +26,11 @@ class DatabasePool {
     Database* operator->() const { return db_.get(); }
     Database& operator*() const { return *db_; }
     explicit operator bool() const { return db_ != nullptr; }
+    // Gives the connection back to the pool while the holder waits on something else (a
+    // password hash), and takes one again, into the same Database object, after. Resume is
+    // false when no connection could be had; the lease is then empty of one.
+    void Pause();
+    bool Resume();
 
    private:
     DatabasePool* pool_;
@@ -35,6 +40,8 @@ class DatabasePool {
   DatabasePool(std::string path, size_t maxConnections);
   // Borrows a connection, opening a new one while fewer than the maximum exist; empty on error.
   Lease Acquire();
+  // Connections open and not lent out now.
+  size_t Idle();
 
  private:
   void Release(std::unique_ptr<Database> db);

@@ -61,15 +61,23 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 }  // namespace
 
 HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer)
-    : state_(std::move(state)), stream_(std::move(socket)), peer_(std::move(peer)) {}
+    : state_(std::move(state)),
+      stream_(std::move(socket)),
+      answerCharge_(state_->budget.get()),
+      peer_(std::move(peer)) {}
 
-HttpConnection::~HttpConnection() { state_->Release(peer_); }
+HttpConnection::~HttpConnection() { state_->Release(peer_, this); }
 
 void HttpConnection::Start() { ReadHeader(); }
+
+void HttpConnection::Evict() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] { self->Close(); });
+}
 
 void HttpConnection::AwaitNextRequest() {
   // Bytes of a next request that came with the last one need no wait.
   if (buffer_.size() > 0) return ReadHeader();
+  state_->Waiting(shared_from_this());
   stream_.expires_after(state_->limits.keepAlive);
   stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
     if (ec) return self->Close();  // idle past the keep-alive time, or gone
@@ -79,7 +87,9 @@ void HttpConnection::AwaitNextRequest() {
 }
 
 void HttpConnection::ReadHeader() {
+  state_->Waiting(shared_from_this());
   parser_.emplace();
+  parser_->get().body().charge = BudgetCharge(state_->budget.get());
   parser_->header_limit(static_cast<std::uint32_t>(state_->limits.maxHeaderBytes));
   // The body's limit is checked once the header is in, against its Content-Length, so that the
   // refusal can say "too large"; the parser's own limit then guards a chunked body.
@@ -135,6 +145,13 @@ void HttpConnection::ReadBody() {
 }
 
 void HttpConnection::OnBody(beast::error_code ec) {
+  if (parser_->get().body().overBudget) {
+    // The server holds as much as it may: this request is refused, and its client may retry.
+    drainLeft_ = state_->limits.maxBodyBytes;
+    return Refuse(503);
+  }
+  // The body's memory could not be had: this connection ends, the others go on.
+  if (ec == http::error::buffer_overflow) return Close();
   if (ec == http::error::body_limit) {
     drainLeft_ = 2 * state_->limits.maxBodyBytes;
     return Refuse(413);
@@ -149,8 +166,9 @@ void HttpConnection::OnBody(beast::error_code ec) {
 }
 
 void HttpConnection::Handle() {
+  state_->Busy(this);
   stream_.expires_never();
-  http::request<http::string_body> message = parser_->release();
+  http::request<BudgetedBody> message = parser_->release();
   parser_.reset();
   HttpRequest request;
   request.method = std::string(View(message.method_string()));
@@ -160,7 +178,14 @@ void HttpConnection::Handle() {
   if (question != std::string_view::npos) request.query = std::string(target.substr(question + 1));
   auto contentType = message.find(http::field::content_type);
   if (contentType != message.end()) request.contentType = std::string(View(contentType->value()));
-  request.body = std::move(message.body());
+  request.body = std::move(message.body().text);
+  // The body's bytes stay counted until the handler is done with them, twice over: the
+  // handler reads a form into fields of its own beside the text.
+  BudgetCharge bodyCharge = std::move(message.body().charge);
+  if (!bodyCharge.Resize(2 * request.body.size())) {
+    drainLeft_ = 0;
+    return Refuse(503);
+  }
   request.peer = peer_;
   bool keepAlive = message.keep_alive();
   bool headOnly = message.method() == http::verb::head;
@@ -175,21 +200,29 @@ void HttpConnection::Handle() {
   }
   // The handler may block on the database: it runs on a worker, and the answer comes back to
   // this connection's I/O thread to be written.
-  asio::post(
-      *state_->workers, [self = shared_from_this(), request = std::move(request), keepAlive, headOnly]() mutable {
-        HttpResponse answer;
-        try {
-          answer = self->state_->handler(request);
-        } catch (...) {
-          answer = self->state_->refusal(500);
-        }
-        asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
-          self->Answer(std::move(answer), keepAlive, headOnly);
-        });
+  asio::post(*state_->workers, [self = shared_from_this(), request = std::move(request),
+                                bodyCharge = std::move(bodyCharge), keepAlive, headOnly]() mutable {
+    // Nothing may leave a worker's task: an exception there would end the process.
+    try {
+      HttpResponse answer;
+      try {
+        answer = self->state_->handler(request);
+      } catch (...) {
+        answer = self->state_->refusal(500);
+      }
+      request = {};
+      bodyCharge.Clear();
+      asio::post(self->stream_.get_executor(), [self, answer = std::move(answer), keepAlive, headOnly]() mutable {
+        self->Answer(std::move(answer), keepAlive, headOnly);
       });
+    } catch (...) {
+      // Out of memory for the answer: the connection ends, on its own thread.
+      asio::post(self->stream_.get_executor(), [self] { self->Close(); });
+    }
+  });
 }
 
-void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) {
+void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly, bool charged) {
   // Header lines in name order, as clients of this server have always seen them.
   std::vector<std::pair<std::string, std::string>> lines = std::move(answer.headers);
   if (keepAlive) {
@@ -217,6 +250,20 @@ void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly) 
   }
   head_ += "\r\n";
   body_ = headOnly ? std::string() : std::move(answer.body);
+  if (charged && !answerCharge_.Resize(head_.size() + body_.size())) {
+    // Answers waiting for slow readers hold as much as the server may give them: this one
+    // is refused. The refusal is small and goes out without a charge.
+    answerCharge_.Clear();
+    head_.clear();
+    body_.clear();
+    HttpResponse busy;
+    try {
+      busy = state_->refusal(503);
+    } catch (...) {
+      busy.status = 503;
+    }
+    return Answer(std::move(busy), false, headOnly, false);
+  }
   const std::array<asio::const_buffer, 2> buffers{asio::buffer(head_), asio::buffer(body_)};
   stream_.expires_after(state_->limits.writeTime);
   asio::async_write(stream_, buffers, [self = shared_from_this(), keepAlive](beast::error_code ec, size_t) {
@@ -229,6 +276,7 @@ void HttpConnection::OnWritten(beast::error_code ec, bool keepAlive) {
   // An idle connection keeps no answer's memory.
   head_ = std::string();
   body_ = std::string();
+  answerCharge_.Clear();
   if (keepAlive) return AwaitNextRequest();
   Linger();
 }
@@ -241,7 +289,7 @@ void HttpConnection::Refuse(int status) {
   } catch (...) {
     answer.status = status;
   }
-  Answer(std::move(answer), false, false);
+  Answer(std::move(answer), false, false, false);
 }
 
 void HttpConnection::Linger() {

@@ -1,6 +1,7 @@
 #pragma once
 // One accepted connection of the HTTP layer and the state it shares with its listener. Only
 // the layer's own sources include this header: it brings in Asio and Beast.
+#include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -11,25 +12,92 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
+#include "server/ByteBudget.h"
 #include "server/HttpListener.h"
 
 namespace server {
+
+// A request body that takes its memory from the server's budget as its bytes arrive, rather
+// than reserving a declared length at the first byte: a client that announces a large body
+// and sends little of it holds little.
+struct BudgetedBody {
+  struct value_type {
+    std::string text;
+    BudgetCharge charge;
+    size_t expected = 0;      // the declared length, 0 when chunked
+    bool overBudget = false;  // refused: the budget had no room for the next bytes
+  };
+
+  static std::uint64_t size(const value_type& body) { return body.text.size(); }
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(boost::beast::http::header<isRequest, Fields>& /*header*/, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<std::uint64_t>& length, boost::beast::error_code& ec) {
+      body_.expected = length ? static_cast<size_t>(*length) : 0;
+      ec = {};
+    }
+
+    template <class ConstBufferSequence>
+    std::size_t put(const ConstBufferSequence& buffers, boost::beast::error_code& ec) {
+      const size_t n = boost::asio::buffer_size(buffers);
+      std::string& text = body_.text;
+      const size_t need = text.size() + n;
+      if (need > text.capacity()) {
+        // Doubling, but never past the declared length: a body grows in a few steps and ends
+        // no larger than it is.
+        size_t grown = std::max(need, 2 * text.capacity());
+        if (body_.expected >= need) grown = std::min(grown, body_.expected);
+        if (!body_.charge.Resize(grown)) {
+          body_.overBudget = true;
+          ec = boost::beast::http::error::buffer_overflow;
+          return 0;
+        }
+        try {
+          text.reserve(grown);
+        } catch (const std::bad_alloc&) {
+          ec = boost::beast::http::error::buffer_overflow;
+          return 0;
+        }
+      }
+      for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
+           ++it) {
+        const boost::asio::const_buffer part = *it;
+        text.append(static_cast<const char*>(part.data()), part.size());
+      }
+      ec = {};
+      return n;
+    }
+
+    void finish(boost::beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& body_;
+  };
+};
+
+class HttpConnection;
 
 struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpLimits limits;
   HttpHandler handler;
   HttpRefusal refusal;
   HttpQuickAnswer quick;
-  std::string keepAliveValue;  // of every kept-alive answer's Keep-Alive line
+  std::unique_ptr<ByteBudget> budget;  // buffered bodies and answers of every connection
+  std::string keepAliveValue;          // of every kept-alive answer's Keep-Alive line
 
   // One io_context per I/O thread: a connection lives on one of them for its whole life, so
   // its handlers never run at once and never hand work between I/O threads.
@@ -41,15 +109,26 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::vector<std::thread> ioThreads;
 
-  // Takes a place for a connection from `address` under both caps; false when it is over one.
-  bool Admit(const std::string& address);
-  void Release(const std::string& address);
+  // Takes a place for a connection from `address` under both caps; false when it is over its
+  // address's cap. At the total cap the connection that has waited longest on its client is
+  // put in `evicted` to be closed, and the newcomer takes its place.
+  bool Admit(const std::string& address, std::shared_ptr<HttpConnection>& evicted);
+  void Release(const std::string& address, HttpConnection* connection);
+  // A connection begins to wait on its client (for a header, a body, its next request), or
+  // stops waiting (its request is being handled or answered).
+  void Waiting(const std::shared_ptr<HttpConnection>& connection);
+  void Busy(HttpConnection* connection);
   void Accept();
 
  private:
+  struct Wait {
+    std::weak_ptr<HttpConnection> connection;
+    std::chrono::steady_clock::time_point since;
+  };
   std::mutex mutex_;
   std::map<std::string, int> perAddress_;
   int open_ = 0;
+  std::unordered_map<HttpConnection*, Wait> waiting_;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
@@ -60,9 +139,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   HttpConnection& operator=(const HttpConnection&) = delete;
 
   void Start();
+  // Closes the connection from any thread, on its own.
+  void Evict();
 
  private:
-  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  using Parser = boost::beast::http::request_parser<BudgetedBody>;
 
   void AwaitNextRequest();
   void ReadHeader();
@@ -70,7 +151,9 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code ec);
   void Handle();
-  void Answer(HttpResponse answer, bool keepAlive, bool headOnly);
+  // `charged`: the answer's bytes are taken from the budget first, and a 503 sent instead
+  // when it has no room.
+  void Answer(HttpResponse answer, bool keepAlive, bool headOnly, bool charged = true);
   void OnWritten(boost::beast::error_code ec, bool keepAlive);
   // Answers `status` from the listener's refusal and closes the connection after it.
   void Refuse(int status);
@@ -87,6 +170,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // The answer being written: its status line and header, and its body.
   std::string head_;
   std::string body_;
+  BudgetCharge answerCharge_;  // what head_ and body_ hold
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
   std::string peer_;
   size_t drainLeft_ = 0;

@@ -1,8 +1,11 @@
 #include "server/HttpListener.h"
 
+#include <unistd.h>
+
 #include <boost/asio/ip/address.hpp>
 #include <utility>
 
+#include "server/AddressRate.h"
 #include "server/HttpConnection.h"
 
 namespace server {
@@ -10,20 +13,50 @@ namespace server {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-bool HttpListener::State::Admit(const std::string& address) {
+size_t DefaultMemoryBudget() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+  constexpr size_t kFallback = size_t{1} << 30;
+  if (pages <= 0 || pageSize <= 0) return kFallback;
+  return static_cast<size_t>(pages) / 4 * static_cast<size_t>(pageSize);
+}
+
+bool HttpListener::State::Admit(const std::string& address, std::shared_ptr<HttpConnection>& evicted) {
   std::lock_guard lock(mutex_);
   int& mine = perAddress_[address];
-  if (open_ >= limits.maxConnections || mine >= limits.maxConnectionsPerAddress) {
-    if (mine == 0) perAddress_.erase(address);
-    return false;
+  if (mine >= limits.maxConnectionsPerAddress) return false;
+  if (open_ >= limits.maxConnections) {
+    // Clients that hold connections and send nothing must not lock out every new one: the
+    // connection that has waited longest on its client makes room.
+    auto oldest = waiting_.end();
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+      if (oldest == waiting_.end() || it->second.since < oldest->second.since) oldest = it;
+    }
+    if (oldest != waiting_.end()) evicted = oldest->second.connection.lock();
+    if (!evicted) {
+      if (mine == 0) perAddress_.erase(address);
+      return false;
+    }
+    waiting_.erase(oldest);
   }
   ++mine;
   ++open_;
   return true;
 }
 
-void HttpListener::State::Release(const std::string& address) {
+void HttpListener::State::Waiting(const std::shared_ptr<HttpConnection>& connection) {
   std::lock_guard lock(mutex_);
+  waiting_[connection.get()] = Wait{connection, std::chrono::steady_clock::now()};
+}
+
+void HttpListener::State::Busy(HttpConnection* connection) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase(connection);
+}
+
+void HttpListener::State::Release(const std::string& address, HttpConnection* connection) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase(connection);
   auto it = perAddress_.find(address);
   if (it == perAddress_.end()) return;
   if (--it->second == 0) perAddress_.erase(it);
@@ -45,8 +78,11 @@ void HttpListener::State::Accept() {
     }
     boost::system::error_code peerError;
     tcp::endpoint peer = socket.remote_endpoint(peerError);
-    std::string address = peerError ? std::string() : peer.address().to_string();
-    if (!peerError && self->Admit(address)) {
+    // An IPv6 subscriber is given a whole /64: its addresses share one count.
+    std::string address = peerError ? std::string() : AddressRate::Key(peer.address().to_string());
+    std::shared_ptr<HttpConnection> evicted;
+    if (!peerError && self->Admit(address, evicted)) {
+      if (evicted) evicted->Evict();
       // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
       socket.set_option(tcp::no_delay(true), peerError);
       std::make_shared<HttpConnection>(self, std::move(socket), std::move(address))->Start();
@@ -60,13 +96,19 @@ void HttpListener::State::Accept() {
 HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick)
     : state_(std::make_shared<State>()) {
   state_->quick = std::move(quick);
+  if (limits.memoryBudgetBytes == 0) limits.memoryBudgetBytes = DefaultMemoryBudget();
   state_->limits = limits;
+  state_->budget = std::make_unique<ByteBudget>(limits.memoryBudgetBytes);
   state_->keepAliveValue = "timeout=" + std::to_string(limits.keepAlive.count()) + ", max=1000000";
   state_->handler = std::move(handler);
   state_->refusal = std::move(refusal);
 }
 
 HttpListener::~HttpListener() { Stop(); }
+
+size_t HttpListener::BufferedBytes() const { return state_->budget->Used(); }
+
+size_t HttpListener::MemoryBudget() const { return state_->budget->Limit(); }
 
 bool HttpListener::Start(const std::string& host, int port, std::string& error,
                          const std::function<void(int port)>& beforeServing) {
@@ -110,7 +152,19 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error,
   s.workers = std::make_unique<asio::thread_pool>(static_cast<size_t>(limits.workers < 1 ? 1 : limits.workers));
   for (auto& io : s.ios) s.keepRunning.push_back(asio::make_work_guard(*io));
   s.Accept();
-  for (auto& io : s.ios) s.ioThreads.emplace_back([context = io.get()] { context->run(); });
+  for (auto& io : s.ios) {
+    s.ioThreads.emplace_back([context = io.get()] {
+      // A handler that throws (out of memory) drops the connection it served, whose last
+      // reference went with it; the thread goes on serving the others.
+      for (;;) {
+        try {
+          context->run();
+          return;
+        } catch (...) {
+        }
+      }
+    });
+  }
   return true;
 }
 

@@ -8,6 +8,11 @@
 // body within `bodyTime`, an answer must be taken within `writeTime`, and a kept-alive
 // connection that starts no new request within `keepAlive` is closed. A body larger than
 // `maxBodyBytes` is refused as soon as its Content-Length is read.
+//
+// Request bodies and answers waiting to be written share one budget of `memoryBudgetBytes`:
+// a body grows as its bytes arrive and is refused with 503 when the budget has no room for
+// them; an answer the budget cannot hold is replaced by a 503. A failed allocation ends the
+// connection it happened on, never the process.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -52,7 +57,13 @@ struct HttpLimits {
   // over either cap is closed as soon as it is accepted.
   int maxConnectionsPerAddress = 64;
   int maxConnections = 8192;
+  // 0: a quarter of the machine's memory (DefaultMemoryBudget).
+  size_t memoryBudgetBytes = 0;
 };
+
+// A quarter of the machine's physical memory: room for the database's cache, the workers'
+// picture decodes and the rest of the process beside the buffered requests.
+size_t DefaultMemoryBudget();
 
 // Runs on a worker thread; may block.
 using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
@@ -79,6 +90,9 @@ class HttpListener {
   // are running have finished. Requests not yet handed to a worker are dropped.
   void Stop();
   int Port() const { return port_; }
+  // Bytes of bodies and answers held now, and the most they may hold.
+  size_t BufferedBytes() const;
+  size_t MemoryBudget() const;
 
   struct State;
 

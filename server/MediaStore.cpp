@@ -87,7 +87,7 @@ bool MediaStore::WriteAtomically(const std::string& name, std::string_view bytes
   fs::path temp = fs::path(folder_) / ("." + name + "." + Crypto::RandomHex(4) + ".tmp");
   {
     // A new file of our own, never one that something else placed (a link) under that name.
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     size_t written = 0;
     while (written < bytes.size()) {

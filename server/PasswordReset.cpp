@@ -153,8 +153,11 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   if (password != again) return Form(*reset, token, "The two passwords are not the same");
 
   // Hashed before the write lock is taken: argon2id takes longer than the whole transaction.
-  auto hash = Crypto::HashPassword(password);
-  if (!hash) return Form(*reset, token, "The password could not be changed, please try again");
+  std::optional<std::string> hash;
+  const bool reconnected = ctx.WithoutDatabase([&] { hash = Crypto::HashPassword(password); });
+  Crypto::Wipe(password);
+  Crypto::Wipe(again);
+  if (!reconnected || !hash) return Form(*reset, token, "The password could not be changed, please try again");
   const std::string now = Now(ctx);
   Transaction tx(ctx.db, "user:" + reset->userId);
   if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");

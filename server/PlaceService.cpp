@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <variant>
@@ -15,6 +16,7 @@
 #include "server/GeoMath.h"
 #include "server/Records.h"
 #include "server/RequestContext.h"
+#include "server/Throttle.h"
 
 namespace server {
 namespace {
@@ -25,6 +27,7 @@ constexpr double kMaxAroundRadiusMetres = 50000.0;
 constexpr int kMaxAroundResults = 500;
 constexpr size_t kMaxPlaceName = 256;
 constexpr int64_t kGeocoderPlaceReward = 10;
+constexpr int64_t kDaySeconds = int64_t{24} * 3600;
 
 // Columns of a place answer, in the order PlaceJson reads them.
 constexpr const char* kPlaceColumns =
@@ -321,15 +324,32 @@ nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const Fo
   std::snprintf(position, sizeof position, "|%.5f|%.5f", *lat, *lng);
   std::string gPlaceId = "g" + Crypto::Digest(key + position).substr(0, 24);
   std::string now = FormatDateTime(ToLocal(ctx.now));
+  const int64_t nowEpoch = std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();
 
-  Transaction tx(ctx.db, "place:" + gPlaceId);
+  // The user's lock: registrations sent at once are counted one after the other.
+  Transaction tx(ctx.db, "user:" + userId);
+  if (!tx.Ok()) return ApiReply::Refuse("The place could not be registered, please try again");
+  bool known = false;
+  {
+    Statement st = ctx.db.Prepare("SELECT 1 FROM places WHERE g_place_id = ?1");
+    st.Bind(1, gPlaceId);
+    known = st.Step();
+  }
+  // Asking again for a known place is what the app does before each booking there, and adds
+  // no row; only new places count against the day's quota.
+  if (!known) {
+    if (Throttle::Count(ctx.db, "place", userId, nowEpoch - kDaySeconds) >= ctx.limits.placesPerDay) {
+      return ApiReply::Refuse("You have added as many new places as you can today, please try again tomorrow");
+    }
+    Throttle::Record(ctx.db, "place", userId, nowEpoch);
+  }
   Statement insert = ctx.db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, g_place_id, dark_image, light_image, "
       "created_by, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, 'google', ?5, ?6, ?7, ?8, ?9, ?9) "
       "ON CONFLICT (g_place_id) DO NOTHING");
   insert.Bind(1, name).Bind(2, *lat).Bind(3, *lng).Bind(4, kGeocoderPlaceReward).Bind(5, gPlaceId);
   insert.Bind(6, kGeocoderDarkPicture).Bind(7, kGeocoderLightPicture).Bind(8, userId).Bind(9, now);
-  if (!tx.Ok() || !insert.Run()) return ApiReply::Refuse("The place could not be registered, please try again");
+  if (!insert.Run()) return ApiReply::Refuse("The place could not be registered, please try again");
   nlohmann::json data;
   {
     Statement st =

@@ -109,15 +109,59 @@ PngCodec::Check PngCodec::CheckHeader(std::string_view data, uint32_t maxSide) {
   return width > maxSide || height > maxSide ? Check::kTooLarge : Check::kValid;
 }
 
+namespace {
+
+// Decoding is the costly part of a check (CPU, and libpng's inflate state): a burst of
+// uploads takes turns instead of all decoding at once.
+std::counting_semaphore<PngCodec::kDecodesAtOnce>& DecodeSlots() {
+  static std::counting_semaphore<PngCodec::kDecodesAtOnce> slots(PngCodec::kDecodesAtOnce);
+  return slots;
+}
+
+// The pixels as RGBA, encoded again; empty when libpng refuses the file.
+std::string Reencoded(std::string_view data, uint32_t maxSide) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) return {};
+  if (image.width == 0 || image.height == 0 || image.width > maxSide || image.height > maxSide) {
+    png_image_free(&image);
+    return {};
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+    png_image_free(&image);
+    return {};
+  }
+  auto encoded = PngCodec::Encode(static_cast<int>(image.width), static_cast<int>(image.height), 4, pixels);
+  if (!encoded) return {};
+  return {encoded->begin(), encoded->end()};
+}
+
+}  // namespace
+
 PngCodec::Check PngCodec::CheckPicture(std::string_view data, uint32_t maxSide) {
   if (const Check header = CheckHeader(data, maxSide); header != Check::kValid) return header;
-  // Decoding is the costly part of a check (CPU, and libpng's inflate state): a burst of
-  // uploads takes turns instead of all decoding at once.
-  static std::counting_semaphore<kDecodesAtOnce> slots(kDecodesAtOnce);
-  if (!slots.try_acquire_for(kDecodeWait)) return Check::kBusy;
+  if (!DecodeSlots().try_acquire_for(kDecodeWait)) return Check::kBusy;
   const bool valid = DecodesCompletely(data, maxSide);
-  slots.release();
+  DecodeSlots().release();
   return valid ? Check::kValid : Check::kNotPng;
+}
+
+PngCodec::Check PngCodec::CheckAndReencode(std::string_view data, uint32_t maxSide, std::string& clean) {
+  if (const Check header = CheckHeader(data, maxSide); header != Check::kValid) return header;
+  if (!DecodeSlots().try_acquire_for(kDecodeWait)) return Check::kBusy;
+  bool valid = false;
+  try {
+    valid = DecodesCompletely(data, maxSide);
+    if (valid) clean = Reencoded(data, maxSide);
+  } catch (...) {
+    DecodeSlots().release();
+    throw;
+  }
+  DecodeSlots().release();
+  return valid && !clean.empty() ? Check::kValid : Check::kNotPng;
 }
 
 }  // namespace server

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,10 @@ class PngCodec {
   // data holds. At most kDecodesAtOnce run together; a request waits up to kDecodeWait for
   // one of them.
   static Check CheckPicture(std::string_view data, uint32_t maxSide);
+  // CheckPicture, and then the picture decoded whole and encoded afresh into `clean`: what
+  // is kept of an upload is its pixels, never the bytes it carried beside them (side
+  // chunks, data after its end).
+  static Check CheckAndReencode(std::string_view data, uint32_t maxSide, std::string& clean);
 
   static constexpr int kDecodesAtOnce = 4;
   static constexpr std::chrono::seconds kDecodeWait{10};

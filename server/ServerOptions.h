@@ -22,6 +22,20 @@ struct AbuseLimits {
   int signupsPerEmail = 3;
   int resetsPerAddress = 10;
   int resetsPerEmail = 3;
+  // Places one account may register from the map search, and visits it may book, in a day.
+  int placesPerDay = 20;
+  int bookingsPerDay = 20;
+  // Reward points one account may earn in a day by checking in at places registered from the
+  // map search. Anyone may register such a place anywhere and book it at once, so by default
+  // they earn nothing; curated places (QR, collectibles, categories) earn their points.
+  int mapPlacePointsPerDay = 0;
+  // Rates per client address, counted in each process's memory so that a flood costs no
+  // database work: requests that check or set a password (login, sign-up, password change)
+  // a minute, /geocode searches a second, tiles drawn afresh (not in the cache) a second.
+  // Each allows a burst of as many at once as a minute's or a second's worth, times two.
+  int passwordChecksPerMinute = 30;
+  int geocodesPerSecond = 5;
+  int tileMissesPerSecond = 50;
   // All stored uploads together (profile photos).
   std::uint64_t uploadQuotaBytes = std::uint64_t{2} * 1024 * 1024 * 1024;
 };
@@ -46,6 +60,8 @@ struct ServerOptions {
   std::string gazetteerPath;
   // The base map /tiles draws (cmd/waymark-basemap's file); empty or missing: /tiles answers 503.
   std::string baseMapPath;
+  // The tiles kept on disk under <dataDir>/tiles, at most this many bytes.
+  std::uint64_t tileCacheBytes = std::uint64_t{1024} * 1024 * 1024;
   int threads = 128;  // workers that run the requests' handlers, one database connection each
   int ioThreads = 4;  // threads that accept, read and write connections; they never block
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
@@ -55,6 +71,9 @@ struct ServerOptions {
   // Open connections one client address may hold, and all clients together.
   int maxConnectionsPerAddress = 64;
   int maxConnections = 8192;
+  // Request bodies and answers waiting for their clients, all connections together; 0 means a
+  // quarter of the machine's memory.
+  size_t memoryBudgetBytes = 0;
   AbuseLimits limits;
   // The time rules (one check-in a day, slots in the past) read; empty means the system clock.
   std::function<std::chrono::system_clock::time_point()> clock;

@@ -1,13 +1,9 @@
 #include "server/TileService.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -20,32 +16,6 @@ std::optional<int> SmallNumber(const std::string& text) {
   auto [stop, error] = std::from_chars(text.data(), end, value);
   if (text.empty() || text.size() > 6 || error != std::errc() || stop != end) return std::nullopt;
   return value;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.empty()) return std::nullopt;
-  return bytes;
-}
-
-// Written beside the target and renamed over it, so a reader never sees half a tile and two
-// servers writing one tile leave one whole file.
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  const std::string partial = path + "." + std::to_string(::getpid()) + ".partial";
-  {
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::filesystem::remove(partial, ignored);
-      return;
-    }
-  }
-  std::filesystem::rename(partial, path, ignored);
-  if (ignored) std::filesystem::remove(partial, ignored);
 }
 
 // Which places a tile shows, to a micro-degree, with their names and kinds: 0 for none.
@@ -100,18 +70,24 @@ std::string MapStamp(const std::string& baseMap, const std::string& gazetteer) {
 
 }  // namespace
 
-TileService::TileService(Options options) : options_(std::move(options)) {}
+TileService::TileService(Options options) : options_(std::move(options)) {
+  if (!options_.cacheDir.empty()) disk_ = std::make_unique<TileDiskCache>(options_.cacheDir, options_.diskBytes);
+}
 
 std::uint64_t TileService::Id(const TileKey& key) {
   return (static_cast<std::uint64_t>(key.z) << 40) | (static_cast<std::uint64_t>(key.x) << 20) |
          static_cast<std::uint64_t>(key.y);
 }
 
-std::string TileService::CachePath(const TileKey& key, std::uint64_t places) const {
-  std::string path = options_.cacheDir + "/" + mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) +
-                     "/" + std::to_string(key.y);
+std::string TileService::RelativePath(const TileKey& key, std::uint64_t places) const {
+  // In a folder for the files and the look the tile was drawn with (set when they are loaded).
+  std::string path = mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
   if (places != 0) path += "-" + std::to_string(places);
   return path + ".png";
+}
+
+std::string TileService::CachePath(const TileKey& key, std::uint64_t places) const {
+  return options_.cacheDir + "/" + RelativePath(key, places);
 }
 
 const TileRenderer* TileService::Renderer(std::string& error) {
@@ -126,17 +102,18 @@ const TileRenderer* TileService::Renderer(std::string& error) {
   return renderer_.get();
 }
 
-TileService::Reply TileService::Get(const std::string& z, const std::string& x, const std::string& y) {
+TileService::Reply TileService::Get(const std::string& z, const std::string& x, const std::string& y,
+                                    const DrawPermit& mayDraw) {
   const auto zoom = SmallNumber(z);
   const auto column = SmallNumber(x);
   const auto row = SmallNumber(y);
   if (!zoom || !column || !row || !TileRenderer::Valid(*zoom, *column, *row)) {
     return {404, nullptr, "No such tile"};
   }
-  return Get(TileKey{*zoom, *column, *row});
+  return Get(TileKey{*zoom, *column, *row}, mayDraw);
 }
 
-TileService::Reply TileService::Get(const TileKey& key) {
+TileService::Reply TileService::Get(const TileKey& key, const DrawPermit& mayDraw) {
   if (!TileRenderer::Valid(key.z, key.x, key.y)) return {404, nullptr, "No such tile"};
   std::vector<TileRenderer::Dot> dots;
   if (key.z >= TileRenderer::kPlaceDotZoom && options_.dots) dots = options_.dots(TileRenderer::Bounds(key));
@@ -164,7 +141,7 @@ TileService::Reply TileService::Get(const TileKey& key) {
   if (drawer) {
     Png png;
     try {
-      png = Produce(key, id.places, dots, *renderer);
+      png = Produce(key, id.places, dots, *renderer, mayDraw);
     } catch (...) {
       // The waiters get the same failure; the next request tries again.
       std::lock_guard<std::mutex> lock(mutex_);
@@ -172,24 +149,31 @@ TileService::Reply TileService::Get(const TileKey& key) {
       mine.set_exception(std::current_exception());
       throw;
     }
-    Remember(id, png);
+    if (png) Remember(id, png);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       drawing_.erase(id);
     }
     mine.set_value(png);
+    if (!png) return {429, nullptr, "Too many new tiles from your address, please wait a moment"};
     return {200, png, {}};
   }
-  return {200, pending.get(), {}};
+  // Null: the drawer was refused its drawing; this request may ask again.
+  if (Png png = pending.get()) return {200, png, {}};
+  return {503, nullptr, "The tile is not drawn yet, please try again"};
 }
 
 TileService::Png TileService::Produce(const TileKey& key, std::uint64_t places,
-                                      const std::vector<TileRenderer::Dot>& dots, const TileRenderer& renderer) {
-  if (!options_.cacheDir.empty()) {
-    if (auto bytes = ReadFile(CachePath(key, places))) return std::make_shared<const std::string>(std::move(*bytes));
+                                      const std::vector<TileRenderer::Dot>& dots, const TileRenderer& renderer,
+                                      const DrawPermit& mayDraw) {
+  const bool stored = disk_ != nullptr && key.z <= options_.storedZoom;
+  if (stored) {
+    if (auto bytes = disk_->Read(RelativePath(key, places)))
+      return std::make_shared<const std::string>(std::move(*bytes));
   }
+  if (mayDraw && !mayDraw()) return nullptr;
   auto png = std::make_shared<const std::string>(renderer.Render(key, dots));
-  if (!options_.cacheDir.empty()) WriteFile(CachePath(key, places), *png);
+  if (stored) disk_->Write(RelativePath(key, places), *png);
   return png;
 }
 

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "server/TileDiskCache.h"
 #include "server/TileRenderer.h"
 
 namespace server {
@@ -32,7 +33,13 @@ class TileService {
     std::string cacheDir;  // empty: no disk cache
     std::size_t memoryBytes = std::size_t{64} * 1024 * 1024;
     DotSource dots;
+    // The disk cache's quota, and the highest zoom it stores: tiles past it (too many to
+    // keep, each seen by few) are drawn for each request and kept in memory only.
+    std::uint64_t diskBytes = std::uint64_t{1024} * 1024 * 1024;
+    int storedZoom = 14;
   };
+  // Asked before a tile is drawn afresh (found in neither cache); false refuses it (429).
+  using DrawPermit = std::function<bool()>;
 
   struct Reply {
     int status = 200;
@@ -44,8 +51,10 @@ class TileService {
 
   // Parses the three path numbers and answers the tile; 404 for an address off the map, 503
   // when the base map cannot be read.
-  Reply Get(const std::string& z, const std::string& x, const std::string& y);
-  Reply Get(const TileKey& key);
+  Reply Get(const std::string& z, const std::string& x, const std::string& y, const DrawPermit& mayDraw = {});
+  Reply Get(const TileKey& key, const DrawPermit& mayDraw = {});
+  // Bytes of tiles on disk now, by this process's count.
+  std::uint64_t DiskBytes() const { return disk_ ? disk_->UsedBytes() : 0; }
 
   // Where the disk cache keeps a tile: built from the checked numbers alone (the tile's
   // address, and for tiles with dots the fingerprint of their places), in a folder for the
@@ -70,14 +79,17 @@ class TileService {
   const TileRenderer* Renderer(std::string& error);
   Png FromMemory(const CacheId& id);
   void Remember(const CacheId& id, const Png& png);
+  // The tile from disk or drawn; null when `mayDraw` refused the drawing.
   Png Produce(const TileKey& key, std::uint64_t places, const std::vector<TileRenderer::Dot>& dots,
-              const TileRenderer& renderer);
+              const TileRenderer& renderer, const DrawPermit& mayDraw);
+  std::string RelativePath(const TileKey& key, std::uint64_t places) const;
 
   Options options_;
   std::once_flag loadOnce_;
   std::unique_ptr<TileRenderer> renderer_;
   std::string loadError_;
-  std::string mapStamp_;  // set with renderer_
+  std::string mapStamp_;                 // set with renderer_
+  std::unique_ptr<TileDiskCache> disk_;  // null without a cache folder
 
   std::mutex mutex_;                           // guards everything below
   std::list<std::pair<CacheId, Png>> recent_;  // most recent first

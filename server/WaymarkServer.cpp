@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "server/AccountService.h"
+#include "server/AddressRate.h"
 #include "server/ApiReply.h"
 #include "server/BookingService.h"
 #include "server/CheckinService.h"
@@ -19,6 +20,7 @@
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 #include "server/HttpListener.h"
+#include "server/JobSlots.h"
 #include "server/Mailer.h"
 #include "server/MediaStore.h"
 #include "server/PasswordReset.h"
@@ -41,13 +43,18 @@ using Endpoint = nlohmann::json (*)(RequestContext&, const FormInput&);
 struct Route {
   const char* file;
   Endpoint endpoint;
+  bool checksPassword = false;  // hashes a password: counted against the address's rate
 };
 
+// Geocoding searches that run at once, and that may wait for a turn.
+constexpr int kGeocodesAtOnce = 4;
+constexpr int kGeocodesWaiting = 32;
+
 constexpr Route kRoutes[] = {
-    {"login.php", &AccountService::Login},
-    {"signup.php", &AccountService::Signup},
+    {"login.php", &AccountService::Login, true},
+    {"signup.php", &AccountService::Signup, true},
     {"update_profile.php", &AccountService::UpdateProfile},
-    {"change_password.php", &AccountService::ChangePassword},
+    {"change_password.php", &AccountService::ChangePassword, true},
     {"forgotpassword.php", &AccountService::ForgotPassword},
     {"getplacebyname.php", &PlaceService::SearchOrAround},
     {"google_place.php", &PlaceService::RegisterGeocoderPlace},
@@ -84,12 +91,28 @@ const char* ErrorText(int status) {
       return "The request address is too long";
     case 415:
       return "Unsupported request body";
+    case 429:
+      return "Too many requests from your address, please wait a moment";
+    case 503:
+      return "The server is busy, please try again";
     default:
       return "The request could not be served";
   }
 }
 
 HttpResponse Refusal(int status) { return Json(status, ApiReply::Refuse(ErrorText(status))); }
+
+// Sets `path`'s mode to `mode` when it exists.
+void KeepPrivate(const std::string& path, std::filesystem::perms mode) {
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) std::filesystem::permissions(path, mode, ec);
+}
+
+HttpResponse TooMany() {
+  HttpResponse answer = Refusal(429);
+  answer.headers.emplace_back("Retry-After", "1");
+  return answer;
+}
 
 bool IsKnownMethod(const std::string& method) {
   for (const char* known : {"GET", "HEAD", "POST", "PUT", "DELETE", "OPTIONS", "PATCH", "TRACE", "CONNECT"}) {
@@ -191,6 +214,13 @@ bool WaymarkServer::Start() {
   if (options_.threads < 1) options_.threads = 1;
   if (!options_.clock) options_.clock = [] { return std::chrono::system_clock::now(); };
 
+  // The data folder holds the photos, the outbox and the tiles: the server's user's alone,
+  // whatever the process's umask (the embedded server runs inside the app).
+  {
+    std::error_code ec;
+    std::filesystem::create_directories(options_.dataDir, ec);
+    KeepPrivate(options_.dataDir, std::filesystem::perms::owner_all);
+  }
   media_ = std::make_unique<MediaStore>();
   if (!media_->Open(options_.dataDir, error_)) return false;
   media_->SetQuota(options_.limits.uploadQuotaBytes);
@@ -206,6 +236,12 @@ bool WaymarkServer::Start() {
       return false;
     }
     sqlite_ = db.Dialect() == SqlDialect::kSqlite;
+    // SQLite gives its WAL and shared-memory files the database file's mode.
+    if (sqlite_) {
+      for (const char* suffix : {"", "-wal", "-shm"}) {
+        KeepPrivate(options_.dbPath + suffix, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+      }
+    }
     if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
       error_ = "cannot seed the demo data: " + error_;
       return false;
@@ -224,21 +260,37 @@ bool WaymarkServer::Start() {
   const size_t connections =
       sqlite_ ? static_cast<size_t>(options_.threads) : std::min<size_t>(options_.threads, options_.dbConnections);
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
-  tiles_ = std::make_unique<TileService>(TileService::Options{
-      options_.baseMapPath, options_.gazetteerPath, (std::filesystem::path(options_.dataDir) / "tiles").string(),
-      TileService::Options{}.memoryBytes, [this](const TileBounds& box) { return PlaceDots(*pool_, box); }});
+  TileService::Options tileOptions;
+  tileOptions.baseMapPath = options_.baseMapPath;
+  tileOptions.gazetteerPath = options_.gazetteerPath;
+  tileOptions.cacheDir = (std::filesystem::path(options_.dataDir) / "tiles").string();
+  tileOptions.dots = [this](const TileBounds& box) { return PlaceDots(*pool_, box); };
+  tileOptions.diskBytes = options_.tileCacheBytes;
+  tiles_ = std::make_unique<TileService>(std::move(tileOptions));
   Mailer::Settings mail;
   mail.smtpUrl = options_.smtpUrl;
   mail.maildir = OutboxFolder();
   mail.from = options_.smtpFrom;
   mail.queueLimit = options_.mailQueue;
   mailer_ = std::make_unique<Mailer>(mail);
-  if (!mailer_->Start(error_)) {
+  const bool mailing = mailer_->Start(error_);
+  for (const char* sub : {"", "tmp", "new", "cur"}) {
+    KeepPrivate((std::filesystem::path(OutboxFolder()) / sub).string(), std::filesystem::perms::owner_all);
+  }
+  KeepPrivate(media_->Folder(), std::filesystem::perms::owner_all);
+  if (!mailing) {
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
     return false;
   }
+
+  const AbuseLimits& abuse = options_.limits;
+  passwordRate_ =
+      std::make_unique<AddressRate>(abuse.passwordChecksPerMinute / 60.0, 2.0 * abuse.passwordChecksPerMinute);
+  geocodeRate_ = std::make_unique<AddressRate>(abuse.geocodesPerSecond, 2.0 * abuse.geocodesPerSecond);
+  tileRate_ = std::make_unique<AddressRate>(abuse.tileMissesPerSecond, 2.0 * abuse.tileMissesPerSecond);
+  geocodeSlots_ = std::make_unique<JobSlots>(kGeocodesAtOnce, kGeocodesWaiting);
 
   HttpLimits limits;
   limits.ioThreads = options_.ioThreads;
@@ -249,6 +301,7 @@ bool WaymarkServer::Start() {
   limits.maxBodyBytes = options_.maxBodyBytes;
   limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
   limits.maxConnections = options_.maxConnections;
+  limits.memoryBudgetBytes = options_.memoryBudgetBytes;
   http_ = std::make_unique<HttpListener>(
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
   // The public address names the port, which a port of 0 only has once bound; handlers read it.
@@ -268,6 +321,12 @@ bool WaymarkServer::Start() {
   }
   return true;
 }
+
+std::uint64_t WaymarkServer::TileDiskBytes() const { return tiles_ ? tiles_->DiskBytes() : 0; }
+
+size_t WaymarkServer::BufferedBytes() const { return http_ ? http_->BufferedBytes() : 0; }
+
+size_t WaymarkServer::MemoryBudget() const { return http_ ? http_->MemoryBudget() : 0; }
 
 void WaymarkServer::Stop() {
   if (http_) http_->Stop();
@@ -291,16 +350,19 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
     if (get && path == "/ping") return ProbePage();
     if ((get || request.method == "POST") && path == PasswordReset::kPath) return ServeResetPage(request);
     if (get && path == "/geocode") {
+      if (!geocodeRate_->Allow(request.peer)) return TooMany();
       std::multimap<std::string, std::string> params;
       for (auto& [name, value] : FormInput::ParseUrlEncoded(request.query)) {
         params.emplace(std::move(name), std::move(value));
       }
-      GeocodeReply reply = GeocodeService::Search(options_.gazetteerPath, params);
+      GeocodeReply reply;
+      geocodeSlots_->RunOrThrow([&] { reply = GeocodeService::Search(options_.gazetteerPath, params); });
       return Json(reply.status, reply.body);
     }
     if (get) {
       if (auto tile = TilePath(path)) {
-        TileService::Reply reply = tiles_->Get((*tile)[0], (*tile)[1], (*tile)[2]);
+        TileService::Reply reply =
+            tiles_->Get((*tile)[0], (*tile)[1], (*tile)[2], [&] { return tileRate_->Allow(request.peer); });
         if (!reply.png) return Json(reply.status, ApiReply::Refuse(reply.message));
         HttpResponse png;
         png.contentType = "image/png";
@@ -315,6 +377,8 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
       return ServePicture(path.substr(media.size()));
     }
     return Refusal(404);
+  } catch (const ServerBusy&) {
+    return Refusal(503);
   } catch (const std::exception&) {
     return Json(500, ApiReply::Refuse("The server could not handle this request"));
   }
@@ -337,19 +401,26 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   if (!form.BadEncodingField().empty()) return reply(ApiReply::Refuse("The request text is not valid UTF-8"));
   auto token = form.Get("token");
   if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return reply(ApiReply::Refuse("Invalid token"));
+  if (route->checksPassword && !passwordRate_->Allow(request.peer)) {
+    return reply(ApiReply::Refuse("Too many password checks from your address, please try again in a minute"));
+  }
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
-  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get()};
-  return reply(route->endpoint(ctx, form));
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
+  nlohmann::json answer = route->endpoint(ctx, form);
+  // The form's text carried a password: it leaves no copy in freed memory.
+  if (route->checksPassword) Crypto::Wipe(request.body);
+  return reply(std::move(answer));
 }
 
 HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request) {
   const bool post = request.method == "POST";
   FormInput form = FormInput::FromRequest(request.query, post ? request.contentType : "", post ? request.body : "");
   if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());
+  if (post && !passwordRate_->Allow(request.peer)) return TooMany();
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return Json(503, ApiReply::Refuse("The server cannot reach its database, please try again"));
-  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get()};
+  RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
   return post ? PasswordReset::Submit(ctx, form) : PasswordReset::ShowForm(ctx, form);
 }
 
@@ -359,6 +430,8 @@ HttpResponse WaymarkServer::ServePicture(const std::string& name) {
   HttpResponse picture;
   picture.contentType = "image/png";
   picture.headers.emplace_back("Cache-Control", "public, max-age=3600");
+  // Stored uploads are pictures and nothing else: a browser must not guess otherwise.
+  picture.headers.emplace_back("X-Content-Type-Options", "nosniff");
   picture.body = std::move(*bytes);
   return picture;
 }

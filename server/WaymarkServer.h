@@ -1,6 +1,7 @@
 #pragma once
 // The reference backend: serves the app's POST endpoints under "/api/", the pictures that
 // the answers name, and the connectivity probe page, on its own threads.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,8 @@ class WalCheckpointer;
 class HttpListener;
 class TileService;
 class Mailer;
+class AddressRate;
+class JobSlots;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -39,6 +42,11 @@ class WaymarkServer {
   std::string OutboxFolder() const;
   std::string PublicUrl() const { return publicUrl_; }
   const ServerOptions& Options() const { return options_; }
+  // Bytes of tiles this process counts on disk.
+  std::uint64_t TileDiskBytes() const;
+  // Bytes of request bodies and answers the HTTP layer holds now, and the most it may hold.
+  size_t BufferedBytes() const;
+  size_t MemoryBudget() const;
 
  private:
   // Runs on a worker of the HTTP layer: finds the route and answers it.
@@ -58,6 +66,11 @@ class WaymarkServer {
   std::unique_ptr<DatabasePool> pool_;
   std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;
+  std::unique_ptr<AddressRate> passwordRate_;
+  std::unique_ptr<AddressRate> geocodeRate_;
+  std::unique_ptr<AddressRate> tileRate_;
+  // Geocoding runs on a few threads at a time, with a bounded queue.
+  std::unique_ptr<JobSlots> geocodeSlots_;
   std::unique_ptr<HttpListener> http_;
 };
 

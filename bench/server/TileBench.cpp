@@ -101,6 +101,7 @@ int main() {
   options.baseMapPath = baseMap;
   options.gazetteerPath = gazetteer;
   options.threads = 32;
+  options.limits.tileMissesPerSecond = 1000000;  // one client draws every tile it measures
   server::WaymarkServer srv(options);
   if (!srv.Start()) {
     std::fprintf(stderr, "%s\n", srv.Error().c_str());

@@ -1,5 +1,8 @@
 // waymark-server: the reference backend on SQLite or PostgreSQL; `waymark-server qr` prints QR
 // codes, `migrate` and `import` prepare a database for it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -54,6 +57,16 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // The database, its WAL, the outbox and the photos hold ids, hashes and addresses: files
+  // this process creates are its user's alone (0600, folders 0700).
+  ::umask(077);
+  // Each connection is a descriptor: the common soft limit of 1,024 would lock clients out
+  // long before the server's own cap of connections. Raised as far as the hard limit allows.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   server::WaymarkServer app(cl.options);
   if (!app.Start()) {
     std::cerr << "waymark-server: " << app.Error() << "\n";

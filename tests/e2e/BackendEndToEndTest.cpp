@@ -241,12 +241,13 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
     EXPECT_EQ(st.Text(0).rfind("$argon2id$", 0), 0u) << st.Text(0);
   }
 
-  // The picture URL serves the uploaded PNG, and the app's web layer decodes it.
+  // The picture URL serves the uploaded picture's pixels (the server stores them encoded
+  // afresh, not the bytes sent), and the app's web layer decodes it.
   ASSERT_EQ(user.profile_photo.rfind(backend->PublicUrl(), 0), 0u) << user.profile_photo;
   auto picture = FetchPicture(user.profile_photo);
   ASSERT_EQ(picture->GetResult(), platform::web::WebRequest::Result::Success) << picture->Error();
-  EXPECT_EQ(picture->Bytes(), png.bytes);
   ASSERT_NE(picture->Texture(), nullptr);
+  EXPECT_EQ(picture->Texture()->rgba, png.expected.rgba);
   EXPECT_EQ(picture->Texture()->width, 12);
   EXPECT_EQ(picture->Texture()->height, 9);
   EXPECT_EQ(picture->Texture()->rgba, png.expected.rgba);
@@ -348,8 +349,8 @@ TEST_F(EndToEnd, ProfileEditPasswordChangeAndForgotPassword) {
   EXPECT_NE(now.profile_photo, user.profile_photo);
   auto picture = FetchPicture(now.profile_photo);
   ASSERT_EQ(picture->GetResult(), platform::web::WebRequest::Result::Success) << picture->Error();
-  EXPECT_EQ(picture->Bytes(), second.bytes);
   ASSERT_NE(picture->Texture(), nullptr);
+  EXPECT_EQ(picture->Texture()->rgba, second.expected.rgba);
   EXPECT_EQ(picture->Texture()->rgba, second.expected.rgba);
   EXPECT_EQ(FetchPicture(user.profile_photo)->ResponseCode(), 404) << "the replaced picture is gone";
 

@@ -1,6 +1,10 @@
 // Sign-up, login, profile, password change and forgotten password over real HTTP.
+#include <png.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "server/DemoAccount.h"
 #include "server/PictureMaker.h"
@@ -11,6 +15,18 @@ namespace server::testing {
 namespace {
 
 using AccountTest = ServerFixture;
+
+// A PNG's pixels as RGBA, or empty when libpng cannot read it.
+std::vector<uint8_t> Rgba(const std::string& png) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
+  return pixels;
+}
 
 std::string PngBytes(const std::string& seed) {
   auto bytes = PictureMaker::Make(seed, PictureMaker::Shade::kDark, 32);
@@ -103,7 +119,10 @@ TEST_F(AccountTest, ForgotPasswordDoesNotTellWhetherTheAddressExists) {
 }
 
 TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
+  // What follows the picture's end is no part of it, and is not kept.
+  const std::string trailer = "after-the-end;";
   std::string photo = PngBytes("me");
+  for (int i = 0; i < 1000; ++i) photo += trailer;
   httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
                                            {"email", "pic@example.com", "", ""},
                                            {"password", "pw", "", ""},
@@ -118,8 +137,12 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
   auto res = client_->Get(url.substr(url.find("/media/")).c_str());
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(res->body, photo);
+  EXPECT_EQ(res->body.find(trailer), std::string::npos) << "the bytes after the picture were stored";
+  EXPECT_LT(res->body.size(), photo.size());
+  ASSERT_FALSE(Rgba(photo).empty());
+  EXPECT_EQ(Rgba(res->body), Rgba(photo)) << "the stored picture is not the one sent";
   EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+  EXPECT_EQ(res->get_header_value("X-Content-Type-Options"), "nosniff");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/evil name.png"));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/evil name.png"));
 

@@ -1,4 +1,6 @@
 // Slot availability with busy signs, orders, and the calendar of planned visits.
+#include <cstdio>
+
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -68,7 +70,7 @@ TEST_F(BookingTest, SlotsStayOnTheCalendar) {
   };
   const Case cases[] = {
       {"9999-12-31", "24:59", "1:59", "0"}, {"9999-12-31", "24:00", "1:00", "0"}, {"9999-12-31", "23:30", "24:30", "1"},
-      {"2030-6-15", "25:00", "2:00", "0"},  {"2030-6-15", "12:60", "13:60", "0"}, {"2030-6-15", "24:59", "1:59", "1"},
+      {"2030-6-15", "25:00", "2:00", "0"},  {"2030-6-15", "12:60", "13:60", "0"}, {"2030-6-15", "24:30", "1:30", "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.date) + " " + c.start);
@@ -148,6 +150,108 @@ TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
   nlohmann::json filtered =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "category"}});
   EXPECT_TRUE(filtered["checkin_data"].empty());
+}
+
+// A place of one's own, registered from the map search, booked for now and checked in at
+// once, again and again: the farm earns no points, and the day's quota of new places ends it.
+TEST_F(BookingTest, CheckInsAtPlacesRegisteredFromTheMapSearchEarnNothing) {
+  SetNow(2030, 6, 15, 10, 27);
+  const int quota = server_->Options().limits.placesPerDay;
+  int registered = 0;
+  for (int i = 0; i < quota + 10; ++i) {
+    const double lat = 30.0459 + i * 0.0001;  // about 11 m apart
+    char latText[32];
+    std::snprintf(latText, sizeof latText, "%.4f", lat);
+    nlohmann::json place =
+        Post("google_place.php",
+             {{"user_id", user_}, {"place_name", "Farm " + std::to_string(i)}, {"lat", latText}, {"lng", "31.2373"}});
+    if (place["status_code"] != "1") {
+      EXPECT_GE(i, quota) << place.dump();
+      EXPECT_NE(place.value("message", "").find("as many new places"), std::string::npos) << place.dump();
+      continue;
+    }
+    ++registered;
+    const std::string placeId = place["data"]["place_id"];
+    Fields order{{"user_id", user_},      {"place_id", placeId}, {"date", "2030-6-15"},
+                 {"start_time", "10:27"}, {"end_time", "11:27"}, {"type", "google_place"}};
+    EXPECT_EQ(Post("placeorder.php", order)["status_code"], "0") << "a slot booked for this very minute";
+    order[3].second = "10:30";
+    order[4].second = "11:30";
+    ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
+    nlohmann::json checkin = Post("checkin.php", CheckinAt(user_, lat, 31.2373, "", "", placeId));
+    ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
+    EXPECT_NE(checkin.value("message", "").find(": 0 reward points"), std::string::npos) << checkin.dump();
+  }
+  EXPECT_EQ(registered, quota);
+  nlohmann::json history = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "100"}});
+  EXPECT_EQ(history["total_checkin"], quota);
+  EXPECT_EQ(history["total_rewardpoint"], "0");
+  // Asking again for a place already known adds no row, and is not refused.
+  nlohmann::json again =
+      Post("google_place.php", {{"user_id", user_}, {"place_name", "Farm 0"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
+  EXPECT_EQ(again["status_code"], "1") << again.dump();
+}
+
+class BookingQuotaTest : public BookingTest {
+ protected:
+  void SetUp() override {
+    limits_.placesPerDay = 2;
+    limits_.bookingsPerDay = 3;
+    limits_.mapPlacePointsPerDay = 15;
+    BookingTest::SetUp();
+  }
+};
+
+TEST_F(BookingQuotaTest, PlacesBookingsAndPointsAreCountedPerAccountAndDay) {
+  // Slots start on the hour or the half hour, the minutes the phone offers.
+  struct Start {
+    const char* start;
+    const char* end;
+    const char* status;
+  };
+  for (const Start& c : {Start{"11:15", "12:15", "0"}, Start{"11:59", "12:59", "0"}, Start{"11:30", "12:30", "1"},
+                         Start{"13:00", "14:00", "1"}, Start{"24:30", "1:30", "1"}}) {
+    EXPECT_EQ(Post("slotavailable.php", Slot(user_, "2030-6-16", c.start, c.end))["status_code"], c.status) << c.start;
+  }
+  // Three bookings a day, whatever day they are for; the next day brings three more.
+  EXPECT_EQ(Order(user_, "2030-6-16", "9:00", "10:00")["status_code"], "1");
+  EXPECT_EQ(Order(user_, "2030-6-17", "9:00", "10:00")["status_code"], "1");
+  EXPECT_EQ(Order(user_, "2030-6-18", "9:00", "10:00")["status_code"], "1");
+  nlohmann::json fourth = Order(user_, "2030-6-19", "9:00", "10:00");
+  EXPECT_EQ(fourth["status_code"], "0");
+  EXPECT_NE(fourth.value("message", "").find("as many visits"), std::string::npos) << fourth.dump();
+  std::string other = Register("other-booker@example.com");
+  EXPECT_EQ(Order(other, "2030-6-19", "9:00", "10:00")["status_code"], "1") << "the quota is per account";
+  AdvanceDays(1);
+  EXPECT_EQ(Order(user_, "2030-6-19", "9:00", "10:00")["status_code"], "1");
+
+  // Two new places a day per account; 15 points a day at such places, whoever registered
+  // them: 10, then 5, then none.
+  SetNow(2030, 6, 20, 10, 0);
+  std::vector<std::string> places;
+  for (const char* name : {"Koshary Abou Tarek", "Cafe Riche", "El Fishawy"}) {
+    nlohmann::json place =
+        Post("google_place.php", {{"user_id", other}, {"place_name", name}, {"lat", "30.0459"}, {"lng", "31.2373"}});
+    if (places.size() < 2) {
+      ASSERT_EQ(place["status_code"], "1") << place.dump();
+      places.push_back(place["data"]["place_id"]);
+    } else {
+      EXPECT_EQ(place["status_code"], "0") << place.dump();
+    }
+  }
+  nlohmann::json byUser = Post(
+      "google_place.php", {{"user_id", user_}, {"place_name", "El Fishawy"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
+  ASSERT_EQ(byUser["status_code"], "1") << byUser.dump();
+  places.push_back(byUser["data"]["place_id"]);
+  const char* expected[] = {": 10 reward points", ": 5 reward points", ": 0 reward points"};
+  for (size_t i = 0; i < places.size(); ++i) {
+    Fields order{{"user_id", other},      {"place_id", places[i]}, {"date", "2030-6-20"},
+                 {"start_time", "10:00"}, {"end_time", "11:00"},   {"type", "google_place"}};
+    ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1") << i;
+    nlohmann::json checkin = Post("checkin.php", CheckinAt(other, 30.0459, 31.2373, "", "", places[i]));
+    ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
+    EXPECT_NE(checkin.value("message", "").find(expected[i]), std::string::npos) << checkin.dump();
+  }
 }
 
 }  // namespace

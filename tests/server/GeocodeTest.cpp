@@ -38,8 +38,9 @@ class GeocodeServer : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  void Start(const std::string& gazetteer) {
+  void Start(const std::string& gazetteer, int perSecond = 1000) {
     server::ServerOptions options;
+    options.limits.geocodesPerSecond = perSecond;  // the cases come faster than anyone types
     options.port = 0;
     options.dbPath = dir_ + "/waymark.db";
     options.dataDir = dir_ + "/data";
@@ -109,6 +110,29 @@ TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
       EXPECT_LE(features.size(), 50U);
     }
   }
+}
+
+TEST_F(GeocodeServer, OneAddressSearchesAtABoundedRate) {
+  // One a second, in a burst of two: a flood from one address is answered 429 at once.
+  Start(WM_GAZETTEER_INDEX, 1);
+  constexpr int kSent = 20;
+  int served = 0;
+  int refused = 0;
+  for (int i = 0; i < kSent; ++i) {
+    auto res = client_->Get("/geocode?q=aswan");
+    ASSERT_TRUE(res);
+    if (res->status == 429) {
+      ++refused;
+      EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+    } else {
+      EXPECT_EQ(res->status, 200) << res->body;
+      ++served;
+    }
+  }
+  // A burst's worth, and whatever refilled while the requests ran.
+  EXPECT_GE(served, 2);
+  EXPECT_GE(refused, 1);
+  EXPECT_EQ(served + refused, kSent);
 }
 
 TEST_F(GeocodeServer, WithoutAnIndexAnswers503) {

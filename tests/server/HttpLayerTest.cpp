@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <optional>
@@ -35,8 +36,11 @@ struct RawAnswer {
 // One client connection from a chosen loopback address, read and written with bounded waits.
 class RawConnection {
  public:
-  RawConnection(const std::string& source, int port) {
+  // `receiveBuffer`, when given, fixes the socket's receive buffer, so that an answer the
+  // client does not read stays with the server rather than in the kernel.
+  RawConnection(const std::string& source, int port, int receiveBuffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ >= 0 && receiveBuffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in from{};
     from.sin_family = AF_INET;
     ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
@@ -263,8 +267,15 @@ TEST_F(HttpLayerTest, ConnectionsAreCappedPerAddressAndInTotal) {
   EXPECT_EQ(answer->status, 200);
   RawConnection fifth(Address(5, 3), server_->Port());
   ASSERT_TRUE(fifth.Send("GET /ping HTTP/1.1\r\n"));  // open, half a header
+  // At the total cap a new client is served, and the connection that has waited longest on
+  // its client without sending a request makes room: many clients holding connections idle
+  // cannot lock every new one out.
   RawConnection sixth(Address(5, 4), server_->Port());
-  EXPECT_TRUE(sixth.ClosedWithin(seconds(5))) << "a sixth connection was kept over the total cap";
+  ASSERT_TRUE(sixth.Send(kPing));
+  auto served = sixth.Read();
+  ASSERT_TRUE(served) << "a new client was locked out at the total cap";
+  EXPECT_EQ(served->status, 200);
+  EXPECT_TRUE(held.front()->ClosedWithin(seconds(5))) << "the longest waiting connection was kept";
 
   // A place given back is a place to take again.
   held.front()->Close();
@@ -312,19 +323,19 @@ TEST_F(HttpLayerTest, RequestsInTheFormsClientsSendThem) {
   };
   const Case cases[] = {
       {"a URL-encoded form", form + "Content-Length: " + std::to_string(search.size()) + "\r\n\r\n" + search, 200,
-       "\"status_code\":\"1\"", false},
+       R"("status_code":"1")", false},
       {"a chunked form",
        form + "Transfer-Encoding: chunked\r\n\r\n" + chunk + "\r\n" + search.substr(0, search.size() - 10) +
            "\r\na\r\n" + search.substr(search.size() - 10) + "\r\n0\r\n\r\n",
-       200, "\"status_code\":\"1\"", false},
+       200, R"("status_code":"1")", false},
       {"the form's fields in the query", "POST /api/getplacebyname.php?" + search + " HTTP/1.1\r\nHost: test\r\n\r\n",
-       200, "\"status_code\":\"1\"", false},
+       200, R"("status_code":"1")", false},
       {"HTTP/1.0 without keep-alive", "GET /ping HTTP/1.0\r\n\r\n", 200, "Waymark server is running.", true},
       {"a client that asks to close", "GET /ping HTTP/1.1\r\nHost: t\r\nConnection: close\r\n\r\n", 200,
        "Waymark server is running.", true},
       {"HEAD of the probe", "HEAD /ping HTTP/1.1\r\nHost: t\r\n\r\n", 200, "", false, true},
       {"a picture outside the folder", "GET /media/..%2Fwaymark.db HTTP/1.1\r\nHost: t\r\n\r\n", 404,
-       "\"status_code\":\"0\"", false},
+       R"("status_code":"0")", false},
       {"GET of a form address", "GET /api/login.php HTTP/1.1\r\nHost: t\r\n\r\n", 404, "Unknown address", false},
       {"an unknown method", "BREW /ping HTTP/1.1\r\nHost: t\r\n\r\n", 400, "The request could not be read", false},
       {"an address too long", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: t\r\n\r\n", 414,
@@ -389,7 +400,7 @@ TEST_F(HttpLayerTest, ContinueAndPipelinedRequestsAreAnswered) {
   ASSERT_TRUE(raw.Send(search));
   auto answer = raw.Read();
   ASSERT_TRUE(answer);
-  EXPECT_NE(answer->body.find("\"status_code\":\"1\""), std::string::npos) << answer->body;
+  EXPECT_NE(answer->body.find(R"("status_code":"1")"), std::string::npos) << answer->body;
 
   // Three requests in one write get three answers, in order.
   ASSERT_TRUE(raw.Send(std::string(kPing) + "GET /media/nothing_here.png HTTP/1.1\r\nHost: t\r\n\r\n" + kPing));
@@ -400,6 +411,105 @@ TEST_F(HttpLayerTest, ContinueAndPipelinedRequestsAreAnswered) {
     statuses.push_back(next->status);
   }
   EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200}));
+}
+
+// Polls the server's count of buffered bytes until `done` holds of it; false after a generous
+// wait.
+template <class Condition>
+bool BufferedBytesReach(const WaymarkServer& server, Condition done) {
+  for (auto end = Clock::now() + seconds(20); Clock::now() < end; std::this_thread::sleep_for(milliseconds(10))) {
+    if (done(server.BufferedBytes())) return true;
+  }
+  return done(server.BufferedBytes());
+}
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+std::string BodyHead(size_t declared) {
+  return "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+         "Content-Length: " +
+         std::to_string(declared) + "\r\n\r\n";
+}
+
+TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
+  // Large buffers may fill three quarters of it: 27 MiB.
+  constexpr size_t kBudget = 36 * kMiB;
+  Restart([](ServerOptions& o) { o.memoryBudgetBytes = kBudget; });
+  ASSERT_EQ(server_->MemoryBudget(), kBudget);
+  const size_t declared = server_->Options().maxBodyBytes;
+
+  // A body declared at the largest size and barely begun holds what arrived, not what was
+  // declared: 120 of them would otherwise ask for 960 MiB.
+  {
+    auto begun = Open(120, 8, 40);
+    for (auto& c : begun) ASSERT_TRUE(c->Send(BodyHead(declared) + std::string(1024, 'a')));
+    ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used >= size_t{120} * 1024; }))
+        << server_->BufferedBytes();
+    EXPECT_LT(server_->BufferedBytes(), 2 * kMiB);
+  }
+  ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used == 0; })) << server_->BufferedBytes();
+
+  // Bodies held open fill the budget's share for large buffers; the next is refused with
+  // 503, while small requests are still served from the rest.
+  {
+    const std::string part = BodyHead(declared) + std::string(declared - declared / 16, 'a');
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 3; ++i) {
+      held.push_back(std::make_unique<RawConnection>(Address(9, 1), server_->Port()));
+      ASSERT_TRUE(held.back()->Send(part)) << i;
+      // Past half its length a body has taken its declared length.
+      ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= (i + 1) * declared; }))
+          << i << ": " << server_->BufferedBytes();
+    }
+    RawConnection fourth(Address(9, 2), server_->Port());
+    fourth.Send(part);  // the server may stop reading it before all of it is sent
+    auto refused = fourth.Read(seconds(20));
+    ASSERT_TRUE(refused) << "a body past the budget was neither refused nor answered";
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_NE(refused->head.find("Connection: close\r\n"), std::string::npos);
+    EXPECT_EQ(refused->body, R"({"message":"The server is busy, please try again","status_code":"0"})");
+    // A whole body is counted twice while its handler runs: the form it is read into too.
+    RawConnection whole(Address(9, 4), server_->Port());
+    const std::string twoMiB(2 * kMiB, 'a');
+    whole.Send(BodyHead(twoMiB.size()) + twoMiB);
+    auto wholeRefused = whole.Read(seconds(20));
+    ASSERT_TRUE(wholeRefused);
+    EXPECT_EQ(wholeRefused->status, 503);
+    auto ping = Ping(Address(9, 3));
+    ASSERT_TRUE(ping);
+    EXPECT_EQ(ping->status, 200);
+    nlohmann::json search = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Pyramid"}});
+    EXPECT_EQ(search.value("status_code", ""), "1") << search.dump();
+  }
+  ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used == 0; })) << server_->BufferedBytes();
+
+  // Answers that their clients never read are held against the same budget.
+  const std::string big(12 * kMiB, 'p');
+  {
+    std::ofstream out(server_->Options().dataDir + "/media/big-answer.png", std::ios::binary);
+    out << big;
+  }
+  const std::string get = "GET /media/big-answer.png HTTP/1.1\r\nHost: test\r\n\r\n";
+  constexpr int kSmallReceiveBuffer = 64 * 1024;
+  RawConnection first(Address(10, 1), server_->Port(), kSmallReceiveBuffer);
+  RawConnection second(Address(10, 2), server_->Port(), kSmallReceiveBuffer);
+  ASSERT_TRUE(first.Send(get));
+  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= big.size(); }))
+      << server_->BufferedBytes();
+  ASSERT_TRUE(second.Send(get));
+  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= 2 * big.size(); }));
+  RawConnection third(Address(10, 3), server_->Port());
+  ASSERT_TRUE(third.Send(get));
+  auto busy = third.Read(seconds(20));
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->status, 503);
+  // Once read, an answer gives its bytes back.
+  auto whole = first.Read(seconds(60));
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->status, 200);
+  EXPECT_EQ(whole->body.size(), big.size());
+  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used < big.size() + kMiB; }))
+      << server_->BufferedBytes();
 }
 
 }  // namespace

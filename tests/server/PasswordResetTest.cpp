@@ -83,7 +83,7 @@ class PasswordResetTest : public ServerFixture {
     return {};
   }
 
-  httplib::Result Page(const std::string& token) { return client_->Get(("/reset?token=" + token).c_str()); }
+  httplib::Result Page(const std::string& token) { return client_->Get("/reset?token=" + token); }
 
   httplib::Result Submit(const std::string& token, const std::string& password, const std::string& again) {
     std::string body = "token=" + httplib::detail::encode_query_param(token) +
@@ -166,7 +166,7 @@ TEST_F(PasswordResetTest, TheLinkExpiresAfterAnHour) {
     std::time_t wait;
     bool live;
   };
-  const Case cases[] = {{59 * 60, true}, {60 * 60, false}, {3 * 3600, false}};
+  const Case cases[] = {{std::time_t{59} * 60, true}, {std::time_t{60} * 60, false}, {std::time_t{3} * 3600, false}};
   size_t sent = 0;
   for (const Case& c : cases) {
     std::string token = RequestToken("bea@example.com", sent++);
@@ -212,6 +212,53 @@ TEST_F(PasswordResetTest, ThePageEscapesTheAddressItShows) {
 }
 
 // Just enough of an SMTP server on loopback to take one mail.
+TEST_F(PasswordResetTest, APasswordChangeEndsTheLinksAskedForBefore) {
+  const std::string user = Register("change@example.com", "old-pass");
+  const std::string token = RequestToken("change@example.com", 0);
+  ASSERT_TRUE(IsForm(Page(token)));
+  nlohmann::json changed =
+      Post("change_password.php", {{"id", user}, {"old_password", "old-pass"}, {"password", "new-pass"}});
+  ASSERT_EQ(changed.value("status_code", ""), "1") << changed.dump();
+  EXPECT_FALSE(IsForm(Page(token))) << "a link asked for before the change still opens";
+  auto submitted = Submit(token, "taken-over", "taken-over");
+  ASSERT_TRUE(submitted);
+  EXPECT_EQ(LoginStatus("change@example.com", "taken-over"), "0");
+  EXPECT_EQ(LoginStatus("change@example.com", "new-pass"), "1");
+}
+
+// The database, its WAL, the mails and the pictures hold ids, hashes and addresses: no other
+// local user may read them, whatever the umask the server was started under.
+TEST_F(PasswordResetTest, TheServersFilesAreItsUsersAlone) {
+  namespace fs = std::filesystem;
+  Register("files@example.com", "a-pass");
+  RequestToken("files@example.com", 0);
+  auto mode = [](const fs::path& path) {
+    std::error_code ec;
+    return fs::status(path, ec).permissions() & fs::perms::all;
+  };
+  constexpr fs::perms kFolder = fs::perms::owner_all;
+  constexpr fs::perms kFile = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::path data = server_->Options().dataDir;
+  EXPECT_EQ(mode(data), kFolder);
+  EXPECT_EQ(mode(data / "media"), kFolder);
+  EXPECT_EQ(mode(Outbox()), kFolder);
+  int files = 0;
+  for (const fs::path& folder : {data / "media", Outbox() / "new"}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      EXPECT_EQ(mode(entry.path()), kFile) << entry.path();
+      ++files;
+    }
+  }
+  EXPECT_GE(files, 2);
+  const std::string db = server_->Options().dbPath;
+  if (db.rfind("postgresql:", 0) != 0) {
+    EXPECT_EQ(mode(db), kFile);
+    if (fs::exists(db + "-wal")) {
+      EXPECT_EQ(mode(db + "-wal"), kFile);
+    }
+  }
+}
+
 class SmtpSink {
  public:
   SmtpSink() {

@@ -5,14 +5,19 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <latch>
 #include <map>
+#include <thread>
 
+#include "server/AddressRate.h"
 #include "server/BookingService.h"
 #include "server/CivilTime.h"
 #include "server/CommandLine.h"
 #include "server/EmailAddress.h"
 #include "server/FormInput.h"
 #include "server/GeoMath.h"
+#include "server/JobSlots.h"
 #include "server/MediaStore.h"
 #include "server/PngCodec.h"
 #include "tests/support/TestImages.h"
@@ -222,9 +227,9 @@ TEST(BookingRulesTest, BusySignsAndSlotTexts) {
                                           {5, "blue"},  {6, "red"},   {100, "red"}};
   for (const auto& [bookings, sign] : signs) EXPECT_EQ(BookingService::BusySign(bookings), sign) << bookings;
   int64_t day = DaysFromCivil(2030, 6, 15) * 1440;
-  EXPECT_EQ(BookingService::SlotText(day + 9 * 60 + 30), "9:30-10:30");
-  EXPECT_EQ(BookingService::SlotText(day + 23 * 60), "23:00-24:00");
-  EXPECT_EQ(BookingService::SlotText(day + 24 * 60 + 30), "24:30-1:30");
+  EXPECT_EQ(BookingService::SlotText(day + int64_t{9} * 60 + 30), "9:30-10:30");
+  EXPECT_EQ(BookingService::SlotText(day + int64_t{23} * 60), "23:00-24:00");
+  EXPECT_EQ(BookingService::SlotText(day + int64_t{24} * 60 + 30), "24:30-1:30");
 }
 
 TEST(MediaStoreTest, TheQuotaCountsWhatOtherProcessesStoredInTheSharedFolder) {
@@ -256,6 +261,60 @@ TEST(MediaStoreTest, OnlyServerMadeNamesAreAccepted) {
                           "x y.png", "..png"}) {
     EXPECT_FALSE(MediaStore::IsStoredName(bad)) << bad;
   }
+}
+
+TEST(JobSlotsTest, ARunningJobAndAFullQueueRefuseTheNextAtOnce) {
+  JobSlots slots(1, 1);
+  std::latch started(1);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::thread running([&] { slots.Run([&] { started.count_down(), released.wait(); }); });
+  started.wait();
+  std::atomic<bool> queuedRan{false};
+  std::thread queued([&] { EXPECT_TRUE(slots.Run([&] { queuedRan = true; })); });
+  for (int i = 0; i < 4000 && slots.Waiting() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(slots.Waiting(), 1);
+  EXPECT_FALSE(slots.Run([] {})) << "a job past the running one and the full queue was let in";
+  EXPECT_THROW(slots.RunOrThrow([] {}), ServerBusy);
+  release.set_value();
+  running.join();
+  queued.join();
+  EXPECT_TRUE(queuedRan);
+  EXPECT_TRUE(slots.Run([] {})) << "the slots are free again";
+}
+
+TEST(AddressRateTest, BurstsRefillAndAddressesCountedByTheirBlock) {
+  auto now = std::chrono::steady_clock::time_point{};
+  AddressRate rate(2.0, 4.0, [&now] { return now; });
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(rate.Allow("192.0.2.7")) << i;
+  EXPECT_FALSE(rate.Allow("192.0.2.7"));
+  EXPECT_TRUE(rate.Allow("192.0.2.8")) << "another address has its own bucket";
+  now += std::chrono::milliseconds(500);  // one request's worth
+  EXPECT_TRUE(rate.Allow("192.0.2.7"));
+  EXPECT_FALSE(rate.Allow("192.0.2.7"));
+  now += std::chrono::hours(1);  // a full bucket, never more
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(rate.Allow("192.0.2.7")) << i;
+  EXPECT_FALSE(rate.Allow("192.0.2.7"));
+
+  struct Case {
+    const char* address;
+    const char* key;
+  };
+  const Case keys[] = {
+      {"192.0.2.7", "192.0.2.7"},
+      {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      {"::ffff:192.0.2.7", "192.0.2.7"},
+      {"not an address", "not an address"},
+  };
+  for (const Case& c : keys) EXPECT_EQ(AddressRate::Key(c.address), c.key) << c.address;
+  // A whole /64 shares one bucket.
+  AddressRate v6(1.0, 2.0, [&now] { return now; });
+  EXPECT_TRUE(v6.Allow("2001:db8:1:2::1"));
+  EXPECT_TRUE(v6.Allow("2001:db8:1:2::2"));
+  EXPECT_FALSE(v6.Allow("2001:db8:1:2::3"));
+  EXPECT_TRUE(v6.Allow("2001:db8:1:3::1"));
 }
 
 TEST(CommandLineTest, FlagsWinOverTheEnvironment) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/DatabasePool.h"
 #include "server/PngCodec.h"
 #include "tests/server/ServerFixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinu
   EXPECT_EQ(Login(" BOB@example.com", "right-pass")["status_code"], "0");
   EXPECT_EQ(Login("eve@example.com", "eves-pass")["status_code"], "1");
 
-  Advance(14 * 60);
+  Advance(std::time_t{14} * 60);
   EXPECT_NE(Login("bob@example.com", "right-pass")["message"].get<std::string>().find("1 minute"), std::string::npos);
   Advance(60);
   EXPECT_EQ(Login("bob@example.com", "right-pass")["status_code"], "1");
@@ -86,6 +87,55 @@ TEST_F(ThrottleTest, ALoginThatSucceedsForgetsTheFailuresBeforeIt) {
     for (int i = 0; i < 9; ++i) EXPECT_EQ(Login("dana@example.com", "wrong")["status_code"], "0");
     EXPECT_EQ(Login("dana@example.com", "right-pass")["status_code"], "1") << "round " << round;
   }
+}
+
+// A connection lent out while its request waits for a password hash is another request's
+// meanwhile, and the waiting request gets one back under the same object.
+TEST_F(ThrottleTest, ALeasePausedForHashingLendsItsConnectionOut) {
+  DatabasePool pool(server_->Options().dbPath, 1);
+  DatabasePool::Lease lease = pool.Acquire();
+  ASSERT_TRUE(lease);
+  Database* held = lease.get();
+  EXPECT_EQ(pool.Idle(), 0U);
+  lease.Pause();
+  EXPECT_EQ(pool.Idle(), 1U) << "the only connection was not given back";
+  {
+    DatabasePool::Lease other = pool.Acquire();
+    ASSERT_TRUE(other);
+    Statement st = other->Prepare("SELECT COUNT(*) FROM users");
+    EXPECT_TRUE(st.Step());
+  }
+  ASSERT_TRUE(lease.Resume());
+  EXPECT_EQ(lease.get(), held);
+  EXPECT_EQ(pool.Idle(), 0U);
+  Statement st = lease->Prepare("SELECT COUNT(*) FROM users");
+  EXPECT_TRUE(st.Step());
+}
+
+class PasswordRate : public ThrottleTest {
+ protected:
+  void SetUp() override {
+    limits_.passwordChecksPerMinute = 2;  // a burst of four
+    ThrottleTest::SetUp();
+  }
+};
+
+TEST_F(PasswordRate, LoginsSignUpsAndPasswordChangesShareOneRatePerAddress) {
+  const std::string user = Register("rate@example.com", "right-pass");  // the first of four
+  const char* kRefused = "Too many password checks from your address";
+  EXPECT_NE(Login("rate@example.com", "wrong").value("message", "").find("Invalid"), std::string::npos);
+  nlohmann::json change =
+      Post("change_password.php", {{"id", user}, {"old_password", "right-pass"}, {"password", "new-pass"}});
+  EXPECT_EQ(change.value("status_code", ""), "1") << change.dump();
+  EXPECT_EQ(Login("rate@example.com", "new-pass").value("status_code", ""), "1");
+  for (const nlohmann::json& refused :
+       {Login("rate@example.com", "new-pass"),
+        Post("change_password.php", {{"id", user}, {"old_password", "new-pass"}, {"password", "x-pass"}}),
+        Signup("rate2@example.com")}) {
+    EXPECT_NE(refused.value("message", "").find(kRefused), std::string::npos) << refused.dump();
+  }
+  // Other requests from the address are not held to it.
+  EXPECT_EQ(Post("checkin_list.php", {{"user_id", user}, {"start", "0"}, {"end", "9"}}).value("status_code", ""), "1");
 }
 
 class LowLimits : public ThrottleTest {
