@@ -6,6 +6,17 @@ using namespace platform::ui;
 
 namespace {
 constexpr float kPopupAction = 120;  // the width of a popup's action button
+
+// The "Ok" button that hides `popup`, at the right of its own row under what the panel holds.
+void AddOkButton(Engine& e, platform::nav::Popup& popup) {
+  Button* ok = MakeButton(e, &popup.content.Get()->transform(), "Ok", "OK");
+  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
+      platform::render::theme::kTouch;
+  platform::Weak<platform::nav::Popup> weak(&popup);
+  ok->onClick.AddListener([weak] {
+    if (auto* p = weak.Get()) p->Hide();
+  });
+}
 }  // namespace
 
 GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
@@ -95,14 +106,24 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   for (int i = 0; i < labels; ++i)
     popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
-  Button* ok = MakeButton(e, &panel->transform(), "Ok", "OK");
-  // The popup's action at the right of its own row under the message.
-  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
-      platform::render::theme::kTouch;
-  platform::Weak<platform::nav::Popup> weak(popup);
-  ok->onClick.AddListener([weak] {
-    if (auto* p = weak.Get()) p->Hide();
-  });
+  AddOkButton(e, *popup);
+  return popup;
+}
+
+platform::nav::Popup* MakeTextPopup(Engine& e, Transform* parent, const std::string& name, const std::string& title,
+                                    const std::vector<TextBlock>& blocks) {
+  namespace theme = platform::render::theme;
+  platform::nav::Popup* popup = MakeSpinnerPopup(e, parent, name);
+  Transform* panel = &popup->content.Get()->transform();
+  Text* heading = MakeText(e, panel, "Title", title);
+  heading->fontSize = theme::kTitle;
+  int i = 0;
+  for (const TextBlock& block : blocks) {
+    const std::string n = std::to_string(++i);
+    MakeText(e, panel, "Heading" + n, block.heading)->fontSize = theme::kHeading;
+    MakeText(e, panel, "Body" + n, block.body);
+  }
+  AddOkButton(e, *popup);
   return popup;
 }
 

@@ -47,6 +47,15 @@ platform::ui::Image* MakeImage(Engine& e, Transform* parent, const std::string& 
 // "Message1", ...) and an "Ok" button that hides it.
 platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels = 1);
 
+// A popup named `name` that reads as a short document: its title, then each section's heading
+// and paragraphs as labels of their own, and the "Ok" button that hides it.
+struct TextBlock {
+  std::string heading;
+  std::string body;
+};
+platform::nav::Popup* MakeTextPopup(Engine& e, Transform* parent, const std::string& name, const std::string& title,
+                                    const std::vector<TextBlock>& blocks);
+
 // A popup named `name` whose panel holds nothing: drawn as a busy sign.
 platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name);
 
