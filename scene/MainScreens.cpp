@@ -214,7 +214,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   for (const auto& total : kTotals) {
     platform::ui::Text* figure = label(total.name, theme::kHeading, cell == 0 ? theme::kReward : theme::kOnSurface);
     const Column col = ColumnOf(cell % 3, 3);
-    const float top = kTotalsTop + static_cast<float>(cell / 3) * kTotalRow;
+    const float top = cell < 3 ? kTotalsTop : kTotalsTop + kTotalRow;
     PlaceFromTop(figure, col.left, top, col.width, 28);
     PlaceFromTop(label(std::string(total.name) + "Caption", theme::kCaption, theme::kMuted, total.caption), col.left,
                  top + 28, col.width, 20);
