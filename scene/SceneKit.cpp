@@ -1,5 +1,7 @@
 #include "scene/SceneKit.h"
 
+#include "app/account/FormChecks.h"
+
 namespace scene {
 
 using namespace platform::ui;
@@ -41,6 +43,33 @@ InputField* MakeInput(Engine& e, Transform* parent, const std::string& name, con
   ph->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
   field->placeholder = ph;
   return field;
+}
+
+Text* MakeFieldLabel(Engine& e, Transform* parent, const std::string& name, const std::string& text) {
+  Text* t = MakeText(e, parent, name, text);
+  t->fontSize = platform::render::theme::kLabel;
+  t->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
+  return t;
+}
+
+void FieldMessage::Update() {
+  Text* t = label.Get();
+  if (!t) return;
+  const InputField* f = field.Get();
+  const bool refused = f && f->text().empty() && f->placeholder && f->placeholder->color == app::kRefusedInput;
+  t->text = refused ? message : "";
+}
+
+FieldMessage* MakeFieldMessage(Engine& e, Transform* parent, const std::string& name, InputField* field,
+                               const std::string& message) {
+  Text* t = MakeText(e, parent, name, "");
+  t->fontSize = platform::render::theme::kCaption;
+  t->color = platform::render::theme::ToColor(platform::render::theme::kErrorText);
+  auto* m = t->gameObject().AddComponent<FieldMessage>();
+  m->field = field;
+  m->label = t;
+  m->message = message;
+  return m;
 }
 
 Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {

@@ -29,6 +29,24 @@ platform::ui::Text* MakeText(Engine& e, Transform* parent, const std::string& na
 platform::ui::InputField* MakeInput(
     Engine& e, Transform* parent, const std::string& name, const std::string& placeholder,
     platform::ui::InputField::ContentType type = platform::ui::InputField::ContentType::Standard);
+// A field's label above it, in the muted label size.
+platform::ui::Text* MakeFieldLabel(Engine& e, Transform* parent, const std::string& name, const std::string& text);
+
+// A message beside a field that a form refused empty: shown while the field's placeholder
+// has the refused colour and the field is empty, gone once the user types.
+class FieldMessage : public platform::Component {
+ public:
+  platform::Weak<platform::ui::InputField> field;
+  platform::Weak<platform::ui::Text> label;
+  std::string message;
+
+ protected:
+  void Update() override;
+};
+// The message label `name` for `field`, in the error text colour, under the field's parent.
+FieldMessage* MakeFieldMessage(Engine& e, Transform* parent, const std::string& name, platform::ui::InputField* field,
+                               const std::string& message);
+
 platform::ui::Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label);
 // Gives a button a face of its own: `fill` (clear: a text button) with its label in the
 // primary colour.

@@ -1,39 +1,22 @@
 // The popups that explain the app hold their text from the start: a title, then headings and
 // paragraphs as labels of their own, shown by the controls that open them.
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "app/SceneNames.h"
-#include "app/account/UIManager.h"
-#include "platform/engine/Engine.h"
 #include "platform/nav/Popup.h"
 #include "platform/render/Theme.h"
-#include "platform/storage/Storage.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Text.h"
-#include "scene/BootScene.h"
-#include "tests/platform/storage/TempFolder.h"
+#include "tests/app/account/BootSceneFixture.h"
 
 namespace {
 
 namespace names = app::names;
 namespace theme = platform::render::theme;
 
-class PopupTexts : public ::testing::Test {
+class PopupTexts : public accounttest::BootSceneOnly {
  protected:
-  void SetUp() override {
-    platform::storage::Storage::UseSettingsFolder(folder.path());
-    scene::RegisterScenes(engine);
-    ASSERT_TRUE(engine.LoadSceneNow(scene::kBootScene));
-    engine.Tick(1.0 / 30);
-  }
   platform::ui::Text* Label(const std::string& popup, const std::string& name) {
-    platform::GameObject* o = engine.Find(std::string("Canvas/Popups/") + popup + "/Panel/" + name);
-    return o ? o->GetComponent<platform::ui::Text>() : nullptr;
+    return Get<platform::ui::Text>(std::string("Canvas/Popups/") + popup + "/Panel/" + name);
   }
-  platform::storage::testing::TempFolder folder;
-  platform::Engine engine;
 };
 
 TEST_F(PopupTexts, EachExplainingPopupHasATitleHeadingsAndParagraphs) {
