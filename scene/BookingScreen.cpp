@@ -105,14 +105,14 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   booking->_title->fontSize = theme::kTitle;
   PlaceRow(booking->_title.Get(), 80, 40);
   booking->_currentTime = MakeText(e, s, "CurrentTime", "");
-  PlaceFromTop(booking->_currentTime.Get(), 64, 416, 300, 32);
+  PlaceFromTop(booking->_currentTime.Get(), 64, 416, 136, 32);
   platform::ui::Image* busy = MakeImage(e, s, "TimeImage");
   busy->color = kIdleColor;
   PlaceFromTop(busy, theme::kMargin, 420, 24, 24);
   booking->_TimeImage = busy;
   booking->_busyWord = MakeText(e, s, "BusyWord", "");
   booking->_busyWord->fontSize = theme::kLabel;
-  PlaceFromTop(booking->_busyWord.Get(), 372, 416, 144, 32);
+  PlaceFromTop(booking->_busyWord.Get(), 208, 416, 144, 32);
 
   // The date as three whole numbers, each under its caption.
   GameObject* date = MakeNode(e, s, "Date");
