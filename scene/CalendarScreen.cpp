@@ -113,6 +113,12 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
   calendar->_exportText->fontSize = theme::kCaption;
   calendar->_exportText->color = theme::ToColor(theme::kMuted);
   PlaceRow(calendar->_exportText.Get(), 200, 24);
+  // An empty month says so under the header, with the way back to the map's search.
+  const EmptyState empty = MakeEmptyState(e, s, "Search a place");
+  PlaceRow(*empty.root, 240, 104);
+  empty.action->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseCalendar); });
+  calendar->_emptyState = empty.root;
+  calendar->_emptyText = empty.message;
   platform::Weak<app::CreatCalender> weak(calendar);
   int column = 0;
   for (platform::ui::Dropdown* d : {calendar->_Month.Get(), calendar->_Year.Get()}) {

@@ -139,6 +139,19 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   return popup;
 }
 
+EmptyState MakeEmptyState(Engine& e, Transform* parent, const std::string& actionLabel) {
+  namespace theme = platform::render::theme;
+  EmptyState s;
+  s.root = MakeNode(e, parent, "EmptyState");
+  s.root->SetActive(false);
+  s.message = MakeText(e, &s.root->transform(), "Message", "");
+  s.message->color = theme::ToColor(theme::kMuted);
+  PlaceRow(s.message, 0, 48, 0);
+  s.action = MakeSecondaryButton(e, &s.root->transform(), "ActionButton", actionLabel);
+  PlaceFromTop(s.action, 0, 56, 240, theme::kTouch);
+  return s;
+}
+
 platform::nav::Popup* MakeTextPopup(Engine& e, Transform* parent, const std::string& name, const std::string& title,
                                     const std::vector<TextBlock>& blocks) {
   namespace theme = platform::render::theme;

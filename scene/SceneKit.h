@@ -65,6 +65,16 @@ platform::ui::Image* MakeImage(Engine& e, Transform* parent, const std::string& 
 // "Message1", ...) and an "Ok" button that hides it.
 platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels = 1);
 
+// What an empty list shows in its place: a "Message" label that says why it is empty and an
+// "ActionButton" that fills it. Hidden until its controller finds the list empty; the caller
+// places `root` and binds the button.
+struct EmptyState {
+  GameObject* root = nullptr;
+  platform::ui::Text* message = nullptr;
+  platform::ui::Button* action = nullptr;
+};
+EmptyState MakeEmptyState(Engine& e, Transform* parent, const std::string& actionLabel);
+
 // A popup named `name` that reads as a short document: its title, then each section's heading
 // and paragraphs as labels of their own, and the "Ok" button that hides it.
 struct TextBlock {

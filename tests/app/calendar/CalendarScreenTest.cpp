@@ -392,6 +392,31 @@ TEST_F(CalendarScreen, RefusalShowsItsMessageAndLeavesTheViewEmpty) {
   EXPECT_EQ(engine->Find(std::string(kCalendar) + "Days")->transform().childCount(), 0);
 }
 
+TEST_F(CalendarScreen, AnEmptyMonthSaysSoAndLeadsToTheSearch) {
+  StartAt(LocalAt(2030, 1, 3, 9, 0));
+  SetAnswer({});
+  Open();
+  const std::string empty = std::string(kCalendar) + "EmptyState";
+  EXPECT_TRUE(engine->Find(empty)->activeInHierarchy());
+  EXPECT_EQ(engine->Find(empty + "/Message")->GetComponent<platform::ui::Text>()->text,
+            "No visits planned in January. Search a place to book one.");
+  // A month with visits shows them, and no empty state.
+  SetAnswer({{"1", "Luxor Temple", "2030-01-03", "09:00", "10:00"}});
+  Press(std::string(kCalendar) + "TodayButton");
+  ASSERT_TRUE(Settle(2));
+  EXPECT_EQ(Groups().size(), 1u);
+  EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
+  // Its action leads back to the map, where the search is.
+  SetAnswer({});
+  Press(std::string(kCalendar) + "TodayButton");
+  ASSERT_TRUE(Settle(3));
+  ASSERT_TRUE(engine->Find(empty)->activeInHierarchy());
+  Press(empty + "/ActionButton");
+  Frames(2);
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find("Canvas/Screens/Calendar")->activeInHierarchy());
+}
+
 TEST_F(CalendarScreen, MalformedDateIsShownWithoutADay) {
   StartAt(LocalAt(2030, 7, 3, 9, 0));
   SetAnswer({{"1", "Luxor Temple", "2030/07/03", "09:00", "10:00"}});
