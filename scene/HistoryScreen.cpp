@@ -118,9 +118,24 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   history->ParentObject = content;
   history->CheckInMainPrefeb = DayTemplate(e);
 
+  // No check-ins yet: why, and the way to the map where they start.
+  const EmptyState empty = MakeEmptyState(e, s, "Go to the map");
+  PlaceRow(*empty.root, kSheetTop + 128, 104);
+  empty.message->text = "No check-ins yet. Scan a place's QR code or collect a coin in the camera view.";
+  OnClick(empty.action, history, [](app::CheckIn& x) {
+    x.OnBack();
+    x.ClearAlldata();
+    platform::nav::Navigation::Send(names::event::kCloseHistory);
+  });
+  history->_emptyState = empty.root;
+
   platform::ui::Button* pinsButton = MakeButton(e, s, "PinsButton", "All check-ins on the map");
   Place(pinsButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-theme::kMargin, -(kSheetTop - 64)}, {280, theme::kTouch});
   OnClick(pinsButton, history, [](app::CheckIn& x) { x.OnCheckInPinCreated(); });
+  history->_pinStatus = MakeText(e, s, "PinStatus", "");
+  history->_pinStatus->fontSize = theme::kCaption;
+  history->_pinStatus->color = theme::ToColor(theme::kMuted);
+  PlaceFromTop(history->_pinStatus.Get(), 264, kSheetTop + 20, theme::kCanvasWidth - 264 - theme::kMargin, 24);
   // Leaving resets the paging and empties the list, so the next visit starts at the newest.
   platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
