@@ -3,6 +3,7 @@
 #include "app/calendar/CalenderDataChild.h"
 #include "app/calendar/CalenderDateMain.h"
 #include "app/calendar/CreatCalender.h"
+#include "app/map/Mapmanager.h"
 #include "app/map/PositionWithLocationProvider.h"
 #include "platform/nav/Navigation.h"
 #include "platform/storage/ICalendarFile.h"
@@ -63,6 +64,11 @@ platform::Template CardTemplate(Engine& e) {
     Place(order->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20 - kActionWidth, 0}, {kActionWidth, 40});
     order->interactable = false;
     child->_orderbutton = order;
+    order->onClick.AddListener([] {
+      app::Mapmanager::Instance().ShowDialoguePopup(
+          "This place was found on the map and has no Waymark category, so it does not count for category "
+          "progress. Check in here during your booked hour.");
+    });
     return card;
   };
 }

@@ -154,6 +154,14 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
               platform::nav::Navigation::Send(names::event::kOpenHistory);
               x.OnCheckInActive();
             });
+    // "My check-ins" on the map screen shows them where they can be seen: this screen, with
+    // their pins on its map.
+    if (Transform* mine = mapScreen->transform().Find("CheckInsButton"))
+      if (auto* button = mine->gameObject().GetComponent<platform::ui::Button>())
+        OnClick(button, history, [](app::CheckIn& x) {
+          platform::nav::Navigation::Send(names::event::kOpenHistory);
+          x.OnCheckInActive();
+        });
   }
   return {screen, map};
 }

@@ -158,7 +158,12 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   Button* checkIns = MakeSecondaryButton(e, m, "CheckInsButton", "My check-ins");
   OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
   Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
-  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
+  // The pins may already be gone: the message says which, so the button never seems dead.
+  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) {
+    const bool shown = x.FromsideMenu;
+    x.ChekInPinOnMapSctive(false);
+    x.ShowDialoguePopup(shown ? "Your check-in pins are off the map." : "No check-in pins are on the map to close.");
+  });
   Button* recentre = MakeSecondaryButton(e, m, "CameraResetButton", "Re-centre");
   Place(recentre->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-theme::kMargin, 0}, {128, theme::kTouch});
   OnClick(recentre, manager, [](app::Mapmanager& x) { x.OnCameraReset(); });

@@ -74,4 +74,12 @@ TEST_F(PopupTexts, TheControlsThatOpenThemShowThemAndOkClosesThem) {
   }
 }
 
+TEST_F(PopupTexts, ClosingCheckInPinsSaysWhatItDid) {
+  Click("Canvas/Screens/Map/CloseCheckInsButton");
+  platform::nav::Popup* dialogue = platform::nav::Popup::Find(names::popup::kDialogue);
+  ASSERT_NE(dialogue, nullptr);
+  ASSERT_TRUE(dialogue->IsShown());
+  EXPECT_EQ(dialogue->labels().front(), "No check-in pins are on the map to close.");
+}
+
 }  // namespace

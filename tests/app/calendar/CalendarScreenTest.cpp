@@ -318,6 +318,11 @@ TEST_F(CalendarScreen, IconComesFromTheCategoryOrTheEntry) {
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_FALSE(cards[0]->_orderbutton.Get()->interactable);
   EXPECT_TRUE(cards[1]->_orderbutton.Get()->interactable);
+  // The map place's button says what such a place is, rather than doing nothing.
+  platform::nav::Popup* dialogue = platform::nav::Popup::Find(app::names::popup::kDialogue);
+  ASSERT_TRUE(cards[1]->_orderbutton.Get()->Press());
+  ASSERT_TRUE(dialogue->IsShown());
+  EXPECT_NE(dialogue->labels().front().find("found on the map"), std::string::npos);
   EXPECT_TRUE(log.HasLine("set icon call............http://127.0.0.1:1/cat-1.png"));
   EXPECT_TRUE(log.HasLine("set icon call............http://127.0.0.1:1/own-2.png"));
 }

@@ -337,9 +337,13 @@ TEST_F(HistoryScreen, NoCheckInsYetSaysSoAndLeadsToTheMap) {
   EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
   EXPECT_FALSE(History().callOnce) << "left as by Back: the next visit asks again";
 
-  // With check-ins the list shows them, not the empty state.
+  // With check-ins the list shows them, not the empty state; "My check-ins" on the map
+  // screen opens them too.
   SetPage(Page(kFirstPage));
-  Open();
+  const std::size_t before = Requests().size();
+  Press("Canvas/Screens/Map/CheckInsButton");
+  ASSERT_TRUE(Settle(before + 1));
+  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
   EXPECT_EQ(Groups().size(), 2u);
   EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
 }
