@@ -106,9 +106,7 @@ void CreatCollectibles::CreatCollectiblesInstance(const CategoryResponse& respon
     }
     ++shown;
   }
-  Show(_status, shown > 0 ? std::string()
-                          : std::string("No collectibles within 100 m. Walk on a little: the view looks again "
-                                        "every minute."));
+  Show(_status, shown > 0 ? std::string() : std::string("No collectibles within 100 m. Walk on a little."));
 }
 
 void CreatCollectibles::GetTouch() {
