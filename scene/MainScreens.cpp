@@ -243,17 +243,29 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   auto* editScroll = edit->AddComponent<platform::ui::ScrollRect>();
   editScroll->verticalScrollbar = MakeNode(e, &edit->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
   Transform* ed = &edit->transform();
+  // Each field under its label, as the edit form scrolls as one column.
+  const auto fieldLabel = [&](const char* name, const char* text) { MakeFieldLabel(e, ed, name, text); };
+  fieldLabel("NameLabel", "First name");
   user->_newname = MakeInput(e, ed, "Name", "First name");
+  fieldLabel("SurnameLabel", "Surname");
   user->_newsurname = MakeInput(e, ed, "Surname", "Surname");
+  fieldLabel("EmailLabel", "E-mail address");
   user->_emailaddress = MakeInput(e, ed, "Email", "E-mail address", InputField::ContentType::Email);
+  fieldLabel("MobileLabel", "Mobile number");
   user->mobilenumber = MakeInput(e, ed, "Mobile", "Mobile number", InputField::ContentType::Integer);
+  fieldLabel("AddressLabel", "Address");
   user->address = MakeInput(e, ed, "Address", "Address");
+  fieldLabel("ProfessionLabel", "Profession");
   user->profession = MakeInput(e, ed, "Profession", "Profession");
+  fieldLabel("BirthdateLabel", "Date of birth");
   user->_newbirthdate = MakeText(e, ed, "Birthdate", "");
+  OnClick(MakeButton(e, ed, "BirthdateButton", "Change date of birth"), manager,
+          [](app::Mapmanager& x) { x.OnBirthClick(); });
+  fieldLabel("GenderLabel", "Gender");
   user->_gender = MakeDropdown(e, ed, "Gender", GenderOptions());
+  fieldLabel("RelationshipLabel", "Relationship");
   user->_relationship = MakeDropdown(e, ed, "Relationship", RelationshipOptions());
   user->_EditProfileImage = MakeImage(e, ed, "Photo");
-  OnClick(MakeButton(e, ed, "BirthdateButton", "Change"), manager, [](app::Mapmanager& x) { x.OnBirthClick(); });
   MakeButton(e, ed, "PhotoButton", "Change photo")->onClick.AddListener([] {
     app::GalaryManager::Instance().PickImage(512);
   });
