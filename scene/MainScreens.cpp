@@ -28,8 +28,8 @@ namespace {
 // The map screen's bottom sheet, from the screen's bottom edge up: the drawer's actions, the
 // check-in actions, the reward actions, the mode selector and the position caption.
 constexpr float kSheetRow = 48;
-// The profile's password card: three fields and its button, from the bottom edge up.
-constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap);
+// The profile's password card: three labelled fields and its button, from the bottom edge up.
+constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap) + 3 * (20 + theme::kGap);
 constexpr float kDrawerRow = theme::kEdgeClear;
 constexpr float kActionRow = kDrawerRow + kSheetRow + theme::kGap;
 constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
@@ -274,8 +274,11 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   GameObject* pass = MakeNode(e, p, "Password");
   PlaceFill(*pass, theme::kMargin, theme::kEdgeClear, theme::kMargin, theme::kCanvasHeight - kPasswordTop);
   Transform* pw = &pass->transform();
+  MakeFieldLabel(e, pw, "OldLabel", "Current password");
   user->_Oldpassword = MakeInput(e, pw, "Old", "Current password", InputField::ContentType::Password);
+  MakeFieldLabel(e, pw, "NewLabel", "New password");
   user->_newPassword = MakeInput(e, pw, "New", "New password", InputField::ContentType::Password);
+  MakeFieldLabel(e, pw, "ConfirmLabel", "Repeat the new password");
   user->_confirmPassword = MakeInput(e, pw, "Confirm", "Repeat the new password", InputField::ContentType::Password);
   OnClick(MakeButton(e, pw, "ChangeButton", "Change password"), user,
           [](app::Userdata& x) { x.ChangePasswordClick(); });
