@@ -163,6 +163,7 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   PlaceRow(*confirm, 552, theme::kButtonHeight + theme::kGap + theme::kTouch, 0);
   Transform* c = &confirm->transform();
   platform::ui::Button* book = MakeButton(e, c, "ConfirmButton", "Book this slot");
+  booking->_confirmLabel = book->transform().Find("Text")->gameObject().GetComponent<Text>();
   PlaceRow(book, 0, theme::kButtonHeight);
   OnClick(book, booking, [](app::TimeManager& x) { x.OnTimeSet(); });
   platform::ui::Button* change = MakeSecondaryButton(e, c, "BackButton", "Change");

@@ -173,6 +173,7 @@ void TimeManager::OnNextClick() {
   if (auto* panel = OrderConfirm.Get()) panel->SetActive(true);
   Inorder = true;
   if (auto* label = _currentTime.Get()) label->text = SlotLabel();
+  if (auto* label = _confirmLabel.Get()) label->text = "Book " + StartTimeText() + "\u2013" + EndTimeText();
 }
 
 void TimeManager::CheckAvailableResponse(const std::string& message) {
@@ -192,6 +193,7 @@ void TimeManager::OnTimeSelected() {
   if (popup) popup->Show();
   Inorder = true;
   if (auto* label = _currentTime.Get()) label->text = SlotLabel();
+  if (auto* label = _confirmLabel.Get()) label->text = "Book " + StartTimeText() + "\u2013" + EndTimeText();
   if (auto* traffic = popup ? popup->gameObject().GetComponent<TrafficPopup>() : nullptr) traffic->OnPopupShow();
 }
 

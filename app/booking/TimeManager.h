@@ -41,6 +41,8 @@ class TimeManager : public Singleton<TimeManager> {
   platform::Weak<platform::ui::Text> _currentTime;
   platform::Weak<platform::ui::Text> _title;     // the chosen place's name, set by the preset
   platform::Weak<platform::ui::Text> _busyWord;  // the chosen slot's busy level in words
+  // The order-confirm button's label, set to the hour it books ("Book 9:30–10:30").
+  platform::Weak<platform::ui::Text> _confirmLabel;
   bool Inorder = false;
   platform::Color originalColor;
 

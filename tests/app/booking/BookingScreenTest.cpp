@@ -158,6 +158,9 @@ TEST_F(BookingScreen, SlotIsOneHourFromTheStartWhateverTheToFieldsSay) {
     EXPECT_EQ(Manager()._Date, "2031-2-3");
     EXPECT_EQ(Manager().StartTimeText(), c.start);
     EXPECT_EQ(Manager().EndTimeText(), c.end);
+    EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "OrderConfirm/ConfirmButton/Text").text,
+              "Book " + c.start + "\u2013" + c.end)
+        << "the confirm button names the hour it books";
     EXPECT_TRUE(log.HasLine("start time" + c.start));
     EXPECT_TRUE(log.HasLine("end time" + c.end));
     Advance(0.1);  // the label keeps the slot while the order is open
