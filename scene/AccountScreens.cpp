@@ -14,28 +14,47 @@ namespace theme = platform::render::theme;
 
 namespace {
 constexpr float kField = 56;     // a field's height: a touch target on the 8-unit grid
-constexpr float kFormTop = 152;  // where a registration step's fields start
+constexpr float kFormTop = 160;  // where a registration step's fields start
 constexpr float kPhoto = 120;
+// A registration row: the field's label, the field under it and room for its message.
+constexpr float kLabelHeight = 20;
+constexpr float kMessageHeight = 18;
+constexpr float kFormRow = kLabelHeight + 4 + kField + 4 + kMessageHeight + theme::kGap;
 
-// A registration step's title with "n of 3" under it.
-void StepHeader(Engine& e, GameObject& screen, int step) {
+// A registration step's title with "n of 3" under it, and Back to where the user came from:
+// the step before, or the login form from the first step. Moving within the form keeps what
+// was typed, as each step is only hidden.
+void StepHeader(Engine& e, GameObject& screen, int step, GameObject* previous) {
   PlaceFill(screen);
   Text* title = MakeText(e, &screen.transform(), "Title", "Create an account");
   title->fontSize = theme::kTitle;
-  PlaceRow(title, 48, 40);
+  PlaceRow(title, 80, 40);
   Text* indicator = MakeText(e, &screen.transform(), "Step", std::to_string(step) + " of 3");
   indicator->fontSize = theme::kLabel;
   indicator->color = theme::ToColor(theme::kMuted);
-  PlaceRow(indicator, 96, 24);
+  PlaceRow(indicator, 120, 24);
+  Button* back = MakeTextButton(e, &screen.transform(), "BackButton", "Back");
+  PlaceFromTop(back, 8, theme::kEdgeClear, 96, theme::kTouch);
+  back->onClick.AddListener([self = Weak<GameObject>(&screen), to = Weak<GameObject>(previous)] {
+    GameObject* here = self.Get();
+    GameObject* there = to.Get();
+    if (!here || !there) return;
+    here->SetActive(false);
+    there->SetActive(true);
+  });
 }
 
-// Controls one under the other from the top of the form.
-void FormColumn(std::initializer_list<platform::Component*> controls) {
-  float top = kFormTop;
-  for (platform::Component* c : controls) {
-    PlaceRow(c, top, kField);
-    top += kField + theme::kGap;
-  }
+// One labelled row of a step's form, `row` rows below its top; a field the step refuses
+// empty gets `message` under it.
+void FormRow(Engine& e, GameObject& screen, int row, platform::Component* control, const std::string& label,
+             const std::string& message = "") {
+  const float top = kFormTop + static_cast<float>(row) * kFormRow;
+  const std::string name = control->gameObject().name();
+  PlaceRow(MakeFieldLabel(e, &screen.transform(), name + "Label", label), top, kLabelHeight);
+  PlaceRow(control, top + kLabelHeight + 4, kField);
+  if (auto* field = dynamic_cast<InputField*>(control); field && !message.empty())
+    PlaceRow(MakeFieldMessage(e, &screen.transform(), name + "Message", field, message)->label.Get(),
+             top + kLabelHeight + 4 + kField + 4, kMessageHeight);
 }
 
 // A step's main action at the bottom of the screen.
@@ -54,8 +73,9 @@ std::vector<std::string> Numbered(const std::string& title, int count) {
 
 std::vector<std::string> DayOptions() { return Numbered("Day", 31); }
 std::vector<std::string> MonthOptions() { return Numbered("Month", 12); }
-std::vector<std::string> GenderOptions() { return {"Male", "Female", "Other"}; }
-std::vector<std::string> RelationshipOptions() { return {"Single", "Married", "Other"}; }
+// The first entry is the answer of a user who chose none, so nothing is preset for them.
+std::vector<std::string> GenderOptions() { return {"Prefer not to say", "Female", "Male", "Other"}; }
+std::vector<std::string> RelationshipOptions() { return {"Prefer not to say", "Single", "Married", "Other"}; }
 
 AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager& ui, app::GalaryManager& gallery) {
   AccountScreens s;
@@ -121,12 +141,15 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.register1 = MakeNode(e, screens, names::screen::kRegister1);
   s.register1->SetActive(false);
   Transform* r1 = &s.register1->transform();
-  StepHeader(e, *s.register1, 1);
+  StepHeader(e, *s.register1, 1, s.login);
   ui._Name = MakeInput(e, r1, "Name", "First name");
   ui._Surname = MakeInput(e, r1, "Surname", "Surname");
-  ui._emailID = MakeInput(e, r1, "Email", "E-mail address", InputField::ContentType::Email);
+  ui._emailID = MakeInput(e, r1, "Email", "name@example.com", InputField::ContentType::Email);
   ui._ConfirmPassword = MakeInput(e, r1, "Password", "Password", InputField::ContentType::Password);
-  FormColumn({ui._Name.Get(), ui._Surname.Get(), ui._emailID.Get(), ui._ConfirmPassword.Get()});
+  FormRow(e, *s.register1, 0, ui._Name.Get(), "First name", "Enter your first name");
+  FormRow(e, *s.register1, 1, ui._Surname.Get(), "Surname", "Enter your surname");
+  FormRow(e, *s.register1, 2, ui._emailID.Get(), "E-mail address", "Enter your e-mail address");
+  FormRow(e, *s.register1, 3, ui._ConfirmPassword.Get(), "Password", "Choose a password");
   Button* next1 = MakeButton(e, r1, "NextButton", "Next");
   PlaceNext(next1);
   next1->isDefault = true;
@@ -136,17 +159,19 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.register2 = MakeNode(e, screens, names::screen::kRegister2);
   s.register2->SetActive(false);
   Transform* r2 = &s.register2->transform();
-  StepHeader(e, *s.register2, 2);
+  StepHeader(e, *s.register2, 2, s.register1);
   ui._mobilenumber = MakeInput(e, r2, "Mobile", "Mobile number", InputField::ContentType::Integer);
   ui._Date = MakeDropdown(e, r2, "Day", DayOptions());
   ui._Month = MakeDropdown(e, r2, "Month", MonthOptions());
   ui._Year = MakeDropdown(e, r2, "Year", {"Year"});  // the years are added at start
-  FormColumn({ui._mobilenumber.Get()});
-  // The birth date in one row.
+  FormRow(e, *s.register2, 0, ui._mobilenumber.Get(), "Mobile number", "Enter your mobile number");
+  // The birth date in one row under its label.
+  const float birthTop = kFormTop + kFormRow;
+  PlaceRow(MakeFieldLabel(e, r2, "BirthdateLabel", "Date of birth"), birthTop, kLabelHeight);
   int part = 0;
   for (platform::ui::Dropdown* d : {ui._Date.Get(), ui._Month.Get(), ui._Year.Get()}) {
     const Column col = ColumnOf(part++, 3);
-    PlaceFromTop(d, col.left, kFormTop + kField + theme::kGap, col.width, kField);
+    PlaceFromTop(d, col.left, birthTop + kLabelHeight + 4, col.width, kField);
   }
   Button* next2 = MakeButton(e, r2, "NextButton", "Next");
   PlaceNext(next2);
@@ -157,23 +182,29 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   s.register3 = MakeNode(e, screens, names::screen::kRegister3);
   s.register3->SetActive(false);
   Transform* r3 = &s.register3->transform();
-  StepHeader(e, *s.register3, 3);
+  StepHeader(e, *s.register3, 3, s.register2);
   ui._Gender = MakeDropdown(e, r3, "Gender", GenderOptions());
   ui._Relationship = MakeDropdown(e, r3, "Relationship", RelationshipOptions());
-  ui._Address = MakeInput(e, r3, "Address", "Address");
+  ui._Address = MakeInput(e, r3, "Address", "Street, town");
   ui._Profession = MakeInput(e, r3, "Profession", "Profession");
+  FormRow(e, *s.register3, 0, ui._Gender.Get(), "Gender (optional)");
+  FormRow(e, *s.register3, 1, ui._Relationship.Get(), "Relationship (optional)");
+  FormRow(e, *s.register3, 2, ui._Address.Get(), "Address (optional)");
+  FormRow(e, *s.register3, 3, ui._Profession.Get(), "Profession (optional)");
+  const float termsTop = kFormTop + 4 * kFormRow;
   ui._termCondition = MakeToggle(e, r3, "Terms", false);
   MakeText(e, &ui._termCondition->transform(), "Label", "I accept the terms of use")->fontSize = theme::kLabel;
-  FormColumn(
-      {ui._Gender.Get(), ui._Relationship.Get(), ui._Address.Get(), ui._Profession.Get(), ui._termCondition.Get()});
-  Button* terms = MakeTextButton(e, r3, "TermsButton", "Terms of use");
-  PlaceFromTop(terms, theme::kCanvasWidth - theme::kMargin - 160, kFormTop + 4 * (kField + theme::kGap), 160, kField);
+  PlaceFromTop(ui._termCondition.Get(), theme::kMargin, termsTop, theme::kCanvasWidth - 3 * theme::kMargin - 160,
+               theme::kTouch);
+  Button* terms = MakeTextButton(e, r3, "TermsButton", "Read the terms");
+  PlaceFromTop(terms, theme::kCanvasWidth - theme::kMargin - 160, termsTop, 160, theme::kTouch);
   OnClick(terms, &ui, [](app::UIManager& u) { u.ShowTermAndConditionPopup(); });
   // The picked photo as a round preview beside its button.
   gallery._Image = MakeImage(e, r3, "Photo");
-  PlaceFromTop(gallery._Image.Get(), theme::kMargin, kFormTop + 5 * (kField + theme::kGap), kPhoto, kPhoto);
+  const float photoTop = termsTop + theme::kTouch + theme::kGap;
+  PlaceFromTop(gallery._Image.Get(), theme::kMargin, photoTop, kPhoto, kPhoto);
   Button* photo = MakeSecondaryButton(e, r3, "PhotoButton", "Add a photo");
-  PlaceFromTop(photo, 2 * theme::kMargin + kPhoto, kFormTop + 5 * (kField + theme::kGap) + (kPhoto - kField) / 2,
+  PlaceFromTop(photo, 2 * theme::kMargin + kPhoto, photoTop + (kPhoto - kField) / 2,
                theme::kCanvasWidth - 3 * theme::kMargin - kPhoto, kField);
   photo->onClick.AddListener([g = Weak<app::GalaryManager>(&gallery)] {
     if (auto* m = g.Get()) m->PickImage(512);

@@ -32,33 +32,59 @@ void PlaceStepperRow(GameObject& row, float top) {
   }
 }
 
-// One row of the popup: the slot's text and its busy marker.
-void TrafficRow(Engine& e, Transform* panel, const std::string& name, platform::Weak<platform::ui::Text>& label,
-                platform::Weak<platform::ui::Image>& marker) {
+// A small label in the muted colour: a field's caption, a section's name.
+Text* Caption(Engine& e, Transform* parent, const std::string& name, const std::string& text) {
+  Text* t = MakeText(e, parent, name, text);
+  t->fontSize = theme::kLabel;
+  t->color = theme::ToColor(theme::kMuted);
+  return t;
+}
+
+// One row of the popup: the busy marker, the slot's text and the busy level in words, so the
+// colour is never the only sign.
+GameObject* TrafficRow(Engine& e, Transform* panel, const std::string& name, platform::Weak<platform::ui::Text>& label,
+                       platform::Weak<platform::ui::Image>& marker, platform::Weak<platform::ui::Text>& level) {
   GameObject* row = MakeNode(e, panel, name);
   PlaceInFlow(*row, 40);
-  label = MakeText(e, &row->transform(), "Time", "");
-  PlaceFill(label->gameObject(), 32, 0, 0, 0);
   marker = MakeImage(e, &row->transform(), "Marker");
   Place(marker->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {20, 20});
+  label = MakeText(e, &row->transform(), "Time", "");
+  Place(label->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {32, 0}, {128, 0});
+  level = MakeText(e, &row->transform(), "Level", "");
+  level->fontSize = theme::kLabel;
+  Place(level->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {168, 0}, {100, 0});
+  return row;
 }
 
 void BuildTrafficPopup(Engine& e, Transform* popups) {
-  platform::nav::Popup* popup = MakePopup(e, popups, names::popup::kTraffic, 0);
+  // Its own buttons only: one that books the chosen slot, one that goes back to change it.
+  platform::nav::Popup* popup = MakeSpinnerPopup(e, popups, names::popup::kTraffic);
   Transform* panel = &popup->content.Get()->transform();
   auto* traffic = popup->gameObject().AddComponent<app::TrafficPopup>();
   traffic->_Low = kLowColor;
   traffic->_Medium = kMediumColor;
   traffic->_High = kHighColor;
-  TrafficRow(e, panel, "Row1", traffic->FirstTime, traffic->first);
-  TrafficRow(e, panel, "Row2", traffic->SecondTime, traffic->second);
-  TrafficRow(e, panel, "Row3", traffic->ThirdTime, traffic->Third);
-  TrafficRow(e, panel, "Row4", traffic->FourTime, traffic->Forth);
+  MakeText(e, panel, "Title", "How busy it is")->fontSize = theme::kHeading;
+  TrafficRow(e, panel, "Row1", traffic->FirstTime, traffic->first, traffic->FirstLevel);
+  GameObject* chosen = TrafficRow(e, panel, "Row2", traffic->SecondTime, traffic->second, traffic->SecondLevel);
+  // The slot the user asked for sits in the second row, marked as theirs.
+  Text* yours = MakeText(e, &chosen->transform(), "Chosen", "Your slot");
+  yours->fontSize = theme::kLabel;
+  yours->color = theme::ToColor(theme::kPrimaryText);
+  Place(yours->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {88, 0});
+  TrafficRow(e, panel, "Row3", traffic->ThirdTime, traffic->Third, traffic->ThirdLevel);
+  TrafficRow(e, panel, "Row4", traffic->FourTime, traffic->Forth, traffic->FourLevel);
   // Confirming orders the slot and closes the popup; the order-confirm panel stays behind it
   // so a refused order can be confirmed again.
   platform::Weak<platform::nav::Popup> weakPopup(popup);
-  OnClick(MakeButton(e, panel, "YesButton", "Book"), traffic, [weakPopup](app::TrafficPopup& x) {
+  platform::ui::Button* yes = MakeButton(e, panel, "YesButton", "Book");
+  traffic->_confirmLabel = yes->transform().Find("Text")->gameObject().GetComponent<Text>();
+  OnClick(yes, traffic, [weakPopup](app::TrafficPopup& x) {
     x.OnYesClick();
+    if (auto* p = weakPopup.Get()) p->Hide();
+  });
+  platform::ui::Button* cancel = MakeSecondaryButton(e, panel, "CancelButton", "Choose another time");
+  cancel->onClick.AddListener([weakPopup] {
     if (auto* p = weakPopup.Get()) p->Hide();
   });
 }
@@ -72,27 +98,37 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   Transform* s = &screen->transform();
   auto* booking = screen->AddComponent<app::TimeManager>();
   PlaceFill(*screen);
-  // Back at the top left; the date in one row; the start and end steppers; the clock label
-  // beside its busy sign; the check as the primary action.
+  // Back at the top left and the place's name as the title; the date in one row, each field
+  // captioned; the start and end steppers; the clock label beside its busy sign and word; the
+  // check as the primary action.
+  booking->_title = MakeText(e, s, "Title", "Book a visit");
+  booking->_title->fontSize = theme::kTitle;
+  PlaceRow(booking->_title.Get(), 80, 40);
   booking->_currentTime = MakeText(e, s, "CurrentTime", "");
-  PlaceFromTop(booking->_currentTime.Get(), 64, 384, 452, 32);
+  PlaceFromTop(booking->_currentTime.Get(), 64, 416, 136, 32);
   platform::ui::Image* busy = MakeImage(e, s, "TimeImage");
   busy->color = kIdleColor;
-  PlaceFromTop(busy, theme::kMargin, 388, 24, 24);
+  PlaceFromTop(busy, theme::kMargin, 420, 24, 24);
   booking->_TimeImage = busy;
+  booking->_busyWord = MakeText(e, s, "BusyWord", "");
+  booking->_busyWord->fontSize = theme::kLabel;
+  PlaceFromTop(booking->_busyWord.Get(), 208, 416, 144, 32);
 
-  // The date as three whole numbers.
+  // The date as three whole numbers, each under its caption.
   GameObject* date = MakeNode(e, s, "Date");
   Transform* d = &date->transform();
   booking->_Day = MakeInput(e, d, "Day", "Day", InputField::ContentType::Integer);
   booking->_Month = MakeInput(e, d, "Month", "Month", InputField::ContentType::Integer);
   booking->_year = MakeInput(e, d, "Year", "Year", InputField::ContentType::Integer);
-  PlaceRow(*date, 96, kField, 0);
+  PlaceRow(*date, 152, kField, 0);
   {
     int i = 0;
+    const char* const kCaptions[] = {"Day", "Month", "Year"};
     for (InputField* field : {booking->_Day.Get(), booking->_Month.Get(), booking->_year.Get()}) {
-      const Column col = ColumnOf(i++, 3);
+      const Column col = ColumnOf(i, 3);
       PlaceFromTop(field, col.left, 0, col.width, kField);
+      PlaceFromTop(Caption(e, s, std::string(kCaptions[i]) + "Label", kCaptions[i]), col.left, 128, col.width, 24);
+      ++i;
     }
   }
 
@@ -103,11 +139,8 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   OnClick(MakeButton(e, f, "HourPlus", "+"), booking, [](app::TimeManager& x) { x.SetTimeFromHourPlus(); });
   OnClick(MakeButton(e, f, "HourMinus", "-"), booking, [](app::TimeManager& x) { x.SetTimeFromHourMinus(); });
   OnClick(MakeButton(e, f, "MinuteButton", ":00 / :30"), booking, [](app::TimeManager& x) { x.MinuteFromClick(); });
-  Text* fromLabel = MakeText(e, s, "FromLabel", "From");
-  fromLabel->fontSize = theme::kLabel;
-  fromLabel->color = theme::ToColor(theme::kMuted);
-  PlaceRow(fromLabel, 168, 24);
-  PlaceStepperRow(*from, 192);
+  PlaceRow(Caption(e, s, "FromLabel", "From (hour, minute)"), 224, 24);
+  PlaceStepperRow(*from, 248);
 
   GameObject* to = MakeNode(e, s, "To");
   Transform* t = &to->transform();
@@ -116,23 +149,21 @@ GameObject* BuildBookingScreen(Engine& e, Transform* screens, Transform* popups)
   OnClick(MakeButton(e, t, "HourPlus", "+"), booking, [](app::TimeManager& x) { x.SetTimeToHourPlus(); });
   OnClick(MakeButton(e, t, "HourMinus", "-"), booking, [](app::TimeManager& x) { x.SetTimeToHourMinus(); });
   OnClick(MakeButton(e, t, "MinuteButton", ":00 / :30"), booking, [](app::TimeManager& x) { x.MinuteToClick(); });
-  Text* toLabel = MakeText(e, s, "ToLabel", "To");
-  toLabel->fontSize = theme::kLabel;
-  toLabel->color = theme::ToColor(theme::kMuted);
-  PlaceRow(toLabel, 272, 24);
-  PlaceStepperRow(*to, 296);
+  PlaceRow(Caption(e, s, "ToLabel", "To (hour, minute)"), 320, 24);
+  PlaceStepperRow(*to, 344);
 
-  platform::ui::Button* next = MakeButton(e, s, "NextButton", "Next");
-  PlaceRow(next, 440, theme::kButtonHeight);
+  platform::ui::Button* next = MakeButton(e, s, "NextButton", "Check availability");
+  PlaceRow(next, 472, theme::kButtonHeight);
   OnClick(next, booking, [](app::TimeManager& x) { x.checkdate(); });
   booking->_nextButton = &next->gameObject();
 
   // Shown while an order is open; for a map place its confirm is what orders the slot.
   GameObject* confirm = MakeNode(e, s, "OrderConfirm");
   confirm->SetActive(false);
-  PlaceRow(*confirm, 520, theme::kButtonHeight + theme::kGap + theme::kTouch, 0);
+  PlaceRow(*confirm, 552, theme::kButtonHeight + theme::kGap + theme::kTouch, 0);
   Transform* c = &confirm->transform();
   platform::ui::Button* book = MakeButton(e, c, "ConfirmButton", "Book this slot");
+  booking->_confirmLabel = book->transform().Find("Text")->gameObject().GetComponent<Text>();
   PlaceRow(book, 0, theme::kButtonHeight);
   OnClick(book, booking, [](app::TimeManager& x) { x.OnTimeSet(); });
   platform::ui::Button* change = MakeSecondaryButton(e, c, "BackButton", "Change");

@@ -12,6 +12,7 @@
 #include "scene/BookingScreen.h"
 #include "scene/CalendarScreen.h"
 #include "scene/CameraViewScreen.h"
+#include "scene/HelpTexts.h"
 #include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
 #include "scene/ProgressScreens.h"
@@ -59,6 +60,8 @@ void BuildBootScene(Engine& e) {
   for (const char* name : kShellPopups) {
     if (std::string_view(name) == names::popup::kLoading)
       MakeSpinnerPopup(e, &popups->transform(), name);
+    else if (const PopupText* text = PopupTextFor(name))
+      MakeTextPopup(e, &popups->transform(), name, text->title, text->sections);
     else
       MakePopup(e, &popups->transform(), name);
   }

@@ -3,6 +3,7 @@
 #include "app/calendar/CalenderDataChild.h"
 #include "app/calendar/CalenderDateMain.h"
 #include "app/calendar/CreatCalender.h"
+#include "app/map/Mapmanager.h"
 #include "app/map/PositionWithLocationProvider.h"
 #include "platform/nav/Navigation.h"
 #include "platform/storage/ICalendarFile.h"
@@ -63,6 +64,11 @@ platform::Template CardTemplate(Engine& e) {
     Place(order->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20 - kActionWidth, 0}, {kActionWidth, 40});
     order->interactable = false;
     child->_orderbutton = order;
+    order->onClick.AddListener([] {
+      app::Mapmanager::Instance().ShowDialoguePopup(
+          "This place was found on the map and has no Waymark category, so it does not count for category "
+          "progress. Check in here during your booked hour.");
+    });
     return card;
   };
 }
@@ -113,6 +119,12 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
   calendar->_exportText->fontSize = theme::kCaption;
   calendar->_exportText->color = theme::ToColor(theme::kMuted);
   PlaceRow(calendar->_exportText.Get(), 200, 24);
+  // An empty month says so under the header, with the way back to the map's search.
+  const EmptyState empty = MakeEmptyState(e, s, "Search a place");
+  PlaceRow(*empty.root, 240, 104);
+  empty.action->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseCalendar); });
+  calendar->_emptyState = empty.root;
+  calendar->_emptyText = empty.message;
   platform::Weak<app::CreatCalender> weak(calendar);
   int column = 0;
   for (platform::ui::Dropdown* d : {calendar->_Month.Get(), calendar->_Year.Get()}) {

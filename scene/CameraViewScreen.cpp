@@ -98,6 +98,9 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
   controller->_text->fontSize = theme::kCaption;
   controller->_text->color = theme::ToColor(theme::kMuted);
   PlaceFromBottom(controller->_text.Get(), theme::kMargin, 80, theme::kCanvasWidth - 2 * theme::kMargin, 24);
+  controller->_status = MakeText(e, v, "Status", "");
+  controller->_status->fontSize = theme::kLabel;
+  PlaceFromBottom(controller->_status.Get(), theme::kMargin, 104, theme::kCanvasWidth - 2 * theme::kMargin, 24);
   controller->_ObjectName = MakeText(e, v, "ObjectName", "");
   controller->_ObjectName->fontSize = theme::kHeading;
   PlaceFromBottom(controller->_ObjectName.Get(), theme::kMargin, theme::kEdgeClear + 8,

@@ -132,9 +132,25 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   history->CheckInMainPrefeb = DayTemplate(e);
 
   PlaceMapButtons(e, s, *gestures, theme::kEdgeClear);
+
+  // No check-ins yet: why, and the way to the map where they start.
+  const EmptyState empty = MakeEmptyState(e, s, "Go to the map");
+  PlaceRow(*empty.root, kSheetTop + 128, 104);
+  empty.message->text = "No check-ins yet. Scan a place's QR code or collect a coin in the camera view.";
+  OnClick(empty.action, history, [](app::CheckIn& x) {
+    x.OnBack();
+    x.ClearAlldata();
+    platform::nav::Navigation::Send(names::event::kCloseHistory);
+  });
+  history->_emptyState = empty.root;
+
   platform::ui::Button* pinsButton = MakeButton(e, s, "PinsButton", "All check-ins on the map");
   Place(pinsButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-theme::kMargin, -(kSheetTop - 64)}, {280, theme::kTouch});
   OnClick(pinsButton, history, [](app::CheckIn& x) { x.OnCheckInPinCreated(); });
+  history->_pinStatus = MakeText(e, s, "PinStatus", "");
+  history->_pinStatus->fontSize = theme::kCaption;
+  history->_pinStatus->color = theme::ToColor(theme::kMuted);
+  PlaceFromTop(history->_pinStatus.Get(), 264, kSheetTop + 20, theme::kCanvasWidth - 264 - theme::kMargin, 24);
   // Leaving resets the paging and empties the list, so the next visit starts at the newest.
   platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
@@ -153,6 +169,14 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
               platform::nav::Navigation::Send(names::event::kOpenHistory);
               x.OnCheckInActive();
             });
+    // "My check-ins" on the map screen shows them where they can be seen: this screen, with
+    // their pins on its map.
+    if (Transform* mine = mapScreen->transform().Find("CheckInsButton"))
+      if (auto* button = mine->gameObject().GetComponent<platform::ui::Button>())
+        OnClick(button, history, [](app::CheckIn& x) {
+          platform::nav::Navigation::Send(names::event::kOpenHistory);
+          x.OnCheckInActive();
+        });
   }
   return {screen, map, camera};
 }

@@ -29,8 +29,8 @@ namespace {
 // The map screen's bottom sheet, from the screen's bottom edge up: the drawer's actions, the
 // check-in actions, the reward actions, the mode selector and the position caption.
 constexpr float kSheetRow = 48;
-// The profile's password card: three fields and its button, from the bottom edge up.
-constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap);
+// The profile's password card: three labelled fields and its button, from the bottom edge up.
+constexpr float kPasswordTop = theme::kEdgeClear + 4 * (48 + theme::kGap) + 3 * (20 + theme::kGap);
 constexpr float kDrawerRow = theme::kEdgeClear;
 constexpr float kActionRow = kDrawerRow + kSheetRow + theme::kGap;
 constexpr float kRewardRow = kActionRow + kSheetRow + theme::kGap;
@@ -190,7 +190,12 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   Button* checkIns = MakeSecondaryButton(e, m, "CheckInsButton", "My check-ins");
   OnClick(checkIns, manager, [](app::Mapmanager& x) { x.CheckInFromSideMenu(); });
   Button* closeCheckIns = MakeSecondaryButton(e, m, "CloseCheckInsButton", "Close check-ins");
-  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) { x.ChekInPinOnMapSctive(false); });
+  // The pins may already be gone: the message says which, so the button never seems dead.
+  OnClick(closeCheckIns, manager, [](app::Mapmanager& x) {
+    const bool shown = x.FromsideMenu;
+    x.ChekInPinOnMapSctive(false);
+    x.ShowDialoguePopup(shown ? "Your check-in pins are off the map." : "No check-in pins are on the map to close.");
+  });
   Button* profile = MakeSecondaryButton(e, m, "ProfileButton", "Profile");
   profile->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kOpenProfile); });
   SheetRow({rewardQr, rewardAr, cantSee}, kRewardRow);
@@ -206,39 +211,60 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   auto* user = s.profile->AddComponent<app::Userdata>();
   // The photo as a round picture beside the name; the totals as a grid of captions; the
   // edit form as a scrolling card and the password change as a card under it.
-  const auto label = [&](const char* name, int size, platform::render::Rgba colour) {
-    platform::ui::Text* t = MakeText(e, p, name, "");
+  const auto label = [&](const std::string& name, int size, platform::render::Rgba colour,
+                         const std::string& text = "") {
+    platform::ui::Text* t = MakeText(e, p, name, text);
     t->fontSize = size;
     t->color = theme::ToColor(colour);
     return t;
   };
-  user->_name = label("Greeting", theme::kHeading, theme::kOnSurface);
-  PlaceFromTop(user->_name.Get(), 160, 96, 356, 32);
+  // The greeting as the title and the name once under it, the e-mail address of the login
+  // under that. The first name and surname are also kept in a second label, which stays hidden
+  // so the name shows once; so does the password label, as even masked it tells the
+  // password's length.
+  user->_name = label("Greeting", theme::kTitle, theme::kOnSurface);
+  PlaceFromTop(user->_name.Get(), 160, 96, 356, 36);
+  user->_Fullname = label("Fullname", theme::kBody, theme::kOnSurface);
+  PlaceFromTop(user->_Fullname.Get(), 160, 136, 356, 24);
+  user->_testId = label("TestId", theme::kCaption, theme::kMuted);
+  PlaceFromTop(user->_testId.Get(), 160, 164, 356, 20);
   user->_Username = label("Username", theme::kLabel, theme::kMuted);
-  PlaceFromTop(user->_Username.Get(), 160, 136, 356, 24);
-  user->_Fullname = label("Fullname", theme::kLabel, theme::kOnSurface);
-  PlaceFromTop(user->_Fullname.Get(), 160, 164, 356, 24);
-  const char* const kTotals[] = {"Coins",          "TotalCoins",   "CheckIns",        "Categories", "CheckInCategories",
-                                 "UsedCategories", "Collectibles", "UsedCollectibles"};
-  platform::Weak<platform::ui::Text>* const kTotalFields[] = {
-      &user->_usercoin,          &user->_totalcoins,           &user->_totalcheckin,
-      &user->_total_category,    &user->_checkInTotalCategory, &user->_used_category,
-      &user->_total_collectable, &user->_used_collectable};
-  for (int i = 0; i < 8; ++i) {
-    platform::ui::Text* t = label(kTotals[i], theme::kCaption, i % 2 == 0 ? theme::kReward : theme::kOnSurface);
-    const Column col = ColumnOf(i % 4, 4);
-    const float top = i < 4 ? 224 : 252;
-    PlaceFromTop(t, col.left, top, col.width, 24);
-    *kTotalFields[i] = t;
+  user->_Username->gameObject().SetActive(false);
+  user->_testPassword = label("TestPassword", theme::kCaption, theme::kMuted);
+  user->_testPassword->gameObject().SetActive(false);
+  // The totals as a grid of captioned figures. The login answer gives the points and the
+  // number of categories twice; each is shown once, the copies kept hidden.
+  const struct {
+    const char* name;
+    const char* caption;
+    platform::Weak<platform::ui::Text>* field;
+  } kTotals[] = {{"Coins", "Points", &user->_usercoin},
+                 {"CheckIns", "Check-ins", &user->_totalcheckin},
+                 {"UsedCategories", "Categories visited", &user->_used_category},
+                 {"Categories", "Categories in all", &user->_total_category},
+                 {"UsedCollectibles", "Collectibles found", &user->_used_collectable},
+                 {"Collectibles", "Collectibles in all", &user->_total_collectable}};
+  constexpr float kTotalsTop = 216;
+  constexpr float kTotalRow = 52;
+  int cell = 0;
+  for (const auto& total : kTotals) {
+    platform::ui::Text* figure = label(total.name, theme::kHeading, cell == 0 ? theme::kReward : theme::kOnSurface);
+    const Column col = ColumnOf(cell % 3, 3);
+    const float top = cell < 3 ? kTotalsTop : kTotalsTop + kTotalRow;
+    PlaceFromTop(figure, col.left, top, col.width, 28);
+    PlaceFromTop(label(std::string(total.name) + "Caption", theme::kCaption, theme::kMuted, total.caption), col.left,
+                 top + 28, col.width, 20);
+    *total.field = figure;
+    ++cell;
   }
+  user->_totalcoins = label("TotalCoins", theme::kCaption, theme::kReward);
+  user->_totalcoins->gameObject().SetActive(false);
+  user->_checkInTotalCategory = label("CheckInCategories", theme::kCaption, theme::kOnSurface);
+  user->_checkInTotalCategory->gameObject().SetActive(false);
   user->_profilephoto = MakeImage(e, p, "Photo");
   PlaceFromTop(user->_profilephoto.Get(), theme::kMargin, 88, 120, 120);
   user->_ProfileScreenImage = MakeImage(e, p, "ScreenPhoto");
   PlaceFromTop(user->_ProfileScreenImage.Get(), theme::kMargin, 88, 120, 120);
-  user->_testId = label("TestId", theme::kCaption, theme::kMuted);
-  PlaceFromTop(user->_testId.Get(), ColumnOf(0, 2).left, 284, ColumnOf(0, 2).width, 20);
-  user->_testPassword = label("TestPassword", theme::kCaption, theme::kMuted);
-  PlaceFromTop(user->_testPassword.Get(), ColumnOf(1, 2).left, 284, ColumnOf(1, 2).width, 20);
   Button* back = MakeSecondaryButton(e, p, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
   back->onClick.AddListener([] { platform::nav::Navigation::Send(names::event::kCloseProfile); });
@@ -252,17 +278,29 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   auto* editScroll = edit->AddComponent<platform::ui::ScrollRect>();
   editScroll->verticalScrollbar = MakeNode(e, &edit->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
   Transform* ed = &edit->transform();
+  // Each field under its label, as the edit form scrolls as one column.
+  const auto fieldLabel = [&](const char* name, const char* text) { MakeFieldLabel(e, ed, name, text); };
+  fieldLabel("NameLabel", "First name");
   user->_newname = MakeInput(e, ed, "Name", "First name");
+  fieldLabel("SurnameLabel", "Surname");
   user->_newsurname = MakeInput(e, ed, "Surname", "Surname");
+  fieldLabel("EmailLabel", "E-mail address");
   user->_emailaddress = MakeInput(e, ed, "Email", "E-mail address", InputField::ContentType::Email);
+  fieldLabel("MobileLabel", "Mobile number");
   user->mobilenumber = MakeInput(e, ed, "Mobile", "Mobile number", InputField::ContentType::Integer);
+  fieldLabel("AddressLabel", "Address");
   user->address = MakeInput(e, ed, "Address", "Address");
+  fieldLabel("ProfessionLabel", "Profession");
   user->profession = MakeInput(e, ed, "Profession", "Profession");
+  fieldLabel("BirthdateLabel", "Date of birth");
   user->_newbirthdate = MakeText(e, ed, "Birthdate", "");
+  OnClick(MakeButton(e, ed, "BirthdateButton", "Change date of birth"), manager,
+          [](app::Mapmanager& x) { x.OnBirthClick(); });
+  fieldLabel("GenderLabel", "Gender");
   user->_gender = MakeDropdown(e, ed, "Gender", GenderOptions());
+  fieldLabel("RelationshipLabel", "Relationship");
   user->_relationship = MakeDropdown(e, ed, "Relationship", RelationshipOptions());
   user->_EditProfileImage = MakeImage(e, ed, "Photo");
-  OnClick(MakeButton(e, ed, "BirthdateButton", "Change"), manager, [](app::Mapmanager& x) { x.OnBirthClick(); });
   MakeButton(e, ed, "PhotoButton", "Change photo")->onClick.AddListener([] {
     app::GalaryManager::Instance().PickImage(512);
   });
@@ -271,8 +309,11 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   GameObject* pass = MakeNode(e, p, "Password");
   PlaceFill(*pass, theme::kMargin, theme::kEdgeClear, theme::kMargin, theme::kCanvasHeight - kPasswordTop);
   Transform* pw = &pass->transform();
+  MakeFieldLabel(e, pw, "OldLabel", "Current password");
   user->_Oldpassword = MakeInput(e, pw, "Old", "Current password", InputField::ContentType::Password);
+  MakeFieldLabel(e, pw, "NewLabel", "New password");
   user->_newPassword = MakeInput(e, pw, "New", "New password", InputField::ContentType::Password);
+  MakeFieldLabel(e, pw, "ConfirmLabel", "Repeat the new password");
   user->_confirmPassword = MakeInput(e, pw, "Confirm", "Repeat the new password", InputField::ContentType::Password);
   OnClick(MakeButton(e, pw, "ChangeButton", "Change password"), user,
           [](app::Userdata& x) { x.ChangePasswordClick(); });

@@ -48,7 +48,8 @@ platform::Template CategoryCard(Engine& e) {
   };
 }
 
-// A card of the collectible list: the two pictures, each on an object of its own.
+// A card of the collectible list: the picture (the gathered or the not-yet-gathered one, each
+// on an object of its own, in the same place), the collectible's name and its state in words.
 platform::Template CollectibleCard(Engine& e) {
   return [&e](Transform* parent) {
     GameObject* card = ListCard(e, parent, "CollectibleCard");
@@ -57,7 +58,14 @@ platform::Template CollectibleCard(Engine& e) {
     filler->_DarkImage = MakeImage(e, c, "DarkImage");
     CardPicture(filler->_DarkImage.Get(), 12, 64);
     filler->_LightImage = MakeImage(e, c, "LightImage");
-    CardPicture(filler->_LightImage.Get(), 88, 64);
+    CardPicture(filler->_LightImage.Get(), 12, 64);
+    filler->Header = MakeText(e, c, "Header", "");
+    filler->Header->fontSize = theme::kLabel;
+    Place(filler->Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-100, 32});
+    filler->State = MakeText(e, c, "State", "");
+    filler->State->fontSize = theme::kCaption;
+    filler->State->color = theme::ToColor(theme::kReward);
+    Place(filler->State->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -48}, {-100, 24});
     return card;
   };
 }
@@ -65,7 +73,8 @@ platform::Template CollectibleCard(Engine& e) {
 // What both screens hold: the two figures, the bar (empty until an answer fills it), the
 // card list and the way back to the map.
 template <class Controller>
-Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, const char* title, const char* closeEvent) {
+Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, const char* title, const char* closeEvent,
+                           const char* figureCaption, const char* emptyText) {
   GameObject* screen = MakeNode(e, screens, name);
   screen->SetActive(false);
   PlaceFill(*screen);
@@ -77,13 +86,17 @@ Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, cons
   PlaceFromTop(heading, 136, theme::kEdgeClear, 380, theme::kTouch);
   controller->_UsedValue = MakeText(e, s, "UsedValue", "");
   controller->_UsedValue->fontSize = theme::kHeading;
-  PlaceFromTop(controller->_UsedValue.Get(), theme::kMargin, 96, 64, 32);
+  PlaceFromTop(controller->_UsedValue.Get(), theme::kMargin, 96, 40, 32);
   platform::ui::Text* of = MakeText(e, s, "Of", "of");
   of->color = theme::ToColor(theme::kMuted);
-  PlaceFromTop(of, theme::kMargin + 64, 96, 32, 32);
+  PlaceFromTop(of, theme::kMargin + 44, 96, 28, 32);
   controller->_TotalValue = MakeText(e, s, "TotalValue", "");
   controller->_TotalValue->fontSize = theme::kHeading;
-  PlaceFromTop(controller->_TotalValue.Get(), theme::kMargin + 96, 96, 120, 32);
+  PlaceFromTop(controller->_TotalValue.Get(), theme::kMargin + 72, 96, 56, 32);
+  platform::ui::Text* caption = MakeText(e, s, "FiguresCaption", figureCaption);
+  caption->fontSize = theme::kCaption;
+  caption->color = theme::ToColor(theme::kMuted);
+  PlaceFromTop(caption, theme::kMargin + 136, 104, 356, 24);
   platform::ui::Image* track = MakeImage(e, s, "ProgressTrack");
   track->color = theme::ToColor(theme::kSurfaceRaised);
   PlaceRow(track, 144, 12);
@@ -99,6 +112,11 @@ Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, cons
   auto* scroll = cards->AddComponent<platform::ui::ScrollRect>();
   scroll->verticalScrollbar = MakeNode(e, s, "CardsScrollbar")->AddComponent<platform::ui::Scrollbar>();
   controller->ParentObject = cards;
+  const EmptyState empty = MakeEmptyState(e, s, "Go to the map");
+  PlaceRow(*empty.root, 180, 104);
+  empty.message->text = emptyText;
+  empty.action->onClick.AddListener([closeEvent] { Navigation::Send(closeEvent); });
+  controller->_emptyState = empty.root;
   platform::ui::Button* back = MakeSecondaryButton(e, s, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
   back->onClick.AddListener([closeEvent] { Navigation::Send(closeEvent); });
@@ -109,11 +127,13 @@ Controller* ProgressScreen(Engine& e, Transform* screens, const char* name, cons
 ProgressScreens BuildProgressScreens(Engine& e, Transform* screens, GameObject* map) {
   ProgressScreens out;
   auto* category = ProgressScreen<app::CategoryProgress>(e, screens, names::screen::kCategoryProgress, "Categories",
-                                                         names::event::kCloseCategoryProgress);
+                                                         names::event::kCloseCategoryProgress, "categories visited",
+                                                         "No categories to show yet. Check in at a place to start.");
   category->CategoryPrefeb = CategoryCard(e);
   out.category = &category->gameObject();
   auto* collectible = ProgressScreen<app::CollectiblesProgress>(
-      e, screens, names::screen::kCollectibleProgress, "Collectibles", names::event::kCloseCollectibleProgress);
+      e, screens, names::screen::kCollectibleProgress, "Collectibles", names::event::kCloseCollectibleProgress,
+      "collectibles found", "No collectibles to show yet. Open the camera view to find them near you.");
   collectible->CollectiblePRefeb = CollectibleCard(e);
   out.collectible = &collectible->gameObject();
 

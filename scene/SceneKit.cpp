@@ -1,11 +1,26 @@
 #include "scene/SceneKit.h"
 
+#include "app/account/FormChecks.h"
+
 namespace scene {
 
 using namespace platform::ui;
 
 namespace {
 constexpr float kPopupAction = 120;  // the width of a popup's action button
+
+// The "Ok" button that hides `popup`, at the right of its own row under what the panel holds.
+void AddOkButton(Engine& e, platform::nav::Popup& popup) {
+  Button* ok = MakeButton(e, &popup.content.Get()->transform(), "Ok", "OK");
+  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
+      platform::render::theme::kTouch;
+  // It only puts the popup away: what Escape and a tap beside the popup do too.
+  ok->isCancel = true;
+  platform::Weak<platform::nav::Popup> weak(&popup);
+  ok->onClick.AddListener([weak] {
+    if (auto* p = weak.Get()) p->Hide();
+  });
+}
 }  // namespace
 
 GameObject* MakeNode(Engine& e, Transform* parent, const std::string& name) {
@@ -30,6 +45,33 @@ InputField* MakeInput(Engine& e, Transform* parent, const std::string& name, con
   ph->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
   field->placeholder = ph;
   return field;
+}
+
+Text* MakeFieldLabel(Engine& e, Transform* parent, const std::string& name, const std::string& text) {
+  Text* t = MakeText(e, parent, name, text);
+  t->fontSize = platform::render::theme::kLabel;
+  t->color = platform::render::theme::ToColor(platform::render::theme::kMuted);
+  return t;
+}
+
+void FieldMessage::Update() {
+  Text* t = label.Get();
+  if (!t) return;
+  const InputField* f = field.Get();
+  const bool refused = f && f->text().empty() && f->placeholder && f->placeholder->color == app::kRefusedInput;
+  t->text = refused ? message : "";
+}
+
+FieldMessage* MakeFieldMessage(Engine& e, Transform* parent, const std::string& name, InputField* field,
+                               const std::string& message) {
+  Text* t = MakeText(e, parent, name, "");
+  t->fontSize = platform::render::theme::kCaption;
+  t->color = platform::render::theme::ToColor(platform::render::theme::kErrorText);
+  auto* m = t->gameObject().AddComponent<FieldMessage>();
+  m->field = field;
+  m->label = t;
+  m->message = message;
+  return m;
 }
 
 Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label) {
@@ -95,16 +137,37 @@ platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string&
   for (int i = 0; i < labels; ++i)
     popup->labelTargets.emplace_back(
         MakeText(e, &panel->transform(), i == 0 ? "Message" : "Message" + std::to_string(i), ""));
-  Button* ok = MakeButton(e, &panel->transform(), "Ok", "OK");
-  // The popup's action at the right of its own row under the message.
-  Place(ok->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {}, {kPopupAction, 0})->flowHeight =
-      platform::render::theme::kTouch;
-  // It only puts the popup away: what Escape and a tap beside the popup do too.
-  ok->isCancel = true;
-  platform::Weak<platform::nav::Popup> weak(popup);
-  ok->onClick.AddListener([weak] {
-    if (auto* p = weak.Get()) p->Hide();
-  });
+  AddOkButton(e, *popup);
+  return popup;
+}
+
+EmptyState MakeEmptyState(Engine& e, Transform* parent, const std::string& actionLabel) {
+  namespace theme = platform::render::theme;
+  EmptyState s;
+  s.root = MakeNode(e, parent, "EmptyState");
+  s.root->SetActive(false);
+  s.message = MakeText(e, &s.root->transform(), "Message", "");
+  s.message->color = theme::ToColor(theme::kMuted);
+  PlaceRow(s.message, 0, 48, 0);
+  s.action = MakeSecondaryButton(e, &s.root->transform(), "ActionButton", actionLabel);
+  PlaceFromTop(s.action, 0, 56, 240, theme::kTouch);
+  return s;
+}
+
+platform::nav::Popup* MakeTextPopup(Engine& e, Transform* parent, const std::string& name, const std::string& title,
+                                    const std::vector<TextBlock>& blocks) {
+  namespace theme = platform::render::theme;
+  platform::nav::Popup* popup = MakeSpinnerPopup(e, parent, name);
+  Transform* panel = &popup->content.Get()->transform();
+  Text* heading = MakeText(e, panel, "Title", title);
+  heading->fontSize = theme::kTitle;
+  int i = 0;
+  for (const TextBlock& block : blocks) {
+    const std::string n = std::to_string(++i);
+    MakeText(e, panel, "Heading" + n, block.heading)->fontSize = theme::kHeading;
+    MakeText(e, panel, "Body" + n, block.body);
+  }
+  AddOkButton(e, *popup);
   return popup;
 }
 

@@ -29,6 +29,24 @@ platform::ui::Text* MakeText(Engine& e, Transform* parent, const std::string& na
 platform::ui::InputField* MakeInput(
     Engine& e, Transform* parent, const std::string& name, const std::string& placeholder,
     platform::ui::InputField::ContentType type = platform::ui::InputField::ContentType::Standard);
+// A field's label above it, in the muted label size.
+platform::ui::Text* MakeFieldLabel(Engine& e, Transform* parent, const std::string& name, const std::string& text);
+
+// A message beside a field that a form refused empty: shown while the field's placeholder
+// has the refused colour and the field is empty, gone once the user types.
+class FieldMessage : public platform::Component {
+ public:
+  platform::Weak<platform::ui::InputField> field;
+  platform::Weak<platform::ui::Text> label;
+  std::string message;
+
+ protected:
+  void Update() override;
+};
+// The message label `name` for `field`, in the error text colour, under the field's parent.
+FieldMessage* MakeFieldMessage(Engine& e, Transform* parent, const std::string& name, platform::ui::InputField* field,
+                               const std::string& message);
+
 platform::ui::Button* MakeButton(Engine& e, Transform* parent, const std::string& name, const std::string& label);
 // Gives a button a face of its own: `fill` (clear: a text button) with its label in the
 // primary colour.
@@ -46,6 +64,25 @@ platform::ui::Image* MakeImage(Engine& e, Transform* parent, const std::string& 
 // A popup named `name`: a "Panel" child (hidden) with `labels` text labels ("Message",
 // "Message1", ...) and an "Ok" button that hides it.
 platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels = 1);
+
+// What an empty list shows in its place: a "Message" label that says why it is empty and an
+// "ActionButton" that fills it. Hidden until its controller finds the list empty; the caller
+// places `root` and binds the button.
+struct EmptyState {
+  GameObject* root = nullptr;
+  platform::ui::Text* message = nullptr;
+  platform::ui::Button* action = nullptr;
+};
+EmptyState MakeEmptyState(Engine& e, Transform* parent, const std::string& actionLabel);
+
+// A popup named `name` that reads as a short document: its title, then each section's heading
+// and paragraphs as labels of their own, and the "Ok" button that hides it.
+struct TextBlock {
+  std::string heading;
+  std::string body;
+};
+platform::nav::Popup* MakeTextPopup(Engine& e, Transform* parent, const std::string& name, const std::string& title,
+                                    const std::vector<TextBlock>& blocks);
 
 // A popup named `name` whose panel holds nothing: drawn as a busy sign.
 platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name);

@@ -69,6 +69,7 @@ void TimeManager::FixedUpdate() {
 }
 
 void TimeManager::CurrentTime() {
+  if (auto* title = _title.Get()) title->text = GooglePlaceName.empty() ? "Book a visit" : GooglePlaceName;
   const platform::LocalDateTime now = gameObject().engine().clock().LocalNow();
   SetTextOf(_Day, std::to_string(now.day));
   SetTextOf(_Month, std::to_string(now.month));
@@ -172,6 +173,7 @@ void TimeManager::OnNextClick() {
   if (auto* panel = OrderConfirm.Get()) panel->SetActive(true);
   Inorder = true;
   if (auto* label = _currentTime.Get()) label->text = SlotLabel();
+  if (auto* label = _confirmLabel.Get()) label->text = "Book " + StartTimeText() + "\u2013" + EndTimeText();
 }
 
 void TimeManager::CheckAvailableResponse(const std::string& message) {
@@ -191,6 +193,7 @@ void TimeManager::OnTimeSelected() {
   if (popup) popup->Show();
   Inorder = true;
   if (auto* label = _currentTime.Get()) label->text = SlotLabel();
+  if (auto* label = _confirmLabel.Get()) label->text = "Book " + StartTimeText() + "\u2013" + EndTimeText();
   if (auto* traffic = popup ? popup->gameObject().GetComponent<TrafficPopup>() : nullptr) traffic->OnPopupShow();
 }
 
@@ -237,6 +240,7 @@ void TimeManager::OrderAnswer(const std::string& message) {
   UIManager::Instance().ShowInternetPop(decoded->message);
   Inorder = false;
   if (auto* image = _TimeImage.Get()) image->color = originalColor;
+  ShowBusyWord("");
   if (auto* panel = OrderConfirm.Get()) panel->SetActive(false);
 }
 
@@ -247,10 +251,15 @@ void TimeManager::backfromOrderConfirm() {
 void TimeManager::backfromtime() {
   Inorder = false;
   if (auto* image = _TimeImage.Get()) image->color = originalColor;
+  ShowBusyWord("");
 }
 
 void TimeManager::OnTrafficCheck(platform::Color color) {
   if (auto* image = _TimeImage.Get()) image->color = color;
+}
+
+void TimeManager::ShowBusyWord(const std::string& word) {
+  if (auto* label = _busyWord.Get()) label->text = word;
 }
 
 void TimeManager::NextButtonActiveStatus(bool status) {

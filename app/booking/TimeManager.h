@@ -39,6 +39,10 @@ class TimeManager : public Singleton<TimeManager> {
   platform::Weak<platform::GameObject> OrderConfirm;
   platform::Weak<platform::ui::Image> _TimeImage;  // coloured by the chosen slot's busy level
   platform::Weak<platform::ui::Text> _currentTime;
+  platform::Weak<platform::ui::Text> _title;     // the chosen place's name, set by the preset
+  platform::Weak<platform::ui::Text> _busyWord;  // the chosen slot's busy level in words
+  // The order-confirm button's label, set to the hour it books ("Book 9:30–10:30").
+  platform::Weak<platform::ui::Text> _confirmLabel;
   bool Inorder = false;
   platform::Color originalColor;
 
@@ -56,6 +60,8 @@ class TimeManager : public Singleton<TimeManager> {
   void backfromOrderConfirm();
   void backfromtime();
   void OnTrafficCheck(platform::Color color);
+  // The word beside `_TimeImage`, so its colour is never the only sign; cleared with it.
+  void ShowBusyWord(const std::string& word);
   void NextButtonActiveStatus(bool status);
 
   void OnNextClick();

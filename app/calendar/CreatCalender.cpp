@@ -82,6 +82,7 @@ void CreatCalender::OnNewValueAdd() {
 }
 
 void CreatCalender::Request() {
+  ShowEmptyState(false);  // until the month's answer tells
   UserID = UIManager::Instance().UserHistoryData._data.id;
   Debug::Log("month and Year " + _setmonth + " " + _setyear);
   APIManager::Instance().OncalenderClick(UserID, _setmonth, _setyear, "all",
@@ -110,6 +111,17 @@ void CreatCalender::CalenderResponse(const std::string& message) {
   }
   Debug::Log("message" + decoded->message);
   if (!decoded->checkin_data.empty()) SeprateString(std::move(*decoded));
+  ShowEmptyState(_dates.empty());
+}
+
+void CreatCalender::ShowEmptyState(bool empty) {
+  if (auto* text = _emptyText.Get()) {
+    const platform::ui::Dropdown* month = _Month.Get();
+    const std::string name = month ? month->SelectedText() : std::string();
+    text->text =
+        "No visits planned in " + (name.empty() ? std::string("this month") : name) + ". Search a place to book one.";
+  }
+  if (auto* state = _emptyState.Get()) state->SetActive(empty);
 }
 
 void CreatCalender::SeprateString(CalenderApiResponse _response) {

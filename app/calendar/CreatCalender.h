@@ -45,6 +45,10 @@ class CreatCalender : public Singleton<CreatCalender> {
   // Where the month's calendar file is saved; set from the settings at start.
   std::filesystem::path _exportFolder;
   platform::Weak<platform::ui::Text> _exportText;  // says where the file went, or why not
+  // Shown in place of the day groups when the month has no visits, saying so and how to
+  // book one; `_emptyText` is its sentence.
+  platform::Weak<platform::GameObject> _emptyState;
+  platform::Weak<platform::ui::Text> _emptyText;
 
   void OnDateSet();
   void OnNewValueAdd();
@@ -62,6 +66,7 @@ class CreatCalender : public Singleton<CreatCalender> {
 
  private:
   void Request();
+  void ShowEmptyState(bool empty);
   platform::Routine SaveMonth(std::filesystem::path path, std::vector<platform::storage::CalendarEvent> events);
 };
 

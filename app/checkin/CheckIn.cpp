@@ -66,6 +66,7 @@ void CheckIn::CheckInResponse(const std::string& message) {
     _Start = _end + 1;
     _end = _end + kPageStep;
   }
+  if (auto* empty = _emptyState.Get()) empty->SetActive(_dates.empty());
   CheckInPinResponse(message);
 }
 
@@ -129,7 +130,17 @@ void CheckIn::CheckInPinResponse(const std::string& message) {
   if (decoded->status_code != "1") return;
   SpawnOnMap* spawner = _SpawnOnMapPin.Get();
   if (spawner) spawner->OnNextSearch();
-  if (decoded->map_data.empty()) return;
+  int placed = 0;
+  const auto tell = [&] {
+    if (auto* status = _pinStatus.Get())
+      status->text = placed == 0   ? std::string("No check-ins to show on the map yet")
+                     : placed == 1 ? std::string("1 check-in on the map")
+                                   : std::to_string(placed) + " check-ins on the map";
+  };
+  if (decoded->map_data.empty()) {
+    tell();
+    return;
+  }
   std::optional<platform::map::LatLon> first;
   for (const MapData& pin : decoded->map_data) {
     if (pin.lattitude.empty() || pin.longitude.empty()) continue;
@@ -142,8 +153,10 @@ void CheckIn::CheckInPinResponse(const std::string& message) {
       continue;
     }
     if (spawner) spawner->SpwanPin(*position);
+    ++placed;
     if (!first) first = *position;
   }
+  tell();
   if (auto* map = _abstractMap.Get(); map && first) map->UpdateMap(*first, kPinZoom);
 }
 
@@ -162,6 +175,7 @@ void CheckIn::OnBack() {
 }
 
 void CheckIn::ClearAlldata() {
+  if (auto* empty = _emptyState.Get()) empty->SetActive(false);
   _dates.clear();
   _InstanceList.clear();
   _variousDateList.clear();

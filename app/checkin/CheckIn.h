@@ -47,6 +47,12 @@ class CheckIn : public Singleton<CheckIn> {
   platform::Weak<platform::ui::Text> _usedCategory, _TotalCheckIn, _Places;
   platform::Weak<SpawnOnMap> _SpawnOnMapPin;
   platform::Weak<platform::map::MapComponent> _abstractMap;
+  // Shown in place of the list when the first page brings no check-ins: why, and the way to
+  // the map where check-ins start.
+  platform::Weak<platform::GameObject> _emptyState;
+  // Says how many pins the map shows after each pin answer, so asking for them always shows
+  // what it did.
+  platform::Weak<platform::ui::Text> _pinStatus;
 
   void OnCheckInActive();
   void CheckInResponse(const std::string& message);

@@ -33,6 +33,7 @@ bool PrimaryPointerWentDown() {
 
 void CreatCollectibles::OnEnable() {
   UserID = UIManager::Instance().UserHistoryData._data.id;
+  Show(_status, "Looking for collectibles near you\u2026");
   StartCoroutine(CheckAroundCollectables(), kRoutine);
 }
 
@@ -75,6 +76,7 @@ void CreatCollectibles::CheckAroundResponse(const std::string& message) {
   Debug::Log("response........" + message);
   if (!decoded) return;
   if (decoded->status_code == "0") {
+    Show(_status, "");
     UIManager::Instance().ShowInternetPop(decoded->message);
     return;
   }
@@ -84,6 +86,7 @@ void CreatCollectibles::CheckAroundResponse(const std::string& message) {
 void CreatCollectibles::CreatCollectiblesInstance(const CategoryResponse& response) {
   Debug::Log("response count" + std::to_string(response.data.size()));
   SpawnOnMap* spawner = _spawnOnMap.Get();
+  int shown = 0;
   for (const SearchData& entry : response.data) {
     Debug::Log("Lat...." + entry.lattitude);
     Debug::Log("Log...." + entry.longitude);
@@ -94,8 +97,16 @@ void CreatCollectibles::CreatCollectiblesInstance(const CategoryResponse& respon
       continue;
     }
     Debug::Log("Latlong........" + platform::map::FormatLatLon(*position));
-    if (spawner) spawner->SpwanMark(*position, entry.reward_point, entry.ar, entry.id, true);
+    if (spawner) {
+      const std::size_t before = spawner->_spawnedObjects.size();
+      spawner->SpwanMark(*position, entry.reward_point, entry.ar, entry.id, true);
+      // The object carries the collectible's name, which a tap on it shows.
+      if (!entry.name.empty() && spawner->_spawnedObjects.size() > before)
+        if (platform::GameObject* made = spawner->_spawnedObjects.back().Get()) made->SetName(entry.name);
+    }
+    ++shown;
   }
+  Show(_status, shown > 0 ? std::string() : std::string("No collectibles within 100 m. Walk on a little."));
 }
 
 void CreatCollectibles::GetTouch() {

@@ -23,7 +23,10 @@ class CreatCollectibles : public Singleton<CreatCollectibles> {
 
   platform::Weak<platform::ui::Text> _text;        // the position, then the request's label
   platform::Weak<platform::ui::Text> _ObjectName;  // the last object a tap hit
-  std::string _location;                           // the position text of the last request
+  // What the view is doing: looking while the first answer is awaited, then whether any
+  // collectible is near.
+  platform::Weak<platform::ui::Text> _status;
+  std::string _location;  // the position text of the last request
   std::string UserID;
   platform::Weak<SpawnOnMap> _spawnOnMap;
   platform::Weak<PositionWithLocationProvider> _posWithLocationProvider;

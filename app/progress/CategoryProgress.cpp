@@ -30,11 +30,16 @@ void CategoryProgress::CatProgressResponse(const std::string& message) {
   CreatInstance(*decoded);
 }
 
-void CategoryProgress::PreviousDestroy() { DestroyChildren(ParentObject.Get()); }
+void CategoryProgress::PreviousDestroy() {
+  DestroyChildren(ParentObject.Get());
+  if (auto* empty = _emptyState.Get()) empty->SetActive(false);
+}
 
 void CategoryProgress::CreatInstance(const CategoryProgressResponse& response) {
   platform::GameObject* parent = ParentObject.Get();
   if (!parent) return;
+  // No card to make: the empty state takes the list's place.
+  if (auto* empty = _emptyState.Get()) empty->SetActive(!(TotalValue > 0.0f) || response.data.empty());
   for (std::size_t i = 0; static_cast<float>(i) < TotalValue && i < response.data.size(); ++i) {
     platform::GameObject* card = gameObject().engine().Instantiate(CategoryPrefeb, &parent->transform());
     auto* filler = card ? card->GetComponent<app::CategoryPrefeb>() : nullptr;

@@ -19,6 +19,8 @@ class CategoryProgress : public platform::Component {
   platform::Weak<platform::GameObject> ParentObject;
   platform::Weak<platform::ui::Image> progressimage;
   platform::Weak<platform::ui::Text> _UsedValue, _TotalValue;
+  // Shown in place of the cards when an answer brings none.
+  platform::Weak<platform::GameObject> _emptyState;
   float UsedValue = 0;
   float TotalValue = 0;
 

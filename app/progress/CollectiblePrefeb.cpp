@@ -25,6 +25,7 @@ platform::Result<void> CollectiblePrefeb::SetCollectiblePrefeb(const std::string
   const bool gathered = *n > 0;
   ShowObjectOf(_LightImage, !gathered);
   ShowObjectOf(_DarkImage, gathered);
+  if (auto* t = State.Get()) t->text = gathered ? "Collected" : "Not collected yet";
   if (gathered) {
     StartCoroutine(LoadPicture(SpriteOnArrival(DarkURL, _DarkImage)), "LoadDark");
   } else {

@@ -6,12 +6,16 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Result.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace app {
 
 class CollectiblePrefeb : public platform::Component {
  public:
   platform::Weak<platform::ui::Image> _DarkImage, _LightImage;
+  // The collectible's name, and whether it was collected in words, so the pictures are not
+  // the only sign.
+  platform::Weak<platform::ui::Text> Header, State;
 
   // Fails, leaving the card as the template made it, when `Count` is not a whole number.
   platform::Result<void> SetCollectiblePrefeb(const std::string& DarkURL, const std::string& LightURl,

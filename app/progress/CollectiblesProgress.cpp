@@ -30,11 +30,16 @@ void CollectiblesProgress::CollProResponse(const std::string& message) {
   CreatInstance(*decoded);
 }
 
-void CollectiblesProgress::PreviousDestroy() { DestroyChildren(ParentObject.Get()); }
+void CollectiblesProgress::PreviousDestroy() {
+  DestroyChildren(ParentObject.Get());
+  if (auto* empty = _emptyState.Get()) empty->SetActive(false);
+}
 
 void CollectiblesProgress::CreatInstance(const CollProgress& response) {
   platform::GameObject* parent = ParentObject.Get();
   if (!parent) return;
+  // No card to make: the empty state takes the list's place.
+  if (auto* empty = _emptyState.Get()) empty->SetActive(!(TotalValue > 0.0f) || response.data.empty());
   for (std::size_t i = 0; static_cast<float>(i) < TotalValue && i < response.data.size(); ++i) {
     platform::GameObject* card = gameObject().engine().Instantiate(CollectiblePRefeb, &parent->transform());
     auto* filler = card ? card->GetComponent<CollectiblePrefeb>() : nullptr;
@@ -43,6 +48,7 @@ void CollectiblesProgress::CreatInstance(const CollProgress& response) {
       return;
     }
     const CollectibleProgressData& entry = response.data[i];
+    if (auto* name = filler->Header.Get()) name->text = entry.name;
     // A card that cannot be filled ends the list there.
     if (auto filled = filler->SetCollectiblePrefeb(entry.dark_image, entry.light_image, entry.count); !filled) {
       platform::Debug::LogError("CollectiblesProgress: " + filled.error());

@@ -17,7 +17,9 @@ inline constexpr Rgba kOnPrimary{0xFF, 0xFF, 0xFF, 255};
 inline constexpr Rgba kSurface{0x1C, 0x21, 0x28, 255};
 inline constexpr Rgba kBackground{0x0E, 0x11, 0x16, 255};
 inline constexpr Rgba kOnSurface{0xE6, 0xED, 0xF3, 255};
-inline constexpr Rgba kMuted{0x6E, 0x77, 0x81, 255};
+// Hints, placeholders and captions: light enough for 4.5:1 on every surface of the dark theme,
+// the raised secondary buttons included.
+inline constexpr Rgba kMuted{0x9D, 0xA7, 0xB3, 255};
 inline constexpr Rgba kError{0xD1, 0x24, 0x2F, 255};
 inline constexpr Rgba kQuiet{0x2D, 0xA4, 0x4E, 255};
 inline constexpr Rgba kBusy{0x1F, 0x6F, 0xEB, 255};
@@ -30,6 +32,9 @@ inline constexpr Rgba kFieldFill = kSurface;
 inline constexpr Rgba kSurfaceRaised{0x2D, 0x33, 0x3B, 255};  // secondary buttons on a surface
 // The primary colour lightened for text on the dark ground, where #1F6FEB falls short of 4.5:1.
 inline constexpr Rgba kPrimaryText{0x58, 0xA6, 0xFF, 255};
+// The error colour lightened the same way for refused input's text (red placeholders and the
+// messages beside a field): #D1242F is 3.1:1 on a surface, too little for body text.
+inline constexpr Rgba kErrorText{0xFF, 0x7B, 0x72, 255};
 inline constexpr Rgba kFieldEdge{0x44, 0x4C, 0x56, 255};
 inline constexpr Rgba kDisabled{0x44, 0x4C, 0x56, 255};
 inline constexpr Rgba kScrim{0, 0, 0, 150};

@@ -4,6 +4,7 @@
 
 #include "AccountFixture.h"
 #include "app/SceneNames.h"
+#include "app/account/FormChecks.h"
 #include "app/account/GalaryManager.h"
 #include "platform/gallery/Gallery.h"
 #include "platform/ui/Text.h"
@@ -185,7 +186,7 @@ TEST_F(Account, RefusalsBeforeAnyRequest) {
     }
     if (!c.redPlaceholder.empty()) {
       auto& field = At<platform::ui::InputField>(c.redPlaceholder);
-      EXPECT_EQ(field.placeholder->color, platform::Color::Red());
+      EXPECT_EQ(field.placeholder->color, app::kRefusedInput);
       field.placeholder->color = platform::Color::Gray();
     }
     EXPECT_FALSE(Sent(c.eventNotSent));
@@ -213,7 +214,7 @@ TEST_F(Account, ForgotPasswordAnswersWhateverTheAddress) {
   ASSERT_TRUE(ShownActive(std::string(kLogin) + "ForgotPassword"));
   Press(panel + "SendButton");
   Advance(0.2);
-  EXPECT_EQ(At<platform::ui::InputField>(panel + "Email").placeholder->color, platform::Color::Red());
+  EXPECT_EQ(At<platform::ui::InputField>(panel + "Email").placeholder->color, app::kRefusedInput);
   std::string answers[2];
   const char* addresses[2] = {server::kDemoEmail, "nobody@nowhere.test"};
   for (int i = 0; i < 2; ++i) {

@@ -81,6 +81,18 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   EXPECT_EQ(Count("Login API POST form request (url-encoded)"), 1) << "the silent re-login";
   EXPECT_EQ(Label("TestId"), server::kDemoEmail);
   EXPECT_EQ(Label("TestPassword"), std::string(std::strlen(server::kDemoPassword), '*'));
+  // Even masked, the password label would tell its length: it is never on screen, and the
+  // name shows once.
+  EXPECT_FALSE(At<platform::ui::Text>(std::string(kProfile) + "TestPassword").gameObject().activeInHierarchy());
+  EXPECT_FALSE(At<platform::ui::Text>(std::string(kProfile) + "Username").gameObject().activeInHierarchy());
+  EXPECT_TRUE(At<platform::ui::Text>(std::string(kProfile) + "Fullname").gameObject().activeInHierarchy());
+  // Every figure shown has its caption beside it; the copies of the same figure are hidden.
+  for (const char* figure : {"Coins", "CheckIns", "UsedCategories", "Categories", "UsedCollectibles", "Collectibles"}) {
+    EXPECT_TRUE(At<platform::ui::Text>(kProfile + std::string(figure)).gameObject().activeInHierarchy()) << figure;
+    EXPECT_FALSE(Label(std::string(figure) + "Caption").empty()) << figure;
+  }
+  for (const char* copy : {"TotalCoins", "CheckInCategories"})
+    EXPECT_FALSE(At<platform::ui::Text>(kProfile + std::string(copy)).gameObject().activeInHierarchy()) << copy;
   const auto& user = app::UIManager::Instance().UserHistoryData;
   EXPECT_EQ(Label("Greeting"), "Hi, Demo");
   EXPECT_EQ(Label("Username"), "Demo Explorer");

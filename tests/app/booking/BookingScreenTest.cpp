@@ -33,6 +33,7 @@ TEST_F(BookingScreen, PresetIsTodayFromTheNextFullHour) {
     OpenAt(2030, 2, 7, c.hour, c.minute);
     EXPECT_TRUE(ShownActive("Canvas/Screens/Booking"));
     EXPECT_FALSE(ShownActive("Canvas/Screens/Map"));
+    EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "Title").text, "Harbour Cafe") << "titled by the place";
     EXPECT_EQ(Field("Date/Day"), "7");
     EXPECT_EQ(Field("Date/Month"), "2");
     EXPECT_EQ(Field("Date/Year"), "2030");
@@ -157,6 +158,9 @@ TEST_F(BookingScreen, SlotIsOneHourFromTheStartWhateverTheToFieldsSay) {
     EXPECT_EQ(Manager()._Date, "2031-2-3");
     EXPECT_EQ(Manager().StartTimeText(), c.start);
     EXPECT_EQ(Manager().EndTimeText(), c.end);
+    EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "OrderConfirm/ConfirmButton/Text").text,
+              "Book " + c.start + "\u2013" + c.end)
+        << "the confirm button names the hour it books";
     EXPECT_TRUE(log.HasLine("start time" + c.start));
     EXPECT_TRUE(log.HasLine("end time" + c.end));
     Advance(0.1);  // the label keeps the slot while the order is open
@@ -199,6 +203,17 @@ TEST_F(BookingScreen, TrafficRowsTakeTheSignsColours) {
   EXPECT_EQ(rows.Forth.Get()->color, rows._Low);
   EXPECT_EQ(image.color, rows._Medium);
   EXPECT_TRUE(log.HasLine("Forth slot17:00-18:00"));
+  // Each level is also a word beside its colour, on the screen too, and the confirm button
+  // names the slot it books.
+  const auto word = [](const platform::Weak<platform::ui::Text>& t) { return t.Get()->text; };
+  EXPECT_EQ(word(rows.FirstLevel), "Quiet");
+  EXPECT_EQ(word(rows.SecondLevel), "Busy");
+  EXPECT_EQ(word(rows.ThirdLevel), "Very busy");
+  EXPECT_EQ(word(rows.FourLevel), "Quiet");
+  EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "BusyWord").text, "Busy");
+  EXPECT_EQ(word(rows._confirmLabel), "Book 14:00\u201315:00");
+  EXPECT_EQ(At<platform::ui::Text>("Canvas/Popups/TrafficPopup/Panel/Row2/Chosen").text, "Your slot");
+  EXPECT_EQ(engine->Find("Canvas/Popups/TrafficPopup/Panel/Ok"), nullptr) << "one confirm button";
 
   // Signs that are not exactly one of the three leave the markers as the last showing left them.
   r.first_slot_sign = "Green";
@@ -211,10 +226,13 @@ TEST_F(BookingScreen, TrafficRowsTakeTheSignsColours) {
   EXPECT_EQ(rows.Third.Get()->color, rows._High);
   EXPECT_EQ(rows.Forth.Get()->color, rows._Medium);
   EXPECT_EQ(image.color, rows._Medium);
+  EXPECT_EQ(word(rows.FirstLevel), "Quiet") << "the word stays with its marker";
+  EXPECT_EQ(word(rows.FourLevel), "Busy");
 
   // Leaving the order gives the screen's image its layout colour back.
   Manager().backfromtime();
   EXPECT_EQ(image.color, layout);
+  EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "BusyWord").text, "");
   EXPECT_FALSE(Manager().Inorder);
 }
 

@@ -318,6 +318,11 @@ TEST_F(CalendarScreen, IconComesFromTheCategoryOrTheEntry) {
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_FALSE(cards[0]->_orderbutton.Get()->interactable);
   EXPECT_TRUE(cards[1]->_orderbutton.Get()->interactable);
+  // The map place's button says what such a place is, rather than doing nothing.
+  platform::nav::Popup* dialogue = platform::nav::Popup::Find(app::names::popup::kDialogue);
+  ASSERT_TRUE(cards[1]->_orderbutton.Get()->Press());
+  ASSERT_TRUE(dialogue->IsShown());
+  EXPECT_NE(dialogue->labels().front().find("found on the map"), std::string::npos);
   EXPECT_TRUE(log.HasLine("set icon call............http://127.0.0.1:1/cat-1.png"));
   EXPECT_TRUE(log.HasLine("set icon call............http://127.0.0.1:1/own-2.png"));
 }
@@ -390,6 +395,31 @@ TEST_F(CalendarScreen, RefusalShowsItsMessageAndLeavesTheViewEmpty) {
   EXPECT_EQ(Internet().labels().front(), "Please choose a valid year");
   Frames(2);
   EXPECT_EQ(engine->Find(std::string(kCalendar) + "Days")->transform().childCount(), 0);
+}
+
+TEST_F(CalendarScreen, AnEmptyMonthSaysSoAndLeadsToTheSearch) {
+  StartAt(LocalAt(2030, 1, 3, 9, 0));
+  SetAnswer({});
+  Open();
+  const std::string empty = std::string(kCalendar) + "EmptyState";
+  EXPECT_TRUE(engine->Find(empty)->activeInHierarchy());
+  EXPECT_EQ(engine->Find(empty + "/Message")->GetComponent<platform::ui::Text>()->text,
+            "No visits planned in January. Search a place to book one.");
+  // A month with visits shows them, and no empty state.
+  SetAnswer({{"1", "Luxor Temple", "2030-01-03", "09:00", "10:00"}});
+  Press(std::string(kCalendar) + "TodayButton");
+  ASSERT_TRUE(Settle(2));
+  EXPECT_EQ(Groups().size(), 1u);
+  EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
+  // Its action leads back to the map, where the search is.
+  SetAnswer({});
+  Press(std::string(kCalendar) + "TodayButton");
+  ASSERT_TRUE(Settle(3));
+  ASSERT_TRUE(engine->Find(empty)->activeInHierarchy());
+  Press(empty + "/ActionButton");
+  Frames(2);
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find("Canvas/Screens/Calendar")->activeInHierarchy());
 }
 
 TEST_F(CalendarScreen, MalformedDateIsShownWithoutADay) {

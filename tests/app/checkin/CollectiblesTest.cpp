@@ -252,10 +252,14 @@ TEST_F(Collectibles, AnAnswerPlacesOneCollectibleUnderTheSpawnerPerEntry) {
                     {"13", "22.29990", "70.77990", server.Url("/pics/c.png"), "5"},
                     {"14", "abc", "70.78", server.Url("/pics/c.png"), "1"}}));
   Open();
+  Frames(1);
+  EXPECT_EQ(Label(Controller()._status), "Looking for collectibles near you\u2026") << "until the first answer";
   RunUntilOpenFor(4.1);
   ASSERT_TRUE(Served(kAroundPath, 1));
   const auto placed = Placed();
   ASSERT_EQ(placed.size(), 3u);
+  EXPECT_EQ(Label(Controller()._status), "");
+  EXPECT_EQ(placed[0]->gameObject().name(), "Coin 11");
   ASSERT_TRUE(Until([&] {
     return placed[0]->_spriteRenderer.Get()->sprite && placed[2]->_spriteRenderer.Get()->sprite &&
            platform::BackgroundWork::InFlight() == 0;
@@ -297,6 +301,12 @@ TEST_F(Collectibles, AnAnswerPlacesOneCollectibleUnderTheSpawnerPerEntry) {
   EXPECT_TRUE(Placed().empty());
   EXPECT_TRUE(Spawner().transform().children().empty());
   EXPECT_EQ(Message(), "No collectibles near you");
+
+  // An accepted answer with nothing near says so in the view.
+  SetAround(Answer({}));
+  RunUntilOpenFor(124.1);
+  ASSERT_TRUE(Served(kAroundPath, 3));
+  EXPECT_NE(Label(Controller()._status).find("No collectibles within 100 m"), std::string::npos);
 }
 
 TEST_F(Collectibles, ATapReachesFiveHundredUnits) {
@@ -317,9 +327,9 @@ TEST_F(Collectibles, ATapReachesFiveHundredUnits) {
     if (c.checksIn) ++sent;
     EXPECT_TRUE(Served(kCheckinPath, sent));
     EXPECT_EQ(Requests(kCheckinPath).size(), sent) << c.distance;
-    EXPECT_EQ(Label(Controller()._ObjectName), c.checksIn ? "Collectible" : "none") << c.distance;
+    EXPECT_EQ(Label(Controller()._ObjectName), c.checksIn ? "Coin 11" : "none") << c.distance;
   }
-  EXPECT_TRUE(log.HasLine("Collectiblename"));
+  EXPECT_TRUE(log.HasLine("Coin 11name")) << "the object carries the collectible's name";
   const RecordedRequest r = Requests(kCheckinPath).front();
   EXPECT_EQ(r.Field("place_id")->value, "11");
   EXPECT_EQ(r.Field("qr")->value, "");

@@ -326,6 +326,28 @@ TEST_F(HistoryScreen, AnEmptyPageEndsPagingUntilTheScreenIsLeft) {
   EXPECT_EQ(ContentHeight(), 300);
 }
 
+TEST_F(HistoryScreen, NoCheckInsYetSaysSoAndLeadsToTheMap) {
+  const std::string empty = std::string(kHistory) + "EmptyState";
+  Open();
+  EXPECT_TRUE(engine->Find(empty)->activeInHierarchy());
+  EXPECT_NE(Label("EmptyState/Message").find("No check-ins yet"), std::string::npos);
+  Press(empty + "/ActionButton");
+  Frames(2);
+  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_FALSE(History().callOnce) << "left as by Back: the next visit asks again";
+
+  // With check-ins the list shows them, not the empty state; "My check-ins" on the map
+  // screen opens them too.
+  SetPage(Page(kFirstPage));
+  const std::size_t before = Requests().size();
+  Press("Canvas/Screens/Map/CheckInsButton");
+  ASSERT_TRUE(Settle(before + 1));
+  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_EQ(Groups().size(), 2u);
+  EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
+}
+
 TEST_F(HistoryScreen, APullWhileAPageIsOutstandingSendsNothing) {
   SetPage(Page(kFirstPage));
   Hold(true);
@@ -380,6 +402,7 @@ TEST_F(HistoryScreen, PinsGoWhereTheCheckInsHaveAPosition) {
   EXPECT_FALSE(log.Contains("latitude - 30.1"));
   EXPECT_TRUE(log.Contains("has no pin"));
   EXPECT_EQ(Label("TotalCheckIn"), "6");  // every entry counts, with a position or not
+  EXPECT_EQ(Label("PinStatus"), "2 check-ins on the map") << "says what the pins show";
 
   // All check-ins for the pins: the list stays as it is whatever the answer.
   struct Case {
@@ -405,6 +428,9 @@ TEST_F(HistoryScreen, PinsGoWhereTheCheckInsHaveAPosition) {
     EXPECT_EQ(Internet().IsShown(), !c.message.empty());
     if (!c.message.empty()) {
       EXPECT_EQ(InternetText(), c.message);
+    }
+    if (std::string(c.what) == "no position at all") {
+      EXPECT_EQ(Label("PinStatus"), "No check-ins to show on the map yet");
     }
     // The map only moves to a pin that was placed.
     EXPECT_NEAR(map.CenterLatitudeLongitude().latitude, 26.5, 1e-9);

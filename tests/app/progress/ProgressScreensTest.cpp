@@ -211,10 +211,10 @@ TEST_F(ProgressScreens, FiguresBarAndCardsFollowTheAnswer) {
       EXPECT_EQ(log.Contains("fill amout ::"), c.used != 0) << "only a used figure is worth a fill line";
       const auto cards = Cards(kind.screen);
       ASSERT_EQ(cards.size(), c.cards);
-      if (kind.screen == kCategoryScreen) {
-        for (std::size_t i = 0; i < cards.size(); ++i)
-          EXPECT_EQ(In<platform::ui::Text>(cards[i], "Header").text, c.entries[i].name) << "in the answer's order";
-      }
+      for (std::size_t i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(In<platform::ui::Text>(cards[i], "Header").text, c.entries[i].name) << "in the answer's order";
+      // No card to show: a sentence and the way to the map take the list's place.
+      EXPECT_EQ(engine->Find(std::string(kind.screen) + "EmptyState")->activeInHierarchy(), c.cards == 0);
       Back(kind.screen);
     }
   }
@@ -294,6 +294,10 @@ TEST_F(ProgressScreens, ACollectibleCardChoosesItsPictureBeforeItArrives) {
   EXPECT_FALSE(shown(cards[0], "DarkImage"));
   EXPECT_FALSE(shown(cards[1], "LightImage"));
   EXPECT_TRUE(shown(cards[1], "DarkImage"));
+  // The state in words beside the picture, and the name.
+  EXPECT_EQ(In<platform::ui::Text>(cards[0], "State").text, "Not collected yet");
+  EXPECT_EQ(In<platform::ui::Text>(cards[1], "State").text, "Collected");
+  EXPECT_EQ(In<platform::ui::Text>(cards[1], "Header").text, "Gathered");
 
   ASSERT_TRUE(RunUntil([&] { return gatheredDark.sprite != nullptr; }));
   EXPECT_EQ(gatheredDark.sprite->texture->width, kDarkWidth);
