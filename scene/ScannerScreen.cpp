@@ -9,7 +9,9 @@ namespace theme = platform::render::theme;
 constexpr float kPictureSide = 800;  // the controller sizes the picture so once the camera is up
 constexpr float kFinder = 320;       // the square the codes are read in
 constexpr float kFinderEdge = 3;
-constexpr float kSheetHeight = 160;
+// Room for the codes read in caption type, one a line: the list is emptied once it holds some
+// 250 characters, about eight codes, which all show.
+constexpr float kSheetHeight = 248;
 
 // A box of one colour placed centred-relative: `x`, `y` from the parent's centre (y up).
 void CentredBox(Engine& e, Transform* parent, const char* name, platform::Color colour, platform::Vec2 at,
@@ -58,6 +60,7 @@ GameObject* BuildScannerScreen(Engine& e, Transform* screens) {
   demo->CameraMessage->color = theme::ToColor(theme::kMuted);
   PlaceFromBottom(demo->CameraMessage.Get(), theme::kMargin, kSheetHeight - 48, theme::kCanvasWidth - 48, 24);
   demo->TextHeader = MakeText(e, s, "Codes", "");
+  demo->TextHeader->fontSize = theme::kCaption;
   PlaceFromBottom(demo->TextHeader.Get(), theme::kMargin, theme::kEdgeClear, theme::kCanvasWidth - 48,
                   kSheetHeight - 48 - theme::kEdgeClear - theme::kGap);
   platform::ui::Button* back = MakeSecondaryButton(e, s, "Back", "Back");
