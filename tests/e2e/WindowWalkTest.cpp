@@ -23,6 +23,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/Input.h"
+#include "platform/map/GazetteerGeocoder.h"
+#include "platform/map/GeocoderService.h"
 #include "platform/map/MapComponent.h"
 #include "platform/map/MapTiles.h"
 #include "platform/nav/Popup.h"
@@ -147,6 +149,8 @@ class WindowWalk : public ::testing::Test {
     platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(
         platform::device::LocationFix{kDemoLatitude, kDemoLongitude, 0, 5, 0}));
     platform::Input::Reset();
+    // The search's map places come from the embedded gazetteer, as in the app.
+    platform::map::GeocoderService::Use(std::make_unique<platform::map::GazetteerGeocoder>(WM_GAZETTEER_INDEX));
 
     engine = std::make_unique<platform::Engine>();
     scene::RegisterScenes(*engine);
@@ -167,6 +171,7 @@ class WindowWalk : public ::testing::Test {
     platform::web::SetWebSettings(savedWeb);
     platform::device::Device::Reset();
     platform::Input::Reset();
+    platform::map::GeocoderService::Use(nullptr);
     platform::storage::Storage::UseSettingsFolder(platform::storage::StoredSettings::DefaultFolder());
     std::error_code ec;
     if (!dir.empty()) fs::remove_all(dir, ec);
@@ -307,6 +312,23 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
   Type(server::kDemoPassword);
   Key("Return");
   ASSERT_TRUE(FramesUntil([&] { return Shown(Screen(app::names::screen::kMap)); })) << "the login never led to the map";
+
+  {
+    SCOPED_TRACE("a name nobody has: the answer's popup lets the typing go on, and Escape puts it away");
+    const std::string field = Screen(app::names::screen::kMap) + "/Search/SearchField";
+    ClickOn(field);
+    Type("97");
+    platform::nav::Popup* message = Popup(app::names::popup::kInternet);
+    ASSERT_TRUE(FramesUntil([&] { return message->IsShown(); })) << "no answer for the name";
+    Type("31");
+    auto* input = Find(field)->GetComponent<platform::ui::InputField>();
+    EXPECT_EQ(input->text(), "9731") << "the popup took the keyboard";
+    Key("Escape");
+    ASSERT_TRUE(FramesUntil([&] { return !message->IsShown(); }));
+    ClickOn(Screen(app::names::screen::kMap) + "/Search/ClearButton");
+    EXPECT_TRUE(FramesUntil([&] { return input->text().empty(); })) << "the clear control left the text";
+    Key("Escape");  // the keyboard leaves the field
+  }
 
   {
     SCOPED_TRACE("a drag moves the tiles and the user's dot together");
