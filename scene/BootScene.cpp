@@ -14,6 +14,7 @@
 #include "scene/CameraViewScreen.h"
 #include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
+#include "scene/PhotoPicker.h"
 #include "scene/ProgressScreens.h"
 #include "scene/ScannerScreen.h"
 #include "scene/SceneKit.h"
@@ -65,6 +66,7 @@ void BuildBootScene(Engine& e) {
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
+  BuildPhotoPicker(e, &popups->transform(), *gallery, {account.register3, main.profile});
   const CameraViewScreen cameraView =
       BuildCameraViewScreen(e, &screens->transform(), &world->transform(), main.userMarker);
 
