@@ -28,13 +28,17 @@ std::optional<std::filesystem::path> FromUserDirs(const std::filesystem::path& f
     if (!rest.starts_with(kKey)) continue;
     rest.remove_prefix(kKey.size());
     if (rest.size() < 2 || rest.front() != '"') continue;
-    const std::size_t close = rest.find('"', 1);
-    if (close == std::string_view::npos) continue;
     std::string value;
-    for (std::size_t i = 1; i < close; ++i) {
-      if (rest[i] == '\\' && i + 1 < close) ++i;  // a backslash takes the next character as it is
+    bool closed = false;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == '"') {
+        closed = true;
+        break;
+      }
+      if (rest[i] == '\\' && i + 1 < rest.size()) ++i;  // a backslash takes the next character as it is
       value += rest[i];
     }
+    if (!closed) continue;
     if (value.starts_with("$HOME")) {
       const std::string tail = value.substr(5);
       if (!tail.empty() && tail.front() != '/') continue;

@@ -98,6 +98,19 @@ void OnOwnerChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   if (newOwner == nullptr || *newOwner == '\0') static_cast<Waiting*>(data)->portalGone = true;
 }
 
+// Asks the portal to take down the dialog of a request nobody waits for any more.
+void CloseRequest(GDBusConnection* bus, const std::string& requestPath) {
+  GError* error = nullptr;
+  GVariant* closed =
+      g_dbus_connection_call_sync(bus, kPortalName, requestPath.c_str(), kRequestInterface, "Close", nullptr, nullptr,
+                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, &error);
+  if (closed) {
+    g_variant_unref(closed);
+  } else {
+    Debug::Log("photo picker: the file chooser stays open: " + TakeMessage(error));
+  }
+}
+
 // The thread's own main context for the call, so the answer is dispatched here and nowhere
 // else (not into a context another library iterates).
 class OwnContext {
@@ -202,13 +215,17 @@ Result<std::optional<std::string>> ChooseFileThroughPortal(const PortalChoice& c
     }
   } unsubscribe{bus, response, owner};
 
+  if (stopped.load()) return std::optional<std::string>{};
   GVariant* reply = g_dbus_connection_call_sync(
       bus, kPortalName, kPortalPath, kChooserInterface, "OpenFile",
       g_variant_new("(ss@a{sv})", choice.parentWindow.c_str(), choice.title.c_str(), Options(choice, token)),
       G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, static_cast<gint>(callTimeout.count()), cancellable, &error);
   if (!reply) {
     if (stopped.load()) {
+      // Cut short: the portal may have opened its dialog all the same, at the path it was
+      // asked to use.
       g_clear_error(&error);
+      CloseRequest(bus, requestPath);
       return std::optional<std::string>{};
     }
     return Failure("no file chooser portal: " + TakeMessage(error));
@@ -230,8 +247,7 @@ Result<std::optional<std::string>> ChooseFileThroughPortal(const PortalChoice& c
   if (!waiting.answered) {
     if (stopped.load()) {
       // Nobody waits for this pick any more: its dialog goes too.
-      g_dbus_connection_call_sync(bus, kPortalName, requestPath.c_str(), kRequestInterface, "Close", nullptr, nullptr,
-                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
+      CloseRequest(bus, requestPath);
     } else {
       Debug::Log("photo picker: the file chooser portal went away before an answer");
     }

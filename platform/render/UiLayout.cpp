@@ -116,7 +116,14 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
     } else {
       const int panelHeight = cursor_ - Scaled(kGap) + padding;
       const int top = std::max(canvas_.y + Scaled(kMargin), canvas_.y + (canvas_.height - panelHeight) / 2);
-      for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) rows_[r].box.y += top;
+      for (std::size_t r = panel.firstRow; r < panel.endRow; ++r) {
+        UiRow& row = rows_[r];
+        row.box.y += top;
+        // A scroll view in the card clipped its rows where the card was laid out: the clip
+        // moves down with them.
+        if (row.clip != surface_)
+          row.clip = Intersect({row.clip.x, row.clip.y + top, row.clip.width, row.clip.height}, surface_);
+      }
       panel.box = {px.x, top, px.width, panelHeight};
     }
     popups_.push_back(panel);
