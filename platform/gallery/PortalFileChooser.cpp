@@ -199,21 +199,24 @@ Result<std::optional<std::string>> ChooseFileThroughPortal(const PortalChoice& c
   const std::string token = NewHandleToken();
   std::string requestPath = RequestPath(g_dbus_connection_get_unique_name(bus), token);
   // Subscribed before the call, so an answer that comes at once is not missed.
-  guint response =
-      g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(), nullptr,
-                                         G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &waiting, nullptr);
-  const guint owner = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
-                                                         "NameOwnerChanged", "/org/freedesktop/DBus", kPortalName,
-                                                         G_DBUS_SIGNAL_FLAGS_NONE, OnOwnerChanged, &waiting, nullptr);
-  struct Unsubscribe {
+  struct Subscriptions {
     GDBusConnection* bus;
-    guint& response;
-    guint owner;
-    ~Unsubscribe() {
+    guint response = 0;
+    guint owner = 0;
+    explicit Subscriptions(GDBusConnection* connection) : bus(connection) {}
+    Subscriptions(const Subscriptions&) = delete;
+    Subscriptions& operator=(const Subscriptions&) = delete;
+    ~Subscriptions() {
       g_dbus_connection_signal_unsubscribe(bus, response);
       g_dbus_connection_signal_unsubscribe(bus, owner);
     }
-  } unsubscribe{bus, response, owner};
+  } subscriptions{bus};
+  subscriptions.response =
+      g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(), nullptr,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &waiting, nullptr);
+  subscriptions.owner = g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                           "NameOwnerChanged", "/org/freedesktop/DBus", kPortalName,
+                                                           G_DBUS_SIGNAL_FLAGS_NONE, OnOwnerChanged, &waiting, nullptr);
 
   if (stopped.load()) return std::optional<std::string>{};
   GVariant* reply = g_dbus_connection_call_sync(
@@ -235,9 +238,10 @@ Result<std::optional<std::string>> ChooseFileThroughPortal(const PortalChoice& c
   if (handle && requestPath != handle) {
     // A portal older than handle tokens makes up its own path: listen there instead.
     requestPath = handle;
-    g_dbus_connection_signal_unsubscribe(bus, response);
-    response = g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(),
-                                                  nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &waiting, nullptr);
+    g_dbus_connection_signal_unsubscribe(bus, subscriptions.response);
+    subscriptions.response =
+        g_dbus_connection_signal_subscribe(bus, kPortalName, kRequestInterface, "Response", requestPath.c_str(),
+                                           nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnResponse, &waiting, nullptr);
   }
   g_variant_unref(reply);
 
