@@ -1,6 +1,7 @@
 #include "app/account/GalaryManager.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/engine/Debug.h"
 #include "platform/engine/ImageCodec.h"
@@ -66,6 +67,11 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
   _bytes = platform::EncodePng(*copy).value_or(std::vector<std::uint8_t>{});
   if (auto* label = _bytedata.Get()) label->text = "PNG, " + std::to_string(_bytes.size()) + " bytes";
   base64String = platform::gallery::Base64Encode(_bytes);
+  // Without a sprite of the scene's own, the preview shows the photo just picked.
+  if (!_sprite || spriteIsPick_) {
+    _sprite = platform::Sprite::Whole(std::make_shared<const platform::Texture>(*copy));
+    spriteIsPick_ = true;
+  }
   if (auto* image = _Image.Get()) image->sprite = _sprite;
 }
 

@@ -38,6 +38,7 @@ class GalaryManager : public Singleton<GalaryManager> {
   void OnPicked(const std::string& path, int maxSize);
   platform::Routine LoadPicked(std::string path, int maxSize);
   int runningLoads_ = 0;
+  bool spriteIsPick_ = false;  // _sprite is the last picked photo, not the scene's
 };
 
 }  // namespace app

@@ -153,6 +153,8 @@ TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
   auto& gallery = app::GalaryManager::Instance();
   ASSERT_FALSE(gallery._bytes.empty());
   EXPECT_EQ(Decoded(gallery._bytes).width, 40);
+  ASSERT_TRUE(gallery._Image && gallery._Image->sprite);
+  EXPECT_EQ(gallery._Image->sprite->texture->width, 40) << "the preview shows the photo picked";
   EXPECT_FALSE(Chooser().IsShown());
   const auto kept = gallery._bytes;
 
