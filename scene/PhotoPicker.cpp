@@ -9,6 +9,7 @@ namespace {
 namespace theme = platform::render::theme;
 constexpr float kListHeight = 440;  // about eight rows; the rest scrolls
 constexpr float kCancelWidth = 120;
+constexpr int kMessageLines = 4;
 }  // namespace
 
 void BuildPhotoPicker(Engine& e, Transform* popups, app::GalaryManager& gallery,
@@ -23,8 +24,11 @@ void BuildPhotoPicker(Engine& e, Transform* popups, app::GalaryManager& gallery,
 
   platform::ui::Text* title = MakeText(e, panel, "Title", "Choose a photo");
   title->fontSize = theme::kHeading;
-  chooser->message = MakeText(e, panel, "Message", "");
-  chooser->message->fontSize = theme::kLabel;
+  for (int i = 0; i < kMessageLines; ++i) {
+    platform::ui::Text* line = MakeText(e, panel, i == 0 ? "Message" : "Message" + std::to_string(i), "");
+    line->fontSize = theme::kLabel;
+    chooser->messageLines.emplace_back(line);
+  }
 
   GameObject* list = MakeNode(e, panel, "List");
   PlaceInFlow(*list, kListHeight);

@@ -20,16 +20,15 @@ ui::Button* FirstButton(GameObject& o) {
 }
 }  // namespace
 
-std::string PictureListPopup::ListMessage(const std::string& folder, std::size_t more) {
-  std::string text = "Choose a photo from " + folder + ".";
-  if (more > 0) text += " The first " + std::to_string(ImagePicker::kListLimit) + " are listed.";
-  return text;
+std::vector<std::string> PictureListPopup::ListMessage(const std::string& folder, std::size_t more) {
+  std::vector<std::string> lines{"The pictures in " + folder + ":"};
+  if (more > 0) lines.push_back("The first " + std::to_string(ImagePicker::kListLimit) + " of them are listed.");
+  return lines;
 }
 
-std::string PictureListPopup::EmptyMessage(const std::string& folder) {
-  return "No pictures in " + folder +
-         ".\nPut a PNG or JPEG photo into that folder and choose \"Add a photo\" again, or drop a picture file on "
-         "this window.";
+std::vector<std::string> PictureListPopup::EmptyMessage(const std::string& folder) {
+  return {"No pictures in " + folder + ".", "Put a PNG or JPEG photo in that folder",
+          "and try again, or drop a picture file", "on this window."};
 }
 
 void PictureListPopup::Update() {
@@ -64,7 +63,9 @@ void PictureListPopup::Fill() {
   if (!open) return;
   const std::string folder = ShownFolder(open->folder);
   const bool empty = open->files.names.empty();
-  if (ui::Text* m = message.Get()) m->text = empty ? EmptyMessage(folder) : ListMessage(folder, open->files.more);
+  const std::vector<std::string> lines = empty ? EmptyMessage(folder) : ListMessage(folder, open->files.more);
+  for (std::size_t i = 0; i < messageLines.size(); ++i)
+    if (ui::Text* line = messageLines[i].Get()) line->text = i < lines.size() ? lines[i] : std::string();
   if (ui::ScrollRect* l = list.Get()) {
     l->gameObject().SetActive(!empty);
     l->SetVerticalNormalizedPosition(1);

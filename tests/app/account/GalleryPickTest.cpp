@@ -1,4 +1,5 @@
 // Picking the profile photo: the bytes of the last good pick are what is sent.
+#include <algorithm>
 #include <fstream>
 
 #include "AccountFixture.h"
@@ -115,6 +116,14 @@ class PhotoPickInWindow : public PhotoPick {
       if (child->gameObject().IsAlive()) rows.push_back(&child->gameObject());
     return rows;
   }
+  // The popup's message as drawn: its lines that hold text.
+  std::vector<std::string> MessageLines() {
+    std::vector<std::string> lines;
+    for (const char* name : {"Message", "Message1", "Message2", "Message3"})
+      if (const std::string& text = At<platform::ui::Text>(kPopup + "/Panel/" + name).text; !text.empty())
+        lines.push_back(text);
+    return lines;
+  }
   static std::string Label(platform::GameObject* row) {
     return row->transform().children().front()->gameObject().GetComponent<platform::ui::Text>()->text;
   }
@@ -139,8 +148,7 @@ TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
   log.Clear();
   ASSERT_TRUE(Press(kRegister3 + "/PhotoButton"));
   ASSERT_TRUE(RunUntil([&] { return Chooser().IsShown(); }));
-  EXPECT_EQ(At<platform::ui::Text>(kPopup + "/Panel/Message").text,
-            platform::gallery::PictureListPopup::ListMessage(platform::gallery::ShownFolder(dir), 0));
+  EXPECT_EQ(MessageLines(), platform::gallery::PictureListPopup::ListMessage(platform::gallery::ShownFolder(dir), 0));
   std::vector<platform::GameObject*> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(Label(rows[0]), "a-desert.png");
@@ -188,9 +196,11 @@ TEST_F(PhotoPickInWindow, AnEmptyFolderSaysSoAndWhatToDo) {
   ToPhotoStep();
   ASSERT_TRUE(Press(kRegister3 + "/PhotoButton"));
   ASSERT_TRUE(RunUntil([&] { return Chooser().IsShown(); }));
-  const std::string message = At<platform::ui::Text>(kPopup + "/Panel/Message").text;
-  EXPECT_NE(message.find("No pictures in " + platform::gallery::ShownFolder(dir)), std::string::npos) << message;
-  EXPECT_NE(message.find("drop"), std::string::npos) << message;
+  const std::vector<std::string> lines = MessageLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "No pictures in " + platform::gallery::ShownFolder(dir) + ".");
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("drop") != std::string::npos; }));
   EXPECT_FALSE(ShownActive(kPopup + "/Panel/List"));
   EXPECT_TRUE(ShownActive(kPopup + "/Panel/CancelButton"));
   ASSERT_TRUE(Press(kPopup + "/Panel/CancelButton"));
