@@ -1,6 +1,6 @@
-// The desktop portal's file chooser, against a stand-in portal on a private session bus: the
-// real xdg-desktop-portal answers OpenFile only once a person has chosen in its backend's
-// dialog, which a test cannot do.
+// The desktop portal's file chooser, against a stand-in portal on a private session bus: it
+// answers at once and as each case asks (cancels, other answers, remote files, no portal at
+// all), which the real one does only through its dialog (RealPortalTest drives that one).
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -2,14 +2,13 @@
 
 #include <gio/gio.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace gallerytest {
 namespace {
@@ -62,12 +61,10 @@ PrivateBus::PrivateBus(const std::filesystem::path& folder) {
                         << "</listen><auth>EXTERNAL</auth>"
                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-  const std::string configArg = "--config-file=" + config.string();
-  const char* argv[] = {"/usr/bin/dbus-daemon", configArg.c_str(), "--nofork", "--nopidfile", nullptr};
-  if (posix_spawn(&daemon_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-    daemon_ = -1;
-    return;
-  }
+  // A child that ends with this process however it ends, so no bus outlives a crashed case.
+  daemon_ = std::make_unique<testsupport::ChildProcess>(
+      std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"},
+      SIGTERM, std::vector<int>{}, (folder / "dbus.log").string());
   const auto until = std::chrono::steady_clock::now() + kGenerous;
   while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -76,12 +73,7 @@ PrivateBus::PrivateBus(const std::filesystem::path& folder) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
 }
 
-PrivateBus::~PrivateBus() {
-  if (daemon_ <= 0) return;
-  ::kill(daemon_, SIGTERM);
-  int status = 0;
-  ::waitpid(daemon_, &status, 0);
-}
+PrivateBus::~PrivateBus() = default;
 
 StandInPortal::StandInPortal() {
   std::unique_lock lock(mutex_);

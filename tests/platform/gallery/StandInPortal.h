@@ -19,6 +19,10 @@ typedef struct _GDBusConnection GDBusConnection;
 typedef struct _GMainContext GMainContext;
 typedef struct _GMainLoop GMainLoop;
 
+namespace testsupport {
+class ChildProcess;
+}
+
 namespace gallerytest {
 
 class PrivateBus {
@@ -31,7 +35,7 @@ class PrivateBus {
   const std::string& address() const { return address_; }
 
  private:
-  pid_t daemon_ = -1;
+  std::unique_ptr<testsupport::ChildProcess> daemon_;
   std::string address_;
 };
 
