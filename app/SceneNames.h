@@ -26,6 +26,8 @@ inline constexpr const char* kTermUse = "TermUse";
 inline constexpr const char* kDialogue = "Dialogue";
 inline constexpr const char* kBirthdate = "BirthdatePopup";
 inline constexpr const char* kTraffic = "TrafficPopup";  // busy levels around a chosen slot
+// The pictures folder offered for a photo where the desktop has no file chooser.
+inline constexpr const char* kPhotoPicker = "PhotoPickerPopup";
 }  // namespace popup
 
 // UI game events (platform::nav::Navigation::Send).

@@ -15,6 +15,7 @@
 #include "scene/HelpTexts.h"
 #include "scene/HistoryScreen.h"
 #include "scene/MainScreens.h"
+#include "scene/PhotoPicker.h"
 #include "scene/ProgressScreens.h"
 #include "scene/ScannerScreen.h"
 #include "scene/SceneKit.h"
@@ -68,6 +69,7 @@ void BuildBootScene(Engine& e) {
 
   const AccountScreens account = BuildAccountScreens(e, &screens->transform(), *ui, *gallery);
   const MainScreens main = BuildMainScreens(e, &screens->transform(), &popups->transform(), &world->transform());
+  BuildPhotoPicker(e, &popups->transform(), *gallery, {account.register3, main.profile});
   const CameraViewScreen cameraView =
       BuildCameraViewScreen(e, &screens->transform(), &world->transform(), main.userMarker);
 

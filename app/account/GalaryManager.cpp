@@ -1,5 +1,8 @@
 #include "app/account/GalaryManager.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/engine/Debug.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/gallery/Base64.h"
@@ -13,8 +16,23 @@ using platform::gallery::Gallery;
 using platform::gallery::ImageLoader;
 
 void GalaryManager::Update() {
+  auto& picker = Gallery::Picker();
+  if (picker.HasDrop()) {
+    // A file dropped while no pick is open picks it on a photo screen, as if its photo button
+    // had been pressed and the file chosen.
+    const bool onPhotoScreen = std::any_of(dropTargets.begin(), dropTargets.end(), [](const auto& target) {
+      const platform::GameObject* o = target.Get();
+      return o && o->activeInHierarchy();
+    });
+    if (onPhotoScreen) {
+      PickImage(dropMaxSize);
+    } else {
+      Debug::Log("A dropped file is taken as the photo only on the registration and profile screens");
+    }
+    picker.DiscardDrop();
+  }
   // The picker answers only from here, on the main thread.
-  Gallery::Picker().Poll();
+  picker.Poll();
 }
 
 void GalaryManager::PickImage(int maxSize) {
@@ -49,6 +67,11 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
   _bytes = platform::EncodePng(*copy).value_or(std::vector<std::uint8_t>{});
   if (auto* label = _bytedata.Get()) label->text = "PNG, " + std::to_string(_bytes.size()) + " bytes";
   base64String = platform::gallery::Base64Encode(_bytes);
+  // Without a sprite of the scene's own, the preview shows the photo just picked.
+  if (!_sprite || spriteIsPick_) {
+    _sprite = platform::Sprite::Whole(std::make_shared<const platform::Texture>(*copy));
+    spriteIsPick_ = true;
+  }
   if (auto* image = _Image.Get()) image->sprite = _sprite;
 }
 

@@ -21,6 +21,10 @@ class GalaryManager : public Singleton<GalaryManager> {
   std::vector<std::uint8_t> _bytes;
   std::string base64String;
   platform::Weak<platform::ui::Text> _bytedata;  // describes the bytes, not their content
+  // The screens on which a picture file dropped on the window is taken as the photo, with
+  // the bound its photo button uses; elsewhere a drop is ignored.
+  std::vector<platform::Weak<platform::GameObject>> dropTargets;
+  int dropMaxSize = 512;
 
   // Bound to the photo buttons; `maxSize` bounds the picture's larger side in pixels.
   void PickImage(int maxSize);
@@ -34,6 +38,7 @@ class GalaryManager : public Singleton<GalaryManager> {
   void OnPicked(const std::string& path, int maxSize);
   platform::Routine LoadPicked(std::string path, int maxSize);
   int runningLoads_ = 0;
+  bool spriteIsPick_ = false;  // _sprite is the last picked photo, not the scene's
 };
 
 }  // namespace app

@@ -84,6 +84,8 @@ int RunWindow(const RunOptions& options) {
     std::cerr << opened.error() << "\n";
     return 2;
   }
+  // In a window a pick that no scenario answers goes to the desktop's file chooser.
+  platform::gallery::Gallery::Picker().UseChooser(platform::gallery::ImagePicker::DesktopChooser());
   // In a window app time is the wall clock's.
   MainLoop loop(engine, MainLoopSettings{1.0 / 60, 1});
   Boot(engine);

@@ -139,7 +139,8 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
         UiRow& row = rows_[r];
         row.box.y += top;
         // A clip narrower than the surface (a scroll view's) was laid out with the rows.
-        if (row.clip != surface_) row.clip.y += top;
+        if (row.clip != surface_)
+          row.clip = Intersect({row.clip.x, row.clip.y + top, row.clip.width, row.clip.height}, surface_);
         if (panel.maxScroll > 0 && r < bodyEnd) row.clip = Intersect(row.clip, panel.viewport);
       }
     }

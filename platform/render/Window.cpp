@@ -6,6 +6,7 @@
 
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
+#include "platform/gallery/Gallery.h"
 #include "platform/render/DropdownOverlay.h"
 #include "platform/render/Theme.h"
 #include "platform/render/UiActions.h"
@@ -81,6 +82,8 @@ Result<void> Window::Open(const std::string& title, int width, int height) {
   }
   renderer_ = std::make_unique<Renderer>(width, height);
   closed_ = false;
+  // A picture file dropped on the window is a photo chosen.
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   Input::SetScreenSize(width, height);
   device::Device::Current().screen.ApplyToWindow();
   return {};
@@ -637,6 +640,12 @@ bool Window::PumpEvents() {
         break;
       case SDL_KEYDOWN:
         Key(e.key);
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          gallery::Gallery::Picker().Drop(e.drop.file);
+          SDL_free(e.drop.file);
+        }
         break;
       default:
         break;

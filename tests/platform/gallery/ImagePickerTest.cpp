@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -119,6 +123,140 @@ TEST_F(ImagePickerTest, AnswerFromAnotherThreadIsDeliveredOnTheMainThread) {
   picker_.Poll();
   ASSERT_TRUE(calledOn);
   EXPECT_EQ(*calledOn, mainThread);
+}
+
+// A chooser that records what it was asked and answers as told, once let go; it notes whether
+// it was asked to stop.
+class FakeChooser {
+ public:
+  // Shared with the work, which may outlive the case by a moment once it is asked to stop.
+  struct State {
+    ImagePicker::ChooserAnswer answer;
+    std::atomic<bool> release{false};
+    std::atomic<bool> stopped{false};
+  };
+  ImagePicker::Chooser Get() {
+    return [this](const ImagePicker::Request& request) {
+      asked.push_back(request);
+      return Task<ImagePicker::ChooserAnswer>::Start([state = state_](std::stop_token stop) {
+        while (!state->release.load() && !stop.stop_requested())
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (stop.stop_requested()) state->stopped.store(true);
+        return state->answer;
+      });
+    };
+  }
+  // Polls `done` within a time no loaded machine comes near.
+  static bool Eventually(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  ImagePicker::ChooserAnswer& answer() { return state_->answer; }  // set before the pick
+  void Release() { state_->release = true; }
+  bool Stopped() const { return state_->stopped.load(); }
+  std::vector<ImagePicker::Request> asked;
+
+ private:
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+TEST_F(ImagePickerTest, AnswersGivenBeforehandComeBeforeTheChooser) {
+  FakeChooser chooser;
+  picker_.UseChooser(chooser.Get());
+  picker_.SetNextPick("/pictures/scenario.png");
+  picker_.PickImage(Record(), "t", "image/png");
+  picker_.Poll();
+  EXPECT_EQ(answers_, std::vector<std::string>{"/pictures/scenario.png"});
+  EXPECT_TRUE(chooser.asked.empty());
+}
+
+struct ChooserCase {
+  ImagePicker::ChooserAnswer::Kind kind;
+  std::string path;
+  std::vector<std::string> delivered;
+};
+
+class ChooserAnswerTest : public ImagePickerTest, public ::testing::WithParamInterface<ChooserCase> {};
+
+TEST_P(ChooserAnswerTest, TheChoosersAnswerIsDeliveredOnPoll) {
+  FakeChooser chooser;
+  chooser.answer().kind = GetParam().kind;
+  chooser.answer().path = GetParam().path;
+  picker_.UseChooser(chooser.Get());
+  picker_.PickImage(Record(), "Select a PNG image", "image/png");
+  ASSERT_EQ(chooser.asked.size(), 1u);
+  EXPECT_EQ(chooser.asked[0].title, "Select a PNG image");
+  chooser.Release();
+  ASSERT_TRUE(chooser.Eventually([&] {
+    picker_.Poll();
+    return !answers_.empty();
+  }));
+  EXPECT_EQ(answers_, GetParam().delivered);
+  EXPECT_FALSE(picker_.Busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ChooserAnswerTest,
+    ::testing::Values(ChooserCase{ImagePicker::ChooserAnswer::Kind::Chosen, "/p/a.png", {"/p/a.png"}},
+                      ChooserCase{ImagePicker::ChooserAnswer::Kind::Cancelled, "", {""}}));
+
+TEST_F(ImagePickerTest, AnInAppListWaitsForItsAnswerAndGoesWithIt) {
+  FakeChooser chooser;
+  chooser.answer().kind = ImagePicker::ChooserAnswer::Kind::InAppList;
+  chooser.answer().list.folder = "/home/u/Pictures";
+  chooser.answer().list.files.names = {"a.png", "b.jpg"};
+  chooser.Release();
+  picker_.UseChooser(chooser.Get());
+  picker_.PickImage(Record(), "t", "image/png");
+  ASSERT_TRUE(chooser.Eventually([&] {
+    picker_.Poll();
+    return picker_.OpenList().has_value();
+  }));
+  EXPECT_EQ(picker_.OpenList()->files.names, (std::vector<std::string>{"a.png", "b.jpg"}));
+  EXPECT_EQ(picker_.OpenList()->pick, picker_.OpenRequest()->pick);
+  EXPECT_TRUE(picker_.Busy());
+  picker_.SetNextPick("/home/u/Pictures/b.jpg");
+  EXPECT_FALSE(picker_.OpenList());
+  picker_.Poll();
+  EXPECT_EQ(answers_, std::vector<std::string>{"/home/u/Pictures/b.jpg"});
+}
+
+TEST_F(ImagePickerTest, AnAnswerFromElsewhereStopsTheChooser) {
+  FakeChooser chooser;
+  chooser.answer().kind = ImagePicker::ChooserAnswer::Kind::Chosen;
+  chooser.answer().path = "/never.png";
+  picker_.UseChooser(chooser.Get());
+  picker_.PickImage(Record(), "t", "image/png");
+  picker_.Drop("/dropped/photo.png");
+  ASSERT_TRUE(chooser.Eventually([&] { return chooser.Stopped(); }));
+  picker_.Poll();
+  picker_.Poll();
+  EXPECT_EQ(answers_, std::vector<std::string>{"/dropped/photo.png"});
+}
+
+TEST_F(ImagePickerTest, ADropWithNoPickOpenWaitsForTheNextPick) {
+  FakeChooser chooser;
+  picker_.UseChooser(chooser.Get());
+  picker_.Drop("/dropped/first.png");
+  picker_.Drop("/dropped/second.png");  // the last drop counts
+  EXPECT_TRUE(picker_.HasDrop());
+  picker_.PickImage(Record(), "t", "image/png");
+  EXPECT_FALSE(picker_.HasDrop());
+  picker_.Poll();
+  EXPECT_EQ(answers_, std::vector<std::string>{"/dropped/second.png"});
+  EXPECT_TRUE(chooser.asked.empty()) << "a dropped file needs no chooser";
+
+  picker_.Drop("/dropped/ignored.png");
+  picker_.DiscardDrop();
+  EXPECT_FALSE(picker_.HasDrop());
+  picker_.PickImage(Record(), "t", "image/png");
+  EXPECT_EQ(chooser.asked.size(), 1u);
+  picker_.Cancel();
+  picker_.Poll();
 }
 
 TEST(PermissionTest, NamesForTheLog) {
