@@ -66,8 +66,9 @@ struct Asking {
   }
 };
 
-// A moment for the dialog to take what was sent before the next key.
-void Settle() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+// A moment for the dialog to take what was sent before the next key. GTK gives no sign that it
+// is ready for keys, so this is a pause, long enough for a loaded machine.
+void Settle() { std::this_thread::sleep_for(std::chrono::seconds(2)); }
 
 class RealPortalTest : public ::testing::Test {
  protected:
