@@ -79,6 +79,16 @@ void BuildSearchPanel(Engine& e, Transform* mapScreen, app::SpawnOnMap* searchSp
   auto* input = field->gameObject().AddComponent<app::ForwardGeocodeUserInput>();
   input->_inputField = field;
   input->_posWithLocationProvider = userMarker;
+  // Nothing found: a line on a card under the bar, in place of the list.
+  GameObject* none = MakeNode(e, p, "NoResults");
+  none->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kSurface);
+  Place(*none, {0, 0}, {1, 0}, {0.5f, 1}, {0, -theme::kGap}, {0, 72});
+  platform::ui::Text* noneText = MakeText(e, &none->transform(), "Message", "");
+  noneText->fontSize = theme::kLabel;
+  PlaceFill(noneText->gameObject(), 16, 8, 16, 8);
+  none->SetActive(false);
+  input->_noResults = none;
+  input->_noResultsText = noneText;
   auto* reload = field->gameObject().AddComponent<app::ReloadMap>();
   reload->_forwardGeocoder = input;
   // Escape closes the list and keeps the text; the clear control at the field's right end, a

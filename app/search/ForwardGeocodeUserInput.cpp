@@ -43,6 +43,7 @@ void ForwardGeocodeUserInput::Awake() {
 
 void ForwardGeocodeUserInput::HandleUserInput(const std::string& searchString) {
   if (searchString.empty()) callonce = false;
+  if (platform::GameObject* none = _noResults.Get()) none->SetActive(false);
   if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(!searchString.empty());
   CatagoriesManager::Instance().OnSearch();
   Debug::Log(std::string("callonce") + (callonce ? "True" : "False"));
@@ -62,11 +63,15 @@ void ForwardGeocodeUserInput::OnSearch() {
 
 void ForwardGeocodeUserInput::ClearSearch() {
   if (platform::ui::InputField* field = _inputField.Get()) field->SetText("");
+  if (platform::GameObject* none = _noResults.Get()) none->SetActive(false);
   CatagoriesManager::Instance().CloseList();
   if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(false);
 }
 
-void ForwardGeocodeUserInput::CloseResults() { CatagoriesManager::Instance().CloseList(); }
+void ForwardGeocodeUserInput::CloseResults() {
+  CatagoriesManager::Instance().CloseList();
+  if (platform::GameObject* none = _noResults.Get()) none->SetActive(false);
+}
 
 void ForwardGeocodeUserInput::OnSearchResponse(const std::string& message) {
   auto response = DecodeAnswer<CategoryResponse>(message, "The place search's answer");
@@ -121,6 +126,13 @@ void ForwardGeocodeUserInput::HandleGeocoderResponse(const platform::map::Geocod
     }
   }
   OnGeocoderResponse.Invoke(res);
+  // Both answers are in: an empty list says why it is empty, the map left uncovered.
+  platform::GameObject* none = _noResults.Get();
+  if (none && CatagoriesManager::Instance().CardCount() == 0 && !_resource.text.empty()) {
+    if (platform::ui::Text* text = _noResultsText.Get())
+      text->text = "No place called \"" + _resource.text + "\" found. Check the spelling, or try the name of a town.";
+    none->SetActive(true);
+  }
 }
 
 }  // namespace app

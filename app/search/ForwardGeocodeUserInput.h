@@ -13,6 +13,7 @@
 #include "platform/engine/Weak.h"
 #include "platform/map/Geocoder.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Text.h"
 
 namespace app {
 
@@ -30,6 +31,10 @@ class ForwardGeocodeUserInput : public platform::Component {
   platform::Event<const platform::map::GeocodeAnswer&> OnGeocoderResponse;
   // The field's clear control: shown while there is text to clear.
   platform::Weak<platform::GameObject> _clearButton;
+  // Says so under the field when neither the backend nor the map has a place of that name;
+  // hidden again as soon as the text changes.
+  platform::Weak<platform::GameObject> _noResults;
+  platform::Weak<platform::ui::Text> _noResultsText;
 
   void HandleUserInput(const std::string& searchString);
   void OnSearch();  // bound to the search button

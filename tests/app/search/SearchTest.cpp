@@ -139,6 +139,28 @@ TEST_F(Search, NothingFoundShowsTheMessageAndStillListsGeocoderPlacesThenEmptyin
   EXPECT_TRUE(Input().callonce) << "emptying the field re-arms the backend search";
 }
 
+// Neither the backend nor the map knows the name: a line under the field says so, until the
+// text changes. While anything is listed it stays away.
+TEST_F(Search, ANameNobodyHasSaysSoUnderTheFieldUntilTheTextChanges) {
+  const std::string none = "Canvas/Screens/Map/Search/NoResults";
+  int answered = Lines("Getting response");
+  Type(kField, "Qqzzqq");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  EXPECT_TRUE(Cards().empty());
+  ASSERT_TRUE(ShownActive(none)) << "nothing says why the list is empty";
+  EXPECT_EQ(engine->Find(none + "/Message")->GetComponent<platform::ui::Text>()->text,
+            "No place called \"Qqzzqq\" found. Check the spelling, or try the name of a town.");
+  Type(kField, "Qqzzq");
+  EXPECT_FALSE(ShownActive(none)) << "the line outlived the text it was about";
+
+  Type(kField, "");
+  answered = Lines("Getting response");
+  Type(kField, "Sharm");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  EXPECT_FALSE(Cards().empty());
+  EXPECT_FALSE(ShownActive(none)) << "the line shows over a list";
+}
+
 TEST_F(Search, SelectingACardHandsThePlaceToBookingWithOneMarker) {
   const int answered = Lines("Getting response");
   Type(kField, "Cairo");
