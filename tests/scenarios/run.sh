@@ -69,8 +69,16 @@ if [ -n "$scan" ]; then
     echo "no QR code for \"$scan\"" >&2
     exit 1
   fi
+  # The code as a sign on a sandstone wall over a pavement, as the camera would see it on
+  # site (the camera view shows the same picture); the bare code where ImageMagick is missing.
+  sign="$home/qr/sign.png"
+  if ! convert \( -size 720x760 gradient:'#e6d6b2-#b39a6e' \) \( -size 720x200 gradient:'#8d8a84-#5c5a56' \) -append \
+      \( "$home/qr/place_$place_id.png" -resize 300x300 -bordercolor white -border 20 -bordercolor '#3b2f22' -border 10 \) \
+      -gravity north -geometry +0+300 -composite "$sign" 2>/dev/null; then
+    sign="$home/qr/place_$place_id.png"
+  fi
   app_args=(--base-url "$url" --probe-url "$site/ping" --tile-url "$site/tiles/{z}/{x}/{y}.png"
-            --allow-insecure-http --camera "image:$home/qr/place_$place_id.png")
+            --allow-insecure-http --camera "image:$sign")
 fi
 
 play() {
