@@ -1,10 +1,16 @@
 #include "platform/render/Scenario.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
+#include <numbers>
+#include <optional>
 #include <sstream>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/nav/Navigation.h"
 #include "platform/nav/Popup.h"
 #include "platform/ui/Button.h"
@@ -60,11 +66,27 @@ struct VerbShape {
 constexpr VerbShape kVerbs[] = {
     {"type", 1, 2},       {"toggle", 2, 2},        {"choose", 2, 2},     {"press", 1, 1},      {"advance", 1, 1},
     {"wait-popup", 1, 3}, {"wait-label", 2, 3},    {"wait-event", 1, 2}, {"expect-log", 1, 2}, {"expect-no-log", 1, 1},
-    {"hide-popup", 1, 1}, {"expect-hidden", 1, 1}, {"drag", 2, 2},
+    {"hide-popup", 1, 1}, {"expect-hidden", 1, 1}, {"drag", 2, 2},       {"tap", 1, 1},
 };
 
 // How long a drag is held before it is let go: long enough for a frame to see it.
 constexpr double kDragHold = 0.1;
+
+float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Where `camera` shows the world point `at`, in pixels from the bottom left of the Input
+// screen: the inverse of its ScreenPointToRay; nothing when the point is not in front of it.
+std::optional<Vec2> ScreenPointOf(const Camera& camera, Vec3 at) {
+  const Vec3 seen = at - camera.transform().position();
+  const double ahead = Dot(seen, camera.forward());
+  if (ahead <= camera.nearClipPlane) return std::nullopt;
+  const double width = Input::screenWidth();
+  const double height = Input::screenHeight();
+  const double tanHalf = std::tan(camera.fieldOfView * std::numbers::pi / 360.0);
+  const double sideways = Dot(seen, camera.right()) / ahead / (tanHalf * (width / height));
+  const double upwards = Dot(seen, camera.up()) / ahead / tanHalf;
+  return Vec2{static_cast<float>((sideways + 1) / 2 * width), static_cast<float>((upwards + 1) / 2 * height)};
+}
 
 // The control of type T on the object at `path`; never null on success.
 template <class T>
@@ -183,6 +205,23 @@ Result<void> Scenario::RunStep(const ScenarioStep& s, MainLoop& loop, const Debu
     const Weak<ui::ScrollRect> held(list);
     loop.Advance(kDragHold);
     if (ui::ScrollRect* still = held.Get()) still->EndDrag();
+  } else if (s.verb == "tap") {
+    // A finger on a world object where the main camera shows it: down for a frame, then up.
+    GameObject* object = Engine::Current().Find(s.args[0]);
+    if (!object) return Failure("no object at " + s.args[0]);
+    if (!object->activeInHierarchy()) return Failure("the object is not shown");
+    const Camera* camera = Camera::main();
+    if (!camera) return Failure("no main camera");
+    const std::optional<Vec2> centre = ScreenPointOf(*camera, object->transform().position());
+    if (!centre) return Failure("the object is behind the camera");
+    // A person taps what shows of an object whose centre lies past the screen's edge; whether
+    // the tap meets it is for the object's own code to find, as with a finger.
+    const Vec2 point{std::clamp(centre->x, 0.0f, static_cast<float>(Input::screenWidth() - 1)),
+                     std::clamp(centre->y, 0.0f, static_cast<float>(Input::screenHeight() - 1))};
+    Input::SetMousePosition(point);
+    Input::SetMouseButton(0, true);
+    Input::SetMouseButton(0, false);
+    loop.Advance(kDragHold);
   } else if (s.verb == "advance") {
     double seconds = 0;
     if (!ParseSeconds(s.args[0], seconds)) return Failure("not a number of seconds");

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Camera.h"
+#include "platform/engine/Collider.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/render/Scenario.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollRect.h"
@@ -155,6 +158,82 @@ TEST_F(ScenarioRun, TheFirstFailingStepStopsTheRunAndIsNamed) {
     EXPECT_EQ(run.error(), "t.scenario:2: " + std::string(c.step) + ": " + c.why);
     EXPECT_EQ(presses, 0) << "a step after the failing one ran";
   }
+}
+
+// What a world object's own code sees of a tap: the frames the pointer went down on it, by
+// the main camera's ray through the pointer, and whether it was still held at the end.
+class TapSeen : public Component {
+ public:
+  int downsOnMe = 0;
+  int downsElsewhere = 0;
+  bool held = false;
+
+ protected:
+  void Update() override {
+    held = Input::GetMouseButton(0);
+    if (!Input::GetMouseButtonDown(0)) return;
+    RaycastHit hit;
+    const bool met = Physics::Raycast(Camera::main()->ScreenPointToRay(Input::mousePosition()), hit);
+    ++(met && &hit.collider->gameObject() == &gameObject() ? downsOnMe : downsElsewhere);
+  }
+};
+
+// A tap finds the object where a turned camera shows it (at the screen's edge when its centre
+// lies just past it), goes down once and is let go; an object behind the camera, hidden or
+// missing, or no camera at all, stops the run.
+TEST_F(ScenarioRun, ATapGoesDownOnceOnTheObjectWhereTheCameraShowsIt) {
+  Input::Reset();
+  Input::SetScreenSize(540, 960);
+  GameObject* eye = engine.CreateGameObject("Eye");
+  eye->SetTag(Camera::kMainCameraTag);
+  eye->transform().localPosition = {3, 1.5f, -2};
+  eye->transform().localEulerAngles = {12, 35, 0};
+  auto* camera = eye->AddComponent<Camera>();
+  GameObject* world = engine.CreateGameObject("World");
+  auto place = [&](const char* name, float ahead, float right, float up) {
+    GameObject* o = engine.CreateGameObject(name, &world->transform());
+    o->transform().SetPosition(eye->transform().position() + camera->forward() * ahead + camera->right() * right +
+                               camera->up() * up);
+    o->AddComponent<SphereCollider>()->radius = 0.3f;
+    return o->AddComponent<TapSeen>();
+  };
+  TapSeen* nearLeft = place("NearLeft", 6, -1.4f, 2.5f);
+  TapSeen* farRight = place("FarRight", 40, 12, -9);
+  // Its centre lies a little past the left edge; the edge of the screen still meets it.
+  TapSeen* pastTheEdge = place("PastTheEdge", 10, -3.35f, 0);
+  place("Behind", -5, 0, 0);
+  place("Hidden", 8, 0, 0)->gameObject().SetActive(false);
+
+  for (TapSeen* target : {nearLeft, farRight, pastTheEdge}) {
+    SCOPED_TRACE(target->gameObject().name());
+    for (TapSeen* t : {nearLeft, farRight, pastTheEdge}) t->downsOnMe = t->downsElsewhere = 0;
+    const Result<std::size_t> run = Play("tap World/" + target->gameObject().name() + "\n");
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_EQ(target->downsOnMe, 1);
+    EXPECT_EQ(target->downsElsewhere, 0);
+    EXPECT_FALSE(target->held);
+    EXPECT_EQ(nearLeft->downsOnMe + farRight->downsOnMe + pastTheEdge->downsOnMe, 1) << "another object was tapped too";
+  }
+
+  const struct {
+    const char* step;
+    std::string why;
+  } cases[] = {
+      {"tap World/Behind", "the object is behind the camera"},
+      {"tap World/Hidden", "the object is not shown"},
+      {"tap World/Nowhere", "no object at World/Nowhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    const Result<std::size_t> run = Play(c.step);
+    ASSERT_FALSE(run);
+    EXPECT_EQ(run.error(), "t.scenario:1: " + std::string(c.step) + ": " + c.why);
+  }
+  camera->SetEnabled(false);
+  const Result<std::size_t> blind = Play("tap World/NearLeft");
+  ASSERT_FALSE(blind);
+  EXPECT_EQ(blind.error(), "t.scenario:1: tap World/NearLeft: no main camera");
+  Input::Reset();
 }
 
 }  // namespace
