@@ -3,6 +3,7 @@
 #include "app/checkin/ARPrefeb.h"
 #include "app/checkin/BlinkLight.h"
 #include "app/checkin/CreatCollectibles.h"
+#include "app/checkin/DragToTurn.h"
 #include "app/checkin/LocationARManager.h"
 #include "app/map/PositionWithLocationProvider.h"
 #include "app/map/SpawnOnMap.h"
@@ -25,9 +26,10 @@ namespace {
 // within 20 units; the eye stands a person's height over the ground.
 constexpr double kViewZoom = 16;
 constexpr float kEyeHeight = 0.3f;
-constexpr float kCollectibleScale = 1;
-constexpr float kTapRadius = 1.5f;  // world units around a collectible that a tap meets
-constexpr float kGlowRadius = 1.5f;
+// A collectible stands about two metres tall, so that one a few steps away fits the view.
+constexpr float kCollectibleScale = 0.4f;
+constexpr float kTapRadius = 0.6f;  // world units around a collectible that a tap meets: a little more than it
+constexpr float kGlowRadius = 0.6f;  // a soft light just around the collectible
 
 // A collectible: its picture, collect animation (off until collected), the shape a tap
 // meets, and a blinking glow.
@@ -71,6 +73,8 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
   camera->SetTag(names::tag::kMainCamera);
   camera->transform().localPosition = {0, kEyeHeight, 0};
   camera->AddComponent<platform::Camera>()->fieldOfView = 60;
+  // The desktop has no compass: a sideways drag turns the view to what lies beside or behind.
+  auto* turn = camera->AddComponent<app::DragToTurn>();
   auto* spawner = e.CreateGameObject("Collectibles", &s.world->transform())->AddComponent<app::SpawnOnMap>();
   spawner->_map = map;
   spawner->_spawnScale = kCollectibleScale;
@@ -78,6 +82,7 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
 
   s.screen = MakeNode(e, screens, names::screen::kCameraView);
   s.screen->SetActive(false);
+  turn->_screen = s.screen;
   Transform* v = &s.screen->transform();
   s.cameraPicture = MakeImage(e, v, "CameraPicture");
   // The device camera behind the collectibles, open only while the view shows.
