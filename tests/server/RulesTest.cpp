@@ -66,6 +66,22 @@ TEST(GeoMathTest, HaversineAgainstKnownDistances) {
   EXPECT_NEAR(HaversineMetres(10, 179.9999, 10, -179.9999), 21.9, 0.5);  // across the antimeridian
 }
 
+// The poles and the antimeridian are places a phone can stand; a hair past them is not.
+TEST(GeoMathTest, CoordinatesHoldTheirEnds) {
+  struct Case {
+    double degrees;
+    bool latitude, longitude;
+  };
+  for (const Case& c :
+       {Case{0, true, true}, Case{90, true, true}, Case{-90, true, true}, Case{std::nextafter(90.0, 91.0), false, true},
+        Case{std::nextafter(-90.0, -91.0), false, true}, Case{180, false, true}, Case{-180, false, true},
+        Case{std::nextafter(180.0, 181.0), false, false}, Case{std::nextafter(-180.0, -181.0), false, false},
+        Case{NAN, false, false}, Case{INFINITY, false, false}}) {
+    EXPECT_EQ(ValidLatitude(c.degrees), c.latitude) << c.degrees;
+    EXPECT_EQ(ValidLongitude(c.degrees), c.longitude) << c.degrees;
+  }
+}
+
 TEST(GeoMathTest, BoxesHoldTheWholeCircle) {
   struct Case {
     double lat, lng, radius;

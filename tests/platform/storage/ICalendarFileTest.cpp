@@ -1,6 +1,8 @@
 // The calendar file read back with libical, as a desktop calendar imports it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "platform/storage/AtomicFile.h"
@@ -87,6 +89,34 @@ TEST(ICalendarFileTest, FailuresSayWhyAndLeaveNoFile) {
   EXPECT_FALSE(written);
   EXPECT_FALSE(written.error().empty());
   EXPECT_FALSE(ICalendarFile::Render(TwoVisits(), ""));
+}
+
+// A zone the database does not know is written as the machine's one offset. POSIX writes
+// the offset west of Greenwich, so "<+03>-3" lies three hours east: the sign must come out
+// the right way round on any machine, one in UTC too.
+TEST(ICalendarFileTest, AFixedOffsetZoneKeepsItsSign) {
+  const char* saved = std::getenv("TZ");
+  const std::string keep = saved ? saved : "";
+  struct Case {
+    const char* tz;
+    const char* offset;
+  };
+  for (const Case& c : {Case{"<+03>-3", "TZOFFSETTO:+0300"}, Case{"<-05>5", "TZOFFSETTO:-0500"},
+                        Case{"<+0530>-5:30", "TZOFFSETTO:+0530"}, Case{"UTC", "TZOFFSETTO:+0000"}}) {
+    SCOPED_TRACE(c.tz);
+    setenv("TZ", c.tz, 1);
+    tzset();
+    const std::string zone = ICalendarFile::LocalZoneName();
+    EXPECT_EQ(zone, c.tz);
+    auto text = ICalendarFile::Render(TwoVisits(), zone);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(c.offset), std::string::npos) << *text;
+  }
+  if (saved)
+    setenv("TZ", keep.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 TEST(ICalendarFileTest, LocalZoneNameFollowsTz) {
