@@ -9,6 +9,7 @@
 #include "platform/storage/ICalendarFile.h"
 #include "tests/platform/storage/ParsedCalendar.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace platform::storage {
 namespace {
@@ -95,28 +96,21 @@ TEST(ICalendarFileTest, FailuresSayWhyAndLeaveNoFile) {
 // the offset west of Greenwich, so "<+03>-3" lies three hours east: the sign must come out
 // the right way round on any machine, one in UTC too.
 TEST(ICalendarFileTest, AFixedOffsetZoneKeepsItsSign) {
-  const char* saved = std::getenv("TZ");
-  const std::string keep = saved ? saved : "";
   struct Case {
     const char* tz;
     const char* offset;
   };
+  testsupport::ScopedTimeZone zone("UTC");
   for (const Case& c : {Case{"<+03>-3", "TZOFFSETTO:+0300"}, Case{"<-05>5", "TZOFFSETTO:-0500"},
                         Case{"<+0530>-5:30", "TZOFFSETTO:+0530"}, Case{"UTC", "TZOFFSETTO:+0000"}}) {
     SCOPED_TRACE(c.tz);
-    setenv("TZ", c.tz, 1);
-    tzset();
-    const std::string zone = ICalendarFile::LocalZoneName();
-    EXPECT_EQ(zone, c.tz);
-    auto text = ICalendarFile::Render(TwoVisits(), zone);
+    testsupport::ScopedTimeZone::Set(c.tz);
+    const std::string name = ICalendarFile::LocalZoneName();
+    EXPECT_EQ(name, c.tz);
+    auto text = ICalendarFile::Render(TwoVisits(), name);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(c.offset), std::string::npos) << *text;
   }
-  if (saved)
-    setenv("TZ", keep.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST(ICalendarFileTest, LocalZoneNameFollowsTz) {
