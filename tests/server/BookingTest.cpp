@@ -96,10 +96,24 @@ TEST_F(BookingTest, OrderRefusesPastSlotsAndSlotsAlreadyHeld) {
   EXPECT_EQ(Order(user_, "2030-2-30", "12:00", "13:00")["status_code"], "0");  // no such day
 }
 
+// A slot that began a moment ago can still be booked, for five minutes and not one more.
+TEST_F(BookingTest, ASlotThatHasJustBegunIsBookableForFiveMinutes) {
+  struct Case {
+    int minute;  // the clock's minute past 14:00
+    const char* status;
+  };
+  for (const Case& c : {Case{0, "1"}, Case{4, "1"}, Case{5, "1"}, Case{6, "0"}, Case{29, "0"}}) {
+    SCOPED_TRACE(c.minute);
+    SetNow(2030, 6, 15, 14, c.minute);
+    EXPECT_EQ(Post("slotavailable.php", Slot(user_, "2030-6-15", "14:00", "15:00"))["status_code"], c.status);
+  }
+}
+
 TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
   ASSERT_EQ(Order(user_, "2030-6-20", "9:30", "10:30")["status_code"], "1");
   ASSERT_EQ(Order(user_, "2030-6-15", "24:00", "1:00")["status_code"], "1");  // midnight: the 16th
   ASSERT_EQ(Order(user_, "2030-7-1", "9:00", "10:00")["status_code"], "1");
+  ASSERT_EQ(Order(user_, "2030-6-30", "24:00", "1:00")["status_code"], "1");  // midnight: July's first
   nlohmann::json june =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
   ASSERT_EQ(june["status_code"], "1") << june.dump();
@@ -120,7 +134,11 @@ TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
 
   nlohmann::json july =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "7"}, {"year", "2030"}, {"place_type", "all"}});
-  EXPECT_EQ(july["checkin_data"].size(), 1u);
+  ASSERT_EQ(july["checkin_data"].size(), 2u);
+  EXPECT_EQ(july["checkin_data"][0]["date"], "2030-07-01");
+  EXPECT_EQ(july["checkin_data"][0]["start_time"], "09:00");
+  EXPECT_EQ(july["checkin_data"][1]["date"], "2030-07-01");
+  EXPECT_EQ(july["checkin_data"][1]["start_time"], "00:00");
   nlohmann::json empty =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "8"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(empty["status_code"], "1");

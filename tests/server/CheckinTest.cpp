@@ -148,15 +148,29 @@ TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
   ASSERT_EQ(progress["status_code"], "1");
   EXPECT_EQ(progress["used_collectable"], 1);
   EXPECT_EQ(progress["total_collectable"], 64);
-  int withCount = 0;
-  for (const auto& entry : progress["data"]) {
-    if (entry["count"] != "0") {
-      ++withCount;
-      EXPECT_EQ(entry["name"], name);
-      EXPECT_EQ(entry["count"], "1");
+  auto countOf = [&](const nlohmann::json& answer) {
+    int withCount = 0;
+    std::string count;
+    for (const auto& entry : answer["data"]) {
+      if (entry["count"] != "0") {
+        ++withCount;
+        EXPECT_EQ(entry["name"], name);
+        count = entry["count"];
+      }
     }
-  }
-  EXPECT_EQ(withCount, 1);
+    EXPECT_EQ(withCount, 1);
+    return count;
+  };
+  EXPECT_EQ(countOf(progress), "1");
+
+  // The next day's collect of the same one counts again.
+  AdvanceDays(1);
+  ASSERT_EQ(Checkin(lat, lng, "", id)["status_code"], "1");
+  nlohmann::json again =
+      Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
+  ASSERT_EQ(again["status_code"], "1");
+  EXPECT_EQ(again["used_collectable"], 1);
+  EXPECT_EQ(countOf(again), "2");
 }
 
 TEST_F(CheckinTest, HistoryIsNewestFirstWithInclusiveRanges) {
@@ -194,6 +208,15 @@ TEST_F(CheckinTest, CategoryProgressCountsCheckinsPerCategory) {
     ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1");
     Advance(3 * 3600);  // time to travel to the next one, Luxor included
   }
+  // Another walker's visits, one to a category this user has never seen, count only for them.
+  const std::string other = Register("other@example.com");
+  for (const char* name : {"Egyptian Museum", "Cairo Tower"}) {
+    PlaceInfo place = Place(name);
+    ASSERT_EQ(Post("checkin.php", CheckinAt(other, place.lat, place.lng, place.qr))["status_code"], "1");
+  }
+  PlaceInfo karnak = Place("Karnak Temple");
+  Advance(3 * 3600);
+  ASSERT_EQ(Post("checkin.php", CheckinAt(other, karnak.lat, karnak.lng, karnak.qr))["status_code"], "1");
   nlohmann::json progress =
       Post("category_progress.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
   ASSERT_EQ(progress["status_code"], "1") << progress.dump();

@@ -84,6 +84,10 @@ TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
       {"q=aswan&limit=ten", 400, ""},
       {"q=aswan&lat=24.1", 400, ""},
       {"q=aswan&lon=32.9", 400, ""},
+      {"q=aswan&lat=90&lon=180", 200, "Aswan"},  // the ends of the ranges are places too
+      {"q=aswan&lat=-90&lon=-180", 200, "Aswan"},
+      {"q=aswan&lat=90.000001&lon=0", 400, ""},
+      {"q=aswan&lat=0&lon=-180.000001", 400, ""},
       {"q=aswan&lat=91&lon=0", 400, ""},
       {"q=aswan&lat=0&lon=-180.5", 400, ""},
       {"q=aswan&lat=north&lon=east", 400, ""},

@@ -251,6 +251,44 @@ TEST_F(HttpLayerTest, AnOverLongBodyIsRefusedFromItsHeader) {
   }
 }
 
+// The limit is the largest body taken: one of exactly that size is read and answered, one
+// byte more is refused, whether the length is declared or the body comes in chunks.
+TEST_F(HttpLayerTest, ABodyOfExactlyTheLimitIsTakenAndOneByteMoreIsNot) {
+  constexpr size_t kLimit = 4096;
+  Restart([](ServerOptions& o) { o.maxBodyBytes = kLimit; });
+  auto declared = [](size_t size) {
+    return "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " +
+           std::to_string(size) + "\r\n\r\n" + std::string(size, 'a');
+  };
+  auto chunked = [](size_t size) {
+    char chunkSize[32];
+    std::snprintf(chunkSize, sizeof chunkSize, "%zx", size);
+    return "POST /api/signup.php HTTP/1.1\r\nHost: test\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Transfer-Encoding: chunked\r\n\r\n" +
+           std::string(chunkSize) + "\r\n" + std::string(size, 'a') + "\r\n0\r\n\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"declared, at the limit", declared(kLimit), 200},
+      {"declared, one byte over", declared(kLimit + 1), 413},
+      {"chunked, at the limit", chunked(kLimit), 200},
+      {"chunked, one byte over", chunked(kLimit + 1), 413},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawConnection raw("127.0.0.1", server_->Port());
+    ASSERT_TRUE(raw.Send(c.request));
+    auto answer = raw.Read(seconds(20));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, c.status) << answer->body;
+  }
+}
+
 TEST_F(HttpLayerTest, ConnectionsAreCappedPerAddressAndInTotal) {
   Restart([](ServerOptions& o) {
     o.maxConnectionsPerAddress = 3;

@@ -20,6 +20,7 @@
 #include "server/JobSlots.h"
 #include "server/MediaStore.h"
 #include "server/PngCodec.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "tests/support/TestImages.h"
 
 namespace server::testing {
@@ -35,6 +36,24 @@ TEST(CivilTimeTest, DaysAndDatesRoundTrip) {
   }
   EXPECT_EQ(WeekdayName(CivilDateTime{2030, 6, 15}), "Saturday");
   EXPECT_EQ(WeekdayName(CivilDateTime{1969, 12, 31}), "Wednesday");
+}
+
+// The server's clock is read in its own zone; POSIX writes the offset west of Greenwich.
+TEST(CivilTimeTest, AFixedOffsetZoneTurnsAnInstantTheRightWay) {
+  struct Case {
+    const char* tz;
+    CivilDateTime local;
+  };
+  // 2030-06-15 00:30 UTC.
+  const auto instant = std::chrono::system_clock::from_time_t(1907713800);
+  testsupport::ScopedTimeZone zone("UTC");
+  for (const Case& c : {Case{"UTC0", {2030, 6, 15, 0, 30}}, Case{"<+03>-3", {2030, 6, 15, 3, 30}},
+                        Case{"<-05>5", {2030, 6, 14, 19, 30}}}) {
+    SCOPED_TRACE(c.tz);
+    testsupport::ScopedTimeZone::Set(c.tz);
+    const CivilDateTime local = ToLocal(instant);
+    EXPECT_EQ(MinutesSinceEpoch(local), MinutesSinceEpoch(c.local));
+  }
 }
 
 TEST(CivilTimeTest, DatesAndClockTextsAsThePhoneWritesThem) {
@@ -64,6 +83,22 @@ TEST(GeoMathTest, HaversineAgainstKnownDistances) {
   EXPECT_NEAR(HaversineMetres(0, 0, 0, 180), M_PI * kEarthRadiusMetres, 0.01);
   EXPECT_NEAR(HaversineMetres(60, 10, 60, 10.001), HaversineMetres(0, 10, 0, 10.001) / 2, 0.01);
   EXPECT_NEAR(HaversineMetres(10, 179.9999, 10, -179.9999), 21.9, 0.5);  // across the antimeridian
+}
+
+// The poles and the antimeridian are places a phone can stand; a hair past them is not.
+TEST(GeoMathTest, CoordinatesHoldTheirEnds) {
+  struct Case {
+    double degrees;
+    bool latitude, longitude;
+  };
+  for (const Case& c :
+       {Case{0, true, true}, Case{90, true, true}, Case{-90, true, true}, Case{std::nextafter(90.0, 91.0), false, true},
+        Case{std::nextafter(-90.0, -91.0), false, true}, Case{180, false, true}, Case{-180, false, true},
+        Case{std::nextafter(180.0, 181.0), false, false}, Case{std::nextafter(-180.0, -181.0), false, false},
+        Case{NAN, false, false}, Case{INFINITY, false, false}}) {
+    EXPECT_EQ(ValidLatitude(c.degrees), c.latitude) << c.degrees;
+    EXPECT_EQ(ValidLongitude(c.degrees), c.longitude) << c.degrees;
+  }
 }
 
 TEST(GeoMathTest, BoxesHoldTheWholeCircle) {

@@ -2,6 +2,8 @@
 // in the calendar of its month, a check-in from its card is accepted, and the month saved as
 // a calendar file holds it.
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "app/backend/APIManager.h"
 #include "app/calendar/CalenderDataChild.h"
@@ -135,6 +137,17 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   EXPECT_EQ(visit.start.day, dom);
   EXPECT_EQ(visit.start.hour, 12);
   EXPECT_EQ(visit.end.hour, 13);
+
+  // A folder that cannot be made (a file stands in its way): the label says the month was
+  // not saved, and why, instead of a success.
+  const auto blocker = folder.path() / "blocker";
+  std::ofstream(blocker) << "x";
+  calendar._exportFolder = blocker / "exports";
+  ASSERT_TRUE(Press(std::string(kCalendar) + "ExportButton"));
+  RunUntil([&] { return status.text.rfind("Not saved: ", 0) == 0; });
+  EXPECT_EQ(status.text.rfind("Not saved: ", 0), 0u) << status.text;
+  EXPECT_GT(status.text.size(), std::string("Not saved: ").size());
+  EXPECT_FALSE(std::filesystem::exists(blocker / "exports" / name));
 }
 
 }  // namespace accounttest

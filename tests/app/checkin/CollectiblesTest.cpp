@@ -160,10 +160,11 @@ class Collectibles : public ::testing::Test {
     camera->transform().localEulerAngles = {};
     camera->transform().localPosition = {at.x, at.y, at.z - radius - camera->nearClipPlane - distance};
   }
-  void TapMiddle() {
+  // A press in the middle of the screen, held for `heldFrames`.
+  void TapMiddle(int heldFrames = 1) {
     platform::Input::SetMousePosition({platform::Input::screenWidth() / 2.0f, platform::Input::screenHeight() / 2.0f});
     platform::Input::SetMouseButton(0, true);
-    Frames(1);
+    Frames(heldFrames);
     platform::Input::SetMouseButton(0, false);
     Frames(1);
   }
@@ -317,13 +318,16 @@ TEST_F(Collectibles, ATapReachesFiveHundredUnits) {
   struct Case {
     float distance;
     bool checksIn;
+    int heldFrames;
   };
-  const Case cases[] = {{499, true}, {501, false}};
+  // A press held over several frames is one tap.
+  const Case cases[] = {{499, true, 1}, {501, false, 1}, {499, true, 6}, {501, false, 6}};
   std::size_t sent = 0;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.heldFrames);
     Controller()._ObjectName.Get()->text = "none";
     StandBefore(coin->gameObject(), c.distance);
-    TapMiddle();
+    TapMiddle(c.heldFrames);
     if (c.checksIn) ++sent;
     EXPECT_TRUE(Served(kCheckinPath, sent));
     EXPECT_EQ(Requests(kCheckinPath).size(), sent) << c.distance;

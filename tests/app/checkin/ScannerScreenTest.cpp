@@ -3,7 +3,11 @@
 // eight seconds before the next scan, the list of reads, and a camera that cannot be opened.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "app/SceneNames.h"
 #include "app/account/UIManager.h"
@@ -181,6 +185,34 @@ TEST_F(ScannerScreen, TheNextScanStartsEightSecondsAfterARead) {
   EXPECT_EQ(demo.RestartTime, 0) << "scanning again";
   ASSERT_TRUE(CheckedIn(2));
   EXPECT_EQ(Text("Codes"), "Found: QRCode / WAYMARK-cairo-tower-5f3a\nFound: QRCode / WAYMARK-cairo-tower-5f3a\n");
+}
+
+// A moving camera brings a new picture of the code on every frame; the pause after a read
+// still lets exactly one check-in out until it ends. Each frame's background work is let
+// finish before the next, so a second read within the pause would reach the server.
+TEST_F(ScannerScreen, AMovingCameraChecksInOnceInThePause) {
+  const auto film = folder.path() / "film";
+  std::filesystem::create_directories(film);
+  for (int i = 0; i < 6; ++i) {
+    testsupport::WriteQrPng(film / ("frame-" + std::to_string(i) + ".png"), "WAYMARK-cairo-tower-5f3a", 400 + 16 * i);
+  }
+  Start("folder:" + film.string() + "@10");
+  OpenScanner();
+  ASSERT_TRUE(RunUntil([&] { return !Checkins().empty(); }));
+  app::ContinuousDemo& demo = Demo();
+  const double readAt = demo.RestartTime - 8;
+  auto settle = [] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (platform::BackgroundWork::InFlight() != 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  while (engine->clock().RealtimeSinceStartup() < readAt + 8) {
+    Frames(1);
+    settle();
+    EXPECT_EQ(Checkins().size(), 1u) << "at " << engine->clock().RealtimeSinceStartup();
+  }
+  ASSERT_TRUE(CheckedIn(2));
 }
 
 // The list of reads is emptied before an append once it holds more than 250 characters.

@@ -136,6 +136,31 @@ TEST_F(InputTest, AClickWithinOneFrameShowsDownThenUp) {
   EXPECT_EQ(probe->up, (std::vector<bool>{false, true, false}));
 }
 
+// A press held over several frames goes down once and up once, with the button held in
+// between: whatever reacts to the press does so once, not on every frame it lasts.
+TEST_F(InputTest, APressHeldForSeveralFramesGoesDownAndUpOnce) {
+  Input::SetMouseButton(0, true);
+  for (int i = 0; i < 4; ++i) engine.Tick(0.1);
+  Input::SetMouseButton(0, false);
+  engine.Tick(0.1);
+  engine.Tick(0.1);
+  EXPECT_EQ(probe->down, (std::vector<bool>{true, false, false, false, false, false}));
+  EXPECT_EQ(probe->held, (std::vector<bool>{true, true, true, true, false, false}));
+  EXPECT_EQ(probe->up, (std::vector<bool>{false, false, false, false, true, false}));
+
+  Input::BeginTouch(2, {40, 40});
+  for (int i = 0; i < 4; ++i) engine.Tick(0.1);
+  Input::EndTouch(2);
+  engine.Tick(0.1);
+  engine.Tick(0.1);
+  std::vector<TouchPhase> phases;
+  for (std::size_t i = 6; i < probe->frames.size(); ++i) {
+    for (const Touch& t : Frame(i)) phases.push_back(t.phase);
+  }
+  EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Stationary, TouchPhase::Stationary,
+                                             TouchPhase::Stationary, TouchPhase::Ended}));
+}
+
 TEST_F(InputTest, ResetForgetsTouchesAndScreenSize) {
   Input::SetScreenSize(640, 480);
   Input::SetScreenSize(0, 100);  // ignored

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "tests/support/ScopedTimeZone.h"
 
 using namespace platform;
 
@@ -15,41 +18,41 @@ class Runner : public Component {
   bool flag = false;
 
   Routine Timed(double s, std::string tag) {
-    log.push_back(tag + ":begin");
+    log.emplace_back(tag + ":begin");
     co_await WaitForSeconds(s);
-    log.push_back(tag + ":end@" + std::to_string(gameObject().engine().clock().FrameCount()));
+    log.emplace_back(tag + ":end@" + std::to_string(gameObject().engine().clock().FrameCount()));
   }
   Routine Frames() {
-    log.push_back("f0");
+    log.emplace_back("f0");
     co_await NextFrame();
-    log.push_back("f1");
+    log.emplace_back("f1");
     co_await NextFrame();
-    log.push_back("f2");
+    log.emplace_back("f2");
   }
   Routine Until() {
     co_await WaitUntil([this] { return flag; });
-    log.push_back("until");
+    log.emplace_back("until");
   }
   Routine Realtime() {
     co_await WaitForSecondsRealtime(1);
-    log.push_back("real");
+    log.emplace_back("real");
   }
   Routine EndOfFrameOnce() {
     co_await EndOfFrame();
-    log.push_back("eof");
+    log.emplace_back("eof");
   }
   Routine Forever(std::string tag) {
     for (;;) {
       co_await WaitForSeconds(1);
-      log.push_back(tag);
+      log.emplace_back(tag);
     }
   }
   Routine StopsItself() {
     co_await NextFrame();
     StopCoroutine("self");
-    log.push_back("after-stop-call");  // still runs to its next wait
+    log.emplace_back("after-stop-call");  // still runs to its next wait
     co_await NextFrame();
-    log.push_back("never");
+    log.emplace_back("never");
   }
 };
 
@@ -158,6 +161,28 @@ TEST(Clock, LocalDateFollowsTheEngineClockFromAFixedStart) {
   EXPECT_EQ(now.day, 1);
   EXPECT_EQ(now.hour, 0);
   EXPECT_EQ(now.second, 1);
+}
+
+// POSIX writes a zone's offset west of Greenwich: "<+03>-3" is three hours ahead of UTC.
+TEST(Clock, AFixedOffsetZoneTurnsAnInstantTheRightWay) {
+  struct Case {
+    const char* tz;
+    int day, hour, daysInMonth;
+  };
+  // 2030-06-15 00:30 UTC.
+  const auto instant = std::chrono::system_clock::from_time_t(1907713800);
+  testsupport::ScopedTimeZone zone("UTC");
+  for (const Case& c :
+       {Case{"UTC0", 15, 0, 30}, Case{"<+03>-3", 15, 3, 30}, Case{"<-05>5", 14, 19, 30}, Case{"<-01>1", 14, 23, 30}}) {
+    SCOPED_TRACE(c.tz);
+    testsupport::ScopedTimeZone::Set(c.tz);
+    const LocalDateTime local = Clock::ToLocal(instant);
+    EXPECT_EQ(local.month, 6);
+    EXPECT_EQ(local.day, c.day);
+    EXPECT_EQ(local.hour, c.hour);
+    EXPECT_EQ(local.minute, 30);
+    EXPECT_EQ(local.daysInMonth, c.daysInMonth);
+  }
 }
 
 }  // namespace

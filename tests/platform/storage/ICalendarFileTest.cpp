@@ -1,12 +1,15 @@
 // The calendar file read back with libical, as a desktop calendar imports it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 
 #include "platform/storage/AtomicFile.h"
 #include "platform/storage/ICalendarFile.h"
 #include "tests/platform/storage/ParsedCalendar.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace platform::storage {
 namespace {
@@ -87,6 +90,27 @@ TEST(ICalendarFileTest, FailuresSayWhyAndLeaveNoFile) {
   EXPECT_FALSE(written);
   EXPECT_FALSE(written.error().empty());
   EXPECT_FALSE(ICalendarFile::Render(TwoVisits(), ""));
+}
+
+// A zone the database does not know is written as the machine's one offset. POSIX writes
+// the offset west of Greenwich, so "<+03>-3" lies three hours east: the sign must come out
+// the right way round on any machine, one in UTC too.
+TEST(ICalendarFileTest, AFixedOffsetZoneKeepsItsSign) {
+  struct Case {
+    const char* tz;
+    const char* offset;
+  };
+  testsupport::ScopedTimeZone zone("UTC");
+  for (const Case& c : {Case{"<+03>-3", "TZOFFSETTO:+0300"}, Case{"<-05>5", "TZOFFSETTO:-0500"},
+                        Case{"<+0530>-5:30", "TZOFFSETTO:+0530"}, Case{"UTC", "TZOFFSETTO:+0000"}}) {
+    SCOPED_TRACE(c.tz);
+    testsupport::ScopedTimeZone::Set(c.tz);
+    const std::string name = ICalendarFile::LocalZoneName();
+    EXPECT_EQ(name, c.tz);
+    auto text = ICalendarFile::Render(TwoVisits(), name);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(c.offset), std::string::npos) << *text;
+  }
 }
 
 TEST(ICalendarFileTest, LocalZoneNameFollowsTz) {
