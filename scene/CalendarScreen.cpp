@@ -48,6 +48,8 @@ platform::Template CardTemplate(Engine& e) {
     child->_Header->fontSize = theme::kLabel;
     Place(child->_Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-88 - 2 * kActionWidth - 32, 32});
     child->ButtonImage = MakeImage(e, c, "ButtonImage");
+    // The card's own colour until the card is the next visit, which paints the stripe.
+    child->ButtonImage->color = theme::ToColor(theme::kSurfaceRaised);
     Place(child->ButtonImage->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {4, -16});
     child->ButtonColor = kHighlightColor;
     GameObject* time = MakeNode(e, c, "Time");
@@ -82,6 +84,8 @@ platform::Template DayTemplate(Engine& e) {
     group->rt = day->GetComponent<platform::ui::RectTransform>();
     group->rt->sizeDelta = {640, app::CalenderDateMain::HeightFor(0)};
     group->_BackImage = MakeImage(e, d, "Back");
+    // The screen's own colour unless the group is today's, which tints it.
+    group->_BackImage->color = theme::ToColor(theme::kBackground);
     group->_todayColor = kTodayColor;
     group->_Date = MakeText(e, d, "Date", "");
     group->_Day = MakeText(e, d, "Day", "");
