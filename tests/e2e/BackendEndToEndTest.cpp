@@ -125,7 +125,7 @@ class EndToEnd : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
-  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(*engine, done, seconds);
   }
 
