@@ -58,8 +58,8 @@ void Usage(std::ostream& out = std::cerr) {
          "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
          "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
          "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
-         "               [--allow-insecure-http]\n"
+         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE[@WxH]|folder:DIR[@FPS]|image:FILE]\n"
+         "               [--connect-timeout SECONDS] [--request-timeout SECONDS] [--allow-insecure-http]\n"
          "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
          "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
          "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
