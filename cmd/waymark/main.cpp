@@ -66,17 +66,21 @@ void Usage(std::ostream& out = std::cerr) {
 }
 
 // A setting that is a number of seconds or a rate: the whole text a plain decimal number
-// ("2", "0.5", "1e3"), never "fast", "3x", "nan" or "inf", and not below `least`; a zero is
-// allowed only where it means something ("--speed 0": as fast as the machine goes).
-platform::Result<double> ReadNumber(const platform::Config& config, const std::string& name, bool zeroAllowed) {
+// ("2", "0.5", "1e3"), never "fast", "3x", "nan" or "inf". A speed may be 0 (as fast as the
+// machine goes) but not below; a time-out is above 0 and at most a day, which its count of
+// milliseconds always holds.
+enum class NumberKind { Speed, Seconds };
+platform::Result<double> ReadNumber(const platform::Config& config, const std::string& name, NumberKind kind) {
+  constexpr double kDay = 24 * 60 * 60;
   const std::string text = config.Get(name);
   double value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
   const bool number = !text.empty() && error == std::errc() && stop == end && std::isfinite(value);
-  if (number && (value > 0 || (zeroAllowed && value == 0))) return value;
-  return platform::Failure("waymark: --" + name + " takes a number " + (zeroAllowed ? "of 0 or more" : "above 0") +
-                           ", not '" + text + "'");
+  const bool speed = kind == NumberKind::Speed;
+  if (number && (speed ? value >= 0 : value > 0 && value <= kDay)) return value;
+  return platform::Failure("waymark: --" + name + " takes a number " +
+                           (speed ? "of 0 or more" : "of seconds above 0, at most 86400") + ", not '" + text + "'");
 }
 
 // "unknown flag --bogus" (without any =value), or "unexpected argument WORD".
@@ -170,9 +174,9 @@ int main(int argc, char** argv) {
   }
   // Numbers that are no numbers stop the start as an unknown flag does, rather than running
   // at some default the user did not ask for.
-  const platform::Result<double> speed = ReadNumber(config, "speed", true);
-  const platform::Result<double> connectSeconds = ReadNumber(config, "connect-timeout", false);
-  const platform::Result<double> requestSeconds = ReadNumber(config, "request-timeout", false);
+  const platform::Result<double> speed = ReadNumber(config, "speed", NumberKind::Speed);
+  const platform::Result<double> connectSeconds = ReadNumber(config, "connect-timeout", NumberKind::Seconds);
+  const platform::Result<double> requestSeconds = ReadNumber(config, "request-timeout", NumberKind::Seconds);
   for (const auto* read : {&speed, &connectSeconds, &requestSeconds}) {
     if (!*read) {
       std::cerr << read->error() << "\n";

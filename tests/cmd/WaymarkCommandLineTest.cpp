@@ -83,8 +83,16 @@ TEST_F(WaymarkCommandLine, AWrongOrMissingValueStopsTheRun) {
       {{"--speed", "nan"}, "", speedWants + "'nan'\n"},
       {{"--speed", ""}, "", speedWants + "''\n"},
       {{}, "WAYMARK_SPEED=fast", speedWants + "'fast'\n"},
-      {{"--request-timeout", "0"}, "", "waymark: --request-timeout takes a number above 0, not '0'\n"},
-      {{"--connect-timeout", "soon"}, "", "waymark: --connect-timeout takes a number above 0, not 'soon'\n"},
+      {{"--request-timeout", "0"},
+       "",
+       "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '0'\n"},
+      {{"--connect-timeout", "soon"},
+       "",
+       "waymark: --connect-timeout takes a number of seconds above 0, at most 86400, not 'soon'\n"},
+      // Its milliseconds would not fit the web layer's count.
+      {{"--request-timeout", "1e300"},
+       "",
+       "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '1e300'\n"},
       // The flag is the last word: there is no value to take.
       {{"--speed"}, "", "waymark: --speed needs a value\n"},
       {{"--scenario"}, "", "waymark: --scenario needs a value\n"},
