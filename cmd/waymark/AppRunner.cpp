@@ -8,6 +8,7 @@
 #include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/APIManager.h"
+#include "app/backend/BackendSettings.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -17,6 +18,7 @@
 #include "platform/render/Scenario.h"
 #include "platform/render/Screenshot.h"
 #include "platform/render/Window.h"
+#include "platform/web/UrlOrigin.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
 
@@ -103,6 +105,9 @@ int RunCall(const RunOptions& options) {
     for (const auto& op : app::Operations()) std::cerr << "  " << app::Usage(op) << "\n";
     return 2;
   }
+  // Standard output is the answer and standard error why there is none: the app's own log
+  // lines (which quote each answer) would bury both. Errors still show; --log still gets all.
+  Debug::SetQuiet(true);
   Engine engine;
   MainLoop loop(engine, MainLoopSettings{1.0 / 30, 0});
   Boot(engine);
@@ -130,7 +135,17 @@ int RunCall(const RunOptions& options) {
     return 0;
   }
   auto* popup = platform::nav::Popup::Find(app::names::popup::kInternet);
-  std::cerr << (popup && !popup->labels().empty() ? popup->labels().front() : std::string("no answer")) << "\n";
+  const std::string said = popup && !popup->labels().empty() ? popup->labels().front() : std::string("no answer");
+  // The popup's words are for a phone off the network; a backend on this very machine that
+  // does not answer is a server that is not running there, whatever the network does.
+  const std::string probeUrl = app::BackendSettings::Current().probeUrl;
+  const platform::Result<platform::web::UrlOrigin> probe = platform::web::UrlOrigin::Parse(probeUrl);
+  if (said == app::APIManager::kNoInternet && probe && probe->IsLoopback()) {
+    std::cerr << "waymark: no server answers at " << probe->Text() << " (" << probeUrl
+              << "): is waymark-server running there?\n";
+    return 1;
+  }
+  std::cerr << said << "\n";
   return 1;
 }
 

@@ -16,8 +16,13 @@ int RunScan(const std::vector<std::string>& files) {
   for (const auto& file : files) {
     auto frame = platform::device::LoadCameraFrame(file);
     if (!frame) {
+      // The loader words its failure for the photo picker ("Couldn't load texture from FILE:
+      // why"); here the file and why it is not read say it all.
+      std::string why = frame.error();
+      if (const std::string loader = "Couldn't load texture from " + file + ": "; why.rfind(loader, 0) == 0)
+        why.erase(0, loader.size());
       std::cout.flush();
-      std::cerr << "waymark scan: " << frame.error() << "\n";
+      std::cerr << "waymark scan: " << file << ": " << why << "\n";
       status = 1;
       continue;
     }

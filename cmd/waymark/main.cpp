@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "app/backend/BackendSettings.h"
 #include "platform/engine/Config.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/Result.h"
 #include "platform/map/WebTileFetcher.h"
 #include "platform/web/WebSettings.h"
 #include "scene/CalendarScreen.h"
@@ -55,19 +58,29 @@ void Usage(std::ostream& out = std::cerr) {
          "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
          "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
          "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE|folder:DIR[@FPS]|image:FILE]\n"
-         "               [--allow-insecure-http]\n"
+         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE[@WxH]|folder:DIR[@FPS]|image:FILE]\n"
+         "               [--connect-timeout SECONDS] [--request-timeout SECONDS] [--allow-insecure-http]\n"
          "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
          "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
          "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
 }
 
-double ToSeconds(const std::string& s, double fallback) {
-  try {
-    return std::stod(s);
-  } catch (...) {
-    return fallback;
-  }
+// A setting that is a number of seconds or a rate: the whole text a plain decimal number
+// ("2", "0.5", "1e3"), never "fast", "3x", "nan" or "inf". A speed may be 0 (as fast as the
+// machine goes) but not below; a time-out is above 0 and at most a day, which its count of
+// milliseconds always holds.
+enum class NumberKind { Speed, Seconds };
+platform::Result<double> ReadNumber(const platform::Config& config, const std::string& name, NumberKind kind) {
+  constexpr double kDay = 24 * 60 * 60;
+  const std::string text = config.Get(name);
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
+  const bool number = !text.empty() && error == std::errc() && stop == end && std::isfinite(value);
+  const bool speed = kind == NumberKind::Speed;
+  if (number && (speed ? value >= 0 : value > 0 && value <= kDay)) return value;
+  return platform::Failure("waymark: --" + name + " takes a number " +
+                           (speed ? "of 0 or more" : "of seconds above 0, at most 86400") + ", not '" + text + "'");
 }
 
 // "unknown flag --bogus" (without any =value), or "unexpected argument WORD".
@@ -112,8 +125,15 @@ int main(int argc, char** argv) {
     if (a == "--allow-insecure-http") {
       allowInsecureHttp = true;
     } else if (isSetting(a)) {
+      // A flag left without its value is as much a mistake as an unknown one: running on
+      // would quietly use some other value than the one meant.
+      if (a.find('=') == std::string::npos && i + 1 == args.size()) {
+        std::cerr << "waymark: " << a << " needs a value\n";
+        Usage();
+        return 2;
+      }
       settings.push_back(a);
-      if (a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
+      if (a.find('=') == std::string::npos) settings.push_back(args[++i]);
     } else if (!call && !geocode && !scan && a == "call") {
       call = true;
     } else if (!call && !geocode && !scan && a == "geocode") {
@@ -152,10 +172,22 @@ int main(int argc, char** argv) {
                  " (or --allow-insecure-http for a lab backend)\n";
     return 2;
   }
+  // Numbers that are no numbers stop the start as an unknown flag does, rather than running
+  // at some default the user did not ask for.
+  const platform::Result<double> speed = ReadNumber(config, "speed", NumberKind::Speed);
+  const platform::Result<double> connectSeconds = ReadNumber(config, "connect-timeout", NumberKind::Seconds);
+  const platform::Result<double> requestSeconds = ReadNumber(config, "request-timeout", NumberKind::Seconds);
+  for (const auto* read : {&speed, &connectSeconds, &requestSeconds}) {
+    if (!*read) {
+      std::cerr << read->error() << "\n";
+      Usage();
+      return 2;
+    }
+  }
   platform::web::WebSettings web;
   web.allowInsecureHttp = allowInsecureHttp;
-  web.connectTimeoutMs = static_cast<long>(ToSeconds(config.Get("connect-timeout"), 15) * 1000);
-  web.totalTimeoutMs = static_cast<long>(ToSeconds(config.Get("request-timeout"), 60) * 1000);
+  web.connectTimeoutMs = static_cast<long>(*connectSeconds * 1000);
+  web.totalTimeoutMs = static_cast<long>(*requestSeconds * 1000);
   platform::web::SetWebSettings(web);
   if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
@@ -179,7 +211,7 @@ int main(int argc, char** argv) {
 
   waymark::RunOptions options;
   options.scenario = config.Get("scenario");
-  options.speed = ToSeconds(config.Get("speed"), 20);
+  options.speed = *speed;
   if (call) {
     options.callArgs = callArgs;
     return waymark::RunCall(options);

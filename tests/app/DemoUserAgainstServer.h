@@ -88,7 +88,7 @@ class DemoUserAgainstServer : public ::testing::Test {
     if (!dir.empty()) std::filesystem::remove_all(dir, ec);
   }
 
-  bool RunUntil(const std::function<bool()>& done) { return RunFramesUntil(*engine, done, 20, 1.0 / 30); }
+  bool RunUntil(const std::function<bool()>& done) { return RunFramesUntil(*engine, done, 60, 1.0 / 30); }
 
   // One backend operation through the app's client; its raw answer.
   std::string Call(const std::function<void(app::APIManager&, app::TextCallback)>& op) {

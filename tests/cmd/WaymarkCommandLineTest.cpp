@@ -66,6 +66,51 @@ TEST_F(WaymarkCommandLine, AnUnknownWordIsNamedAndStopsTheRun) {
   }
 }
 
+// A setting given wrong stops the start as an unknown flag does: a number that is none (or
+// out of its range), from a flag or the environment, and a flag left without its value.
+// Nothing starts, and the line names the flag.
+TEST_F(WaymarkCommandLine, AWrongOrMissingValueStopsTheRun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string env;
+    std::string named;
+  };
+  const std::string speedWants = "waymark: --speed takes a number of 0 or more, not ";
+  const Case cases[] = {
+      {{"--speed", "fast"}, "", speedWants + "'fast'\n"},
+      {{"--speed", "-3"}, "", speedWants + "'-3'\n"},
+      {{"--speed=3x"}, "", speedWants + "'3x'\n"},
+      {{"--speed", "nan"}, "", speedWants + "'nan'\n"},
+      {{"--speed", ""}, "", speedWants + "''\n"},
+      {{}, "WAYMARK_SPEED=fast", speedWants + "'fast'\n"},
+      {{"--request-timeout", "0"},
+       "",
+       "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '0'\n"},
+      {{"--connect-timeout", "soon"},
+       "",
+       "waymark: --connect-timeout takes a number of seconds above 0, at most 86400, not 'soon'\n"},
+      // Its milliseconds would not fit the web layer's count.
+      {{"--request-timeout", "1e300"},
+       "",
+       "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '1e300'\n"},
+      // The flag is the last word: there is no value to take.
+      {{"--speed"}, "", "waymark: --speed needs a value\n"},
+      {{"--scenario"}, "", "waymark: --scenario needs a value\n"},
+      {{"--config"}, "", "waymark: --config needs a value\n"},
+      {{"call", "--base-url"}, "", "waymark: --base-url needs a value\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? c.env : c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::vector<std::string> args = {"--settings-dir", home_ + "/settings"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolRun run = Run(Binary(), args, "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + c.env);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("usage: waymark"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("demo backend at"), std::string::npos) << run.err;
+  }
+}
+
 // Both executables answer --help and --version on standard output and start nothing.
 TEST_F(WaymarkCommandLine, HelpAndVersionAnswerAndExit) {
   struct Case {
@@ -121,7 +166,8 @@ TEST_F(WaymarkCommandLine, TheDemoWithoutAPositionSaysWhyNothingIsAround) {
 // Every form carries the token and a login carries the password: a backend named by a plain
 // http address off this machine is refused before anything is sent, unless a lab backend is
 // asked for by name. The probe points at a loopback port nobody listens on, so a run that is
-// let through ends at its connectivity check, never on the network.
+// let through ends at its connectivity check, never on the network, and says that no server
+// answers there (not that the internet is down: the address is this machine's).
 TEST_F(WaymarkCommandLine, APlainHttpBackendIsRefusedUnlessAskedFor) {
   struct Case {
     const char* name;
@@ -131,7 +177,8 @@ TEST_F(WaymarkCommandLine, APlainHttpBackendIsRefusedUnlessAskedFor) {
     const char* said;
   };
   const char* refused = "is plain http, which would send passwords readable on the way: use an https:// address";
-  const char* letThrough = "Please check your internet connection!";
+  const char* letThrough =
+      "waymark: no server answers at http://127.0.0.1:9 (http://127.0.0.1:9/ping): is waymark-server running there?";
   const Case cases[] = {
       {"plain http by flag", {"--base-url", "http://backend.example.invalid/api/"}, "", 2, refused},
       {"plain http by environment", {}, "WAYMARK_BASE_URL=http://10.1.2.3/api/", 2, refused},

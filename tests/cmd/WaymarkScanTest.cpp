@@ -66,8 +66,11 @@ TEST_F(WaymarkScan, AFileThatIsNoPictureFailsAndTheOthersStillPrint) {
       Run(Binary(), {"scan", clean, home_ + "/notes.png", home_ + "/missing.jpg", empty});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, clean + "\tWAYMARK-cairo-tower-3f9a1c\n" + empty + "\t\n");
-  EXPECT_NE(run.err.find(home_ + "/notes.png"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find(home_ + "/missing.jpg"), std::string::npos) << run.err;
+  // Each failing file with what it is, in the words of a file, not of a texture.
+  EXPECT_NE(run.err.find("waymark scan: " + home_ + "/notes.png: not a PNG or JPEG picture\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("waymark scan: " + home_ + "/missing.jpg: no such file\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("texture"), std::string::npos) << run.err;
 
   const testsupport::CommandRun none = Run(Binary(), {"scan"});
   EXPECT_EQ(none.exitCode, 2);

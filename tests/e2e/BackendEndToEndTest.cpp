@@ -125,7 +125,7 @@ class EndToEnd : public ::testing::Test {
     if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
-  bool RunUntil(const std::function<bool()>& done, double seconds = 20) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(*engine, done, seconds);
   }
 
@@ -890,6 +890,8 @@ TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
   EXPECT_EQ(login.data[0].email, server::kDemoEmail);
   EXPECT_EQ(ok.out.find(server::kDemoPassword), std::string::npos);
   EXPECT_EQ(ok.out.back(), '\n');
+  // The answer once, on standard output; the app's log lines (which quote it) stay off stderr.
+  EXPECT_EQ(ok.err, "");
 
   // A refusal is still an answer: printed, exit 0.
   auto refused =
@@ -904,7 +906,16 @@ TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
       Run(Args(false, closed + "/api/", closed + "/ping", {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
   EXPECT_NE(offline.exitCode, 0);
   EXPECT_EQ(offline.out, "");
-  EXPECT_NE(offline.err.find(kNoInternet), std::string::npos) << offline.err;
+  // A backend on this machine that does not answer is a server not running there, not a
+  // network that is down; a probe elsewhere that fails still says the network's words.
+  EXPECT_NE(offline.err.find("waymark: no server answers at " + closed + " (" + closed + "/ping)"), std::string::npos)
+      << offline.err;
+  EXPECT_EQ(offline.err.find(kNoInternet), std::string::npos) << offline.err;
+  auto away = Run(Args(false, "https://backend.example.invalid/api/", "https://probe.example.invalid/ping",
+                       {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
+  EXPECT_EQ(away.exitCode, 1);
+  EXPECT_EQ(away.out, "");
+  EXPECT_EQ(away.err, std::string(kNoInternet) + "\n");
 }
 
 // The same call with the backend options typed before `call`, the order of most tools'

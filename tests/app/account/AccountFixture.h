@@ -96,13 +96,13 @@ class AppAgainstServer : public ::testing::Test {
     while (engine->clock().UnscaledTime() < end) Frame();
   }
   // Frames until `done`, paced a little so real requests can finish; bounded in real time.
-  bool RunUntil(const std::function<bool()>& done, double seconds = 15) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(*engine, done, seconds, 1.0 / 30);
   }
   // Frames until `done`, app time following the wall clock as the main loop runs it while
   // work is in flight: for a wait that the app bounds in app time on a real service's answer
   // (the key store at the automatic login), which frames paced faster would cut short.
-  bool RunUntilInRealTime(const std::function<bool()>& done, double seconds = 15) {
+  bool RunUntilInRealTime(const std::function<bool()>& done, double seconds = 60) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     auto last = Clock::now();

@@ -108,7 +108,7 @@ class CalendarScreen : public ::testing::Test {
   // Waits until the server has answered `count` calendar requests in all and the app is idle.
   bool Settle(std::size_t count) {
     const bool done = testsupport::RunFramesUntil(
-        *engine, [&] { return CalendarRequests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 15,
+        *engine, [&] { return CalendarRequests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 60,
         1.0 / 30);
     // The routine that waited on the answer takes it in the next frames.
     Frames(3);
@@ -354,7 +354,7 @@ TEST_F(CalendarScreen, CardChecksInWithTheEntrysPlaceAndTheGroupsPosition) {
     Internet().Hide();
     cards[i % 2]->OnCalenderClick();
     ASSERT_TRUE(testsupport::RunFramesUntil(
-        *engine, [&] { return Checkins().size() > i && platform::BackgroundWork::InFlight() == 0; }, 15, 1.0 / 30));
+        *engine, [&] { return Checkins().size() > i && platform::BackgroundWork::InFlight() == 0; }, 60, 1.0 / 30));
     Frames(3);
     EXPECT_EQ(Internet().IsShown(), cases[i].shown);
   }

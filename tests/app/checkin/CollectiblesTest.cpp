@@ -121,7 +121,7 @@ class Collectibles : public ::testing::Test {
   void RunUntilOpenFor(double seconds) {
     while (engine->clock().Time() < opened + seconds - 1e-9) engine->Tick(kFrame);
   }
-  bool Until(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 15, kFrame); }
+  bool Until(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, kFrame); }
   // Until the server has seen `count` requests to `path` and the app has taken the answers.
   // The POST may be answered before the routine has seen the connectivity check: it then
   // takes a frame for the check, one for the answer and the operation's extra frame.

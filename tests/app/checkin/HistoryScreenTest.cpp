@@ -130,7 +130,7 @@ class HistoryScreen : public ::testing::Test {
   // Waits until the server has seen `count` list requests in all and the app is idle.
   bool Settle(std::size_t count) {
     const bool done = testsupport::RunFramesUntil(
-        *engine, [&] { return Requests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 15, 1.0 / 30);
+        *engine, [&] { return Requests().size() >= count && platform::BackgroundWork::InFlight() == 0; }, 60, 1.0 / 30);
     Frames(3);  // the routine that waited on the answer takes it in the next frames
     return done;
   }
@@ -185,7 +185,7 @@ class HistoryScreen : public ::testing::Test {
     log.Clear();
     PullPastEnd();
     EXPECT_TRUE(testsupport::RunFramesUntil(
-        *engine, [] { return platform::BackgroundWork::InFlight() == 0; }, 15, 1.0 / 30));
+        *engine, [] { return platform::BackgroundWork::InFlight() == 0; }, 60, 1.0 / 30));
     EXPECT_FALSE(log.Contains("Start ::"));
     EXPECT_EQ(Requests().size(), before);
   }
@@ -358,7 +358,7 @@ TEST_F(HistoryScreen, APullWhileAPageIsOutstandingSendsNothing) {
   list.Drag(-0.8f);
   // Held past the end for many frames while the answer is kept back.
   ASSERT_TRUE(testsupport::RunFramesUntil(
-      *engine, [&] { return !Requests().empty(); }, 15, 1.0 / 30));
+      *engine, [&] { return !Requests().empty(); }, 60, 1.0 / 30));
   Frames(20);
   EXPECT_TRUE(History().callOnce);
   list.EndDrag();

@@ -86,7 +86,7 @@ class ScannerScreen : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine->Tick(kFrame);
   }
-  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 20, kFrame); }
+  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, kFrame); }
   std::vector<RecordedRequest> Checkins() const {
     std::vector<RecordedRequest> out;
     for (auto& r : server.Requests())

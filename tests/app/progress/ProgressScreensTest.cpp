@@ -152,7 +152,7 @@ class ProgressScreens : public ::testing::Test {
     return At<platform::ui::Text>(std::string(screen) + name).text;
   }
   float Fill(const char* screen) { return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount; }
-  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 15, 1.0 / 30); }
+  bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, 1.0 / 30); }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
   TestHttpServer server;

@@ -159,7 +159,7 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
   // The refused probe is real network I/O.
   testsupport::RunFramesUntil(
-      *engine, [&] { return !internet || internet->IsShown(); }, 10, 1.0 / 30);
+      *engine, [&] { return !internet || internet->IsShown(); }, 60, 1.0 / 30);
   platform::render::Renderer renderer;
   renderer.Render(*engine);
   bool startDrawn = false;

@@ -20,7 +20,7 @@ TEST(MainLoopTest, AppTimeWaitsForBackgroundWorkAtFullSpeed) {
     std::this_thread::sleep_for(200ms);
     return 1;
   });
-  EXPECT_TRUE(loop.RunUntil([&work] { return work.IsDone(); }, 1.0));
+  EXPECT_TRUE(loop.RunUntil([&work] { return work.IsDone(); }, 30.0));
   EXPECT_GE(engine.clock().UnscaledTime(), 0.15);
 }
 

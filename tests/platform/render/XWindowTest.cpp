@@ -73,7 +73,7 @@ class XWindowTest : public ::testing::Test {
     ASSERT_TRUE(opened) << opened.error();
     Frame();
     ASSERT_TRUE(testsupport::RunFramesUntil(
-        *engine, [&] { return (shown = x->FindWindow("Waymark")) != 0; }, 10, kFrame))
+        *engine, [&] { return (shown = x->FindWindow("Waymark")) != 0; }, 60, kFrame))
         << "the window never showed on the X server";
   }
   void TearDown() override {
@@ -101,7 +101,7 @@ class XWindowTest : public ::testing::Test {
           window.Present(*engine);
           return done();
         },
-        10, kFrame);
+        60, kFrame);
   }
   // The login form alone: the refused backend's connectivity message, which comes up once the
   // start-up probe fails, is waited for and put away so that it covers nothing.

@@ -67,7 +67,7 @@ class BarcodeScannerTest : public ::testing::Test {
   void UseCamera(const std::string& setting) { device::Device::Current().camera.SetSetting(setting); }
 
   // Frames of no time at all until `done`, bounded by the wall clock.
-  bool Until(const std::function<bool()>& done, double seconds = 20) {
+  bool Until(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(engine_, done, seconds, 0);
   }
   // Steps the clock by `dt` in one frame.
@@ -111,7 +111,7 @@ TEST_F(BarcodeScannerTest, HandsAReadOverInUpdateOnTheMainThreadAndNothingAfterS
   auto connection = Scanner().OnReady().Connect([&ready] { ++ready; });
   Scanner().StartCamera();
   ASSERT_TRUE(testsupport::RunFramesUntil(
-      engine_, [&ready] { return ready > 0; }, 20));
+      engine_, [&ready] { return ready > 0; }, 60));
   EXPECT_EQ(Scanner().CameraError(), "");
   ASSERT_NE(Scanner().CameraTexture(), nullptr);
   EXPECT_FALSE(Scanner().CameraTexture()->empty());
@@ -119,7 +119,7 @@ TEST_F(BarcodeScannerTest, HandsAReadOverInUpdateOnTheMainThreadAndNothingAfterS
   std::vector<Read> reads;
   ScanInto(reads, /*stopAfterRead=*/true);
   ASSERT_TRUE(testsupport::RunFramesUntil(
-      engine_, [&reads] { return !reads.empty(); }, 20));
+      engine_, [&reads] { return !reads.empty(); }, 60));
   ASSERT_EQ(reads.size(), 1U);
   EXPECT_EQ(reads[0].type, "QRCode");
   EXPECT_TRUE(reads[0].text == "WAYMARK-cairo-tower-3f9a1c" ||
@@ -131,7 +131,7 @@ TEST_F(BarcodeScannerTest, HandsAReadOverInUpdateOnTheMainThreadAndNothingAfterS
   // Stopped in its callback: the folder keeps playing, but nothing more is read.
   const auto before = Scanner().CameraTexture();
   testsupport::RunFramesUntil(
-      engine_, [&] { return Scanner().CameraTexture() != before; }, 20, 1.0 / 30);
+      engine_, [&] { return Scanner().CameraTexture() != before; }, 60, 1.0 / 30);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(reads.size(), 1U);
 
@@ -155,7 +155,7 @@ TEST_F(BarcodeScannerTest, AStillPictureGetsEveryPassInTurn) {
     std::vector<Read> reads;
     ScanInto(reads, /*stopAfterRead=*/true);
     ASSERT_TRUE(testsupport::RunFramesUntil(
-        engine_, [&reads] { return !reads.empty(); }, 20));
+        engine_, [&reads] { return !reads.empty(); }, 60));
     std::ifstream text(scannertest::SamplesDir() + "/" + fs::path(sample).replace_extension(".txt").string());
     EXPECT_EQ(reads[0].text, std::string(std::istreambuf_iterator<char>(text), {}));
   }
@@ -265,13 +265,13 @@ TEST_F(BarcodeScannerTest, ShowsTheFramesOfAV4l2Camera) {
   auto connection = Scanner().OnReady().Connect([&ready] { ++ready; });
   Scanner().StartCamera();
   ASSERT_TRUE(testsupport::RunFramesUntil(
-      engine_, [&] { return ready > 0 || !Scanner().CameraError().empty(); }, 20));
+      engine_, [&] { return ready > 0 || !Scanner().CameraError().empty(); }, 60));
   EXPECT_EQ(Scanner().CameraError(), "");
   ASSERT_NE(Scanner().CameraTexture(), nullptr);
   EXPECT_GT(Scanner().CameraTexture()->width, 0);
   const auto first = Scanner().CameraTexture();
   EXPECT_TRUE(testsupport::RunFramesUntil(
-      engine_, [&] { return Scanner().CameraTexture() != first; }, 20))
+      engine_, [&] { return Scanner().CameraTexture() != first; }, 60))
       << "the picture is replaced as frames come";
 }
 

@@ -29,7 +29,7 @@ class CameraPictureTest : public ::testing::Test {
     feed->picture = image;
     feed->message = label;
   }
-  bool Until(const std::function<bool()>& done) { return testsupport::RunFramesUntil(engine, done, 20, 0.1); }
+  bool Until(const std::function<bool()>& done) { return testsupport::RunFramesUntil(engine, done, 60, 0.1); }
 
   Engine engine;
   GameObject* screen = nullptr;

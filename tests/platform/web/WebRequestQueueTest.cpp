@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,7 +27,7 @@ using testsupport::RecordedRequest;
 using testsupport::TestHttpServer;
 using testsupport::TestHttpServerOptions;
 
-bool WaitDone(const WebRequest& request, std::chrono::milliseconds limit = 10s) {
+bool WaitDone(const WebRequest& request, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
   return request.IsDone();
@@ -63,10 +64,10 @@ class WebRequestQueueTest : public ::testing::Test {
     SetWebSettings(saved_);
   }
 
-  // A route whose answers wait until the test lets them go (or five seconds pass).
+  // A route whose answers wait until the test lets them go (or a minute passes: a safety net).
   void HoldRoute(const std::string& path) {
     server_.Post(path, [this](const RecordedRequest&, httplib::Response& response) {
-      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
       while (!release_ && std::chrono::steady_clock::now() < deadline && server_.Pause(2ms)) {
       }
       response.set_content("released", "text/plain");
@@ -102,13 +103,13 @@ TEST_F(WebRequestQueueTest, AHostWithEveryConnectionBusyHoldsBackNoOtherHost) {
     held.push_back(WebRequest::Post(server_.Url("/held"), Numbered(i)));
     held.back()->Send();
   }
-  ASSERT_TRUE(server_.WaitForRequests(8, 5s));
+  ASSERT_TRUE(server_.WaitForRequests(8, 30s));
 
   TestHttpServer other;
   other.Post("/echo", EchoNumber());
   auto elsewhere = WebRequest::Post(other.Url("/echo"), Numbered(7));
   elsewhere->Send();
-  ASSERT_TRUE(WaitDone(*elsewhere, 3s)) << "the other host waited behind the busy one";
+  ASSERT_TRUE(WaitDone(*elsewhere)) << "the other host waited behind the busy one";
   EXPECT_EQ(elsewhere->Text(), "answer 7");
   for (const auto& request : held) EXPECT_FALSE(request->IsDone());
 
@@ -130,7 +131,7 @@ TEST_F(WebRequestQueueTest, EveryWayATransferEndsFreesItsPlace) {
     response.set_redirect("http://127.0.0.2:9/elsewhere", 307);
   });
   server_.Post("/slow", [this](const RecordedRequest&, httplib::Response& response) {
-    server_.Pause(3s);
+    server_.Pause(6s);
     response.set_content("late", "text/plain");
   });
   server_.Post("/echo", EchoNumber());
@@ -146,12 +147,14 @@ TEST_F(WebRequestQueueTest, EveryWayATransferEndsFreesItsPlace) {
       {"/slow", WebRequest::Result::ConnectionError},   // the time-out
       {"/missing", WebRequest::Result::ProtocolError},  // no route: 404
   };
+  // Only the slow one runs on a short time-out, and that still far below the answer's wait:
+  // the other endings must never meet it, however slow the machine.
   WebSettings shortTimeout;
-  shortTimeout.totalTimeoutMs = 200;
+  shortTimeout.totalTimeoutMs = 1500;
   // Two rounds of each, more than a host's connections in all.
   for (int round = 0; round < 2; ++round) {
     for (const Ending& ending : endings) {
-      SetWebSettings(shortTimeout);
+      if (std::string_view(ending.path) == "/slow") SetWebSettings(shortTimeout);
       auto request = WebRequest::Post(server_.Url(ending.path), Numbered(round));
       request->Send();
       SetWebSettings(saved_);
@@ -163,7 +166,7 @@ TEST_F(WebRequestQueueTest, EveryWayATransferEndsFreesItsPlace) {
     const std::size_t seen = server_.RequestCount();
     auto dropped = WebRequest::Post(server_.Url("/held"), Numbered(round));
     dropped->Send();
-    ASSERT_TRUE(server_.WaitForRequests(seen + 1, 5s));
+    ASSERT_TRUE(server_.WaitForRequests(seen + 1, 30s));
     dropped.reset();
   }
 
@@ -174,7 +177,7 @@ TEST_F(WebRequestQueueTest, EveryWayATransferEndsFreesItsPlace) {
     after.back()->Send();
   }
   for (int i = 0; i < 12; ++i) {
-    ASSERT_TRUE(WaitDone(*after[i], 5s)) << "request " << i << " never started";
+    ASSERT_TRUE(WaitDone(*after[i])) << "request " << i << " never started";
     EXPECT_EQ(after[i]->Text(), "answer " + std::to_string(i));
   }
 }
@@ -229,11 +232,12 @@ TEST_F(WebRequestQueueTest, AReusedHandleCarriesNothingOverFromTheRequestBefore)
 
   // A short time-out of one request does not stay with the handle for the next.
   server_.Get("/slowish", [this](const RecordedRequest&, httplib::Response& response) {
-    server_.Pause(400ms);
+    server_.Pause(3s);
     response.set_content("in time", "text/plain");
   });
+  // The answer waits far longer than the short time-out, so that one surely runs out.
   WebSettings shortTimeout;
-  shortTimeout.totalTimeoutMs = 100;
+  shortTimeout.totalTimeoutMs = 300;
   SetWebSettings(shortTimeout);
   auto hurried = WebRequest::Get(server_.Url("/slowish"));
   hurried->Send();

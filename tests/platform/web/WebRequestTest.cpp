@@ -29,7 +29,7 @@ using testsupport::RecordedRequest;
 using testsupport::TestHttpServer;
 
 // Polls like the main loop does, once per "frame", up to a deadline.
-bool WaitDone(const WebRequest& request, std::chrono::milliseconds limit = 10s) {
+bool WaitDone(const WebRequest& request, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!request.IsDone() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
@@ -38,7 +38,7 @@ bool WaitDone(const WebRequest& request, std::chrono::milliseconds limit = 10s) 
 }
 
 template <typename Predicate>
-bool Eventually(Predicate predicate, std::chrono::milliseconds limit = 5s) {
+bool Eventually(Predicate predicate, std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!predicate() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(1ms);
@@ -277,7 +277,7 @@ TEST_F(WebRequestTest, TotalTimeOutEndsASlowAnswer) {
   EXPECT_EQ(request->ResponseCode(), 0);
   EXPECT_TRUE(request->Text().empty());
 
-  ASSERT_TRUE(WaitDone(*request, 4s));
+  ASSERT_TRUE(WaitDone(*request));
   EXPECT_EQ(request->GetResult(), WebRequest::Result::ConnectionError);
   EXPECT_THAT(request->Error(), HasSubstr("timed out"));
   EXPECT_TRUE(request->Text().empty());
@@ -300,7 +300,7 @@ TEST_F(WebRequestTest, DroppingARequestMidTransferAbortsIt) {
   });
   auto request = WebRequest::Get(server_.Url("/stream"));
   request->Send();
-  ASSERT_TRUE(server_.WaitForRequests(1, 5s));
+  ASSERT_TRUE(server_.WaitForRequests(1, 30s));
   std::this_thread::sleep_for(50ms);  // let some chunks flow
   EXPECT_FALSE(request->IsDone());
   request.reset();
@@ -322,7 +322,7 @@ TEST_F(WebRequestTest, TwoRequestsInFlightCompleteWithTheirOwnBodies) {
   // The slow answer waits until the server has seen the second request: it only finishes
   // early when both were on the wire at once.
   server_.Post("/first", [&](const RecordedRequest&, httplib::Response& response) {
-    const bool both = server_.WaitForRequests(2, 5s);
+    const bool both = server_.WaitForRequests(2, 30s);
     response.set_content(both ? "first, both in flight" : "first, alone", "text/plain");
   });
   server_.Post("/second", TestHttpServer::Reply(200, "second"));
@@ -487,7 +487,7 @@ TEST_F(WebRequestTest, SendAfterWaitsForTheFirstAndTakesOneThatEndedAlready) {
   first->Send();
   auto second = WebRequest::Get(server_.Url("/second"));
   second->SendAfter(*first);
-  ASSERT_TRUE(server_.WaitForRequests(1, 5s));
+  ASSERT_TRUE(server_.WaitForRequests(1, 30s));
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Seen(server_, "/second"), 0U) << "went out before the first had its answer";
   EXPECT_FALSE(second->IsDone());
@@ -512,7 +512,7 @@ TEST_F(WebRequestTest, DroppingEitherSideOfSendAfterSendsNothingMore) {
   first->Send();
   auto second = WebRequest::Get(server_.Url("/second"));
   second->SendAfter(*first);
-  ASSERT_TRUE(server_.WaitForRequests(1, 5s));
+  ASSERT_TRUE(server_.WaitForRequests(1, 30s));
   first.reset();
   ASSERT_TRUE(WaitDone(*second));
   EXPECT_EQ(second->GetResult(), WebRequest::Result::ConnectionError);

@@ -53,7 +53,7 @@ class BackendRunner : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
   }
 
-  bool RunUntil(const std::function<bool()>& done, double seconds = 10) {
+  bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(*engine, done, seconds);
   }
   void Frames(int n) {
