@@ -392,7 +392,9 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   }
   // Only a digest of the one-time token is kept; the token itself goes out in the mail.
   std::string token = Crypto::RandomHex(32);
-  int64_t nowMinutes = MinutesSinceEpoch(ToLocal(ctx.now));
+  // Stamped in UTC: every server of the deployment reads the expiry alike, whatever its zone.
+  const CivilDateTime requested = ToUtc(ctx.now);
+  int64_t nowMinutes = MinutesSinceEpoch(requested);
   Transaction tx(ctx.db, "email:" + email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO password_resets (email, user_id, token_hash, requested_at, expires_at) "
@@ -403,7 +405,7 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   } else {
     insert.BindNull(2);
   }
-  insert.Bind(3, Crypto::Digest(token)).Bind(4, FormatDateTime(ToLocal(ctx.now)));
+  insert.Bind(3, Crypto::Digest(token)).Bind(4, FormatDateTime(requested));
   CivilDateTime expiry = CivilFromMinutes(nowMinutes + kResetLifetimeMinutes);
   insert.Bind(5, FormatDateTime(expiry));
   if (!tx.Ok() || !insert.Run() || !tx.Commit()) {

@@ -68,7 +68,7 @@ std::string CommandLine::Usage() {
          "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
          "                      [--tile-misses-per-second N] [--tile-cache-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
-         "                      [--basemap PATH]\n"
+         "                      [--basemap PATH] [--day-zone ZONE]\n"
          "       waymark-server qr --db LOCATION --out DIR\n"
          "       waymark-server migrate --db LOCATION\n"
          "       waymark-server import --from SQLITE-FILE --db LOCATION\n"
@@ -81,7 +81,7 @@ std::string CommandLine::Usage() {
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DB_CONNECTIONS, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, "
          "WAYMARK_SERVER_SEED,\n"
          "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_IO_THREADS, WAYMARK_SERVER_GAZETTEER, "
-         "WAYMARK_SERVER_BASEMAP,\n"
+         "WAYMARK_SERVER_BASEMAP, WAYMARK_SERVER_DAY_ZONE,\n"
          "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
          "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
          "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
@@ -98,7 +98,10 @@ std::string CommandLine::Usage() {
          "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"
          "(a quarter of the machine's memory by default); past it requests are answered 503.\n"
          "Tiles up to zoom 14 are kept on disk, at most --tile-cache-mb (1024) MB, the least recently\n"
-         "used removed first; deeper tiles are drawn for each request.\n";
+         "used removed first; deeper tiles are drawn for each request.\n"
+         "Days (one collect a day, the booked slot running now) are counted in --day-zone, a name from\n"
+         "/usr/share/zoneinfo such as Europe/Berlin or UTC (the process's TZ by default); every server on\n"
+         "one database must be given the same zone. Reset links expire by UTC.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -155,6 +158,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) {
          c.options.publicUrl = v;
          return true;
+       }},
+      {"--day-zone", "WAYMARK_SERVER_DAY_ZONE",
+       [](CommandLine& c, const std::string& v) {
+         c.dayZone = v;
+         return !v.empty();
        }},
       {"--threads", "WAYMARK_SERVER_THREADS",
        [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
