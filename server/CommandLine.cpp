@@ -63,6 +63,7 @@ std::string CommandLine::Usage() {
          "                      [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
+         "                      [--email-changes-per-address N] [--email-changes-per-account N]\n"
          "                      [--upload-quota-mb MB] [--memory-budget-mb MB]\n"
          "                      [--places-per-day N] [--bookings-per-day N] [--map-place-points-per-day N]\n"
          "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
@@ -87,7 +88,9 @@ std::string CommandLine::Usage() {
          "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
          "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
-         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
+         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail\n"
+         "(past 3 reset requests for one e-mail the answer is the same, but no further mail is sent);\n"
+         "10 e-mail changes an hour per address, 3 per account;\n"
          "stored photos take at most 2048 MB. An account registers at most 20 places from the map search\n"
          "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
          "no points (--map-place-points-per-day: at most that many a day).\n"
@@ -188,6 +191,14 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerAddress, 1000000); }},
       {"--resets-per-email", "WAYMARK_SERVER_RESETS_PER_EMAIL",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerEmail, 1000000); }},
+      {"--email-changes-per-address", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ADDRESS",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.emailChangesPerAddress, 1000000);
+       }},
+      {"--email-changes-per-account", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ACCOUNT",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.emailChangesPerAccount, 1000000);
+       }},
       {"--places-per-day", "WAYMARK_SERVER_PLACES_PER_DAY",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.placesPerDay, 1000000); }},
       {"--bookings-per-day", "WAYMARK_SERVER_BOOKINGS_PER_DAY",
