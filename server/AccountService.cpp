@@ -260,11 +260,22 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
 
   std::string oldPhoto;
+  std::string oldEmail;
   {
-    Statement st = ctx.db.Prepare("SELECT profile_photo FROM users WHERE id = ?1");
+    Statement st = ctx.db.Prepare("SELECT profile_photo, email FROM users WHERE id = ?1");
     st.Bind(1, userId);
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     oldPhoto = st.Text(0);
+    oldEmail = EmailAddress::Normalize(st.Text(1)).value_or(st.Text(1));
+  }
+  // The form carries the stored address on every save; only a different one is a change. Each
+  // change tells whether the address is taken, so changes are counted per client address and
+  // per account, whether they succeed or not.
+  if (!email.empty() && email != oldEmail) {
+    if (auto refusal = OverHourlyLimit(ctx, "email-change", userId, ctx.limits.emailChangesPerAddress,
+                                       ctx.limits.emailChangesPerAccount, "e-mail address changes")) {
+      return *refusal;
+    }
   }
   CheckPhotoPixels(photo);
   if (auto refusal = PhotoRefusal(photo)) return *refusal;
@@ -379,10 +390,24 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   if (!normal) return answer("0", "Please enter a valid e-mail address");
   const std::string& email = *normal;
   // The same refusal whether the address has an account or not.
-  if (auto refusal = OverHourlyLimit(ctx, "reset", email, ctx.limits.resetsPerAddress, ctx.limits.resetsPerEmail,
-                                     "password reset requests from your address or for this e-mail address")) {
-    return answer("0", (*refusal)["message"].get<std::string>());
+  bool enoughMailed = false;
+  {
+    // Counted and recorded under one lock, so requests sent at once cannot all pass the count.
+    constexpr int kHour = 3600;
+    const std::int64_t now = EpochSeconds(ctx);
+    Transaction tx(ctx.db, "attempts:reset");
+    if (Throttle::Count(ctx.db, "reset-address", ctx.client, now - kHour) >= ctx.limits.resetsPerAddress) {
+      return answer("0", "Too many password reset requests from your address, please try again in an hour");
+    }
+    // Past the limit for one e-mail the links already mailed are still live: the owner is
+    // answered as usual and no further mail is sent, so strangers asking for the same address
+    // neither fill its mailbox nor lock its owner out.
+    enoughMailed = Throttle::Count(ctx.db, "reset-email", email, now - kHour) >= ctx.limits.resetsPerEmail;
+    Throttle::Record(ctx.db, "reset-address", ctx.client, now);
+    if (!enoughMailed) Throttle::Record(ctx.db, "reset-email", email, now);
+    if (!tx.Commit()) return answer("0", "The request could not be recorded, please try again");
   }
+  if (enoughMailed) return answer("1", kForgotAnswer);
 
   std::optional<std::string> userId;
   {
@@ -392,7 +417,9 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   }
   // Only a digest of the one-time token is kept; the token itself goes out in the mail.
   std::string token = Crypto::RandomHex(32);
-  int64_t nowMinutes = MinutesSinceEpoch(ToLocal(ctx.now));
+  // Stamped in UTC: every server of the deployment reads the expiry alike, whatever its zone.
+  const CivilDateTime requested = ToUtc(ctx.now);
+  int64_t nowMinutes = MinutesSinceEpoch(requested);
   Transaction tx(ctx.db, "email:" + email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO password_resets (email, user_id, token_hash, requested_at, expires_at) "
@@ -403,7 +430,7 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   } else {
     insert.BindNull(2);
   }
-  insert.Bind(3, Crypto::Digest(token)).Bind(4, FormatDateTime(ToLocal(ctx.now)));
+  insert.Bind(3, Crypto::Digest(token)).Bind(4, FormatDateTime(requested));
   CivilDateTime expiry = CivilFromMinutes(nowMinutes + kResetLifetimeMinutes);
   insert.Bind(5, FormatDateTime(expiry));
   if (!tx.Ok() || !insert.Run() || !tx.Commit()) {

@@ -3,7 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace server {
 namespace {
@@ -28,6 +31,38 @@ CivilDateTime ToLocal(std::chrono::system_clock::time_point when) {
   std::tm tm{};
   localtime_r(&t, &tm);
   return CivilDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+CivilDateTime ToUtc(std::chrono::system_clock::time_point when) {
+  std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return CivilDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+bool UseDayZone(const std::string& zoneName, std::string& error) {
+  // glibc reads an unknown name as UTC without a word, so the name is checked against the
+  // tz database first; relative names only, and none that climbs out of its folder.
+  bool plain =
+      !zoneName.empty() && zoneName.size() <= 64 && zoneName.front() != '/' && zoneName.find("..") == std::string::npos;
+  for (char c : zoneName) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '_' ||
+          c == '+' || c == '-')) {
+      plain = false;
+    }
+  }
+  std::error_code ec;
+  if (!plain || (zoneName != "UTC" && !std::filesystem::is_regular_file("/usr/share/zoneinfo/" + zoneName, ec))) {
+    error = "unknown time zone \"" + zoneName + "\" (a name from /usr/share/zoneinfo, such as Europe/Berlin, or UTC)";
+    return false;
+  }
+  // The leading colon makes glibc read the zone file of that name.
+  if (::setenv("TZ", (":" + zoneName).c_str(), 1) != 0) {
+    error = "the time zone could not be set";
+    return false;
+  }
+  ::tzset();
+  return true;
 }
 
 int64_t DaysFromCivil(int year, int month, int day) {

@@ -13,7 +13,18 @@ struct CivilDateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// The calendar date and clock of `when` in the deployment's day zone: the process's time zone,
+// which UseDayZone sets for the whole process. Days, slots and the texts people read use it.
 CivilDateTime ToLocal(std::chrono::system_clock::time_point when);
+// The calendar date and clock of `when` in UTC: instants that servers compare with each other
+// (a reset link's expiry) are stored this way, so no server's own zone enters them.
+CivilDateTime ToUtc(std::chrono::system_clock::time_point when);
+
+// Makes `zoneName` ("UTC" or a tz database name such as "Europe/Berlin") the zone of
+// ToLocal for this process. Every server on one database must count days in one zone, so an
+// operator names it instead of leaving it to each machine's TZ. Call before any thread starts
+// (it sets TZ); false with `error` for a name the tz database does not hold.
+bool UseDayZone(const std::string& zoneName, std::string& error);
 
 // Days since 1970-01-01 of a calendar date (months 1..12); valid for any year.
 int64_t DaysFromCivil(int year, int month, int day);

@@ -63,12 +63,13 @@ std::string CommandLine::Usage() {
          "                      [--gazetteer PATH]\n"
          "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
          "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
+         "                      [--email-changes-per-address N] [--email-changes-per-account N]\n"
          "                      [--upload-quota-mb MB] [--memory-budget-mb MB]\n"
          "                      [--places-per-day N] [--bookings-per-day N] [--map-place-points-per-day N]\n"
          "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
          "                      [--tile-misses-per-second N] [--tile-cache-mb MB]\n"
          "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
-         "                      [--basemap PATH]\n"
+         "                      [--basemap PATH] [--day-zone ZONE]\n"
          "       waymark-server qr --db LOCATION --out DIR\n"
          "       waymark-server migrate --db LOCATION\n"
          "       waymark-server import --from SQLITE-FILE --db LOCATION\n"
@@ -81,13 +82,15 @@ std::string CommandLine::Usage() {
          "WAYMARK_SERVER_DB, WAYMARK_SERVER_DB_CONNECTIONS, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, "
          "WAYMARK_SERVER_SEED,\n"
          "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_IO_THREADS, WAYMARK_SERVER_GAZETTEER, "
-         "WAYMARK_SERVER_BASEMAP,\n"
+         "WAYMARK_SERVER_BASEMAP, WAYMARK_SERVER_DAY_ZONE,\n"
          "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
          "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
          "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
          "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
          "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
-         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail;\n"
+         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail\n"
+         "(past 3 reset requests for one e-mail the answer is the same, but no further mail is sent);\n"
+         "10 e-mail changes an hour per address, 3 per account;\n"
          "stored photos take at most 2048 MB. An account registers at most 20 places from the map search\n"
          "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
          "no points (--map-place-points-per-day: at most that many a day).\n"
@@ -98,7 +101,10 @@ std::string CommandLine::Usage() {
          "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"
          "(a quarter of the machine's memory by default); past it requests are answered 503.\n"
          "Tiles up to zoom 14 are kept on disk, at most --tile-cache-mb (1024) MB, the least recently\n"
-         "used removed first; deeper tiles are drawn for each request.\n";
+         "used removed first; deeper tiles are drawn for each request.\n"
+         "Days (one collect a day, the booked slot running now) are counted in --day-zone, a name from\n"
+         "/usr/share/zoneinfo such as Europe/Berlin or UTC (the process's TZ by default); every server on\n"
+         "one database must be given the same zone. Reset links expire by UTC.\n";
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -156,6 +162,11 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
          c.options.publicUrl = v;
          return true;
        }},
+      {"--day-zone", "WAYMARK_SERVER_DAY_ZONE",
+       [](CommandLine& c, const std::string& v) {
+         c.dayZone = v;
+         return !v.empty();
+       }},
       {"--threads", "WAYMARK_SERVER_THREADS",
        [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
       {"--io-threads", "WAYMARK_SERVER_IO_THREADS",
@@ -180,6 +191,14 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerAddress, 1000000); }},
       {"--resets-per-email", "WAYMARK_SERVER_RESETS_PER_EMAIL",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerEmail, 1000000); }},
+      {"--email-changes-per-address", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ADDRESS",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.emailChangesPerAddress, 1000000);
+       }},
+      {"--email-changes-per-account", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ACCOUNT",
+       [](CommandLine& c, const std::string& v) {
+         return ParseLimit(v, c.options.limits.emailChangesPerAccount, 1000000);
+       }},
       {"--places-per-day", "WAYMARK_SERVER_PLACES_PER_DAY",
        [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.placesPerDay, 1000000); }},
       {"--bookings-per-day", "WAYMARK_SERVER_BOOKINGS_PER_DAY",

@@ -15,6 +15,7 @@ struct CommandLine {
   ServerOptions options;
   std::string qrOutDir;
   std::string importFrom;  // import: the SQLite file to copy
+  std::string dayZone;     // serve: the zone days are counted in; empty keeps the process's TZ
   std::string error;       // non-empty: the arguments were refused
 
   // `args` excludes the program name. `getenv` is the environment lookup (tests pass their own).

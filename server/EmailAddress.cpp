@@ -1,5 +1,9 @@
 #include "server/EmailAddress.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -81,13 +85,15 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
-  while (!typed.empty() && IsBlank(typed.front())) typed.remove_prefix(1);
-  while (!typed.empty() && IsBlank(typed.back())) typed.remove_suffix(1);
-  if (typed.empty() || typed.size() > kMaxLength) return std::nullopt;
+namespace {
+
+// `typed` with its ASCII letters in lower case; nullopt when it holds something unseen or a
+// format character, or (with `asAddress`) when it is no address: one "@" with text on both sides.
+std::optional<std::string> Checked(std::string_view typed, bool asAddress) {
+  if (typed.empty() || typed.size() > EmailAddress::kMaxLength) return std::nullopt;
   const std::size_t at = typed.find('@');
-  if (at == std::string_view::npos || at == 0 || at + 1 >= typed.size() ||
-      typed.find('@', at + 1) != std::string_view::npos) {
+  if (asAddress && (at == std::string_view::npos || at == 0 || at + 1 >= typed.size() ||
+                    typed.find('@', at + 1) != std::string_view::npos)) {
     return std::nullopt;
   }
   std::string normal;
@@ -95,7 +101,7 @@ std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
   for (std::size_t i = 0; i < typed.size();) {
     const std::size_t start = i;
     const std::optional<std::uint32_t> code = NextCodePoint(typed, i);
-    if (!code || Unseen(*code)) return std::nullopt;
+    if (!code || Unseen(*code) || u_charType(static_cast<UChar32>(*code)) == U_FORMAT_CHAR) return std::nullopt;
     if (*code >= 'A' && *code <= 'Z') {
       normal += static_cast<char>(*code - 'A' + 'a');
     } else {
@@ -103,6 +109,28 @@ std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
     }
   }
   return normal;
+}
+
+}  // namespace
+
+std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
+  while (!typed.empty() && IsBlank(typed.front())) typed.remove_prefix(1);
+  while (!typed.empty() && IsBlank(typed.back())) typed.remove_suffix(1);
+  const std::optional<std::string> checked = Checked(typed, false);
+  if (!checked) return std::nullopt;
+  // NFKC with case folding: a decomposed "josé" is the composed one, the Kelvin sign a "k",
+  // fullwidth and mathematical letters the plain ones, "JÖRG" is "jörg". Folding may make
+  // what was no address into one or the other way round ("＠" becomes "@"), so its result is
+  // checked again.
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
+  if (U_FAILURE(status) || fold == nullptr) return std::nullopt;
+  const icu::UnicodeString folded = fold->normalize(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(checked->data(), static_cast<int32_t>(checked->size()))), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  folded.toUTF8String(out);
+  return Checked(out, true);
 }
 
 }  // namespace server

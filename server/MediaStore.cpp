@@ -95,8 +95,10 @@ bool MediaStore::WriteAtomically(const std::string& name, std::string_view bytes
       if (n <= 0) break;
       written += static_cast<size_t>(n);
     }
+    // On disk before the request that stored it is answered, as the database rows naming it are.
+    const bool synced = written == bytes.size() && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (written != bytes.size() || !closed) {
+    if (!synced || !closed) {
       std::error_code ignored;
       fs::remove(temp, ignored);
       return false;
@@ -108,7 +110,12 @@ bool MediaStore::WriteAtomically(const std::string& name, std::string_view bytes
     fs::remove(temp, ec);
     return false;
   }
-  return true;
+  // The new name itself lives in the folder: synced too, or a power cut could lose the file.
+  const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool dirSynced = dir >= 0 && ::fsync(dir) == 0;
+  if (dir >= 0) ::close(dir);
+  if (!dirSynced) fs::remove(target, ec);
+  return dirSynced;
 }
 
 // A link in the folder is not ours: following one would serve whatever file it points at.

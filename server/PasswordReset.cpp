@@ -41,7 +41,8 @@ bool IsToken(std::string_view token) {
   return true;
 }
 
-std::string Now(const RequestContext& ctx) { return FormatDateTime(ToLocal(ctx.now)); }
+// Reset links are stamped in UTC (see AccountService::ForgotPassword).
+std::string NowUtc(const RequestContext& ctx) { return FormatDateTime(ToUtc(ctx.now)); }
 
 // The reset that `token` opens: asked for by an account, not used and not expired.
 std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token) {
@@ -49,7 +50,7 @@ std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token)
   Statement st = ctx.db.Prepare(
       "SELECT r.id, r.user_id, u.email FROM password_resets r JOIN users u ON u.id = r.user_id "
       "WHERE r.token_hash = ?1 AND r.used = 0 AND r.expires_at > ?2");
-  st.Bind(1, Crypto::Digest(token)).Bind(2, Now(ctx));
+  st.Bind(1, Crypto::Digest(token)).Bind(2, NowUtc(ctx));
   if (!st.Step()) return std::nullopt;
   return LiveReset{st.Int(0), st.Text(1), st.Text(2)};
 }
@@ -158,7 +159,7 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   Crypto::Wipe(password);
   Crypto::Wipe(again);
   if (!reconnected || !hash) return Form(*reset, token, "The password could not be changed, please try again");
-  const std::string now = Now(ctx);
+  const std::string now = NowUtc(ctx);
   Transaction tx(ctx.db, "user:" + reset->userId);
   if (!tx.Ok()) return Form(*reset, token, "The password could not be changed, please try again");
   // Taking the token is the check: of two posts of one link, only one finds it unused.
@@ -171,7 +172,7 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   if (failed) return Form(*reset, token, "The password could not be changed, please try again");
   if (!taken) return DeadLink();
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
-  update.Bind(1, *hash).Bind(2, now).Bind(3, reset->userId);
+  update.Bind(1, *hash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, reset->userId);
   // Other links the account asked for die with this one: they were meant for the old password.
   Statement others = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE user_id = ?1 AND used = 0");
   others.Bind(1, reset->userId);

@@ -178,6 +178,12 @@ CREATE INDEX collectibles_place ON collectibles(place_id, id);
     R"sql(
 CREATE INDEX places_curated_position ON places(lat, lng) WHERE place_type = 'QR';
 )sql",
+    // Reset links are stamped in UTC from here on. Those still open were stamped in the zone
+    // of whichever server took the request, which nothing recorded: they are closed, and
+    // their owners ask for a new one.
+    R"sql(
+UPDATE password_resets SET expires_at = requested_at WHERE used = 0;
+)sql",
 };
 
 // The same versions on PostgreSQL. Text compares as in SQLite's files: the e-mail column is
@@ -338,6 +344,9 @@ CREATE INDEX collectibles_place ON collectibles(place_id, id);
 )sql",
     R"sql(
 CREATE INDEX places_curated_position ON places(lat, lng) WHERE place_type = 'QR';
+)sql",
+    R"sql(
+UPDATE password_resets SET expires_at = requested_at WHERE used = 0;
 )sql",
 };
 

@@ -22,6 +22,10 @@ struct AbuseLimits {
   int signupsPerEmail = 3;
   int resetsPerAddress = 10;
   int resetsPerEmail = 3;
+  // E-mail changes within an hour, per client address and per account: each change tells
+  // whether the address asked for is taken, so they are counted like sign-ups.
+  int emailChangesPerAddress = 10;
+  int emailChangesPerAccount = 3;
   // Places one account may register from the map search, and visits it may book, in a day.
   int placesPerDay = 20;
   int bookingsPerDay = 20;

@@ -120,7 +120,9 @@ class SqliteConnection final : public StorageConnection {
     }
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_extended_result_codes(db_, 1);
-    if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", error)) {
+    // FULL: a commit is on disk before it is acknowledged; with NORMAL a power cut could take
+    // back writes the phones were told had been stored.
+    if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", error)) {
       return false;
     }
     int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;

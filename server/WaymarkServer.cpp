@@ -4,7 +4,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "server/Database.h"
 #include "server/DatabasePool.h"
 #include "server/DemoSeed.h"
+#include "server/EmailAddress.h"
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 #include "server/HttpListener.h"
@@ -177,6 +181,31 @@ std::optional<HttpResponse> QuickAnswer(const HttpRequest& request) {
   return std::nullopt;
 }
 
+// Addresses stored before the comparison folded Unicode (letter case beyond ASCII, decomposed
+// letters, compatibility letters) are brought to today's form, so their owners still find their
+// accounts. One that would become another account's address is left as it is.
+void RefoldStoredEmails(Database& db) {
+  std::vector<std::pair<std::string, std::string>> changes;
+  {
+    Statement st = db.Prepare("SELECT id, email FROM users");
+    while (st.Step()) {
+      std::optional<std::string> normal = EmailAddress::Normalize(st.Text(1));
+      if (normal && *normal != st.Text(1)) changes.emplace_back(st.Text(0), *normal);
+    }
+  }
+  int kept = 0;
+  for (const auto& [id, email] : changes) {
+    Statement update = db.Prepare("UPDATE users SET email = ?1 WHERE id = ?2");
+    update.Bind(1, email).Bind(2, id);
+    if (!update.Run()) ++kept;
+  }
+  // Counted only: an account's id is its credential, and its address is personal.
+  if (kept > 0) {
+    std::cerr << "waymark-server: " << kept
+              << " stored e-mail addresses are kept as they were: their folded forms are other accounts'" << std::endl;
+  }
+}
+
 }  // namespace
 
 WaymarkServer::WaymarkServer(ServerOptions options) : options_(std::move(options)) {}
@@ -242,6 +271,7 @@ bool WaymarkServer::Start() {
         KeepPrivate(options_.dbPath + suffix, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       }
     }
+    RefoldStoredEmails(db);
     if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
       error_ = "cannot seed the demo data: " + error_;
       return false;

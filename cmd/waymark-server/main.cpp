@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "server/CivilTime.h"
 #include "server/CommandLine.h"
 #include "server/QrExporter.h"
 #include "server/StorageCopy.h"
@@ -49,6 +50,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Before any thread starts: the zone is the process's TZ, read by every request.
+  if (!cl.dayZone.empty()) {
+    std::string error;
+    if (!server::UseDayZone(cl.dayZone, error)) {
+      std::cerr << "waymark-server: " << error << "\n";
+      return 2;
+    }
+  }
   // Block the stop signals before any thread starts, so only the wait below receives them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

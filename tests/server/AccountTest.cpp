@@ -134,7 +134,7 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   EXPECT_EQ(url.find("evil"), std::string::npos);
 
-  auto res = client_->Get(url.substr(url.find("/media/")).c_str());
+  auto res = client_->Get(url.substr(url.find("/media/")));
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body.find(trailer), std::string::npos) << "the bytes after the picture were stored";
@@ -177,6 +177,34 @@ TEST_F(AccountTest, PhotoThatIsNotAPngIsRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/data/media") == false);  // demo pictures only
   for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/data/media")) {
     EXPECT_EQ(entry.path().filename().string().rfind("profile_", 0), std::string::npos);
+  }
+}
+
+class RestartedServer : public ServerFixture {
+ protected:
+  void Configure(ServerOptions& options) override { options_ = options; }
+  void Restart() {
+    client_.reset();
+    server_->Stop();
+    server_ = std::make_unique<WaymarkServer>(options_);
+    ASSERT_TRUE(server_->Start()) << server_->Error();
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
+    client_->set_read_timeout(20);
+  }
+  ServerOptions options_;
+};
+
+// Addresses stored in the older form (only ASCII letters in lower case) are folded at start,
+// so their owners log in with the address as they type it.
+TEST_F(RestartedServer, AnAddressStoredInTheOlderFormIsFoldedAtStart) {
+  const std::string user = Register("legacy@example.com");
+  Statement old = Db().Prepare("UPDATE users SET email = ?1 WHERE id = ?2");
+  old.Bind(1, "jos\xc3\x89@example.com").Bind(2, user);  // "JOSÉ" as once stored
+  ASSERT_TRUE(old.Run());
+  Restart();
+  for (const char* typed : {"jos\xc3\xa9@example.com", "JOSE\xcc\x81@example.com"}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(Post("login.php", {{"email", typed}, {"password", "secret-pass"}})["status_code"], "1");
   }
 }
 
@@ -285,7 +313,7 @@ TEST_F(AccountTest, LinksInTheMediaFolderAreNotFollowed) {
   ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
   nlohmann::json login = Post("login.php", {{"email", "linked@example.com"}, {"password", "secret-pass"}});
   std::string url = login["data"][0]["profile_photo"];
-  auto photo = client_->Get(url.substr(url.find("/media/")).c_str());
+  auto photo = client_->Get(url.substr(url.find("/media/")));
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->status, 200);
 }

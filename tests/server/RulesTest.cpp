@@ -181,7 +181,7 @@ TEST(EmailAddressTest, OneNormalFormAndNothingUnseen) {
       {"demo@waymark.test", "demo@waymark.test"},
       {"  Demo@WayMark.TEST \t", "demo@waymark.test"},
       {"\xd8\xa3\xd8\xad\xd9\x85\xd8\xaf@example.eg", "\xd8\xa3\xd8\xad\xd9\x85\xd8\xaf@example.eg"},  // Arabic
-      {"J\xc3\x96RG@example.com", "j\xc3\x96rg@example.com"},  // only ASCII letters change case
+      {"J\xc3\x96RG@example.com", "j\xc3\xb6rg@example.com"},  // every letter's case folded
       {std::string("demo@waymark.test\0", 18), std::nullopt},
       {std::string("de\0mo@waymark.test", 18), std::nullopt},
       {"demo@waymark.test\x01", std::nullopt},
@@ -211,6 +211,47 @@ TEST(EmailAddressTest, OneNormalFormAndNothingUnseen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
+    EXPECT_EQ(EmailAddress::Normalize(c.typed), c.normal);
+  }
+}
+
+// Addresses a person cannot tell apart compare alike: composed and decomposed letters,
+// compatibility letters and their plain ones; format characters are refused.
+TEST(EmailAddressTest, LookAlikesFoldToOneForm) {
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::optional<std::string> normal;
+  };
+  const Case cases[] = {
+      {"composed", "jos\xc3\xa9@example.com", "jos\xc3\xa9@example.com"},
+      {"decomposed", "jose\xcc\x81@example.com", "jos\xc3\xa9@example.com"},
+      {"upper decomposed", "JOSE\xcc\x81@EXAMPLE.COM", "jos\xc3\xa9@example.com"},
+      {"Kelvin sign",
+       "\xe2\x84\xaa"
+       "ate@example.com",
+       "kate@example.com"},
+      {"fullwidth letters", "\xef\xbd\x84\xef\xbd\x85\xef\xbd\x8d\xef\xbd\x8f@waymark.test", "demo@waymark.test"},
+      {"mathematical bold", "\xf0\x9d\x90\x9d\xf0\x9d\x90\x9e\xf0\x9d\x90\xa6\xf0\x9d\x90\xa8@waymark.test",
+       "demo@waymark.test"},
+      {"fullwidth at sign", "demo\xef\xbc\xa0waymark.test", "demo@waymark.test"},
+      {"two at signs once folded",
+       "a@b\xef\xbc\xa0"
+       "c",
+       std::nullopt},
+      {"sharp s",
+       "stra\xc3\x9f"
+       "e@example.de",
+       "strasse@example.de"},
+      {"format: invisible times", "demo\xe2\x81\xa2@waymark.test", std::nullopt},
+      {"format: Arabic number sign",
+       "\xd8\x80"
+       "demo@waymark.test",
+       std::nullopt},
+      {"format: interlinear annotation", "demo@waymark\xef\xbf\xb9.test", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     EXPECT_EQ(EmailAddress::Normalize(c.typed), c.normal);
   }
 }

@@ -171,14 +171,11 @@ TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHou
          return Post("forgotpassword.php", {{"email", "a@example.com"}});
        },
        "1"},
+      // Past the limit for the e-mail its owner is answered as usual (no further mail is
+      // sent); the address's own count goes on.
       {"a third for it",
        [&] {
          return Post("forgotpassword.php", {{"email", "a@example.com"}});
-       },
-       "0"},
-      {"an unknown address",
-       [&] {
-         return Post("forgotpassword.php", {{"email", "ghost@example.com"}});
        },
        "1"},
       {"over per address",
@@ -192,6 +189,10 @@ TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHou
     const nlohmann::json answer = step.call();
     EXPECT_EQ(answer["status_code"], step.status) << answer.dump();
   }
+  // Two links were made for a@example.com, the third request mailed none.
+  Statement links = Db().Prepare("SELECT count(*) FROM password_resets WHERE email = 'a@example.com'");
+  ASSERT_TRUE(links.Step());
+  EXPECT_EQ(links.Int(0), 2);
   const nlohmann::json limited = Signup("c@example.com");
   EXPECT_NE(limited["message"].get<std::string>().find("Too many sign-ups"), std::string::npos) << limited.dump();
   // A limited reset says nothing about whether the address has an account.
@@ -201,6 +202,53 @@ TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHou
   Advance(3601);
   EXPECT_EQ(Signup("c@example.com")["status_code"], "1");
   EXPECT_EQ(Post("forgotpassword.php", {{"email", "a@example.com"}})["status_code"], "1");
+}
+
+class LowEmailChangeLimits : public ThrottleTest {
+ protected:
+  void SetUp() override {
+    limits_.emailChangesPerAccount = 2;
+    limits_.emailChangesPerAddress = 3;
+    ThrottleTest::SetUp();
+  }
+  nlohmann::json ChangeEmail(const std::string& user, const std::string& email) {
+    return PostMultipart("update_profile.php", {{"token", kDefaultToken, "", ""},
+                                                {"id", user, "", ""},
+                                                {"email", email, "", ""},
+                                                {"profile_photo", "", "Profilephot.png", "image/png"}});
+  }
+};
+
+// Each change of address tells whether the one asked for is taken: changes are counted per
+// account and per client address, refused or not; saving the profile with its own address is
+// not a change.
+TEST_F(LowEmailChangeLimits, EmailChangesAreCountedPerAccountAndPerAddressForAnHour) {
+  const std::string owner = Register("owner@example.com", "secret-pass");
+  const std::string prober = Register("prober@example.com", "secret-pass");
+  const std::string other = Register("other@example.com", "secret-pass");
+  struct Step {
+    const char* what;
+    std::string user;
+    std::string email;
+    const char* status;
+    const char* message;  // a part of the answer's message
+  };
+  const std::vector<Step> steps = {
+      {"a probe for a taken address", prober, "owner@example.com", "0", "already registered"},
+      {"the profile saved with its own address", prober, "PROBER@example.com", "1", ""},
+      {"a second probe", prober, "someone@example.com", "1", ""},
+      {"a third, over per account", prober, "owner@example.com", "0", "Too many e-mail address changes"},
+      {"another account, same address", other, "other2@example.com", "1", ""},
+      {"over per address", owner, "owner2@example.com", "0", "Too many e-mail address changes"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const nlohmann::json answer = ChangeEmail(step.user, step.email);
+    EXPECT_EQ(answer["status_code"], step.status) << answer.dump();
+    EXPECT_NE(answer.value("message", "").find(step.message), std::string::npos) << answer.dump();
+  }
+  Advance(3601);
+  EXPECT_EQ(ChangeEmail(owner, "owner2@example.com")["status_code"], "1");
 }
 
 class SmallQuota : public ThrottleTest {
@@ -224,7 +272,7 @@ TEST_F(LowLimits, SignUpsSentAtOnceFromOneAddressStopAtTheLimit) {
 }
 
 TEST_F(SmallQuota, APhotoPastTheUploadQuotaIsRefusedAndTheAccountNotMade) {
-  const std::vector<uint8_t> pixels(64 * 64, 128);
+  const std::vector<uint8_t> pixels(size_t{64} * 64, 128);
   const auto png = PngCodec::Encode(64, 64, 1, pixels);
   ASSERT_TRUE(png);
   const nlohmann::json answer = Signup("full@example.com", std::string(png->begin(), png->end()));
