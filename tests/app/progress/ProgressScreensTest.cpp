@@ -328,6 +328,13 @@ TEST_F(ProgressScreens, ARefusalShowsItsMessageAndKeepsTheFigures) {
     EXPECT_FLOAT_EQ(Fill(kind.screen), 0.25f);
     Internet().Hide();
     Back(kind.screen);
+
+    // A body that is no answer at all is only logged: no message, the figures kept.
+    answer = "<html>Bad gateway</html>";
+    (this->*kind.open)();
+    EXPECT_FALSE(Internet().IsShown());
+    EXPECT_EQ(Label(kind.screen, "UsedValue"), "3");
+    Back(kind.screen);
   }
 }
 
