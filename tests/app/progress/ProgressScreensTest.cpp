@@ -13,6 +13,8 @@
 #include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "app/progress/CategoryPrefeb.h"
+#include "app/progress/CollectiblePrefeb.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -309,6 +311,35 @@ TEST_F(ProgressScreens, ACollectibleCardChoosesItsPictureBeforeItArrives) {
   EXPECT_EQ(waitingLight.sprite->texture->width, kLightWidth);
   EXPECT_TRUE(shown(cards[0], "LightImage"));
   EXPECT_FALSE(shown(cards[0], "DarkImage"));
+}
+
+// The cards' picture setters on their own: a category card's arriving picture switches the
+// other off; a collectible card's only fills its image and leaves which one shows alone.
+TEST_F(ProgressScreens, ThePictureSettersFillTheirImage) {
+  Show(kCategories, 1, 1, {{"Visited", "4"}});
+  auto categories = Cards(kCategoryScreen);
+  ASSERT_EQ(categories.size(), 1u);
+  auto& dark = In<platform::ui::Image>(categories[0], "DarkImage");
+  auto& light = In<platform::ui::Image>(categories[0], "LightImage");
+  ASSERT_TRUE(RunUntil([&] { return dark.sprite != nullptr; }));
+  EXPECT_FALSE(light.enabled());
+  light.SetEnabled(true);
+  categories[0]->GetComponent<app::CategoryPrefeb>()->SetLightImage(PictureUrl("light.png"));
+  ASSERT_TRUE(RunUntil([&] { return light.sprite != nullptr; }));
+  EXPECT_EQ(light.sprite->texture->width, kLightWidth);
+  EXPECT_FALSE(dark.enabled()) << "the dark picture goes once the light one is there";
+  Back(kCategoryScreen);
+
+  Show(kCollectibles, 0, 1, {{"Not gathered", "0"}});
+  auto collectibles = Cards(kCollectibleScreen);
+  ASSERT_EQ(collectibles.size(), 1u);
+  auto& hiddenDark = In<platform::ui::Image>(collectibles[0], "DarkImage");
+  collectibles[0]->GetComponent<app::CollectiblePrefeb>()->SetDarkImage(PictureUrl("dark.png"));
+  ASSERT_TRUE(RunUntil([&] { return hiddenDark.sprite != nullptr; }));
+  EXPECT_EQ(hiddenDark.sprite->texture->width, kDarkWidth);
+  EXPECT_FALSE(hiddenDark.gameObject().activeSelf()) << "still the light picture's card";
+  EXPECT_TRUE(collectibles[0]->transform().Find("LightImage")->gameObject().activeSelf());
+  Back(kCollectibleScreen);
 }
 
 TEST_F(ProgressScreens, ARefusalShowsItsMessageAndKeepsTheFigures) {
