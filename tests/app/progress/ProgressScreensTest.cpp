@@ -120,7 +120,7 @@ class ProgressScreens : public ::testing::Test {
   // backend client logs it with `prefix` just before the callback runs).
   void Open(const char* button, const char* prefix) {
     const auto before = log.Lines().size();
-    ASSERT_TRUE(engine->Find(std::string("Canvas/Screens/Map/BottomDrawer/") + button)
+    ASSERT_TRUE(engine->Find(std::string(app::names::object::kMapDrawerPath) + "/" + button)
                     ->GetComponent<platform::ui::Button>()
                     ->Press());
     ASSERT_TRUE(RunUntil([&] {
