@@ -88,4 +88,13 @@ inline constexpr const char* kScanner = "Scanner";
 inline constexpr const char* kCameraView = "CameraView";  // the collectibles around the user
 }  // namespace screen
 
+// Objects the builders and the controllers find by name.
+namespace object {
+inline constexpr const char* kWorld = "World";             // the root of the 3D scene
+inline constexpr const char* kMainCamera = "Main Camera";  // the map's camera, under the world
+inline constexpr const char* kMainCameraPath = "World/Main Camera";
+inline constexpr const char* kBottomDrawer = "BottomDrawer";                      // the map screen's drawer of buttons
+inline constexpr const char* kMapDrawerPath = "Canvas/Screens/Map/BottomDrawer";  // for finding its buttons
+}  // namespace object
+
 }  // namespace app::names

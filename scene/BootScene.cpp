@@ -42,7 +42,7 @@ NavigationStep Step(std::vector<GameObject*> show, std::vector<GameObject*> hide
 
 void BuildBootScene(Engine& e) {
   GameObject* managers = e.CreateGameObject("Managers");
-  GameObject* world = e.CreateGameObject("World");
+  GameObject* world = e.CreateGameObject(names::object::kWorld);
   GameObject* canvas = MakeNode(e, nullptr, names::kCanvas);
   GameObject* screens = MakeNode(e, &canvas->transform(), names::kScreens);
   GameObject* popups = MakeNode(e, &canvas->transform(), names::kPopups);
@@ -117,7 +117,7 @@ void BuildBootScene(Engine& e) {
   nav->table[names::event::kScanQR] = Step({scanner}, {main.map});
   nav->table[names::event::kCloseScanner] = Step({main.map}, {scanner});
   // The camera view looks through its own camera: the map's steps aside while it shows.
-  GameObject* mapCamera = e.Find("World/Main Camera");
+  GameObject* mapCamera = e.Find(names::object::kMainCameraPath);
   nav->table[names::event::kLocationAR] = Step({cameraView.screen, cameraView.world}, {main.map, mapCamera});
   nav->table[names::event::kCloseLocationAR] = Step({main.map, mapCamera}, {cameraView.screen, cameraView.world});
   // Back on the map, its mode selector shows the map again: left on the mode just used,

@@ -150,7 +150,7 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
 
   // Opening from the map screen's drawer shows this month's visits.
   if (mapScreen) {
-    platform::Transform* drawer = mapScreen->transform().Find("BottomDrawer");
+    platform::Transform* drawer = mapScreen->transform().Find(names::object::kBottomDrawer);
     OnClick(MakeButton(e, drawer ? drawer : &mapScreen->transform(), "CalendarButton", "Calendar"), calendar,
             [](app::CreatCalender& x) {
               platform::nav::Navigation::Send(names::event::kOpenCalendar);

@@ -163,7 +163,7 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   // Opening from the map screen's drawer asks for the first page; further pages come by
   // pulling the list past its end.
   if (mapScreen) {
-    platform::Transform* drawer = mapScreen->transform().Find("BottomDrawer");
+    platform::Transform* drawer = mapScreen->transform().Find(names::object::kBottomDrawer);
     OnClick(MakeButton(e, drawer ? drawer : &mapScreen->transform(), "HistoryButton", "History"), history,
             [](app::CheckIn& x) {
               platform::nav::Navigation::Send(names::event::kOpenHistory);

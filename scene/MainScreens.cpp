@@ -101,7 +101,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   e.CreateGameObject("DeviceLocation", world)->AddComponent<platform::map::DeviceLocationProvider>();
 
   // The 3D world the map screen looks at: the map, its camera, and the second map of pins.
-  GameObject* camera = e.CreateGameObject("Main Camera", world);
+  GameObject* camera = e.CreateGameObject(names::object::kMainCamera, world);
   camera->SetTag(names::tag::kMainCamera);
   camera->transform().localPosition = {0, 300, -150};
   camera->transform().localEulerAngles = {60, 0, 0};
@@ -160,7 +160,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   manager->_dropdown->SetValueWithoutNotify(2);
   PlaceFromBottom(manager->_dropdown.Get(), theme::kMargin, kModeRow, theme::kCanvasWidth - 2 * theme::kMargin,
                   kSheetRow);
-  manager->_bottomdrawer = MakeNode(e, m, "BottomDrawer")->AddComponent<platform::nav::Drawer>();
+  manager->_bottomdrawer = MakeNode(e, m, names::object::kBottomDrawer)->AddComponent<platform::nav::Drawer>();
   PlaceFromBottom(manager->_bottomdrawer.Get(), 0, kDrawerRow, theme::kCanvasWidth, kSheetRow);
   manager->_SecondCamera = secondCamera;
   manager->_SecondMap = secondMap;
@@ -334,7 +334,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
 }
 
 void PlaceDrawerActions(GameObject& mapScreen) {
-  Transform* drawer = mapScreen.transform().Find("BottomDrawer");
+  Transform* drawer = mapScreen.transform().Find(names::object::kBottomDrawer);
   if (!drawer) return;
   std::vector<Button*> actions;
   for (Transform* child : drawer->children())

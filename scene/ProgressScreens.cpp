@@ -139,7 +139,7 @@ ProgressScreens BuildProgressScreens(Engine& e, Transform* screens, GameObject* 
 
   // The drawer's buttons show a screen and reload it: its cards are rebuilt each time it opens.
   Transform* drawerParent = &map->transform();
-  if (Transform* drawer = map->transform().Find("BottomDrawer")) drawerParent = drawer;
+  if (Transform* drawer = map->transform().Find(names::object::kBottomDrawer)) drawerParent = drawer;
   OnClick(MakeButton(e, drawerParent, "CategoryProgressButton", "Categories"), category, [](app::CategoryProgress& x) {
     Navigation::Send(names::event::kOpenCategoryProgress);
     x.CheckCategory();

@@ -10,7 +10,7 @@ struct ProgressScreens {
   GameObject* collectible = nullptr;
 };
 
-// `map` is the map screen, whose "BottomDrawer" receives the buttons.
+// `map` is the map screen, whose bottom drawer receives the buttons.
 ProgressScreens BuildProgressScreens(Engine& e, Transform* screens, GameObject* map);
 
 }  // namespace scene

@@ -65,12 +65,8 @@ void RegistrationForm::StepThree() {
 }
 
 void RegistrationForm::TakeAnswer(const std::string& message) {
-  auto decoded = DecodeAnswer<RegisterResponse>(message, "register response");
+  auto decoded = DecodeAccepted<RegisterResponse>(message, "register response", &shell_);
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    shell_.ShowInternetPop(decoded->message);
-    return;
-  }
   if (decoded->data.empty()) {
     Debug::LogError("register response holds no user");
     return;

@@ -15,17 +15,13 @@
 #include "app/backend/ResponseRecords.h"
 #include "platform/engine/Task.h"
 #include "platform/engine/Weak.h"
+#include "platform/map/LatLon.h"
 #include "platform/nav/Popup.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
 
 namespace app {
-
-struct LatLong {
-  double latitude = 0;
-  double longitude = 0;
-};
 
 class UIManager : public Singleton<UIManager> {
  public:
@@ -39,7 +35,7 @@ class UIManager : public Singleton<UIManager> {
   LoginResponse _LoginResponse;
   std::string ReloadLoginID;  // memory only: the silent re-login of the profile uses them
   std::string ReloadPassword;
-  LatLong _latlong;
+  platform::map::LatLon _latlong;
 
   // Form controls, set in the scene.
   platform::Weak<platform::ui::InputField> _LoginID, _password, _ForgetPassInput;

@@ -84,13 +84,8 @@ void Userdata::SetLoginResponse() {
 }
 
 void Userdata::CheckInResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CheckInListResponse>(message, "check-in list response");
-  if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-  } else if (decoded->status_code == "1") {
-    SetText(_totalcheckin, std::to_string(decoded->map_data.size()));
-  }
+  auto decoded = DecodeAccepted<CheckInListResponse>(message, "check-in list response");
+  if (decoded && decoded->status_code == "1") SetText(_totalcheckin, std::to_string(decoded->map_data.size()));
 }
 
 void Userdata::LoadImages(const std::string& ImageUrl) {

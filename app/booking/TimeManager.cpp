@@ -177,13 +177,9 @@ void TimeManager::OnNextClick() {
 }
 
 void TimeManager::CheckAvailableResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CheckAvailabilityResponse>(message, "availability response");
+  auto decoded = DecodeAccepted<CheckAvailabilityResponse>(message, "availability response");
   if (!decoded) return;
   _checkresponse = *decoded;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   OnTimeSelected();
   if (auto* panel = OrderConfirm.Get()) panel->SetActive(true);
 }
@@ -209,12 +205,8 @@ void TimeManager::OnTimeSet() {
 }
 
 void TimeManager::AddGoogleResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<GooglePlaceAddResponse>(message, "place registration response");
+  auto decoded = DecodeAccepted<GooglePlaceAddResponse>(message, "place registration response");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   if (decoded->status_code != "1") return;
   // The backend's id serves this order only; PlaceID keeps the geocoder's feature id.
   APIManager::Instance().OnOrderPlace(UserID, decoded->data.place_id, _Date, StartTimeText(), EndTimeText(),
@@ -229,13 +221,9 @@ void TimeManager::OrderPlaceResponse(const std::string& message) {
 }
 
 void TimeManager::OrderAnswer(const std::string& message) {
-  auto decoded = DecodeAnswer<app::OrderPlaceResponse>(message, "order response");
+  auto decoded = DecodeAccepted<app::OrderPlaceResponse>(message, "order response");
   if (!decoded) return;
   // A refused order keeps the order open, so the user can confirm again.
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   platform::nav::Navigation::Send(names::event::kTimeSet);
   UIManager::Instance().ShowInternetPop(decoded->message);
   Inorder = false;

@@ -102,13 +102,9 @@ void CreatCalender::DestroyAllchild() {
 }
 
 void CreatCalender::CalenderResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CalenderApiResponse>(message, "calendar response");
+  auto decoded = DecodeAccepted<CalenderApiResponse>(message, "calendar response");
   if (!decoded) return;
   Debug::Log("Data: " + message);
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   Debug::Log("message" + decoded->message);
   if (!decoded->checkin_data.empty()) SeprateString(std::move(*decoded));
   ShowEmptyState(_dates.empty());

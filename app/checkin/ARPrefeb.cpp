@@ -34,12 +34,8 @@ void ARPrefeb::OnCheckIn() {
 }
 
 void ARPrefeb::OnCheckInResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<OrderPlaceResponse>(message, "collectible check-in response");
+  auto decoded = DecodeAccepted<OrderPlaceResponse>(message, "collectible check-in response");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   ItemCollected();
 }
 

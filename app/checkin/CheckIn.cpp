@@ -49,12 +49,8 @@ void CheckIn::CheckInResponse(const std::string& message) {
   // The client has logged the body already; this line marks where the list takes it.
   Debug::Log("Check in response, " + std::to_string(message.size()) + " bytes");
   // An unreadable answer ends paging like a refused one: asking again would get the same.
-  auto decoded = DecodeAnswer<CheckInListResponse>(message, "check-in history");
+  auto decoded = DecodeAccepted<CheckInListResponse>(message, "check-in history");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   Debug::Log("message" + decoded->message);
   SetLabel(_Places, std::to_string(decoded->used_category));
   SetLabel(_usedCategory, std::to_string(decoded->used_category));
@@ -121,12 +117,8 @@ void CheckIn::TotalSizeofScrollView() {
 }
 
 void CheckIn::CheckInPinResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CheckInListResponse>(message, "check-in pins");
+  auto decoded = DecodeAccepted<CheckInListResponse>(message, "check-in pins");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   if (decoded->status_code != "1") return;
   SpawnOnMap* spawner = _SpawnOnMapPin.Get();
   if (spawner) spawner->OnNextSearch();

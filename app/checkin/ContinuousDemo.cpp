@@ -107,8 +107,8 @@ void ContinuousDemo::OnRead(const std::string& type, const std::string& text) {
     if (header->text.size() > kHeaderLimit) header->text.clear();
     header->text += "Found: " + type + " / " + text + "\n";
   }
-  SendCheckIn(CheckInPlace::ByQRCode(CleanCode(text)), UIManager::Instance().UserHistoryData._data.id,
-              {_latlong.latitude, _latlong.longitude}, gameObject().engine().clock().LocalNow(), TimeLine::Silent,
+  SendCheckIn(CheckInPlace::ByQRCode(CleanCode(text)), UIManager::Instance().UserHistoryData._data.id, _latlong,
+              gameObject().engine().clock().LocalNow(), TimeLine::Silent,
               BindText(this, &ContinuousDemo::OnCheckInResponse));
   RestartTime += Now() + kPauseAfterRead;
   auto& feedback = platform::device::Device::Current().feedback;

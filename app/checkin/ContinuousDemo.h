@@ -24,8 +24,8 @@ class ContinuousDemo : public platform::Component {
   std::string Audio = "read";                     // the clip played for each read
   // Why there is no picture (no camera, an unopenable device); empty while the camera works.
   platform::Weak<platform::ui::Text> CameraMessage;
-  double RestartTime = 0;  // real seconds since start-up at which to scan again; 0: none due
-  LatLong _latlong;        // the position sent with the last QR check-in
+  double RestartTime = 0;          // real seconds since start-up at which to scan again; 0: none due
+  platform::map::LatLon _latlong;  // the position sent with the last QR check-in
 
   void StartScanner();
   void OnCheckInResponse(const std::string& message);

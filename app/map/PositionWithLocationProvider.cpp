@@ -58,7 +58,7 @@ void PositionWithLocationProvider::OnDestroy() {
 void PositionWithLocationProvider::LocationProvider_OnLocationUpdated(const platform::map::Location& location) {
   _currentlocation = location;
   PlayerLocation = platform::map::FormatLatLon(location.LatitudeLongitude, 5);
-  UIManager::Instance()._latlong = {location.LatitudeLongitude.latitude, location.LatitudeLongitude.longitude};
+  UIManager::Instance()._latlong = location.LatitudeLongitude;
   if (_isInitialized && location.IsLocationUpdated) {
     if (platform::map::MapComponent* map = _map.Get()) {
       _targetPosition = map->GeoToWorldPosition(location.LatitudeLongitude, true);

@@ -25,13 +25,21 @@ platform::Result<void> CategoryPrefeb::SetCateforyPrefeb(const std::string& Dark
   if (!n) return platform::Failure(n.error());
   if (*n <= 0) {
     platform::Debug::Log("Light URL :" + LightURl);
-    StartCoroutine(LoadPicture(ShowOnArrival(LightURl, _LightImage, _DarkImage)), "LoadLight");
+    SetLightImage(LightURl);
   } else {
-    StartCoroutine(LoadPicture(ShowOnArrival(DarkURL, _DarkImage, _LightImage)), "LoadDark");
+    SetDarkImage(DarkURL);
   }
   if (auto* t = Header.Get()) t->text = _Header;
   if (auto* t = Count.Get()) t->text = _Count + " check-ins";
   return {};
+}
+
+void CategoryPrefeb::SetLightImage(const std::string& LightImage) {
+  StartCoroutine(LoadPicture(ShowOnArrival(LightImage, _LightImage, _DarkImage)), "LoadLight");
+}
+
+void CategoryPrefeb::SetDarkImage(const std::string& DarkImage) {
+  StartCoroutine(LoadPicture(ShowOnArrival(DarkImage, _DarkImage, _LightImage)), "LoadDark");
 }
 
 }  // namespace app

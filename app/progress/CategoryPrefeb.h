@@ -18,6 +18,9 @@ class CategoryPrefeb : public platform::Component {
   // Fails, leaving the card as the template made it, when `_Count` is not a whole number.
   platform::Result<void> SetCateforyPrefeb(const std::string& DarkURL, const std::string& LightURl,
                                            const std::string& _Count, const std::string& _Header);
+  // Load a picture into its image; once it is there, the other image is switched off.
+  void SetLightImage(const std::string& LightImage);
+  void SetDarkImage(const std::string& DarkImage);
 };
 
 }  // namespace app

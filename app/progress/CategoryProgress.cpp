@@ -18,12 +18,8 @@ void CategoryProgress::CheckCategory() {
 }
 
 void CategoryProgress::CatProgressResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CategoryProgressResponse>(message, "category progress response");
+  auto decoded = DecodeAccepted<CategoryProgressResponse>(message, "category progress response");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   UsedValue = static_cast<float>(decoded->used_category);
   TotalValue = static_cast<float>(decoded->total_category);
   ShowProgress(_UsedValue, _TotalValue, progressimage, UsedValue, TotalValue);

@@ -27,11 +27,19 @@ platform::Result<void> CollectiblePrefeb::SetCollectiblePrefeb(const std::string
   ShowObjectOf(_DarkImage, gathered);
   if (auto* t = State.Get()) t->text = gathered ? "Collected" : "Not collected yet";
   if (gathered) {
-    StartCoroutine(LoadPicture(SpriteOnArrival(DarkURL, _DarkImage)), "LoadDark");
+    SetDarkImage(DarkURL);
   } else {
-    StartCoroutine(LoadPicture(SpriteOnArrival(LightURl, _LightImage)), "LoadLight");
+    SetLightImage(LightURl);
   }
   return {};
+}
+
+void CollectiblePrefeb::SetLightImage(const std::string& LightImage) {
+  StartCoroutine(LoadPicture(SpriteOnArrival(LightImage, _LightImage)), "LoadLight");
+}
+
+void CollectiblePrefeb::SetDarkImage(const std::string& DarkImage) {
+  StartCoroutine(LoadPicture(SpriteOnArrival(DarkImage, _DarkImage)), "LoadDark");
 }
 
 }  // namespace app

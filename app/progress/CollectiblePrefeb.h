@@ -20,6 +20,9 @@ class CollectiblePrefeb : public platform::Component {
   // Fails, leaving the card as the template made it, when `Count` is not a whole number.
   platform::Result<void> SetCollectiblePrefeb(const std::string& DarkURL, const std::string& LightURl,
                                               const std::string& Count);
+  // Load a picture into its image; which image object shows is the card's choice above.
+  void SetLightImage(const std::string& LightImage);
+  void SetDarkImage(const std::string& DarkImage);
 };
 
 }  // namespace app

@@ -18,12 +18,8 @@ void CollectiblesProgress::CheckCollectible() {
 }
 
 void CollectiblesProgress::CollProResponse(const std::string& message) {
-  auto decoded = DecodeAnswer<CollProgress>(message, "collectible progress response");
+  auto decoded = DecodeAccepted<CollProgress>(message, "collectible progress response");
   if (!decoded) return;
-  if (decoded->status_code == "0") {
-    UIManager::Instance().ShowInternetPop(decoded->message);
-    return;
-  }
   UsedValue = static_cast<float>(decoded->used_collectable);
   TotalValue = static_cast<float>(decoded->total_collectable);
   ShowProgress(_UsedValue, _TotalValue, progressimage, UsedValue, TotalValue);

@@ -6,6 +6,7 @@
 #include "app/backend/ConnectivityProbe.h"
 #include "app/backend/PictureLoader.h"
 #include "app/booking/TimeManager.h"
+#include "app/checkin/CheckInCall.h"
 #include "app/search/CatagoriesManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/map/LatLonText.h"
@@ -20,16 +21,6 @@ platform::Routine Probe(FlagCallback action) {
   ConnectivityProbe probe;
   co_await platform::WaitUntil([&probe] { return probe.IsDone(); });
   if (action) action(probe.Reachable());
-}
-
-// The default decimal text of a number: as short as reads back the same, "30.0444".
-std::string DecimalText(double value) {
-  std::string text = std::to_string(value);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
-  }
-  return text;
 }
 }  // namespace
 
@@ -55,8 +46,8 @@ void CategoryResult::OnCategoryClick() {
   TimeManager& booking = TimeManager::Instance();
   const std::string name = HEader ? HEader->text : std::string();
   booking.GooglePlaceName = name;
-  booking.Latitude = DecimalText(latLong.latitude);
-  booking.Longitude = DecimalText(latLong.longitude);
+  booking.Latitude = CheckInNumberText(latLong.latitude);
+  booking.Longitude = CheckInNumberText(latLong.longitude);
   booking._placeType = _placeType;
   booking.PlaceID = PlaceID;
 

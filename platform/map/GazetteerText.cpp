@@ -6,58 +6,20 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/engine/Utf8.h"
+
 namespace platform::map {
 namespace {
 
-// One code point from `text` at `i`, moving `i` past it; a broken sequence yields its first
-// byte, so that nothing is lost or read past the end.
+// One code point from `text` at `i`, moving `i` past it; a broken sequence reads as U+FFFD
+// and takes its first byte, so that nothing is read past the end.
 char32_t Next(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  int extra = 0;
-  char32_t cp = b0;
-  if (b0 >= 0xF0 && b0 < 0xF8) {
-    extra = 3;
-    cp = b0 & 0x07U;
-  } else if (b0 >= 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0FU;
-  } else if (b0 >= 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1FU;
-  }
-  if (b0 >= 0xF8 || (b0 >= 0x80 && b0 < 0xC0) || i + extra >= text.size() + (extra == 0 ? 1 : 0)) {
-    ++i;
-    return b0;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0U) != 0x80U) {
-      ++i;
-      return b0;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3FU);
-  }
-  i += 1 + extra;
-  return cp;
+  const Utf8Char c = NextUtf8(text, i);
+  i += c.length;
+  return c.code;
 }
 
-void Append(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
+void Append(std::string& out, char32_t cp) { AppendUtf8(out, cp); }
 
 std::u32string CodePoints(std::string_view text) {
   std::u32string out;

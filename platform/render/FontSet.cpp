@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/engine/Debug.h"
+#include "platform/engine/Utf8.h"
 
 namespace platform::render {
 
@@ -54,36 +55,10 @@ bool Borrows(hb_script_t script) {
 
 void FontSet::Decode(std::string_view text, std::vector<Char>& out) {
   out.clear();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    std::uint32_t code = lead;
-    if (lead >= 0xF0 && lead < 0xF8) {
-      extra = 3;
-      code = lead & 0x07u;
-    } else if (lead >= 0xE0) {
-      extra = 2;
-      code = lead & 0x0Fu;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      extra = 1;
-      code = lead & 0x1Fu;
-    } else if (lead >= 0x80) {
-      extra = -1;
-    }
-    bool valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    if (!valid) {
-      out.push_back({0xFFFD, i});
-      ++i;
-      continue;
-    }
-    out.push_back({code, i});
-    i += static_cast<std::size_t>(extra) + 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char c = NextUtf8(text, i);
+    out.push_back({c.code, i});
+    i += c.length;
   }
 }
 

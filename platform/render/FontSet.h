@@ -40,7 +40,8 @@ class FontSet {
     std::uint32_t code = 0;
     std::size_t at = 0;
   };
-  // Decodes UTF-8 into `out`; a byte that starts no valid sequence stands for U+FFFD on its own.
+  // Decodes UTF-8 (strictly, platform/engine/Utf8.h) into `out`; a byte that starts no valid
+  // sequence stands for U+FFFD on its own.
   static void Decode(std::string_view text, std::vector<Char>& out);
   // Whether the first letter of `text` with a direction of its own is written right to left.
   static bool StartsRightToLeft(std::string_view text);

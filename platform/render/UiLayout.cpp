@@ -367,7 +367,12 @@ int UiLayout::FrontPopupPage() const {
 }
 
 bool UiLayout::IsInteractiveAt(int x, int y) const {
-  if (!popups_.empty()) return true;
+  // A popup takes the pointer, all but a busy sign: it holds no control, and what it waits
+  // for must not keep the scene behind from its taps (a collectible tapped again while its
+  // first check-in is on its way checks in again).
+  for (const PopupPanel& panel : popups_)
+    if (!panel.spinner) return true;
+  if (!popups_.empty()) return false;
   // A placed picture is a sheet or card laid over what is behind it: the pointer is on it.
   // A list's viewport takes the pointer between its rows too, so a drag there scrolls it.
   if (ScrollViewAt(x, y)) return true;

@@ -370,7 +370,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     SCOPED_TRACE("the wheel zooms in closer, and the dot stays where its position lies on the tiles");
     auto* map = Find("World/Map")->GetComponent<platform::map::MapComponent>();
     auto* view = Find("Canvas")->GetComponent<platform::render::SceneView>();
-    GameObject* camera = Find("World/Main Camera");
+    GameObject* camera = Find(app::names::object::kMainCameraPath);
     ASSERT_TRUE(map && view && camera);
     const float heightBefore = camera->transform().position().y;
     // Around a point beside the dot, which then stays in view.

@@ -71,7 +71,7 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   // The month's answer is laid out once its message is logged ("3 visits planned").
   auto laidOut = [&] { return log.Contains(" planned") && platform::BackgroundWork::InFlight() == 0; };
   log.Clear();
-  Press("Canvas/Screens/Map/BottomDrawer/CalendarButton");
+  Press(std::string(app::names::object::kMapDrawerPath) + "/CalendarButton");
   EXPECT_TRUE(ShownActive("Canvas/Screens/Calendar"));
   EXPECT_FALSE(ShownActive("Canvas/Screens/Map"));
   ASSERT_TRUE(RunUntil(laidOut));

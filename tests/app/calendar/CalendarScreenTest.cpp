@@ -117,7 +117,7 @@ class CalendarScreen : public ::testing::Test {
   // Opens the calendar from the map screen's drawer and waits for the month to be laid out.
   void Open() {
     const std::size_t before = CalendarRequests().size();
-    Press("Canvas/Screens/Map/BottomDrawer/CalendarButton");
+    Press(std::string(app::names::object::kMapDrawerPath) + "/CalendarButton");
     ASSERT_TRUE(Settle(before + 1));
   }
   void Press(const std::string& path) {

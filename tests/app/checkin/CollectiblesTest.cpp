@@ -25,6 +25,7 @@
 #include "platform/engine/Input.h"
 #include "platform/nav/Navigation.h"
 #include "platform/nav/Popup.h"
+#include "platform/render/Renderer.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
 #include "tests/platform/storage/TempFolder.h"
@@ -115,7 +116,10 @@ class Collectibles : public ::testing::Test {
     platform::nav::Navigation::Send(app::names::event::kLocationAR);
   }
   void Frames(int n) {
-    for (int i = 0; i < n; ++i) engine->Tick(kFrame);
+    for (int i = 0; i < n; ++i) {
+      engine->Tick(kFrame);
+      if (renderer) renderer->Render(*engine);  // lays out what is shown, for the pointer test
+    }
   }
   // Frames until `seconds` of app time have passed since the view opened.
   void RunUntilOpenFor(double seconds) {
@@ -185,6 +189,7 @@ class Collectibles : public ::testing::Test {
   app::BackendSettings saved;
   platform::Debug::Capture log;
   std::unique_ptr<platform::Engine> engine;
+  std::unique_ptr<platform::render::Renderer> renderer;
   double opened = 0;
 };
 
@@ -367,6 +372,37 @@ TEST_F(Collectibles, AnAcceptedCheckInCollectsTwoSecondsLaterAndEachTapSends) {
   // Gone from view, a tap where it stood meets nothing.
   TapMiddle();
   Frames(5);
+  EXPECT_EQ(Requests(kCheckinPath).size(), 2u);
+}
+
+// Drawn as the app draws it, the busy sign shown while the first check-in is on its way does
+// not keep the second tap from the collectible.
+TEST_F(Collectibles, ASecondTapWhileTheFirstCheckInIsAwaitedSendsASecondOne) {
+  Open();
+  renderer =
+      std::make_unique<platform::render::Renderer>(platform::Input::screenWidth(), platform::Input::screenHeight());
+  app::ARPrefeb* coin = OneCollectible();
+  ASSERT_NE(coin, nullptr);
+  StandBefore(coin->gameObject(), 10);
+  platform::nav::Popup& loading = *platform::nav::Popup::Find(app::names::popup::kLoading);
+
+  // A popup with something to read takes the tap.
+  Internet().Show();
+  Frames(1);
+  TapMiddle();
+  Frames(3);
+  EXPECT_TRUE(Requests(kCheckinPath).empty());
+  EXPECT_FALSE(loading.IsShown());
+  Internet().Hide();
+  Frames(1);
+
+  std::unique_lock hold(mutex);  // the check-in answers wait until both taps are in
+  TapMiddle();
+  ASSERT_TRUE(Until([&] { return loading.IsShown(); }));
+  Frames(1);  // drawn, as the app draws every frame
+  TapMiddle();
+  hold.unlock();
+  EXPECT_TRUE(Served(kCheckinPath, 2));
   EXPECT_EQ(Requests(kCheckinPath).size(), 2u);
 }
 

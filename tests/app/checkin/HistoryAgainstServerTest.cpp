@@ -109,8 +109,9 @@ TEST_F(HistoryAgainstServer, CheckInsOfTwoDaysPageInByDay) {
   const auto newest = CheckInAt("Citadel of Saladin", 15, 12);
 
   log.Clear();
-  ASSERT_TRUE(
-      engine->Find("Canvas/Screens/Map/BottomDrawer/HistoryButton")->GetComponent<platform::ui::Button>()->Press());
+  ASSERT_TRUE(engine->Find(std::string(app::names::object::kMapDrawerPath) + "/HistoryButton")
+                  ->GetComponent<platform::ui::Button>()
+                  ->Press());
   ASSERT_TRUE(PageShown());
   // Newest first: the first five are the second day's three and the first day's latest two.
   ASSERT_EQ(History()._dates, (std::vector<std::string>{"2030-06-15", "2030-06-14"}));

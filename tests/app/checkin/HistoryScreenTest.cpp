@@ -155,7 +155,7 @@ class HistoryScreen : public ::testing::Test {
   // Opens the history from the map screen's drawer and waits for the first page.
   void Open() {
     const std::size_t before = Requests().size();
-    Press("Canvas/Screens/Map/BottomDrawer/HistoryButton");
+    Press(std::string(app::names::object::kMapDrawerPath) + "/HistoryButton");
     ASSERT_TRUE(Settle(before + 1));
   }
   platform::ui::ScrollRect& List() {

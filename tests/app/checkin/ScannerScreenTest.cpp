@@ -59,7 +59,7 @@ class ScannerScreen : public ::testing::Test {
   }
 
   // The app logged in as user 7 at `position`, its camera showing `camera`, on the map.
-  void Start(const std::string& camera, app::LatLong position = {30.04784, 31.23369}) {
+  void Start(const std::string& camera, platform::map::LatLon position = {30.04784, 31.23369}) {
     platform::device::Device::Current().camera.SetSetting(camera);
     engine = std::make_unique<platform::Engine>();
     scene::RegisterScenes(*engine);

@@ -273,7 +273,7 @@ TEST_F(MapScreen, TheMapsButtonsZoomAndBringTheUserBack) {
   const platform::map::LatLon user{30.04784, 31.23369};
   ShowMapAt(std::make_pair(user.latitude, user.longitude));
   Frames(5);
-  auto* camera = engine->Find("World/Main Camera")->GetComponent<platform::Camera>();
+  auto* camera = engine->Find(app::names::object::kMainCameraPath)->GetComponent<platform::Camera>();
   auto* map = engine->Find("World/Map")->GetComponent<platform::map::MapComponent>();
   const auto seen = [&] {
     return platform::map::ViewThroughCamera(

@@ -51,7 +51,7 @@ class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
   // Opens a screen from the map's drawer and waits for its answer to be laid out.
   void Open(const char* button, const char* prefix) {
     log.Clear();
-    ASSERT_TRUE(engine->Find(std::string("Canvas/Screens/Map/BottomDrawer/") + button)
+    ASSERT_TRUE(engine->Find(std::string(app::names::object::kMapDrawerPath) + "/" + button)
                     ->GetComponent<platform::ui::Button>()
                     ->Press());
     ASSERT_TRUE(RunUntil([&] {

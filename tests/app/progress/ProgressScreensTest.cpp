@@ -13,6 +13,8 @@
 #include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
+#include "app/progress/CategoryPrefeb.h"
+#include "app/progress/CollectiblePrefeb.h"
 #include "platform/device/Device.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/Engine.h"
@@ -118,7 +120,7 @@ class ProgressScreens : public ::testing::Test {
   // backend client logs it with `prefix` just before the callback runs).
   void Open(const char* button, const char* prefix) {
     const auto before = log.Lines().size();
-    ASSERT_TRUE(engine->Find(std::string("Canvas/Screens/Map/BottomDrawer/") + button)
+    ASSERT_TRUE(engine->Find(std::string(app::names::object::kMapDrawerPath) + "/" + button)
                     ->GetComponent<platform::ui::Button>()
                     ->Press());
     ASSERT_TRUE(RunUntil([&] {
@@ -311,6 +313,35 @@ TEST_F(ProgressScreens, ACollectibleCardChoosesItsPictureBeforeItArrives) {
   EXPECT_FALSE(shown(cards[0], "DarkImage"));
 }
 
+// The cards' picture setters on their own: a category card's arriving picture switches the
+// other off; a collectible card's only fills its image and leaves which one shows alone.
+TEST_F(ProgressScreens, ThePictureSettersFillTheirImage) {
+  Show(kCategories, 1, 1, {{"Visited", "4"}});
+  auto categories = Cards(kCategoryScreen);
+  ASSERT_EQ(categories.size(), 1u);
+  auto& dark = In<platform::ui::Image>(categories[0], "DarkImage");
+  auto& light = In<platform::ui::Image>(categories[0], "LightImage");
+  ASSERT_TRUE(RunUntil([&] { return dark.sprite != nullptr; }));
+  EXPECT_FALSE(light.enabled());
+  light.SetEnabled(true);
+  categories[0]->GetComponent<app::CategoryPrefeb>()->SetLightImage(PictureUrl("light.png"));
+  ASSERT_TRUE(RunUntil([&] { return light.sprite != nullptr; }));
+  EXPECT_EQ(light.sprite->texture->width, kLightWidth);
+  EXPECT_FALSE(dark.enabled()) << "the dark picture goes once the light one is there";
+  Back(kCategoryScreen);
+
+  Show(kCollectibles, 0, 1, {{"Not gathered", "0"}});
+  auto collectibles = Cards(kCollectibleScreen);
+  ASSERT_EQ(collectibles.size(), 1u);
+  auto& hiddenDark = In<platform::ui::Image>(collectibles[0], "DarkImage");
+  collectibles[0]->GetComponent<app::CollectiblePrefeb>()->SetDarkImage(PictureUrl("dark.png"));
+  ASSERT_TRUE(RunUntil([&] { return hiddenDark.sprite != nullptr; }));
+  EXPECT_EQ(hiddenDark.sprite->texture->width, kDarkWidth);
+  EXPECT_FALSE(hiddenDark.gameObject().activeSelf()) << "still the light picture's card";
+  EXPECT_TRUE(collectibles[0]->transform().Find("LightImage")->gameObject().activeSelf());
+  Back(kCollectibleScreen);
+}
+
 TEST_F(ProgressScreens, ARefusalShowsItsMessageAndKeepsTheFigures) {
   for (const Kind& kind : {kCategories, kCollectibles}) {
     SCOPED_TRACE(kind.label);
@@ -327,6 +358,13 @@ TEST_F(ProgressScreens, ARefusalShowsItsMessageAndKeepsTheFigures) {
     EXPECT_EQ(Label(kind.screen, "TotalValue"), "12");
     EXPECT_FLOAT_EQ(Fill(kind.screen), 0.25f);
     Internet().Hide();
+    Back(kind.screen);
+
+    // A body that is no answer at all is only logged: no message, the figures kept.
+    answer = "<html>Bad gateway</html>";
+    (this->*kind.open)();
+    EXPECT_FALSE(Internet().IsShown());
+    EXPECT_EQ(Label(kind.screen, "UsedValue"), "3");
     Back(kind.screen);
   }
 }

@@ -195,6 +195,30 @@ TEST_F(Search, SelectingACardHandsThePlaceToBookingWithOneMarker) {
   }
 }
 
+// The booking registers a map place with the position as the backend reads numbers: up to 15
+// significant digits with the trailing zeros dropped, never cut to six decimals.
+TEST_F(Search, TheSelectedPlacesPositionGoesToBookingAsNumberText) {
+  const int answered = Lines("Getting response");
+  Type(kField, "Cairo");
+  ASSERT_TRUE(GeocoderAnswered(answered));
+  ASSERT_FALSE(Cards().empty());
+  struct Case {
+    platform::map::LatLon position;
+    const char* latitude;
+    const char* longitude;
+  };
+  for (const Case c :
+       {Case{{22.29305509999999, 70}, "22.2930551", "70"}, Case{{30.123456789, -31.5}, "30.123456789", "-31.5"},
+        Case{{-0.000012345, 179.99999999}, "-1.2345E-05", "179.99999999"}}) {
+    app::CategoryResult* card = Cards().back();
+    card->latLong = c.position;
+    card->OnCategoryClick();
+    EXPECT_EQ(Manager().Latitude, c.latitude);
+    EXPECT_EQ(Manager().Longitude, c.longitude);
+    Frame();
+  }
+}
+
 // The centre-on-me control of the map screen redraws the search's map on the user's marker.
 TEST_F(Search, CentreOnMeCentresTheSearchMapOnTheUserAtZoom16) {
   auto* marker = engine->FindObjectOfType<app::PositionWithLocationProvider>();
