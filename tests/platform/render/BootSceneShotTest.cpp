@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/SceneNames.h"
+#include "app/account/UIManager.h"
 #include "app/backend/BackendSettings.h"
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
@@ -190,7 +191,12 @@ TEST_F(BootSceneShot, OnTheHistoryMapTheUserIsInEgypt) {
   ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
   ShowLoginForm();
   platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
-  for (int frame = 0; frame < 90; ++frame) engine->Tick(1.0 / 30);  // the dot glides onto the fix
+  // The fix comes from the location service's own work, which a loaded machine delays: the
+  // frames go on until the shell has it, then the dot glides onto it.
+  ASSERT_TRUE(testsupport::RunFramesUntil(
+      *engine, [] { return app::UIManager::Instance()._latlong.latitude != 0; }, 60, 1.0 / 30))
+      << "the position never arrived";
+  for (int frame = 0; frame < 90; ++frame) engine->Tick(1.0 / 30);
   platform::nav::Navigation::Send(app::names::event::kOpenHistory);
   for (int frame = 0; frame < 5; ++frame) engine->Tick(1.0 / 30);
   for (const auto& name : {app::names::popup::kInternet, app::names::popup::kLoading})
