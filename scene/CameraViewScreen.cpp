@@ -28,7 +28,7 @@ constexpr double kViewZoom = 16;
 constexpr float kEyeHeight = 0.3f;
 // A collectible stands about two metres tall, so that one a few steps away fits the view.
 constexpr float kCollectibleScale = 0.4f;
-constexpr float kTapRadius = 0.6f;  // world units around a collectible that a tap meets: a little more than it
+constexpr float kTapRadius = 0.6f;   // world units around a collectible that a tap meets: a little more than it
 constexpr float kGlowRadius = 0.6f;  // a soft light just around the collectible
 
 // A collectible: its picture, collect animation (off until collected), the shape a tap

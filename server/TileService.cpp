@@ -81,7 +81,8 @@ std::uint64_t TileService::Id(const TileKey& key) {
 
 std::string TileService::RelativePath(const TileKey& key, std::uint64_t places) const {
   // In a folder for the files and the look the tile was drawn with (set when they are loaded).
-  std::string path = mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
+  std::string path =
+      mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
   if (places != 0) path += "-" + std::to_string(places);
   return path + ".png";
 }
