@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 #include "server/Crypto.h"
+#include "server/RegularFile.h"
 
 namespace server {
 
@@ -127,22 +130,7 @@ bool MediaStore::Exists(const std::string& name) const {
 std::optional<std::string> MediaStore::Read(const std::string& name) const {
   if (!IsStoredName(name)) return std::nullopt;
   const fs::path path = fs::path(folder_) / name;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  std::optional<std::string> bytes;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string content(static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    while (got < content.size()) {
-      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got == content.size()) bytes = std::move(content);
-  }
-  ::close(fd);
-  return bytes;
+  return ReadRegularFile(path.string(), std::numeric_limits<std::uint64_t>::max());
 }
 
 void MediaStore::Remove(const std::string& name) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "server/RegularFile.h"
+
 namespace server {
 namespace fs = std::filesystem;
 
@@ -17,26 +19,6 @@ namespace {
 
 // A tile is a few kilobytes; anything much larger in the folder is not one of ours.
 constexpr std::uint64_t kMostTileBytes = std::uint64_t{4} * 1024 * 1024;
-
-std::optional<std::string> ReadRegular(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> bytes;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= kMostTileBytes) {
-    std::string content(static_cast<size_t>(info.st_size), '\0');
-    size_t got = 0;
-    while (got < content.size()) {
-      const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    if (got == content.size()) bytes = std::move(content);
-  }
-  ::close(fd);
-  return bytes;
-}
 
 // Written beside the target and renamed over it, so a reader never sees half a tile and two
 // servers writing one tile leave one whole file.
@@ -117,7 +99,10 @@ std::optional<std::string> TileDiskCache::Read(const std::string& relative) {
     if (it == files_.end()) return std::nullopt;
     uses_.splice(uses_.begin(), uses_, it->second.use);
   }
-  return ReadRegular((fs::path(folder_) / relative).string());
+  // An empty file is a write that never finished: no tile.
+  auto bytes = ReadRegularFile((fs::path(folder_) / relative).string(), kMostTileBytes);
+  if (bytes && bytes->empty()) return std::nullopt;
+  return bytes;
 }
 
 void TileDiskCache::Write(const std::string& relative, const std::string& bytes) {
