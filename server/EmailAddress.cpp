@@ -122,9 +122,17 @@ std::optional<std::string> EmailAddress::Normalize(std::string_view typed) {
   // fullwidth and mathematical letters the plain ones, "JÖRG" is "jörg". Folding may make
   // what was no address into one or the other way round ("＠" becomes "@"), so its result is
   // checked again.
+  //
+  // ICU makes the instance on first use behind its own once-flag, which the thread sanitizer
+  // cannot see into; fetching it inside a function-local static puts that first use behind
+  // the compiler's guard, which it can, and costs nothing after.
+  static const icu::Normalizer2* const fold = [] {
+    UErrorCode made = U_ZERO_ERROR;
+    const icu::Normalizer2* instance = icu::Normalizer2::getNFKCCasefoldInstance(made);
+    return U_FAILURE(made) ? nullptr : instance;
+  }();
+  if (fold == nullptr) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* fold = icu::Normalizer2::getNFKCCasefoldInstance(status);
-  if (U_FAILURE(status) || fold == nullptr) return std::nullopt;
   const icu::UnicodeString folded = fold->normalize(
       icu::UnicodeString::fromUTF8(icu::StringPiece(checked->data(), static_cast<int32_t>(checked->size()))), status);
   if (U_FAILURE(status)) return std::nullopt;
