@@ -200,9 +200,8 @@ AccountScreens BuildAccountScreens(Engine& e, Transform* screens, app::UIManager
   PlaceFromTop(terms, theme::kCanvasWidth - theme::kMargin - 160, termsTop, 160, theme::kTouch);
   OnClick(terms, &ui, [](app::UIManager& u) { u.ShowTermAndConditionPopup(); });
   // The picked photo as a round preview beside its button.
-  gallery._Image = MakeImage(e, r3, "Photo");
   const float photoTop = termsTop + theme::kTouch + theme::kGap;
-  PlaceFromTop(gallery._Image.Get(), theme::kMargin, photoTop, kPhoto, kPhoto);
+  gallery._Image = MakePhotoSlot(e, r3, "Photo", theme::kMargin, photoTop, kPhoto);
   Button* photo = MakeSecondaryButton(e, r3, "PhotoButton", "Add a photo");
   PlaceFromTop(photo, 2 * theme::kMargin + kPhoto, photoTop + (kPhoto - kField) / 2,
                theme::kCanvasWidth - 3 * theme::kMargin - kPhoto, kField);

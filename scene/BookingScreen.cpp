@@ -16,6 +16,7 @@ constexpr platform::Color kIdleColor = theme::ToColor(theme::kMuted);
 constexpr platform::Color kLowColor = theme::ToColor(theme::kQuiet);
 constexpr platform::Color kMediumColor = theme::ToColor(theme::kBusy);
 constexpr platform::Color kHighColor = theme::ToColor(theme::kVeryBusy);
+constexpr float kOneLine = 24;  // a box one line of label text high
 constexpr float kField = 56;
 
 // A stepper row: the hour and minute fields, the hour's + and - and the minute toggle, left
@@ -52,7 +53,9 @@ GameObject* TrafficRow(Engine& e, Transform* panel, const std::string& name, pla
   Place(label->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {32, 0}, {128, 0});
   level = MakeText(e, &row->transform(), "Level", "");
   level->fontSize = theme::kLabel;
-  Place(level->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {168, 0}, {100, 0});
+  // One line high on the row's middle, as the time is: a box as tall as the row holds two lines
+  // of the smaller size, and such a box's text starts at its top.
+  Place(level->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {168, 0}, {100, kOneLine});
   return row;
 }
 
@@ -71,7 +74,7 @@ void BuildTrafficPopup(Engine& e, Transform* popups) {
   Text* yours = MakeText(e, &chosen->transform(), "Chosen", "Your slot");
   yours->fontSize = theme::kLabel;
   yours->color = theme::ToColor(theme::kPrimaryText);
-  Place(yours->gameObject(), {1, 0}, {1, 1}, {1, 0.5f}, {0, 0}, {88, 0});
+  Place(yours->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {0, 0}, {88, kOneLine});
   TrafficRow(e, panel, "Row3", traffic->ThirdTime, traffic->Third, traffic->ThirdLevel);
   TrafficRow(e, panel, "Row4", traffic->FourTime, traffic->Forth, traffic->FourLevel);
   // Confirming orders the slot and closes the popup; the order-confirm panel stays behind it

@@ -261,9 +261,8 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   user->_totalcoins->gameObject().SetActive(false);
   user->_checkInTotalCategory = label("CheckInCategories", theme::kCaption, theme::kOnSurface);
   user->_checkInTotalCategory->gameObject().SetActive(false);
-  user->_profilephoto = MakeImage(e, p, "Photo");
-  PlaceFromTop(user->_profilephoto.Get(), theme::kMargin, 88, 120, 120);
-  user->_ProfileScreenImage = MakeImage(e, p, "ScreenPhoto");
+  user->_profilephoto = MakePhotoSlot(e, p, "Photo", theme::kMargin, 88, 120);
+  user->_ProfileScreenImage = MakeClearImage(e, p, "ScreenPhoto");
   PlaceFromTop(user->_ProfileScreenImage.Get(), theme::kMargin, 88, 120, 120);
   Button* back = MakeSecondaryButton(e, p, "BackButton", "Back");
   PlaceFromTop(back, theme::kMargin, theme::kEdgeClear, 96, theme::kTouch);
@@ -300,7 +299,7 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   user->_gender = MakeDropdown(e, ed, "Gender", GenderOptions());
   fieldLabel("RelationshipLabel", "Relationship");
   user->_relationship = MakeDropdown(e, ed, "Relationship", RelationshipOptions());
-  user->_EditProfileImage = MakeImage(e, ed, "Photo");
+  user->_EditProfileImage = MakeClearImage(e, ed, "Photo");
   MakeButton(e, ed, "PhotoButton", "Change photo")->onClick.AddListener([] {
     app::GalaryManager::Instance().PickImage(512);
   });

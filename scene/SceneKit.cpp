@@ -120,6 +120,27 @@ Image* MakeImage(Engine& e, Transform* parent, const std::string& name) {
   return MakeNode(e, parent, name)->AddComponent<Image>();
 }
 
+Image* MakeClearImage(Engine& e, Transform* parent, const std::string& name) {
+  Image* image = MakeImage(e, parent, name);
+  image->color = platform::Color{1, 1, 1, 0};
+  return image;
+}
+
+Image* MakePhotoSlot(Engine& e, Transform* parent, const std::string& name, float left, float top, float size) {
+  namespace theme = platform::render::theme;
+  Image* slot = MakeImage(e, parent, name + "Slot");
+  slot->color = theme::ToColor(theme::kSurfaceRaised);
+  PlaceFromTop(slot, left, top, size, size);
+  platform::ui::Text* none = MakeText(e, parent, name + "None", "No photo");
+  none->fontSize = theme::kCaption;
+  none->color = theme::ToColor(theme::kMuted);
+  // "No photo" is about 60 units wide at the caption size: centred by hand, as texts align left.
+  PlaceFromTop(none, left + (size - 60) / 2, top + (size - 20) / 2, size, 20);
+  Image* photo = MakeClearImage(e, parent, name);
+  PlaceFromTop(photo, left, top, size, size);
+  return photo;
+}
+
 platform::nav::Popup* MakeSpinnerPopup(Engine& e, Transform* parent, const std::string& name) {
   GameObject* o = MakeNode(e, parent, name);
   auto* popup = o->AddComponent<platform::nav::Popup>();

@@ -61,6 +61,12 @@ platform::ui::Toggle* MakeToggle(Engine& e, Transform* parent, const std::string
 platform::ui::Dropdown* MakeDropdown(Engine& e, Transform* parent, const std::string& name,
                                      const std::vector<std::string>& options);
 platform::ui::Image* MakeImage(Engine& e, Transform* parent, const std::string& name);
+// A picture that is drawn clear until a sprite is set in it (whoever sets one makes it white).
+platform::ui::Image* MakeClearImage(Engine& e, Transform* parent, const std::string& name);
+// A square photo slot placed at (left, top): a card saying "No photo" under a clear picture,
+// so a user without a photo sees an empty slot rather than a white square.
+platform::ui::Image* MakePhotoSlot(Engine& e, Transform* parent, const std::string& name, float left, float top,
+                                   float size);
 // A popup named `name`: a "Panel" child (hidden) with `labels` text labels ("Message",
 // "Message1", ...) and an "Ok" button that hides it.
 platform::nav::Popup* MakePopup(Engine& e, Transform* parent, const std::string& name, int labels = 1);

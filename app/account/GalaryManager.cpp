@@ -72,7 +72,10 @@ platform::Routine GalaryManager::LoadPicked(std::string path, int maxSize) {
     _sprite = platform::Sprite::Whole(std::make_shared<const platform::Texture>(*copy));
     spriteIsPick_ = true;
   }
-  if (auto* image = _Image.Get()) image->sprite = _sprite;
+  if (auto* image = _Image.Get()) {
+    image->sprite = _sprite;
+    image->color = platform::Color::White();  // the picture as it is
+  }
 }
 
 }  // namespace app

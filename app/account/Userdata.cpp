@@ -99,7 +99,10 @@ void Userdata::LoadImages(const std::string& ImageUrl) {
                      Userdata* u = self.Get();
                      if (!u) return;
                      for (const auto* target : {&u->_profilephoto, &u->_EditProfileImage, &u->_ProfileScreenImage})
-                       if (auto* image = target->Get()) image->sprite = sprite;
+                       if (auto* image = target->Get()) {
+                         image->sprite = sprite;
+                         image->color = platform::Color::White();  // the picture as it is
+                       }
                    },
                    false, false}),
       "LoadImages");

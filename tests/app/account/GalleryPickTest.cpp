@@ -163,6 +163,7 @@ TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
   EXPECT_EQ(Decoded(gallery._bytes).width, 40);
   ASSERT_TRUE(gallery._Image && gallery._Image->sprite);
   EXPECT_EQ(gallery._Image->sprite->texture->width, 40) << "the preview shows the photo picked";
+  EXPECT_EQ(gallery._Image->color, platform::Color::White()) << "drawn, no longer clear over the empty slot";
   EXPECT_FALSE(Chooser().IsShown());
   const auto kept = gallery._bytes;
 

@@ -141,6 +141,9 @@ TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
   const auto sprite = At<platform::ui::Image>(std::string(kProfile) + "Photo").sprite;
   EXPECT_EQ(At<platform::ui::Image>(std::string(kProfile) + "ScreenPhoto").sprite, sprite);
   EXPECT_EQ(At<platform::ui::Image>(std::string(kProfile) + "Edit/Photo").sprite, sprite);
+  // The images stand clear over the "No photo" card until then; with the picture they are drawn.
+  for (const char* image : {"Photo", "ScreenPhoto", "Edit/Photo"})
+    EXPECT_EQ(At<platform::ui::Image>(std::string(kProfile) + image).color, platform::Color::White()) << image;
   EXPECT_EQ(sprite->texture->width, 16);
   EXPECT_TRUE(log.Contains("url before")) << "logged before and after the backslashes go";
   EXPECT_TRUE(log.Contains("url after"));
