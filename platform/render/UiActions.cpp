@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ui/Dropdown.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Toggle.h"
 
 namespace platform::render {
@@ -157,11 +158,32 @@ std::vector<std::size_t> ReadingOrder(const std::vector<PixelRect>& boxes, int l
   return order;
 }
 
+namespace {
+
+// A control under an opaque card drawn after it (the forgot-password card over the login
+// form) can be neither seen nor clicked, so the keyboard passes it by as well.
+bool UnderACard(const UiLayout& layout, std::size_t row, std::size_t end) {
+  const PixelRect& box = layout.rows()[row].box;
+  const int x = box.x + box.width / 2;
+  const int y = box.y + box.height / 2;
+  for (std::size_t i = row + 1; i < end; ++i) {
+    const UiRow& over = layout.rows()[i];
+    if (over.kind != RowKind::Image || !over.placed) continue;
+    const auto* card = static_cast<const ui::Image*>(over.component.Get());
+    if (!card || !card->IsActiveAndEnabled() || card->sprite || card->color.a < 1) continue;
+    if (over.box.Contains(x, y) && over.clip.Contains(x, y)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<const UiRow*> FocusOrder(const UiLayout& layout) {
   std::vector<const UiRow*> candidates;
   const auto [first, end] = FrontRows(layout);
-  for (std::size_t i = first; i < end && i < layout.rows().size(); ++i)
-    if (TakesFocus(layout.rows()[i])) candidates.push_back(&layout.rows()[i]);
+  const std::size_t last = std::min(end, layout.rows().size());
+  for (std::size_t i = first; i < last; ++i)
+    if (TakesFocus(layout.rows()[i]) && !UnderACard(layout, i, last)) candidates.push_back(&layout.rows()[i]);
   // A list scrolled on shifts its rows off the viewport; they still read in their place.
   std::vector<PixelRect> boxes;
   boxes.reserve(candidates.size());

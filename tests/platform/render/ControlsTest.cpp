@@ -226,6 +226,30 @@ TEST_F(ControlsTest, TabReachesEveryControlInTheOrderTheyAreSeen) {
   EXPECT_EQ(seen, (std::vector<const platform::Component*>{name, day, month, terms, back, next}));
 }
 
+TEST_F(ControlsTest, TabPassesByControlsUnderACardButReachesThoseBesideIt) {
+  Transform* login = Screen("Login");
+  auto* email = scene::MakeInput(engine, login, "Email", "E-mail address");
+  scene::PlaceFromTop(email, 24, 100, 492, 48);
+  auto* below = scene::MakeButton(engine, login, "Register", "Create an account");
+  scene::PlaceFromTop(below, 24, 600, 492, 56);
+  GameObject* card = scene::MakeNode(engine, login, "ForgotPassword");
+  auto* cover = card->AddComponent<platform::ui::Image>();
+  scene::PlaceFromTop(*card, 0, 60, 540, 200);
+  auto* send = scene::MakeButton(engine, &card->transform(), "Send", "Send");
+  scene::PlaceFromTop(send, 24, 80, 492, 56);
+  const auto order = [&] {
+    Draw();
+    std::vector<const platform::Component*> seen;
+    for (const UiRow* row : FocusOrder(renderer.layout())) seen.push_back(row->component.Get());
+    return seen;
+  };
+  EXPECT_EQ(order(), (std::vector<const platform::Component*>{send, below})) << "the field under the card";
+  cover->color.a = 0.5f;  // a see-through wash hides nothing
+  EXPECT_EQ(order(), (std::vector<const platform::Component*>{email, send, below}));
+  card->SetActive(false);
+  EXPECT_EQ(order(), (std::vector<const platform::Component*>{email, below}));
+}
+
 TEST_F(ControlsTest, EscapeAndATapBesideAPopupCancelItUnlessItAsksForAChoice) {
   Transform* login = Screen("Login");
   GameObject* panel = scene::MakeNode(engine, login, "ForgotPassword");
