@@ -23,6 +23,7 @@ constexpr Rgba kRing{255, 255, 255, 255};
 constexpr Rgba kMarkerText{30, 30, 30, 255};
 constexpr Rgba kUserHalo{30, 110, 230, 60};
 constexpr Rgba kLabelPlate{255, 255, 255, 190};
+constexpr int kMinLabelRoom = 48;  // pixels: a pin at the right edge still shows a name's start
 constexpr int kPinRadius = 9;
 constexpr int kIconRadius = 14;
 constexpr int kUserRadius = 10;
@@ -75,19 +76,19 @@ Vec2 MapLayer::Project(const Drawn& drawn, const map::MapComponent& map, Vec3 wo
   return Project(drawn, map.WorldToGeoPosition(world));
 }
 
-void MapLayer::Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, FontSet& fonts,
+void MapLayer::Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, TextCache& texts,
                     TextureSurfaces& textures) {
   FillBox(target, {0, 0, target->w, target->h}, kGround);
   if (!map.IsInitialized()) return;
   const Drawn drawn = ViewOf(view, map, target->w, target->h);
   DrawTiles(target, drawn, map, textures);
   // Only this map's markers: the others stand on the ground of another map.
-  DrawMarkers(target, map.gameObject(), view, drawn, map, fonts, textures);
+  DrawMarkers(target, map.gameObject(), view, drawn, map, texts, textures);
   if (const auto* roots = PartsOf(view, map).markers) {
     for (const Weak<GameObject>& root : *roots) {
       GameObject* r = root.Get();
       if (r && r != &map.gameObject() && r->activeInHierarchy())
-        DrawMarkers(target, *r, view, drawn, map, fonts, textures);
+        DrawMarkers(target, *r, view, drawn, map, texts, textures);
     }
   }
   // The user's own position stays visible over any place marker, on every map: it is found
@@ -136,7 +137,7 @@ void MapLayer::DrawTiles(SDL_Surface* target, const Drawn& drawn, map::MapCompon
 }
 
 void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& view, const Drawn& drawn,
-                           const map::MapComponent& map, FontSet& fonts, TextureSurfaces& textures) {
+                           const map::MapComponent& map, TextCache& texts, TextureSurfaces& textures) {
   if (!o.IsAlive() || !o.activeSelf()) return;
   // An empty tag names no markers: untagged objects carry it.
   if (!view.placeMarkerTag.empty() && o.CompareTag(view.placeMarkerTag)) {
@@ -144,14 +145,14 @@ void MapLayer::DrawMarkers(SDL_Surface* target, GameObject& o, const SceneView& 
     if (std::isfinite(at.x) && std::isfinite(at.y) && at.x > -50 && at.y > -50 && at.x < target->w + 50 &&
         at.y < target->h + 50) {
       DrawPlace(target, o, static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
-                drawn.view.Zoom() >= kLabelZoom - 1e-9, fonts, textures);
+                drawn.view.Zoom() >= kLabelZoom - 1e-9, texts, textures);
     }
   }
   for (Transform* child : o.transform().children())
-    DrawMarkers(target, child->gameObject(), view, drawn, map, fonts, textures);
+    DrawMarkers(target, child->gameObject(), view, drawn, map, texts, textures);
 }
 
-void MapLayer::DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, FontSet& fonts,
+void MapLayer::DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, TextCache& texts,
                          TextureSurfaces& textures) {
   // The marker's own picture (a category's icon) when it has one, else a plain pin.
   const auto* sprite = marker.GetComponent<SpriteRenderer>();
@@ -182,10 +183,14 @@ void MapLayer::DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, 
     const PixelRect clip{0, 0, target->w, target->h};
     const int lineHeight = kMarkerFontPixels + 6;
     const int left = x + r + 6;
+    // One line, at most what is left to the map's right edge (and never more than half the
+    // map): a longer name ends in "…" rather than running off the edge.
+    const int room = std::max(kMinLabelRoom, std::min(target->w - 3 - left, target->w / 2));
+    TextLayout& name = texts.For(label, label->text, kMarkerFontPixels, room, 1);
+    const PixelRect box{left, y - lineHeight / 2, name.width(), lineHeight};
     // A light plate under the name keeps it readable over any tile.
-    const int width = fonts.Width(label->text, kMarkerFontPixels);
-    BlendBox(target, {left - 3, y - lineHeight / 2, width + 6, lineHeight}, kLabelPlate);
-    fonts.Draw(target, label->text, kMarkerFontPixels, kMarkerText, left, y - lineHeight / 2, lineHeight, clip);
+    BlendBox(target, {box.x - 3, box.y, box.width + 6, box.height}, kLabelPlate);
+    name.Draw(texts.fonts(), target, kMarkerText, box, TextLayout::Align::Start, clip);
     break;
   }
 }

@@ -10,8 +10,8 @@
 
 #include "platform/map/MapComponent.h"
 #include "platform/map/TileCover.h"
-#include "platform/render/FontSet.h"
 #include "platform/render/SceneView.h"
+#include "platform/render/TextLayout.h"
 #include "platform/render/TextureSurfaces.h"
 
 namespace platform::render {
@@ -32,7 +32,7 @@ class MapLayer {
   static Vec2 Project(const Drawn& drawn, map::LatLon position);
   static Vec2 Project(const Drawn& drawn, const map::MapComponent& map, Vec3 world);
 
-  void Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, FontSet& fonts,
+  void Draw(SDL_Surface* target, const SceneView& view, map::MapComponent& map, TextCache& texts,
             TextureSurfaces& textures);
 
   // From this zoom on, place markers carry their names; below it they would cover each other.
@@ -42,8 +42,8 @@ class MapLayer {
   void DrawTiles(SDL_Surface* target, const Drawn& drawn, map::MapComponent& map, TextureSurfaces& textures);
   // Draws the place markers under `object`.
   void DrawMarkers(SDL_Surface* target, GameObject& object, const SceneView& view, const Drawn& drawn,
-                   const map::MapComponent& map, FontSet& fonts, TextureSurfaces& textures);
-  void DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, FontSet& fonts,
+                   const map::MapComponent& map, TextCache& texts, TextureSurfaces& textures);
+  void DrawPlace(SDL_Surface* target, GameObject& marker, int x, int y, bool labelled, TextCache& texts,
                  TextureSurfaces& textures);
   static void DrawUser(SDL_Surface* target, int x, int y);
 

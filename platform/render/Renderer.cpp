@@ -188,7 +188,7 @@ SDL_Surface* Renderer::Render(SceneView& view) {
   GameObject* cameraScreen = view.cameraScreen.Get();
   const bool cameraShown = cameraScreen && cameraScreen->activeInHierarchy();
   if (map) {
-    map_.Draw(surface_, view, *map, fonts_, textures_);
+    map_.Draw(surface_, view, *map, texts_, textures_);
   } else if (cameraShown) {
     DrawCameraView(view);
   }

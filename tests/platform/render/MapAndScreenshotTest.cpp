@@ -11,6 +11,8 @@
 #include "platform/render/MapLayer.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Screenshot.h"
+#include "platform/render/TextLayout.h"
+#include "platform/ui/Text.h"
 #include "tests/platform/render/RenderFixture.h"
 
 namespace rendertest {
@@ -102,6 +104,34 @@ TEST_F(MapRenderTest, MarkersSitWhereTheMapPutsThem) {
   view->placeMarkerTag.clear();
   Draw();
   EXPECT_EQ(At(static_cast<int>(p.x), static_cast<int>(p.y)), ground);
+}
+
+TEST_F(MapRenderTest, APlaceNameTooLongForTheRoomToTheEdgeEndsInAnEllipsis) {
+  Draw();
+  ASSERT_TRUE(map->IsInitialized());
+  const auto named = [&](const std::string& name, LatLon at) {
+    GameObject* pin = Marker(name, at, "Pin");
+    auto* label = engine.CreateGameObject("Name", &pin->transform())->AddComponent<platform::ui::Text>();
+    label->text = name;
+    return label;
+  };
+  platform::ui::Text* shortName = named("Museum", map->initialCenter);
+  // East of the centre, with far less room to the edge than the name needs.
+  platform::ui::Text* longName =
+      named("The Museum of Egyptian Antiquities, known commonly as the Egyptian Museum or the Museum of Cairo",
+            {52.52, 13.4095});
+  Draw();
+  const platform::render::TextLayout* whole = renderer.texts().Find(shortName);
+  const platform::render::TextLayout* cut = renderer.texts().Find(longName);
+  ASSERT_TRUE(whole && cut) << "the names are drawn";
+  ASSERT_EQ(whole->lines().size(), 1u);
+  EXPECT_EQ(whole->lines()[0].text, "Museum");
+  ASSERT_EQ(cut->lines().size(), 1u);
+  EXPECT_TRUE(cut->cut());
+  EXPECT_TRUE(cut->lines()[0].text.ends_with(platform::render::TextLayout::kEllipsis)) << cut->lines()[0].text;
+  const platform::Vec2 p = MapLayer::Project(MapLayer::ViewOf(*view, *map, renderer.width(), renderer.height()), *map,
+                                             longName->transform().parent()->position());
+  EXPECT_LE(p.x + cut->width(), renderer.width()) << "the name runs off the map";
 }
 
 TEST_F(MapRenderTest, TheMapIsDrawnOnlyBehindTheMapScreenTheViewNames) {
