@@ -19,7 +19,7 @@ using app::APIManager;
 using app::Operation;
 using Source = app::OperationField::Source;
 
-// Which parameters of an entry method or waiting routine are bytes, without the callback.
+// Which parameters of an entry method are bytes, without the callback.
 template <class R, class... P>
 std::vector<bool> BytesParameters(R (APIManager::*)(P...)) {
   static_assert(std::is_same_v<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>, app::TextCallback>,
@@ -30,56 +30,50 @@ std::vector<bool> BytesParameters(R (APIManager::*)(P...)) {
 }
 
 struct EntryCase {
+  app::OperationId id;
   std::string entry;
-  std::vector<bool> method;   // the entry method's parameters
-  std::vector<bool> routine;  // its waiting routine's
+  std::vector<bool> method;  // the entry method's parameters
 };
 
+using enum app::OperationId;
 const std::vector<EntryCase> kEntries = {
-    {"OnLoginClick", BytesParameters(&APIManager::OnLoginClick), BytesParameters(&APIManager::LoadLoginInfromation)},
-    {"OnRegisterButtonClick", BytesParameters(&APIManager::OnRegisterButtonClick),
-     BytesParameters(&APIManager::LoadRegisterInformation)},
-    {"OnEditProfileClick", BytesParameters(&APIManager::OnEditProfileClick),
-     BytesParameters(&APIManager::LoadUpdateProfile)},
-    {"OnSearch", BytesParameters(&APIManager::OnSearch), BytesParameters(&APIManager::LoadSearchingResult)},
-    {"OnChangePasswordClick", BytesParameters(&APIManager::OnChangePasswordClick),
-     BytesParameters(&APIManager::LoadChangepasswordResponse)},
-    {"OnCheckAvailable", BytesParameters(&APIManager::OnCheckAvailable),
-     BytesParameters(&APIManager::LoadCheckAvailabilty)},
-    {"OnOrderPlace", BytesParameters(&APIManager::OnOrderPlace), BytesParameters(&APIManager::LoadOrderplace)},
-    {"OnCheckinListInfo", BytesParameters(&APIManager::OnCheckinListInfo),
-     BytesParameters(&APIManager::LoadCheckInInformation)},
-    {"OnCheckAround", BytesParameters(&APIManager::OnCheckAround),
-     BytesParameters(&APIManager::LoadCollectablesResult)},
-    {"OncalenderClick", BytesParameters(&APIManager::OncalenderClick),
-     BytesParameters(&APIManager::LoadCalenderInformation)},
-    {"OnCollprogressclick", BytesParameters(&APIManager::OnCollprogressclick),
-     BytesParameters(&APIManager::LoadOnCollProgress)},
-    {"OnCategoryprogressclick", BytesParameters(&APIManager::OnCategoryprogressclick),
-     BytesParameters(&APIManager::LoadOnCatProgress)},
-    {"OnForgetPasswordclick", BytesParameters(&APIManager::OnForgetPasswordclick),
-     BytesParameters(&APIManager::LoadForgetPass)},
-    {"OnGoolePlaceAdded", BytesParameters(&APIManager::OnGoolePlaceAdded),
-     BytesParameters(&APIManager::LoadOnGooglePlaceAdded)},
-    {"OnCheckin", BytesParameters(&APIManager::OnCheckin), BytesParameters(&APIManager::LoadOnCheckin)},
+    {Login, "OnLoginClick", BytesParameters(&APIManager::OnLoginClick)},
+    {Register, "OnRegisterButtonClick", BytesParameters(&APIManager::OnRegisterButtonClick)},
+    {EditProfile, "OnEditProfileClick", BytesParameters(&APIManager::OnEditProfileClick)},
+    {Search, "OnSearch", BytesParameters(&APIManager::OnSearch)},
+    {ChangePassword, "OnChangePasswordClick", BytesParameters(&APIManager::OnChangePasswordClick)},
+    {CheckAvailable, "OnCheckAvailable", BytesParameters(&APIManager::OnCheckAvailable)},
+    {OrderPlace, "OnOrderPlace", BytesParameters(&APIManager::OnOrderPlace)},
+    {CheckinList, "OnCheckinListInfo", BytesParameters(&APIManager::OnCheckinListInfo)},
+    {CheckAround, "OnCheckAround", BytesParameters(&APIManager::OnCheckAround)},
+    {Calendar, "OncalenderClick", BytesParameters(&APIManager::OncalenderClick)},
+    {CollectibleProgress, "OnCollprogressclick", BytesParameters(&APIManager::OnCollprogressclick)},
+    {CategoryProgress, "OnCategoryprogressclick", BytesParameters(&APIManager::OnCategoryprogressclick)},
+    {ForgotPassword, "OnForgetPasswordclick", BytesParameters(&APIManager::OnForgetPasswordclick)},
+    {GooglePlaceAdded, "OnGoolePlaceAdded", BytesParameters(&APIManager::OnGoolePlaceAdded)},
+    {Checkin, "OnCheckin", BytesParameters(&APIManager::OnCheckin)},
 };
 
-// The routines hand their values to the table in argument order: a row with another count,
-// or bytes in another place, would post the wrong value under a field.
-TEST(OperationTable, EveryRowMatchesItsEntryMethodAndRoutine) {
-  std::set<std::string> covered;
+// The entry methods hand their values to the row in argument order: a row with another
+// count, or bytes in another place, would post the wrong value under a field. Every id has
+// its row at its own place, under the entry name that a caller by name types.
+TEST(OperationTable, EveryRowMatchesItsIdAndEntryMethod) {
+  ASSERT_EQ(app::Operations().size(), app::kOperationCount);
+  ASSERT_EQ(kEntries.size(), app::kOperationCount);
+  std::set<std::string> names;
   for (const auto& c : kEntries) {
     SCOPED_TRACE(c.entry);
-    const Operation* op = app::FindOperation(c.entry);
-    ASSERT_NE(op, nullptr);
-    covered.insert(c.entry);
-    EXPECT_EQ(c.routine, c.method);
-    ASSERT_EQ(op->arguments.size(), c.method.size());
-    for (std::size_t i = 0; i < c.method.size(); ++i) EXPECT_EQ(app::TakesBytes(*op, i), c.method[i]) << i;
+    const Operation& op = app::OperationOf(c.id);
+    EXPECT_EQ(op.id, c.id);
+    EXPECT_EQ(op.entry, c.entry);
+    EXPECT_EQ(app::FindOperation(c.entry), &op);
+    EXPECT_TRUE(names.insert(op.entry).second) << "twice";
+    ASSERT_EQ(op.arguments.size(), c.method.size());
+    for (std::size_t i = 0; i < c.method.size(); ++i) EXPECT_EQ(app::TakesBytes(op, i), c.method[i]) << i;
   }
-  std::set<std::string> rows;
-  for (const auto& op : app::Operations()) EXPECT_TRUE(rows.insert(op.entry).second) << "twice: " << op.entry;
-  EXPECT_EQ(rows, covered) << "a row without an entry method";
+  // Names are matched whole and with their case.
+  for (const char* typed : {"", "OnLogin", "onloginclick", "OnLoginClick ", "OnCheckinList"})
+    EXPECT_EQ(app::FindOperation(typed), nullptr) << typed;
 }
 
 // A field naming no argument would post an empty value; an argument no field names would
