@@ -1,9 +1,10 @@
-// The table of backend operations against what reads it: the client's entry methods and
-// waiting routines, and `waymark call`'s listing and argument checks. The form and log of
-// every row on the wire are checked against a real server in APIManagerTest.cpp.
+// The table of backend operations against what reads it: the client's entry methods, the
+// reference server's routes, and `waymark call`'s listing and argument checks. The form and
+// log of every row on the wire are checked against a stand-in server in APIManagerTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Engine.h"
+#include "server/Routes.h"
 
 namespace {
 
@@ -98,6 +100,31 @@ TEST(OperationTable, EveryArgumentIsPostedOnceAndEveryNameResolves) {
     for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i], 1) << op.arguments[i].name;
     for (const char* name : op.summary) EXPECT_LT(app::ArgumentIndex(op, name), op.arguments.size()) << name;
   }
+}
+
+// The app and the reference server agree on the wire: every row posts to a file the server
+// serves, every file the server serves has a row, and every field the server reads there is
+// one that a row posting to that file sends. A field renamed on one side only fails here.
+TEST(OperationTable, TheServerReadsOnlyFieldsTheRowsSend) {
+  std::map<std::string, std::set<std::string>> sent;  // by file
+  for (const auto& op : app::Operations()) {
+    SCOPED_TRACE(op.entry);
+    EXPECT_NE(server::FindFormRoute(op.file), nullptr) << op.file;
+    for (const auto& field : op.form) sent[op.file].insert(field.name);
+  }
+  std::set<std::string> served;
+  for (const server::Route& route : server::FormRoutes()) {
+    SCOPED_TRACE(route.file);
+    EXPECT_TRUE(served.insert(route.file).second) << "served twice";
+    ASSERT_TRUE(sent.count(route.file)) << "no row posts here";
+    EXPECT_EQ(server::FindFormRoute(route.file), &route);
+    const std::set<std::string>& fields = sent[route.file];
+    EXPECT_TRUE(fields.count("token"));
+    for (const char* name : route.fields) EXPECT_TRUE(fields.count(name)) << "read but never sent: " << name;
+  }
+  EXPECT_EQ(served.size(), sent.size());
+  EXPECT_EQ(server::FindFormRoute("login"), nullptr);
+  EXPECT_EQ(server::FindFormRoute(""), nullptr);
 }
 
 // `waymark call` alone lists each row with its help texts; a call with the wrong count
