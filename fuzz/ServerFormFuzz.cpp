@@ -23,52 +23,24 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "server/AccountService.h"
 #include "server/ApiReply.h"
-#include "server/BookingService.h"
-#include "server/CheckinService.h"
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/DemoSeed.h"
 #include "server/FormInput.h"
 #include "server/MediaStore.h"
-#include "server/PlaceService.h"
-#include "server/ProgressService.h"
 #include "server/RequestContext.h"
+#include "server/Routes.h"
 #include "server/Statement.h"
 
 namespace {
 
 using server::FormInput;
-using Endpoint = nlohmann::json (*)(server::RequestContext&, const FormInput&);
-
-struct Route {
-  std::string_view file;
-  Endpoint endpoint;
-};
-
-// The server's form endpoints, by the file names it serves them under.
-constexpr Route kRoutes[] = {
-    {"login.php", &server::AccountService::Login},
-    {"signup.php", &server::AccountService::Signup},
-    {"update_profile.php", &server::AccountService::UpdateProfile},
-    {"change_password.php", &server::AccountService::ChangePassword},
-    {"forgotpassword.php", &server::AccountService::ForgotPassword},
-    {"getplacebyname.php", &server::PlaceService::SearchOrAround},
-    {"google_place.php", &server::PlaceService::RegisterGeocoderPlace},
-    {"slotavailable.php", &server::BookingService::SlotAvailable},
-    {"placeorder.php", &server::BookingService::PlaceOrder},
-    {"next_checkins.php", &server::BookingService::NextCheckins},
-    {"checkin.php", &server::CheckinService::Checkin},
-    {"checkin_list.php", &server::CheckinService::History},
-    {"category_progress.php", &server::ProgressService::CategoryProgress},
-    {"collectable_process.php", &server::ProgressService::CollectibleProgress},
-};
-constexpr size_t kRouteCount = sizeof(kRoutes) / sizeof(kRoutes[0]);
 
 // A fixed moment, so that the time rules answer the same for the same input.
 constexpr std::chrono::system_clock::time_point kNow{std::chrono::seconds{1782900000}};
@@ -169,10 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FormInput form = FormInput::FromRequest(query, contentType, body);
   if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return 0;
 
-  const Route* route = &kRoutes[file.empty() ? 0 : static_cast<uint8_t>(file[0]) % kRouteCount];
-  for (const Route& candidate : kRoutes) {
-    if (file == candidate.file) route = &candidate;
-  }
+  const std::span<const server::Route> routes = server::FormRoutes();
+  const server::Route* route = server::FindFormRoute(file);
+  if (!route) route = &routes[file.empty() ? 0 : static_cast<uint8_t>(file[0]) % routes.size()];
   server::RequestContext ctx{backend.db, backend.media, "http://127.0.0.1:8080", kNow, "127.0.0.1", {}, nullptr};
   const nlohmann::json answer = route->endpoint(ctx, form);
   // Every answer is an object with the status the app branches on, and goes out as JSON text.

@@ -31,6 +31,7 @@
 #include "server/PlaceService.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
+#include "server/Routes.h"
 #include "server/TileService.h"
 #include "server/WalCheckpointer.h"
 
@@ -42,34 +43,9 @@ constexpr const char* kProbePage =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Waymark</title></head>"
     "<body><p>Waymark server is running.</p></body></html>";
 
-using Endpoint = nlohmann::json (*)(RequestContext&, const FormInput&);
-
-struct Route {
-  const char* file;
-  Endpoint endpoint;
-  bool checksPassword = false;  // hashes a password: counted against the address's rate
-};
-
 // Geocoding searches that run at once, and that may wait for a turn.
 constexpr int kGeocodesAtOnce = 4;
 constexpr int kGeocodesWaiting = 32;
-
-constexpr Route kRoutes[] = {
-    {"login.php", &AccountService::Login, true},
-    {"signup.php", &AccountService::Signup, true},
-    {"update_profile.php", &AccountService::UpdateProfile},
-    {"change_password.php", &AccountService::ChangePassword, true},
-    {"forgotpassword.php", &AccountService::ForgotPassword},
-    {"getplacebyname.php", &PlaceService::SearchOrAround},
-    {"google_place.php", &PlaceService::RegisterGeocoderPlace},
-    {"slotavailable.php", &BookingService::SlotAvailable},
-    {"placeorder.php", &BookingService::PlaceOrder},
-    {"next_checkins.php", &BookingService::NextCheckins},
-    {"checkin.php", &CheckinService::Checkin},
-    {"checkin_list.php", &CheckinService::History},
-    {"category_progress.php", &ProgressService::CategoryProgress},
-    {"collectable_process.php", &ProgressService::CollectibleProgress},
-};
 
 constexpr std::string_view kApiPath = "/api/";
 
@@ -415,10 +391,7 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
 }
 
 HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& file) {
-  const Route* route = nullptr;
-  for (const Route& candidate : kRoutes) {
-    if (file == candidate.file) route = &candidate;
-  }
+  const Route* route = FindFormRoute(file);
   if (!route) return Refusal(404);
   FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
   if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());

@@ -16,26 +16,9 @@ using platform::WaitUntil;
 using platform::web::WebForm;
 using platform::web::WebRequest;
 
-const Operation& APIManager::Row(std::string_view entry) {
-  if (const Operation* op = FindOperation(entry)) return *op;
-  throw std::invalid_argument("no backend operation " + std::string(entry));  // a programming error
-}
-
-std::string APIManager::Endpoint(const Operation& op) { return BackendSettings::Current().BASEURL + op.file; }
-std::string APIManager::LOGINURL() { return Endpoint(Row("OnLoginClick")); }
-std::string APIManager::REGISTERURL() { return Endpoint(Row("OnRegisterButtonClick")); }
-std::string APIManager::EDITPROFILEURL() { return Endpoint(Row("OnEditProfileClick")); }
-std::string APIManager::CHANGEPASURL() { return Endpoint(Row("OnChangePasswordClick")); }
-std::string APIManager::SEARCHURL() { return Endpoint(Row("OnSearch")); }
-std::string APIManager::CHECKURL() { return Endpoint(Row("OnCheckAvailable")); }
-std::string APIManager::ORDERURL() { return Endpoint(Row("OnOrderPlace")); }
-std::string APIManager::CHECKINLISTURL() { return Endpoint(Row("OnCheckinListInfo")); }
-std::string APIManager::CALENDERURL() { return Endpoint(Row("OncalenderClick")); }
-std::string APIManager::COLPROURL() { return Endpoint(Row("OnCollprogressclick")); }
-std::string APIManager::CATPROURL() { return Endpoint(Row("OnCategoryprogressclick")); }
-std::string APIManager::CHECKINURL() { return Endpoint(Row("OnCheckin")); }
-std::string APIManager::FORGOTURL() { return Endpoint(Row("OnForgetPasswordclick")); }
-std::string APIManager::GOOGLEURL() { return Endpoint(Row("OnGoolePlaceAdded")); }
+namespace {
+std::string Endpoint(const Operation& op) { return BackendSettings::Current().BASEURL + op.file; }
+}  // namespace
 
 // ---- connectivity ---------------------------------------------------------------------------
 
@@ -59,17 +42,51 @@ Routine APIManager::checkInternetConnection(FlagCallback callback) {
 
 // ---- the request runner -----------------------------------------------------------------------
 
-void APIManager::Run(std::function<Routine()> load) {
+void APIManager::Invoke(OperationId id, ArgumentValues values, TextCallback message) {
   // The routine checks connectivity itself, so its POST can be ready the moment the check
   // answers; it lives in this component's own list, so `this` is alive while it runs.
-  StartCoroutine(load());
+  StartCoroutine(WaitingRoutine(id, std::move(values), std::move(message)));
 }
 
-void APIManager::Invoke(const Operation& op, std::vector<ArgumentValue> values, TextCallback message) {
-  Run([=, this, &op] { return Send(op, values, message); });
+Routine APIManager::WaitingRoutine(OperationId id, ArgumentValues values, TextCallback message) {
+  using enum OperationId;
+  switch (id) {
+    case Login:
+      return LoadLoginInfromation(std::move(values), std::move(message));
+    case Register:
+      return LoadRegisterInformation(std::move(values), std::move(message));
+    case EditProfile:
+      return LoadUpdateProfile(std::move(values), std::move(message));
+    case Search:
+      return LoadSearchingResult(std::move(values), std::move(message));
+    case ChangePassword:
+      return LoadChangepasswordResponse(std::move(values), std::move(message));
+    case CheckAvailable:
+      return LoadCheckAvailabilty(std::move(values), std::move(message));
+    case OrderPlace:
+      return LoadOrderplace(std::move(values), std::move(message));
+    case CheckinList:
+      return LoadCheckInInformation(std::move(values), std::move(message));
+    case CheckAround:
+      return LoadCollectablesResult(std::move(values), std::move(message));
+    case Calendar:
+      return LoadCalenderInformation(std::move(values), std::move(message));
+    case CollectibleProgress:
+      return LoadOnCollProgress(std::move(values), std::move(message));
+    case CategoryProgress:
+      return LoadOnCatProgress(std::move(values), std::move(message));
+    case ForgotPassword:
+      return LoadForgetPass(std::move(values), std::move(message));
+    case GooglePlaceAdded:
+      return LoadOnGooglePlaceAdded(std::move(values), std::move(message));
+    case Checkin:
+      return LoadOnCheckin(std::move(values), std::move(message));
+  }
+  throw std::logic_error("no backend operation with this id");  // not an OperationId
 }
 
-Routine APIManager::Send(const Operation& op, std::vector<ArgumentValue> values, TextCallback message) {
+Routine APIManager::Send(OperationId id, ArgumentValues values, TextCallback message) {
+  const Operation& op = OperationOf(id);
   std::string summary = op.summary.empty() ? std::string() : Summary(op, values);
   return Post(op, BuildForm(op, std::move(values), BackendSettings::Current().USERTOKEN), std::move(summary),
               std::move(message));
@@ -112,15 +129,11 @@ Routine APIManager::Post(const Operation& op, WebForm form, std::string summary,
 
 // ---- the operations -----------------------------------------------------------------------------
 //
-// Each entry method checks connectivity and starts its waiting routine; the routine hands its
-// values, in argument order, to the table-driven path.
+// Each entry method hands its arguments, in order, to the operation's waiting routine, which
+// runs the operation's row.
 
 void APIManager::OnLoginClick(std::string email, std::string password, TextCallback message) {
-  Run([=, this] { return LoadLoginInfromation(email, password, message); });
-}
-
-Routine APIManager::LoadLoginInfromation(std::string email, std::string password, TextCallback message) {
-  return Send(Row("OnLoginClick"), {std::move(email), std::move(password)}, std::move(message));
+  Invoke(OperationId::Login, {std::move(email), std::move(password)}, std::move(message));
 }
 
 void APIManager::OnRegisterButtonClick(std::string firstname, std::string lastname, std::string birthdate,
@@ -128,180 +141,143 @@ void APIManager::OnRegisterButtonClick(std::string firstname, std::string lastna
                                        std::string password, std::vector<std::uint8_t> profilephoto,
                                        std::string address, std::string professnion, std::string relationship,
                                        TextCallback message) {
-  Run([=, this] {
-    return LoadRegisterInformation(firstname, lastname, birthdate, gender, mobilenumber, emailaddress, password,
-                                   profilephoto, address, professnion, relationship, message);
-  });
-}
-
-Routine APIManager::LoadRegisterInformation(std::string firstname, std::string lastname, std::string birthdate,
-                                            std::string gender, std::string mobilenumber, std::string emailaddress,
-                                            std::string password, std::vector<std::uint8_t> profilephoto,
-                                            std::string address, std::string professnion, std::string relationship,
-                                            TextCallback message) {
-  return Send(Row("OnRegisterButtonClick"),
-              {std::move(firstname), std::move(lastname), std::move(birthdate), std::move(gender),
-               std::move(mobilenumber), std::move(emailaddress), std::move(password), std::move(profilephoto),
-               std::move(address), std::move(professnion), std::move(relationship)},
-              std::move(message));
+  Invoke(OperationId::Register,
+         {std::move(firstname), std::move(lastname), std::move(birthdate), std::move(gender), std::move(mobilenumber),
+          std::move(emailaddress), std::move(password), std::move(profilephoto), std::move(address),
+          std::move(professnion), std::move(relationship)},
+         std::move(message));
 }
 
 void APIManager::OnEditProfileClick(std::string ID, std::string firstname, std::string lastname, std::string birthdate,
                                     std::string gender, std::string mobilenumber, std::string emailaddress,
                                     std::vector<std::uint8_t> profilephoto, std::string address,
                                     std::string professnion, std::string relationship, TextCallback message) {
-  Run([=, this] {
-    return LoadUpdateProfile(ID, firstname, lastname, birthdate, gender, mobilenumber, emailaddress, profilephoto,
-                             address, professnion, relationship, message);
-  });
-}
-
-Routine APIManager::LoadUpdateProfile(std::string ID, std::string firstname, std::string lastname,
-                                      std::string birthdate, std::string gender, std::string mobilenumber,
-                                      std::string emailaddress, std::vector<std::uint8_t> profilephoto,
-                                      std::string address, std::string professnion, std::string relationship,
-                                      TextCallback message) {
-  return Send(Row("OnEditProfileClick"),
-              {std::move(ID), std::move(firstname), std::move(lastname), std::move(birthdate), std::move(gender),
-               std::move(mobilenumber), std::move(emailaddress), std::move(profilephoto), std::move(address),
-               std::move(professnion), std::move(relationship)},
-              std::move(message));
+  Invoke(OperationId::EditProfile,
+         {std::move(ID), std::move(firstname), std::move(lastname), std::move(birthdate), std::move(gender),
+          std::move(mobilenumber), std::move(emailaddress), std::move(profilephoto), std::move(address),
+          std::move(professnion), std::move(relationship)},
+         std::move(message));
 }
 
 void APIManager::OnSearch(std::string UserID, std::string search, TextCallback message) {
-  Run([=, this] { return LoadSearchingResult(UserID, search, message); });
-}
-
-Routine APIManager::LoadSearchingResult(std::string UserID, std::string searchstring, TextCallback message) {
-  return Send(Row("OnSearch"), {std::move(UserID), std::move(searchstring)}, std::move(message));
+  Invoke(OperationId::Search, {std::move(UserID), std::move(search)}, std::move(message));
 }
 
 void APIManager::OnChangePasswordClick(std::string UserID, std::string oldPassword, std::string _newpassword,
                                        TextCallback message) {
-  Run([=, this] { return LoadChangepasswordResponse(UserID, oldPassword, _newpassword, message); });
-}
-
-Routine APIManager::LoadChangepasswordResponse(std::string UserID, std::string oldPassword, std::string _newpassword,
-                                               TextCallback message) {
-  return Send(Row("OnChangePasswordClick"), {std::move(UserID), std::move(oldPassword), std::move(_newpassword)},
-              std::move(message));
+  Invoke(OperationId::ChangePassword, {std::move(UserID), std::move(oldPassword), std::move(_newpassword)},
+         std::move(message));
 }
 
 void APIManager::OnCheckAvailable(std::string userid, std::string placeid, std::string date, std::string starttime,
                                   std::string endtime, TextCallback message) {
-  Run([=, this] { return LoadCheckAvailabilty(userid, placeid, date, starttime, endtime, message); });
-}
-
-Routine APIManager::LoadCheckAvailabilty(std::string userid, std::string placeid, std::string date,
-                                         std::string starttime, std::string endtime, TextCallback message) {
-  return Send(Row("OnCheckAvailable"),
-              {std::move(userid), std::move(placeid), std::move(date), std::move(starttime), std::move(endtime)},
-              std::move(message));
+  Invoke(OperationId::CheckAvailable,
+         {std::move(userid), std::move(placeid), std::move(date), std::move(starttime), std::move(endtime)},
+         std::move(message));
 }
 
 void APIManager::OnOrderPlace(std::string userid, std::string placeid, std::string date, std::string starttime,
                               std::string endtime, std::string type, TextCallback message) {
-  Run([=, this] { return LoadOrderplace(userid, placeid, date, starttime, endtime, type, message); });
-}
-
-Routine APIManager::LoadOrderplace(std::string userid, std::string placeid, std::string date, std::string starttime,
-                                   std::string endtime, std::string type, TextCallback message) {
-  return Send(Row("OnOrderPlace"),
-              {std::move(userid), std::move(placeid), std::move(date), std::move(starttime), std::move(endtime),
-               std::move(type)},
-              std::move(message));
+  Invoke(OperationId::OrderPlace,
+         {std::move(userid), std::move(placeid), std::move(date), std::move(starttime), std::move(endtime),
+          std::move(type)},
+         std::move(message));
 }
 
 void APIManager::OnCheckinListInfo(std::string UserID, std::string _Start, std::string _end, TextCallback message) {
-  Run([=, this] { return LoadCheckInInformation(UserID, _Start, _end, message); });
-}
-
-Routine APIManager::LoadCheckInInformation(std::string UserID, std::string _Start, std::string _end,
-                                           TextCallback message) {
-  return Send(Row("OnCheckinListInfo"), {std::move(UserID), std::move(_Start), std::move(_end)}, std::move(message));
+  Invoke(OperationId::CheckinList, {std::move(UserID), std::move(_Start), std::move(_end)}, std::move(message));
 }
 
 void APIManager::OnCheckAround(std::string UserID, std::string latitude, std::string longitude, std::string radius,
                                std::string type, TextCallback message) {
-  Run([=, this] { return LoadCollectablesResult(UserID, latitude, longitude, radius, type, message); });
-}
-
-Routine APIManager::LoadCollectablesResult(std::string UserID, std::string latitude, std::string longitude,
-                                           std::string radius, std::string type, TextCallback message) {
-  return Send(Row("OnCheckAround"),
-              {std::move(UserID), std::move(latitude), std::move(longitude), std::move(radius), std::move(type)},
-              std::move(message));
+  Invoke(OperationId::CheckAround,
+         {std::move(UserID), std::move(latitude), std::move(longitude), std::move(radius), std::move(type)},
+         std::move(message));
 }
 
 void APIManager::OncalenderClick(std::string userid, std::string month, std::string year, std::string type,
                                  TextCallback message) {
-  Run([=, this] { return LoadCalenderInformation(userid, month, year, type, message); });
-}
-
-Routine APIManager::LoadCalenderInformation(std::string userid, std::string month, std::string year, std::string type,
-                                            TextCallback message) {
-  return Send(Row("OncalenderClick"), {std::move(userid), std::move(month), std::move(year), std::move(type)},
-              std::move(message));
+  Invoke(OperationId::Calendar, {std::move(userid), std::move(month), std::move(year), std::move(type)},
+         std::move(message));
 }
 
 void APIManager::OnCollprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                                      TextCallback message) {
-  Run([=, this] { return LoadOnCollProgress(userid, shortBy, start, end, message); });
-}
-
-Routine APIManager::LoadOnCollProgress(std::string userid, std::string shortBy, std::string start, std::string end,
-                                       TextCallback message) {
-  return Send(Row("OnCollprogressclick"), {std::move(userid), std::move(shortBy), std::move(start), std::move(end)},
-              std::move(message));
+  Invoke(OperationId::CollectibleProgress, {std::move(userid), std::move(shortBy), std::move(start), std::move(end)},
+         std::move(message));
 }
 
 void APIManager::OnCategoryprogressclick(std::string userid, std::string shortBy, std::string start, std::string end,
                                          TextCallback message) {
-  Run([=, this] { return LoadOnCatProgress(userid, shortBy, start, end, message); });
-}
-
-Routine APIManager::LoadOnCatProgress(std::string userid, std::string shortBy, std::string start, std::string end,
-                                      TextCallback message) {
-  return Send(Row("OnCategoryprogressclick"), {std::move(userid), std::move(shortBy), std::move(start), std::move(end)},
-              std::move(message));
+  Invoke(OperationId::CategoryProgress, {std::move(userid), std::move(shortBy), std::move(start), std::move(end)},
+         std::move(message));
 }
 
 void APIManager::OnForgetPasswordclick(std::string emailaddress, TextCallback message) {
-  Run([=, this] { return LoadForgetPass(emailaddress, message); });
-}
-
-Routine APIManager::LoadForgetPass(std::string emailaddress, TextCallback message) {
-  return Send(Row("OnForgetPasswordclick"), {std::move(emailaddress)}, std::move(message));
+  Invoke(OperationId::ForgotPassword, {std::move(emailaddress)}, std::move(message));
 }
 
 void APIManager::OnGoolePlaceAdded(std::string userid, std::string Placename, std::string latitude,
                                    std::string longitude, TextCallback message) {
-  Run([=, this] { return LoadOnGooglePlaceAdded(userid, Placename, latitude, longitude, message); });
-}
-
-Routine APIManager::LoadOnGooglePlaceAdded(std::string userid, std::string Placename, std::string latitude,
-                                           std::string longitude, TextCallback message) {
-  return Send(Row("OnGoolePlaceAdded"),
-              {std::move(userid), std::move(Placename), std::move(latitude), std::move(longitude)}, std::move(message));
+  Invoke(OperationId::GooglePlaceAdded,
+         {std::move(userid), std::move(Placename), std::move(latitude), std::move(longitude)}, std::move(message));
 }
 
 void APIManager::OnCheckin(std::string QRCode, std::string userID, std::string PlaceID, std::string googleplaceid,
                            std::string latitude, std::string longitude, std::string radius, std::string current_date,
                            std::string current_time, TextCallback message) {
-  Run([=, this] {
-    return LoadOnCheckin(QRCode, userID, PlaceID, googleplaceid, latitude, longitude, radius, current_date,
-                         current_time, message);
-  });
+  Invoke(OperationId::Checkin,
+         {std::move(QRCode), std::move(userID), std::move(PlaceID), std::move(googleplaceid), std::move(latitude),
+          std::move(longitude), std::move(radius), std::move(current_date), std::move(current_time)},
+         std::move(message));
 }
 
-Routine APIManager::LoadOnCheckin(std::string QRCode, std::string userID, std::string PlaceID,
-                                  std::string googleplaceid, std::string latitude, std::string longitude,
-                                  std::string radius, std::string current_date, std::string current_time,
-                                  TextCallback message) {
-  return Send(Row("OnCheckin"),
-              {std::move(QRCode), std::move(userID), std::move(PlaceID), std::move(googleplaceid), std::move(latitude),
-               std::move(longitude), std::move(radius), std::move(current_date), std::move(current_time)},
-              std::move(message));
+// ---- the waiting routines -------------------------------------------------------------------------
+
+Routine APIManager::LoadLoginInfromation(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::Login, std::move(values), std::move(message));
+}
+Routine APIManager::LoadRegisterInformation(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::Register, std::move(values), std::move(message));
+}
+Routine APIManager::LoadUpdateProfile(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::EditProfile, std::move(values), std::move(message));
+}
+Routine APIManager::LoadSearchingResult(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::Search, std::move(values), std::move(message));
+}
+Routine APIManager::LoadChangepasswordResponse(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::ChangePassword, std::move(values), std::move(message));
+}
+Routine APIManager::LoadCheckAvailabilty(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::CheckAvailable, std::move(values), std::move(message));
+}
+Routine APIManager::LoadOrderplace(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::OrderPlace, std::move(values), std::move(message));
+}
+Routine APIManager::LoadCheckInInformation(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::CheckinList, std::move(values), std::move(message));
+}
+Routine APIManager::LoadCollectablesResult(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::CheckAround, std::move(values), std::move(message));
+}
+Routine APIManager::LoadCalenderInformation(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::Calendar, std::move(values), std::move(message));
+}
+Routine APIManager::LoadOnCollProgress(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::CollectibleProgress, std::move(values), std::move(message));
+}
+Routine APIManager::LoadOnCatProgress(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::CategoryProgress, std::move(values), std::move(message));
+}
+Routine APIManager::LoadForgetPass(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::ForgotPassword, std::move(values), std::move(message));
+}
+Routine APIManager::LoadOnGooglePlaceAdded(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::GooglePlaceAdded, std::move(values), std::move(message));
+}
+Routine APIManager::LoadOnCheckin(ArgumentValues values, TextCallback message) {
+  return Send(OperationId::Checkin, std::move(values), std::move(message));
 }
 
 }  // namespace app

@@ -23,22 +23,6 @@ class APIManager : public Singleton<APIManager> {
 
   platform::Weak<platform::ui::Text> _text;  // filled with a summary of a registration
 
-  // Endpoint addresses: the backend base URL setting and the operation's file.
-  static std::string LOGINURL();
-  static std::string REGISTERURL();
-  static std::string EDITPROFILEURL();
-  static std::string CHANGEPASURL();
-  static std::string SEARCHURL();
-  static std::string CHECKURL();
-  static std::string ORDERURL();
-  static std::string CHECKINLISTURL();
-  static std::string CALENDERURL();
-  static std::string COLPROURL();
-  static std::string CATPROURL();
-  static std::string CHECKINURL();
-  static std::string FORGOTURL();
-  static std::string GOOGLEURL();
-
   void CheckInternet();
   void CheckInternetConnection(FlagCallback callback);
   platform::Routine checkInternetConnection(FlagCallback callback);
@@ -74,61 +58,40 @@ class APIManager : public Singleton<APIManager> {
                  std::string latitude, std::string longitude, std::string radius, std::string current_date,
                  std::string current_time, TextCallback message);
 
-  // The waiting routines, started by the entry methods: each checks connectivity, then posts
-  // its operation's form and hands the answer on.
-  platform::Routine LoadLoginInfromation(std::string email, std::string password, TextCallback message);
-  platform::Routine LoadRegisterInformation(std::string firstname, std::string lastname, std::string birthdate,
-                                            std::string gender, std::string mobilenumber, std::string emailaddress,
-                                            std::string password, std::vector<std::uint8_t> profilephoto,
-                                            std::string address, std::string professnion, std::string relationship,
-                                            TextCallback message);
-  platform::Routine LoadUpdateProfile(std::string ID, std::string firstname, std::string lastname,
-                                      std::string birthdate, std::string gender, std::string mobilenumber,
-                                      std::string emailaddress, std::vector<std::uint8_t> profilephoto,
-                                      std::string address, std::string professnion, std::string relationship,
-                                      TextCallback message);
-  platform::Routine LoadSearchingResult(std::string UserID, std::string searchstring, TextCallback message);
-  platform::Routine LoadChangepasswordResponse(std::string UserID, std::string oldPassword, std::string _newpassword,
-                                               TextCallback message);
-  platform::Routine LoadCheckAvailabilty(std::string userid, std::string placeid, std::string date,
-                                         std::string starttime, std::string endtime, TextCallback message);
-  platform::Routine LoadOrderplace(std::string userid, std::string placeid, std::string date, std::string starttime,
-                                   std::string endtime, std::string type, TextCallback message);
-  platform::Routine LoadCheckInInformation(std::string UserID, std::string _Start, std::string _end,
-                                           TextCallback message);
-  platform::Routine LoadCollectablesResult(std::string UserID, std::string latitude, std::string longitude,
-                                           std::string radius, std::string type, TextCallback message);
-  platform::Routine LoadCalenderInformation(std::string userid, std::string month, std::string year, std::string type,
-                                            TextCallback message);
-  platform::Routine LoadOnCollProgress(std::string userid, std::string shortBy, std::string start, std::string end,
-                                       TextCallback message);
-  platform::Routine LoadOnCatProgress(std::string userid, std::string shortBy, std::string start, std::string end,
-                                      TextCallback message);
-  platform::Routine LoadForgetPass(std::string emailaddress, TextCallback message);
-  platform::Routine LoadOnGooglePlaceAdded(std::string userid, std::string Placename, std::string latitude,
-                                           std::string longitude, TextCallback message);
-  platform::Routine LoadOnCheckin(std::string QRCode, std::string userID, std::string PlaceID,
-                                  std::string googleplaceid, std::string latitude, std::string longitude,
-                                  std::string radius, std::string current_date, std::string current_time,
-                                  TextCallback message);
+  // The waiting routines, one per operation: each checks connectivity, then posts its
+  // operation's form and hands the answer on. `values` are the entry method's arguments, in
+  // the order of the operation's row.
+  platform::Routine LoadLoginInfromation(ArgumentValues values, TextCallback message);
+  platform::Routine LoadRegisterInformation(ArgumentValues values, TextCallback message);
+  platform::Routine LoadUpdateProfile(ArgumentValues values, TextCallback message);
+  platform::Routine LoadSearchingResult(ArgumentValues values, TextCallback message);
+  platform::Routine LoadChangepasswordResponse(ArgumentValues values, TextCallback message);
+  platform::Routine LoadCheckAvailabilty(ArgumentValues values, TextCallback message);
+  platform::Routine LoadOrderplace(ArgumentValues values, TextCallback message);
+  platform::Routine LoadCheckInInformation(ArgumentValues values, TextCallback message);
+  platform::Routine LoadCollectablesResult(ArgumentValues values, TextCallback message);
+  platform::Routine LoadCalenderInformation(ArgumentValues values, TextCallback message);
+  platform::Routine LoadOnCollProgress(ArgumentValues values, TextCallback message);
+  platform::Routine LoadOnCatProgress(ArgumentValues values, TextCallback message);
+  platform::Routine LoadForgetPass(ArgumentValues values, TextCallback message);
+  platform::Routine LoadOnGooglePlaceAdded(ArgumentValues values, TextCallback message);
+  platform::Routine LoadOnCheckin(ArgumentValues values, TextCallback message);
 
-  // Runs any operation of the table with its values in argument order, as its entry method
-  // would.
-  void Invoke(const Operation& op, std::vector<ArgumentValue> values, TextCallback message);
+  // Starts the operation's waiting routine. Every entry method comes here, and so does a call
+  // by name (`InvokeOperation`), so the two cannot part ways.
+  void Invoke(OperationId id, ArgumentValues values, TextCallback message);
 
  protected:
   void Start() override;
 
  private:
-  // Starts the routine that `load` makes.
-  void Run(std::function<platform::Routine()> load);
+  // The operation's waiting routine, chosen by its id.
+  platform::Routine WaitingRoutine(OperationId id, ArgumentValues values, TextCallback message);
   // The form and the registration's summary, and the routine that sends them.
-  platform::Routine Send(const Operation& op, std::vector<ArgumentValue> values, TextCallback message);
+  platform::Routine Send(OperationId id, ArgumentValues values, TextCallback message);
   // The connectivity check; if it passes, the popup, the logs and the POST, whose answer goes
   // to `message`.
   platform::Routine Post(const Operation& op, platform::web::WebForm form, std::string summary, TextCallback message);
-  static const Operation& Row(std::string_view entry);
-  static std::string Endpoint(const Operation& op);
 };
 
 }  // namespace app

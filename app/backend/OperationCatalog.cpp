@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 #include "app/backend/APIManager.h"
 
@@ -27,15 +28,17 @@ constexpr OperationField Photo(const char* field, const char* argument) {
 }  // namespace
 
 const std::vector<Operation>& Operations() {
-  // Built on first use, so an endpoint address asked for during start-up finds it ready.
+  // Built on first use, so an operation started during start-up finds it ready.
   static const std::vector<Operation> kOperations = {
-      {.entry = "OnLoginClick",
+      {.id = OperationId::Login,
+       .entry = "OnLoginClick",
        .file = "login.php",
        .arguments = {{"email", "e-mail address"}, {"password", "password"}},
        .form = {Token(), Arg("email", "email"), Arg("password", "password")},
        .requestLabel = "Login API",
        .logsBody = false},
-      {.entry = "OnRegisterButtonClick",
+      {.id = OperationId::Register,
+       .entry = "OnRegisterButtonClick",
        .file = "signup.php",
        .arguments = {{"firstname", "first name"},
                      {"lastname", "last name"},
@@ -58,7 +61,8 @@ const std::vector<Operation>& Operations() {
        .logsPhoto = true,
        .summary = {"firstname", "lastname", "birthdate", "gender", "mobilenumber", "emailaddress", "address",
                    "professnion", "relationship"}},
-      {.entry = "OnEditProfileClick",
+      {.id = OperationId::EditProfile,
+       .entry = "OnEditProfileClick",
        .file = "update_profile.php",
        .arguments = {{"ID", "user id"},
                      {"firstname", "first name"},
@@ -79,7 +83,8 @@ const std::vector<Operation>& Operations() {
        .requestLabel = "Edit"},
       // The search and the collectibles around share one endpoint, told apart by "sortby";
       // both send the user id before the token.
-      {.entry = "OnSearch",
+      {.id = OperationId::Search,
+       .entry = "OnSearch",
        .file = "getplacebyname.php",
        .arguments = {{"UserID", "user id"}, {"search", "place name"}},
        .form = {Arg("user_id", "UserID"), Token(), Fixed("sortby", "category"), Arg("name", "search")},
@@ -89,13 +94,15 @@ const std::vector<Operation>& Operations() {
        .requestLabel = "search",
        .extraFrame = true,
        .hidesPopup = false},
-      {.entry = "OnChangePasswordClick",
+      {.id = OperationId::ChangePassword,
+       .entry = "OnChangePasswordClick",
        .file = "change_password.php",
        .arguments = {{"UserID", "user id"}, {"oldPassword", "current password"}, {"_newpassword", "new password"}},
        .form = {Token(), Arg("id", "UserID"), Arg("old_password", "oldPassword"), Arg("password", "_newpassword")},
        .logsConnected = false,
        .requestLabel = "change password"},
-      {.entry = "OnCheckAvailable",
+      {.id = OperationId::CheckAvailable,
+       .entry = "OnCheckAvailable",
        .file = "slotavailable.php",
        .arguments = {{"userid", "user id"},
                      {"placeid", "place id"},
@@ -105,7 +112,8 @@ const std::vector<Operation>& Operations() {
        .form = {Token(), Arg("user_id", "userid"), Arg("place_id", "placeid"), Arg("date", "date"),
                 Arg("start_time", "starttime"), Arg("end_time", "endtime")},
        .requestLabel = "Login API"},
-      {.entry = "OnOrderPlace",
+      {.id = OperationId::OrderPlace,
+       .entry = "OnOrderPlace",
        .file = "placeorder.php",
        .arguments = {{"userid", "user id"},
                      {"placeid", "place id"},
@@ -116,7 +124,8 @@ const std::vector<Operation>& Operations() {
        .form = {Token(), Arg("user_id", "userid"), Arg("place_id", "placeid"), Arg("date", "date"),
                 Arg("start_time", "starttime"), Arg("end_time", "endtime"), Arg("type", "type")},
        .requestLabel = "Login API"},
-      {.entry = "OnCheckinListInfo",
+      {.id = OperationId::CheckinList,
+       .entry = "OnCheckinListInfo",
        .file = "checkin_list.php",
        .arguments = {{"UserID", "user id"}, {"_Start", "first position"}, {"_end", "last position"}},
        .form = {Token(), Arg("user_id", "UserID"), Arg("start", "_Start"), Arg("end", "_end")},
@@ -126,7 +135,8 @@ const std::vector<Operation>& Operations() {
        .hidesPopup = false},
       // The app passes the longitude as `latitude` and the latitude as `longitude`, and the
       // backend reads them that way round: the help says what the backend takes.
-      {.entry = "OnCheckAround",
+      {.id = OperationId::CheckAround,
+       .entry = "OnCheckAround",
        .file = "getplacebyname.php",
        .arguments = {{"UserID", "user id"},
                      {"latitude", "longitude in degrees"},
@@ -139,7 +149,8 @@ const std::vector<Operation>& Operations() {
        .logsConnected = false,
        .answerPrefix = "Check Around Data: ",
        .extraFrame = true},
-      {.entry = "OncalenderClick",
+      {.id = OperationId::Calendar,
+       .entry = "OncalenderClick",
        .file = "next_checkins.php",
        .arguments = {{"userid", "user id"},
                      {"month", "month (1-12)"},
@@ -147,7 +158,8 @@ const std::vector<Operation>& Operations() {
                      {"type", "place type (all, category or google_place)"}},
        .form = {Token(), Arg("user_id", "userid"), Arg("month", "month"), Arg("year", "year"),
                 Arg("place_type", "type")}},
-      {.entry = "OnCollprogressclick",
+      {.id = OperationId::CollectibleProgress,
+       .entry = "OnCollprogressclick",
        .file = "collectable_process.php",
        .arguments = {{"userid", "user id"},
                      {"shortBy", "sort order (A or D)"},
@@ -155,7 +167,8 @@ const std::vector<Operation>& Operations() {
                      {"end", "last position"}},
        .form = {Token(), Arg("user_id", "userid"), Arg("sort", "shortBy"), Arg("start", "start"), Arg("end", "end")},
        .answerPrefix = "Load Coll Progress  :"},
-      {.entry = "OnCategoryprogressclick",
+      {.id = OperationId::CategoryProgress,
+       .entry = "OnCategoryprogressclick",
        .file = "category_progress.php",
        .arguments = {{"userid", "user id"},
                      {"shortBy", "sort order (A or D)"},
@@ -163,11 +176,13 @@ const std::vector<Operation>& Operations() {
                      {"end", "last position"}},
        .form = {Token(), Arg("user_id", "userid"), Arg("sort", "shortBy"), Arg("start", "start"), Arg("end", "end")},
        .answerPrefix = "Load cat :"},
-      {.entry = "OnForgetPasswordclick",
+      {.id = OperationId::ForgotPassword,
+       .entry = "OnForgetPasswordclick",
        .file = "forgotpassword.php",
        .arguments = {{"emailaddress", "e-mail address"}},
        .form = {Token(), Arg("email", "emailaddress")}},
-      {.entry = "OnGoolePlaceAdded",
+      {.id = OperationId::GooglePlaceAdded,
+       .entry = "OnGoolePlaceAdded",
        .file = "google_place.php",
        .arguments = {{"userid", "user id"},
                      {"Placename", "place name"},
@@ -178,7 +193,8 @@ const std::vector<Operation>& Operations() {
        .answerPrefix = "Load cat :"},
       // One of the code, the collectible and the booked place is given; the google place id
       // comes before the position among the arguments but after the radius in the form.
-      {.entry = "OnCheckin",
+      {.id = OperationId::Checkin,
+       .entry = "OnCheckin",
        .file = "checkin.php",
        .arguments = {{"QRCode", "QR code text (or empty)"},
                      {"userID", "user id"},
@@ -196,6 +212,21 @@ const std::vector<Operation>& Operations() {
        .answerPrefix = "Load cat :"},
   };
   return kOperations;
+}
+
+const Operation& OperationOf(OperationId id) {
+  // The rows are checked once to stand in OperationId order, so a row is found by its place.
+  static const bool kInOrder = [] {
+    const auto& rows = Operations();
+    if (rows.size() != kOperationCount) return false;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (static_cast<std::size_t>(rows[i].id) != i) return false;
+    return true;
+  }();
+  const auto index = static_cast<std::size_t>(id);
+  if (!kInOrder || index >= kOperationCount)
+    throw std::logic_error("the operation table is not in OperationId order");  // a fault of the table
+  return Operations()[index];
 }
 
 const Operation* FindOperation(std::string_view entry) {
@@ -229,7 +260,7 @@ std::vector<std::uint8_t> BytesOf(ArgumentValue&& value) {
 }
 }  // namespace
 
-platform::web::WebForm BuildForm(const Operation& op, std::vector<ArgumentValue> values, const std::string& token) {
+platform::web::WebForm BuildForm(const Operation& op, ArgumentValues values, const std::string& token) {
   // One more than the arguments: a field naming no argument (a fault of the table) and a
   // value the caller left out both go as an empty value.
   values.resize(op.arguments.size() + 1);
@@ -254,7 +285,7 @@ platform::web::WebForm BuildForm(const Operation& op, std::vector<ArgumentValue>
   return form;
 }
 
-std::string Summary(const Operation& op, const std::vector<ArgumentValue>& values) {
+std::string Summary(const Operation& op, const ArgumentValues& values) {
   std::string text;
   for (const char* name : op.summary) {
     if (!text.empty()) text += ' ';
@@ -291,7 +322,7 @@ platform::Result<void> InvokeOperation(APIManager& api, const std::string& entry
   if (args.size() != count)
     return platform::Failure(entry + " takes " + std::to_string(count) + (count == 1 ? " argument: " : " arguments: ") +
                              ArgumentList(*op));
-  std::vector<ArgumentValue> values;
+  ArgumentValues values;
   for (std::size_t i = 0; i < count; ++i) {
     if (!TakesBytes(*op, i)) {
       values.emplace_back(args[i]);
@@ -301,7 +332,7 @@ platform::Result<void> InvokeOperation(APIManager& api, const std::string& entry
     if (!bytes) return platform::Failure(bytes.error());
     values.emplace_back(*std::move(bytes));
   }
-  api.Invoke(*op, std::move(values), std::move(callback));
+  api.Invoke(op->id, std::move(values), std::move(callback));
   return {};
 }
 

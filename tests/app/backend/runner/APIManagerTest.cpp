@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -431,6 +433,78 @@ TEST_F(BackendRunner, EveryOperationPostsItsFormAndWritesItsLog) {
   auto* summary = APIManager::Instance()._text.Get();
   ASSERT_NE(summary, nullptr);
   EXPECT_EQ(summary->text, A(0) + " v1 v2 v3 v4 v5 v8 v9 v10");
+}
+
+// Each entry method posts what a call by its name posts with the same values: it hands its
+// arguments, in order, to its own row. A method that swapped two values, or ran another
+// row, would differ here.
+using Entry = std::function<void(APIManager&, app::TextCallback)>;
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+const std::vector<std::pair<std::string, Entry>> kEntryCalls = {
+    {"OnLoginClick", [](APIManager& a, app::TextCallback cb) { a.OnLoginClick(A(0), A(1), cb); }},
+    {"OnRegisterButtonClick",
+     [](APIManager& a, app::TextCallback cb) {
+       a.OnRegisterButtonClick(A(0), A(1), A(2), A(3), A(4), A(5), A(6), Bytes(A(7)), A(8), A(9), A(10), cb);
+     }},
+    {"OnEditProfileClick",
+     [](APIManager& a, app::TextCallback cb) {
+       a.OnEditProfileClick(A(0), A(1), A(2), A(3), A(4), A(5), A(6), Bytes(A(7)), A(8), A(9), A(10), cb);
+     }},
+    {"OnSearch", [](APIManager& a, app::TextCallback cb) { a.OnSearch(A(0), A(1), cb); }},
+    {"OnChangePasswordClick",
+     [](APIManager& a, app::TextCallback cb) { a.OnChangePasswordClick(A(0), A(1), A(2), cb); }},
+    {"OnCheckAvailable",
+     [](APIManager& a, app::TextCallback cb) { a.OnCheckAvailable(A(0), A(1), A(2), A(3), A(4), cb); }},
+    {"OnOrderPlace",
+     [](APIManager& a, app::TextCallback cb) { a.OnOrderPlace(A(0), A(1), A(2), A(3), A(4), A(5), cb); }},
+    {"OnCheckinListInfo", [](APIManager& a, app::TextCallback cb) { a.OnCheckinListInfo(A(0), A(1), A(2), cb); }},
+    {"OnCheckAround", [](APIManager& a, app::TextCallback cb) { a.OnCheckAround(A(0), A(1), A(2), A(3), A(4), cb); }},
+    {"OncalenderClick", [](APIManager& a, app::TextCallback cb) { a.OncalenderClick(A(0), A(1), A(2), A(3), cb); }},
+    {"OnCollprogressclick",
+     [](APIManager& a, app::TextCallback cb) { a.OnCollprogressclick(A(0), A(1), A(2), A(3), cb); }},
+    {"OnCategoryprogressclick",
+     [](APIManager& a, app::TextCallback cb) { a.OnCategoryprogressclick(A(0), A(1), A(2), A(3), cb); }},
+    {"OnForgetPasswordclick", [](APIManager& a, app::TextCallback cb) { a.OnForgetPasswordclick(A(0), cb); }},
+    {"OnGoolePlaceAdded", [](APIManager& a, app::TextCallback cb) { a.OnGoolePlaceAdded(A(0), A(1), A(2), A(3), cb); }},
+    {"OnCheckin", [](APIManager& a,
+                     app::TextCallback cb) { a.OnCheckin(A(0), A(1), A(2), A(3), A(4), A(5), A(6), A(7), A(8), cb); }},
+};
+
+TEST_F(BackendRunner, EveryEntryMethodPostsWhatACallByItsNamePosts) {
+  for (const auto& c : kOperations) server.Post(c.path, TestHttpServer::Reply(200, kAnswer, "application/json"));
+  Boot();
+  ASSERT_TRUE(RunUntil([&] { return platform::BackgroundWork::InFlight() == 0 && server.RequestCount() == 1; }));
+  ASSERT_EQ(kEntryCalls.size(), app::Operations().size());
+  // The POST one way of starting the operation sends, as path and fields in order.
+  auto posted = [&](const std::function<void(app::TextCallback)>& start) {
+    server.ClearRequests();
+    bool answered = false;
+    start([&](const std::string&) { answered = true; });
+    EXPECT_TRUE(RunUntil([&] { return answered; }));
+    std::vector<std::string> sent;
+    for (const auto& r : server.Requests()) {
+      if (r.method != "POST") continue;
+      sent.push_back(r.path);
+      for (const auto& f : r.fields) sent.push_back(f.name + "=" + f.value + (f.isFile ? " (file)" : ""));
+    }
+    return sent;
+  };
+  for (const auto& [entry, call] : kEntryCalls) {
+    SCOPED_TRACE(entry);
+    const app::Operation* op = app::FindOperation(entry);
+    ASSERT_NE(op, nullptr);
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < op->arguments.size(); ++i) args.push_back(A(i));
+    const std::vector<std::string> byMethod = posted([&](app::TextCallback cb) { call(APIManager::Instance(), cb); });
+    const std::vector<std::string> byName = posted([&](app::TextCallback cb) {
+      const platform::Result<void> started = app::InvokeOperation(APIManager::Instance(), entry, args, cb);
+      EXPECT_TRUE(started) << started.error();
+    });
+    ASSERT_FALSE(byMethod.empty());
+    EXPECT_EQ(byMethod.front(), std::string("/api/") + op->file);
+    EXPECT_EQ(byMethod, byName);
+  }
 }
 
 // `waymark call` passes a photo argument "@FILE" as that file's bytes.

@@ -1,9 +1,10 @@
-// The table of backend operations against what reads it: the client's entry methods and
-// waiting routines, and `waymark call`'s listing and argument checks. The form and log of
-// every row on the wire are checked against a real server in APIManagerTest.cpp.
+// The table of backend operations against what reads it: the client's entry methods, the
+// reference server's routes, and `waymark call`'s listing and argument checks. The form and
+// log of every row on the wire are checked against a stand-in server in APIManagerTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -12,6 +13,7 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Engine.h"
+#include "server/Routes.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ using app::APIManager;
 using app::Operation;
 using Source = app::OperationField::Source;
 
-// Which parameters of an entry method or waiting routine are bytes, without the callback.
+// Which parameters of an entry method are bytes, without the callback.
 template <class R, class... P>
 std::vector<bool> BytesParameters(R (APIManager::*)(P...)) {
   static_assert(std::is_same_v<std::tuple_element_t<sizeof...(P) - 1, std::tuple<P...>>, app::TextCallback>,
@@ -30,56 +32,50 @@ std::vector<bool> BytesParameters(R (APIManager::*)(P...)) {
 }
 
 struct EntryCase {
+  app::OperationId id;
   std::string entry;
-  std::vector<bool> method;   // the entry method's parameters
-  std::vector<bool> routine;  // its waiting routine's
+  std::vector<bool> method;  // the entry method's parameters
 };
 
+using enum app::OperationId;
 const std::vector<EntryCase> kEntries = {
-    {"OnLoginClick", BytesParameters(&APIManager::OnLoginClick), BytesParameters(&APIManager::LoadLoginInfromation)},
-    {"OnRegisterButtonClick", BytesParameters(&APIManager::OnRegisterButtonClick),
-     BytesParameters(&APIManager::LoadRegisterInformation)},
-    {"OnEditProfileClick", BytesParameters(&APIManager::OnEditProfileClick),
-     BytesParameters(&APIManager::LoadUpdateProfile)},
-    {"OnSearch", BytesParameters(&APIManager::OnSearch), BytesParameters(&APIManager::LoadSearchingResult)},
-    {"OnChangePasswordClick", BytesParameters(&APIManager::OnChangePasswordClick),
-     BytesParameters(&APIManager::LoadChangepasswordResponse)},
-    {"OnCheckAvailable", BytesParameters(&APIManager::OnCheckAvailable),
-     BytesParameters(&APIManager::LoadCheckAvailabilty)},
-    {"OnOrderPlace", BytesParameters(&APIManager::OnOrderPlace), BytesParameters(&APIManager::LoadOrderplace)},
-    {"OnCheckinListInfo", BytesParameters(&APIManager::OnCheckinListInfo),
-     BytesParameters(&APIManager::LoadCheckInInformation)},
-    {"OnCheckAround", BytesParameters(&APIManager::OnCheckAround),
-     BytesParameters(&APIManager::LoadCollectablesResult)},
-    {"OncalenderClick", BytesParameters(&APIManager::OncalenderClick),
-     BytesParameters(&APIManager::LoadCalenderInformation)},
-    {"OnCollprogressclick", BytesParameters(&APIManager::OnCollprogressclick),
-     BytesParameters(&APIManager::LoadOnCollProgress)},
-    {"OnCategoryprogressclick", BytesParameters(&APIManager::OnCategoryprogressclick),
-     BytesParameters(&APIManager::LoadOnCatProgress)},
-    {"OnForgetPasswordclick", BytesParameters(&APIManager::OnForgetPasswordclick),
-     BytesParameters(&APIManager::LoadForgetPass)},
-    {"OnGoolePlaceAdded", BytesParameters(&APIManager::OnGoolePlaceAdded),
-     BytesParameters(&APIManager::LoadOnGooglePlaceAdded)},
-    {"OnCheckin", BytesParameters(&APIManager::OnCheckin), BytesParameters(&APIManager::LoadOnCheckin)},
+    {Login, "OnLoginClick", BytesParameters(&APIManager::OnLoginClick)},
+    {Register, "OnRegisterButtonClick", BytesParameters(&APIManager::OnRegisterButtonClick)},
+    {EditProfile, "OnEditProfileClick", BytesParameters(&APIManager::OnEditProfileClick)},
+    {Search, "OnSearch", BytesParameters(&APIManager::OnSearch)},
+    {ChangePassword, "OnChangePasswordClick", BytesParameters(&APIManager::OnChangePasswordClick)},
+    {CheckAvailable, "OnCheckAvailable", BytesParameters(&APIManager::OnCheckAvailable)},
+    {OrderPlace, "OnOrderPlace", BytesParameters(&APIManager::OnOrderPlace)},
+    {CheckinList, "OnCheckinListInfo", BytesParameters(&APIManager::OnCheckinListInfo)},
+    {CheckAround, "OnCheckAround", BytesParameters(&APIManager::OnCheckAround)},
+    {Calendar, "OncalenderClick", BytesParameters(&APIManager::OncalenderClick)},
+    {CollectibleProgress, "OnCollprogressclick", BytesParameters(&APIManager::OnCollprogressclick)},
+    {CategoryProgress, "OnCategoryprogressclick", BytesParameters(&APIManager::OnCategoryprogressclick)},
+    {ForgotPassword, "OnForgetPasswordclick", BytesParameters(&APIManager::OnForgetPasswordclick)},
+    {GooglePlaceAdded, "OnGoolePlaceAdded", BytesParameters(&APIManager::OnGoolePlaceAdded)},
+    {Checkin, "OnCheckin", BytesParameters(&APIManager::OnCheckin)},
 };
 
-// The routines hand their values to the table in argument order: a row with another count,
-// or bytes in another place, would post the wrong value under a field.
-TEST(OperationTable, EveryRowMatchesItsEntryMethodAndRoutine) {
-  std::set<std::string> covered;
+// The entry methods hand their values to the row in argument order: a row with another
+// count, or bytes in another place, would post the wrong value under a field. Every id has
+// its row at its own place, under the entry name that a caller by name types.
+TEST(OperationTable, EveryRowMatchesItsIdAndEntryMethod) {
+  ASSERT_EQ(app::Operations().size(), app::kOperationCount);
+  ASSERT_EQ(kEntries.size(), app::kOperationCount);
+  std::set<std::string> names;
   for (const auto& c : kEntries) {
     SCOPED_TRACE(c.entry);
-    const Operation* op = app::FindOperation(c.entry);
-    ASSERT_NE(op, nullptr);
-    covered.insert(c.entry);
-    EXPECT_EQ(c.routine, c.method);
-    ASSERT_EQ(op->arguments.size(), c.method.size());
-    for (std::size_t i = 0; i < c.method.size(); ++i) EXPECT_EQ(app::TakesBytes(*op, i), c.method[i]) << i;
+    const Operation& op = app::OperationOf(c.id);
+    EXPECT_EQ(op.id, c.id);
+    EXPECT_EQ(op.entry, c.entry);
+    EXPECT_EQ(app::FindOperation(c.entry), &op);
+    EXPECT_TRUE(names.insert(op.entry).second) << "twice";
+    ASSERT_EQ(op.arguments.size(), c.method.size());
+    for (std::size_t i = 0; i < c.method.size(); ++i) EXPECT_EQ(app::TakesBytes(op, i), c.method[i]) << i;
   }
-  std::set<std::string> rows;
-  for (const auto& op : app::Operations()) EXPECT_TRUE(rows.insert(op.entry).second) << "twice: " << op.entry;
-  EXPECT_EQ(rows, covered) << "a row without an entry method";
+  // Names are matched whole and with their case.
+  for (const char* typed : {"", "OnLogin", "onloginclick", "OnLoginClick ", "OnCheckinList"})
+    EXPECT_EQ(app::FindOperation(typed), nullptr) << typed;
 }
 
 // A field naming no argument would post an empty value; an argument no field names would
@@ -104,6 +100,31 @@ TEST(OperationTable, EveryArgumentIsPostedOnceAndEveryNameResolves) {
     for (std::size_t i = 0; i < posted.size(); ++i) EXPECT_EQ(posted[i], 1) << op.arguments[i].name;
     for (const char* name : op.summary) EXPECT_LT(app::ArgumentIndex(op, name), op.arguments.size()) << name;
   }
+}
+
+// The app and the reference server agree on the wire: every row posts to a file the server
+// serves, every file the server serves has a row, and every field the server reads there is
+// one that a row posting to that file sends. A field renamed on one side only fails here.
+TEST(OperationTable, TheServerReadsOnlyFieldsTheRowsSend) {
+  std::map<std::string, std::set<std::string>> sent;  // by file
+  for (const auto& op : app::Operations()) {
+    SCOPED_TRACE(op.entry);
+    EXPECT_NE(server::FindFormRoute(op.file), nullptr) << op.file;
+    for (const auto& field : op.form) sent[op.file].insert(field.name);
+  }
+  std::set<std::string> served;
+  for (const server::Route& route : server::FormRoutes()) {
+    SCOPED_TRACE(route.file);
+    EXPECT_TRUE(served.insert(route.file).second) << "served twice";
+    ASSERT_TRUE(sent.count(route.file)) << "no row posts here";
+    EXPECT_EQ(server::FindFormRoute(route.file), &route);
+    const std::set<std::string>& fields = sent[route.file];
+    EXPECT_TRUE(fields.count("token"));
+    for (const char* name : route.fields) EXPECT_TRUE(fields.count(name)) << "read but never sent: " << name;
+  }
+  EXPECT_EQ(served.size(), sent.size());
+  EXPECT_EQ(server::FindFormRoute("login"), nullptr);
+  EXPECT_EQ(server::FindFormRoute(""), nullptr);
 }
 
 // `waymark call` alone lists each row with its help texts; a call with the wrong count
