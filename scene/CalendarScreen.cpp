@@ -22,6 +22,8 @@ constexpr platform::Color kTodayColor{0xD4 / 255.0f, 0xA7 / 255.0f, 0x2C / 255.0
 constexpr platform::Color kHighlightColor = theme::ToColor(theme::kPrimary);
 constexpr float kCardHeight = 88;
 constexpr float kActionWidth = 104;
+constexpr float kOrderWidth = 124;  // room for "Map place" with the button's insets
+constexpr float kDayBandHeight = 40;
 
 std::vector<std::string> MonthNames() {
   return {"January", "February", "March",     "April",   "May",      "June",
@@ -46,7 +48,7 @@ platform::Template CardTemplate(Engine& e) {
     child->_Header = MakeText(e, c, "Header", "");
     child->_Header->color = theme::ToColor(theme::kOnSurface);
     child->_Header->fontSize = theme::kLabel;
-    Place(child->_Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-88 - 2 * kActionWidth - 32, 32});
+    Place(child->_Header->gameObject(), {0, 1}, {1, 1}, {0, 1}, {88, -12}, {-88 - kActionWidth - kOrderWidth - 32, 32});
     child->ButtonImage = MakeImage(e, c, "ButtonImage");
     // The card's own colour until the card is the next visit, which paints the stripe.
     child->ButtonImage->color = theme::ToColor(theme::kSurfaceRaised);
@@ -63,7 +65,7 @@ platform::Template CardTemplate(Engine& e) {
     Place(checkIn->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-12, 0}, {kActionWidth, 40});
     OnClick(checkIn, child, [](app::CalenderDataChild& x) { x.OnCalenderClick(); });
     platform::ui::Button* order = MakeSecondaryButton(e, c, "OrderButton", "Map place");
-    Place(order->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20 - kActionWidth, 0}, {kActionWidth, 40});
+    Place(order->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-20 - kActionWidth, 0}, {kOrderWidth, 40});
     order->interactable = false;
     child->_orderbutton = order;
     order->onClick.AddListener([] {
@@ -83,12 +85,18 @@ platform::Template DayTemplate(Engine& e) {
     auto* group = day->AddComponent<app::CalenderDateMain>();
     group->rt = day->GetComponent<platform::ui::RectTransform>();
     group->rt->sizeDelta = {640, app::CalenderDateMain::HeightFor(0)};
-    group->_BackImage = MakeImage(e, d, "Back");
-    // The screen's own colour unless the group is today's, which tints it.
+    // The day's heading band: the day of the month and the weekday on one line, on the
+    // screen's own colour unless the day is today, which tints the band.
+    GameObject* band = MakeNode(e, d, "Back");
+    PlaceInFlow(*band, kDayBandHeight);
+    group->_BackImage = band->AddComponent<platform::ui::Image>();
     group->_BackImage->color = theme::ToColor(theme::kBackground);
     group->_todayColor = kTodayColor;
-    group->_Date = MakeText(e, d, "Date", "");
-    group->_Day = MakeText(e, d, "Day", "");
+    group->_Date = MakeText(e, &band->transform(), "Date", "");
+    group->_Date->fontSize = theme::kHeading;
+    Place(group->_Date->gameObject(), {0, 0}, {0, 1}, {0, 0.5f}, {12, 0}, {44, 0});
+    group->_Day = MakeText(e, &band->transform(), "Day", "");
+    Place(group->_Day->gameObject(), {0, 0}, {1, 1}, {0, 0.5f}, {60, 0}, {-72, 0});
     group->ParentObject = MakeNode(e, d, "Cards");
     group->ChilddatePrefeb = CardTemplate(e);
     return day;
