@@ -54,6 +54,8 @@ void CategoryResult::OnCategoryClick() {
   places.OnCategoryClick(latLong, kSelectedPlaceZoom);
   platform::Debug::Log("...................." + platform::map::FormatLatLon(latLong));
   places.SpawnMarkData(latLong, name);
+  // The choice is made: back from the booking, the map shows the place, not the list over it.
+  places.CloseList();
   booking.CurrentTime();
   platform::nav::Navigation::Send(names::event::kCategoryClick);
 }

@@ -191,6 +191,7 @@ TEST_F(Search, SelectingACardHandsThePlaceToBookingWithOneMarker) {
     EXPECT_EQ(Places()._map->CenterLatitudeLongitude(), card->latLong);
     EXPECT_DOUBLE_EQ(Places()._map->Zoom(), 14);
     EXPECT_EQ(Cards().size(), 3u) << "the list stays behind the booking screen";
+    EXPECT_FALSE(Places().IsListOpen()) << "the choice closes the list, so the map shows the place";
     Frame();
   }
 }
