@@ -20,7 +20,8 @@ struct CommandLine {
 
   // `args` excludes the program name. `getenv` is the environment lookup (tests pass their own).
   static CommandLine Parse(const std::vector<std::string>& args, const std::function<const char*(const char*)>& getenv);
-  static std::string Usage();
+  // The synopsis; `full` adds the notes and a line per flag (for --help).
+  static std::string Usage(bool full = true);
 };
 
 }  // namespace server

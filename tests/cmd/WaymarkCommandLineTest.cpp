@@ -37,7 +37,7 @@ class WaymarkCommandLine : public testsupport::CommandHome {
   }
 
   std::string WriteScenario(const std::string& steps) const {
-    const std::string path = home_ + "/steps.scenario";
+    std::string path = home_ + "/steps.scenario";
     std::ofstream(path) << steps;
     return path;
   }
@@ -82,7 +82,8 @@ TEST_F(WaymarkCommandLine, AWrongOrMissingValueStopsTheRun) {
       {{"--speed=3x"}, "", speedWants + "'3x'\n"},
       {{"--speed", "nan"}, "", speedWants + "'nan'\n"},
       {{"--speed", ""}, "", speedWants + "''\n"},
-      {{}, "WAYMARK_SPEED=fast", speedWants + "'fast'\n"},
+      // From the environment the line also names the variable, which the command line does not show.
+      {{}, "WAYMARK_SPEED=fast", speedWants + "'fast' (from WAYMARK_SPEED)\n"},
       {{"--request-timeout", "0"},
        "",
        "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '0'\n"},
