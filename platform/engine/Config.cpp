@@ -59,6 +59,8 @@ std::optional<bool> ReadSwitch(const std::string& text) {
   return std::nullopt;
 }
 
+const std::string kNoText;
+
 }  // namespace
 
 ConfigCheck ConfigCheck::NotEmpty() {
@@ -231,11 +233,11 @@ std::vector<std::string> Config::Load(const std::vector<std::string>& args, cons
 
 std::string Config::Get(const std::string& name) const {
   const ConfigKey* k = FindKey(name);
-  if (auto it = values_.find(name); it != values_.end()) {
-    if (k != nullptr && k->isSwitch()) return ReadSwitch(it->second).value_or(false) ? "on" : "off";
-    return it->second;
-  }
-  return k ? k->fallback : std::string();
+  const auto it = values_.find(name);
+  const std::string& text = it != values_.end() ? it->second : k != nullptr ? k->fallback : kNoText;
+  // A switch reads on or off, whichever word for it was given.
+  if (k != nullptr && k->isSwitch()) return ReadSwitch(text).value_or(false) ? "on" : "off";
+  return text;
 }
 
 std::int64_t Config::GetWhole(const std::string& name) const { return ReadWhole(Get(name)).value_or(0); }
