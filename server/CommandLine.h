@@ -1,7 +1,7 @@
 #pragma once
-// The `waymark-server` command line: serve (flags, or WAYMARK_SERVER_* environment variables
-// of the same meaning; flags win), `qr --db PATH --out DIR`, `migrate --db LOCATION` or
-// `import --from SQLITE --db LOCATION`.
+// The `waymark-server` command line, read by the settings parser the app uses too: serve
+// (flags, or WAYMARK_SERVER_* environment variables of the same meaning; flags win),
+// `qr --db LOCATION --out DIR`, `migrate --db LOCATION` or `import --from SQLITE --db LOCATION`.
 #include <string>
 #include <vector>
 
