@@ -243,6 +243,20 @@ TEST_F(WaymarkCommandLine, AFileToReadThatIsNoFileIsRefusedAtOnce) {
   }
 }
 
+// A track's replay speed is a number above 0, as --speed is one of 0 or more: anything else
+// would replay at a speed nobody asked for.
+TEST_F(WaymarkCommandLine, AReplaySpeedThatIsNoNumberStopsTheRun) {
+  const std::string track = std::string(WAYMARK_SOURCE_DIR) + "/tests/platform/device/data/walk.gpx";
+  ASSERT_TRUE(fs::exists(track)) << track;
+  for (const std::string speed : {"fast", "-3", "0", "2x", "nan"}) {
+    SCOPED_TRACE(speed);
+    const ToolRun run = Start({"--location", "track:" + track + "@" + speed, "--server", "none", "--window", "off"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("the replay speed takes a number above 0, not '" + speed + "'"), std::string::npos)
+        << run.err;
+  }
+}
+
 // A password typed as an argument stands in the process list for every user of the machine
 // to read: an argument "-" is read as one line from standard input instead, here against a
 // real server with the demo account on loopback. --help says so.
