@@ -1,50 +1,19 @@
 #include "server/CommandLine.h"
 
-#include <charconv>
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <type_traits>
+#include <utility>
 
+#include "platform/engine/Config.h"
 #include "platform/map/GazetteerGeocoder.h"
 #include "server/BaseMapFile.h"
 
 namespace server {
 namespace {
-
-bool ParsePort(const std::string& text, int& port) {
-  int value = -1;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > 65535) return false;
-  port = value;
-  return true;
-}
-
-bool ParseThreads(const std::string& text, int& threads) {
-  int value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > 4096) return false;
-  threads = value;
-  return true;
-}
-
-// A limit: a whole number from 1 to `most`.
-template <class T>
-bool ParseLimit(const std::string& text, T& limit, T most) {
-  T value{};
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > most) return false;
-  limit = value;
-  return true;
-}
-
-// A count that may be 0: a whole number from 0 to `most`.
-bool ParseCount(const std::string& text, int& count, int most) {
-  int value = -1;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size() || value < 0 || value > most) return false;
-  count = value;
-  return true;
-}
 
 // The files the build writes next to the binaries: the gazetteer index, the base map.
 std::string NextToBinary(const char* fileName) {
@@ -54,57 +23,175 @@ std::string NextToBinary(const char* fileName) {
   return (self.parent_path() / fileName).string();
 }
 
+std::string Text(std::int64_t n) { return std::to_string(n); }
+std::string Megabytes(std::uint64_t bytes) { return std::to_string(bytes / (std::uint64_t{1024} * 1024)); }
+
+using platform::ConfigCheck;
+constexpr std::int64_t kMostLimit = 1000000;
+
+// One row per setting: its key (flag, variable, default shown, check, help) and where its
+// value goes. A value is applied only when given, so the defaults are ServerOptions' own.
+struct Setting {
+  platform::ConfigKey key;
+  std::function<void(CommandLine&, const platform::Config&, const std::string& name)> apply;
+};
+
+platform::ConfigKey Key(const std::string& name, const std::string& shownDefault, const std::string& metavar,
+                        const std::string& help, ConfigCheck check) {
+  std::string env = "WAYMARK_SERVER_";
+  for (char c : name) env += c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The value is applied only when given: the default shown is ServerOptions' own.
+  return {name, env, "", metavar, help, std::move(check), false, shownDefault};
+}
+
+template <class Field>
+auto Into(Field field) {
+  return [field](CommandLine& c, const platform::Config& config, const std::string& name) {
+    using T = std::remove_reference_t<decltype(field(c))>;
+    if constexpr (std::is_same_v<T, std::string>)
+      field(c) = config.Get(name);
+    else
+      field(c) = static_cast<T>(config.GetWhole(name));
+  };
+}
+
+template <class Field>
+auto MegabytesInto(Field field) {
+  return [field](CommandLine& c, const platform::Config& config, const std::string& name) {
+    field(c) = static_cast<std::remove_reference_t<decltype(field(c))>>(config.GetWhole(name)) * 1024 * 1024;
+  };
+}
+
+// A limit on what an attacker would repeat: a whole number from 1 (0 where `zero`).
+Setting Limit(const std::string& name, int AbuseLimits::*field, const std::string& help, bool zero = false,
+              std::int64_t most = kMostLimit) {
+  return {Key(name, Text(AbuseLimits{}.*field), "N", help, ConfigCheck::Whole(zero ? 0 : 1, most)),
+          Into([field](CommandLine& c) -> int& { return c.options.limits.*field; })};
+}
+
+const std::vector<Setting>& Settings() {
+  static const std::vector<Setting> settings = [] {
+    const ServerOptions o;
+    const AbuseLimits l;
+    std::vector<Setting> s = {
+        {Key("host", o.host, "HOST", "the address to listen on", ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.host; })},
+        {Key("port", Text(o.port), "PORT", "the port to listen on; 0 picks a free one", ConfigCheck::Whole(0, 65535)),
+         Into([](CommandLine& c) -> int& { return c.options.port; })},
+        {Key("db", o.dbPath, "LOCATION", "the database: an SQLite file or a postgresql:// URL",
+             ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.dbPath; })},
+        {Key("db-connections", Text(o.dbConnections), "N", "PostgreSQL connections this process keeps at most",
+             ConfigCheck::Whole(1, 1000)),
+         Into([](CommandLine& c) -> int& { return c.options.dbConnections; })},
+        {Key("data", o.dataDir, "DIR", "the folder of photos, tiles and the mail outbox", ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.dataDir; })},
+        {Key("token", "the deployment's token", "TOKEN", "the token every request carries", ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.token; })},
+        {Key("seed", "none", "demo|none", "demo fills an empty database with the demo places and account",
+             ConfigCheck::OneOf({"demo", "none"})),
+         [](CommandLine& c, const platform::Config& config, const std::string& name) {
+           c.options.seedDemo = config.Get(name) == "demo";
+         }},
+        {Key("public-url", "http://HOST:PORT", "URL", "the base of picture and reset-link addresses",
+             ConfigCheck::Any()),
+         Into([](CommandLine& c) -> std::string& { return c.options.publicUrl; })},
+        {Key("threads", Text(o.threads), "N", "workers that run the requests", ConfigCheck::Whole(1, 4096)),
+         Into([](CommandLine& c) -> int& { return c.options.threads; })},
+        {Key("io-threads", Text(o.ioThreads), "N", "threads that read and write connections",
+             ConfigCheck::Whole(1, 256)),
+         Into([](CommandLine& c) -> int& { return c.options.ioThreads; })},
+        {Key("connections-per-address", Text(o.maxConnectionsPerAddress), "N",
+             "open connections one client address holds at most (raise it behind a proxy)",
+             ConfigCheck::Whole(1, o.maxConnections)),
+         Into([](CommandLine& c) -> int& { return c.options.maxConnectionsPerAddress; })},
+        {Key("memory-budget-mb", "a quarter of the memory", "MB",
+             "request bodies and waiting answers together; past it requests are answered 503",
+             ConfigCheck::Whole(1, std::int64_t{1} << 24)),
+         MegabytesInto([](CommandLine& c) -> size_t& { return c.options.memoryBudgetBytes; })},
+        {Key("gazetteer", "gazetteer.sqlite next to the binary", "PATH", "the place index /geocode searches",
+             ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.gazetteerPath; })},
+        {Key("basemap", "the base map next to the binary", "PATH", "the base map /tiles draws",
+             ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.baseMapPath; })},
+        {Key("tile-cache-mb", Megabytes(o.tileCacheBytes), "MB",
+             "tiles up to zoom 14 kept on disk, the least recently used removed first",
+             ConfigCheck::Whole(1, std::int64_t{1} << 30)),
+         MegabytesInto([](CommandLine& c) -> std::uint64_t& { return c.options.tileCacheBytes; })},
+        {Key("upload-quota-mb", Megabytes(l.uploadQuotaBytes), "MB", "all stored photos together",
+             ConfigCheck::Whole(1, std::int64_t{1} << 30)),
+         MegabytesInto([](CommandLine& c) -> std::uint64_t& { return c.options.limits.uploadQuotaBytes; })},
+        {Key("smtp", "the outbox/ Maildir in --data", "smtp://HOST[:PORT]|smtps://HOST[:PORT]",
+             "the mail server that sends reset and confirmation mails",
+             ConfigCheck::StartsWith({"smtp://", "smtps://"}, /*allowEmpty=*/true)),
+         Into([](CommandLine& c) -> std::string& { return c.options.smtpUrl; })},
+        {Key("smtp-from", o.smtpFrom, "ADDRESS", "the sender of those mails", ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.options.smtpFrom; })},
+        {Key("day-zone", "the process's TZ", "ZONE",
+             "the zone days are counted in (Europe/Berlin, UTC); the same for every server on one database",
+             ConfigCheck::NotEmpty()),
+         Into([](CommandLine& c) -> std::string& { return c.dayZone; })},
+        Limit("login-failures", &AbuseLimits::loginFailures,
+              "failed logins for one e-mail from one address that lock it for the window"),
+        Limit("login-window", &AbuseLimits::loginWindowSeconds, "the seconds those failures are counted over", false,
+              std::int64_t{7} * 24 * 3600),
+        Limit("signups-per-address", &AbuseLimits::signupsPerAddress, "sign-ups an hour from one address"),
+        Limit("signups-per-email", &AbuseLimits::signupsPerEmail, "sign-ups an hour for one e-mail"),
+        Limit("resets-per-address", &AbuseLimits::resetsPerAddress, "reset requests an hour from one address"),
+        Limit("resets-per-email", &AbuseLimits::resetsPerEmail,
+              "reset requests an hour for one e-mail; past it the answer is the same but no mail goes out"),
+        Limit("email-changes-per-address", &AbuseLimits::emailChangesPerAddress,
+              "e-mail changes an hour from one address"),
+        Limit("email-changes-per-account", &AbuseLimits::emailChangesPerAccount,
+              "e-mail changes an hour for one account"),
+        Limit("places-per-day", &AbuseLimits::placesPerDay, "places one account registers from the map search a day"),
+        Limit("bookings-per-day", &AbuseLimits::bookingsPerDay, "visits one account books a day"),
+        Limit("map-place-points-per-day", &AbuseLimits::mapPlacePointsPerDay,
+              "points a day from check-ins at places registered from the map search", /*zero=*/true),
+        Limit("password-checks-per-minute", &AbuseLimits::passwordChecksPerMinute,
+              "logins, sign-ups and password changes a minute from one address, in bursts of twice that"),
+        Limit("geocodes-per-second", &AbuseLimits::geocodesPerSecond,
+              "/geocode searches a second from one address, in bursts of twice that"),
+        Limit("tile-misses-per-second", &AbuseLimits::tileMissesPerSecond,
+              "freshly drawn tiles a second for one address, in bursts of twice that"),
+    };
+    // The sub-commands' own flags: no variable stands for them.
+    s.push_back({{"out", "", "", "DIR", "qr: the folder the pictures are written to", ConfigCheck::NotEmpty()},
+                 Into([](CommandLine& c) -> std::string& { return c.qrOutDir; })});
+    s.push_back({{"from", "", "", "SQLITE-FILE", "import: the SQLite file to copy", ConfigCheck::NotEmpty()},
+                 Into([](CommandLine& c) -> std::string& { return c.importFrom; })});
+    return s;
+  }();
+  return settings;
+}
+
+platform::Config MakeConfig() {
+  std::vector<platform::ConfigKey> keys;
+  for (const Setting& s : Settings()) keys.push_back(s.key);
+  return platform::Config(std::move(keys));
+}
+
 }  // namespace
 
-std::string CommandLine::Usage() {
-  return "usage: waymark-server [--help] [--version] [--host HOST] [--port PORT] [--db LOCATION] [--data DIR]\n"
-         "                      [--token TOKEN] [--db-connections N] [--connections-per-address N]\n"
-         "                      [--seed demo] [--public-url URL] [--threads N] [--io-threads N]\n"
-         "                      [--gazetteer PATH]\n"
-         "                      [--login-failures N] [--login-window SECONDS] [--signups-per-address N]\n"
-         "                      [--signups-per-email N] [--resets-per-address N] [--resets-per-email N]\n"
-         "                      [--email-changes-per-address N] [--email-changes-per-account N]\n"
-         "                      [--upload-quota-mb MB] [--memory-budget-mb MB]\n"
-         "                      [--places-per-day N] [--bookings-per-day N] [--map-place-points-per-day N]\n"
-         "                      [--password-checks-per-minute N] [--geocodes-per-second N]\n"
-         "                      [--tile-misses-per-second N] [--tile-cache-mb MB]\n"
-         "                      [--smtp smtp://HOST[:PORT]|smtps://HOST[:PORT]] [--smtp-from ADDRESS]\n"
-         "                      [--basemap PATH] [--day-zone ZONE]\n"
-         "       waymark-server qr --db LOCATION --out DIR\n"
-         "       waymark-server migrate --db LOCATION\n"
-         "       waymark-server import --from SQLITE-FILE --db LOCATION\n"
-         "LOCATION is an SQLite file's path (the default, waymark.db) or a PostgreSQL URL,\n"
+std::string CommandLine::Usage(bool full) {
+  const platform::Config config = MakeConfig();
+  const std::string synopsis = "usage: waymark-server " + config.Synopsis(22) +
+                               "       waymark-server qr --db LOCATION --out DIR\n"
+                               "       waymark-server migrate --db LOCATION\n"
+                               "       waymark-server import --from SQLITE-FILE --db LOCATION\n";
+  if (!full) return synopsis + "`waymark-server --help` lists what each flag does.\n";
+  return synopsis +
+         "LOCATION is an SQLite file's path or a PostgreSQL URL,\n"
          "postgresql://USER[:PASSWORD]@HOST[:PORT]/DATABASE, on which several servers may run as one\n"
-         "backend (their --data folder shared); each keeps at most --db-connections (16) connections.\n"
-         "migrate creates or updates the schema; import copies an SQLite file into an empty database\n"
-         "and compares every table's row count.\n"
-         "Each flag can also be set by an environment variable: WAYMARK_SERVER_HOST, WAYMARK_SERVER_PORT,\n"
-         "WAYMARK_SERVER_DB, WAYMARK_SERVER_DB_CONNECTIONS, WAYMARK_SERVER_DATA, WAYMARK_SERVER_TOKEN, "
-         "WAYMARK_SERVER_SEED,\n"
-         "WAYMARK_SERVER_PUBLIC_URL, WAYMARK_SERVER_THREADS, WAYMARK_SERVER_IO_THREADS, WAYMARK_SERVER_GAZETTEER, "
-         "WAYMARK_SERVER_BASEMAP, WAYMARK_SERVER_DAY_ZONE,\n"
-         "WAYMARK_SERVER_SMTP, WAYMARK_SERVER_SMTP_FROM, and for each limit WAYMARK_SERVER_ with the flag's\n"
-         "name in capitals (WAYMARK_SERVER_LOGIN_FAILURES). Flags win over the environment. The gazetteer\n"
-         "index that /geocode searches and the base map that /tiles draws lie next to the binary by\n"
-         "default. Without --smtp, mails are written into the Maildir folder outbox/ of the data folder.\n"
-         "Limits, per client address and per e-mail: 10 failed logins in 900 s lock that account from\n"
-         "that address; 20 sign-ups and 10 reset requests an hour per address, 3 of each per e-mail\n"
-         "(past 3 reset requests for one e-mail the answer is the same, but no further mail is sent);\n"
-         "10 e-mail changes an hour per address, 3 per account;\n"
-         "stored photos take at most 2048 MB. An account registers at most 20 places from the map search\n"
-         "and books at most 20 visits a day; check-ins at places registered from the map search earn\n"
-         "no points (--map-place-points-per-day: at most that many a day).\n"
-         "Per client address, in each process: 30 logins, sign-ups and password changes a minute, 5\n"
-         "/geocode searches and 50 freshly drawn tiles a second, each in bursts of twice that.\n"
-         "One client address holds at most 64 open connections\n"
-         "(--connections-per-address; raise it behind a proxy, where all clients share its address).\n"
-         "Request bodies and answers waiting for their clients take at most --memory-budget-mb together\n"
-         "(a quarter of the machine's memory by default); past it requests are answered 503.\n"
-         "Tiles up to zoom 14 are kept on disk, at most --tile-cache-mb (1024) MB, the least recently\n"
-         "used removed first; deeper tiles are drawn for each request.\n"
-         "Days (one collect a day, the booked slot running now) are counted in --day-zone, a name from\n"
-         "/usr/share/zoneinfo such as Europe/Berlin or UTC (the process's TZ by default); every server on\n"
-         "one database must be given the same zone. Reset links expire by UTC.\n";
+         "backend (their --data folder shared). migrate creates or updates the schema; import copies an\n"
+         "SQLite file into an empty database and compares every table's row count; qr writes a PNG of\n"
+         "each place's QR code and prints a line per place.\n"
+         "Each flag can also be set by the environment variable after it; flags win over the\n"
+         "environment. Rates are counted per client address in each process's memory; the other\n"
+         "limits in the database, for every server on it. Reset links expire by UTC.\n"
+         "\n" +
+         config.FlagTable();
 }
 
 CommandLine CommandLine::Parse(const std::vector<std::string>& args,
@@ -112,219 +199,41 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& args,
   CommandLine cl;
   cl.options.gazetteerPath = NextToBinary(platform::map::GazetteerGeocoder::kIndexFileName);
   cl.options.baseMapPath = NextToBinary(BaseMapFile::kFileName);
-  // name, environment variable, how a value is applied
-  struct Setting {
-    const char* flag;
-    const char* env;
-    std::function<bool(CommandLine&, const std::string&)> apply;
-  };
-  const std::vector<Setting> settings = {
-      {"--host", "WAYMARK_SERVER_HOST",
-       [](CommandLine& c, const std::string& v) {
-         c.options.host = v;
-         return !v.empty();
-       }},
-      {"--port", "WAYMARK_SERVER_PORT",
-       [](CommandLine& c, const std::string& v) { return ParsePort(v, c.options.port); }},
-      {"--db", "WAYMARK_SERVER_DB",
-       [](CommandLine& c, const std::string& v) {
-         c.options.dbPath = v;
-         return !v.empty();
-       }},
-      {"--db-connections", "WAYMARK_SERVER_DB_CONNECTIONS",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.dbConnections, 1000); }},
-      {"--connections-per-address", "WAYMARK_SERVER_CONNECTIONS_PER_ADDRESS",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.maxConnectionsPerAddress, c.options.maxConnections);
-       }},
-      {"--data", "WAYMARK_SERVER_DATA",
-       [](CommandLine& c, const std::string& v) {
-         c.options.dataDir = v;
-         return !v.empty();
-       }},
-      {"--token", "WAYMARK_SERVER_TOKEN",
-       [](CommandLine& c, const std::string& v) {
-         c.options.token = v;
-         return !v.empty();
-       }},
-      {"--seed", "WAYMARK_SERVER_SEED",
-       [](CommandLine& c, const std::string& v) {
-         if (v == "demo")
-           c.options.seedDemo = true;
-         else if (v == "none" || v.empty())
-           c.options.seedDemo = false;
-         else
-           return false;
-         return true;
-       }},
-      {"--public-url", "WAYMARK_SERVER_PUBLIC_URL",
-       [](CommandLine& c, const std::string& v) {
-         c.options.publicUrl = v;
-         return true;
-       }},
-      {"--day-zone", "WAYMARK_SERVER_DAY_ZONE",
-       [](CommandLine& c, const std::string& v) {
-         c.dayZone = v;
-         return !v.empty();
-       }},
-      {"--threads", "WAYMARK_SERVER_THREADS",
-       [](CommandLine& c, const std::string& v) { return ParseThreads(v, c.options.threads); }},
-      {"--io-threads", "WAYMARK_SERVER_IO_THREADS",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.ioThreads, 256); }},
-      {"--gazetteer", "WAYMARK_SERVER_GAZETTEER",
-       [](CommandLine& c, const std::string& v) {
-         c.options.gazetteerPath = v;
-         return !v.empty();
-       }},
-      // The limits on what an attacker would repeat.
-      {"--login-failures", "WAYMARK_SERVER_LOGIN_FAILURES",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.loginFailures, 1000000); }},
-      {"--login-window", "WAYMARK_SERVER_LOGIN_WINDOW",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.limits.loginWindowSeconds, 7 * 24 * 3600);
-       }},
-      {"--signups-per-address", "WAYMARK_SERVER_SIGNUPS_PER_ADDRESS",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.signupsPerAddress, 1000000); }},
-      {"--signups-per-email", "WAYMARK_SERVER_SIGNUPS_PER_EMAIL",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.signupsPerEmail, 1000000); }},
-      {"--resets-per-address", "WAYMARK_SERVER_RESETS_PER_ADDRESS",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerAddress, 1000000); }},
-      {"--resets-per-email", "WAYMARK_SERVER_RESETS_PER_EMAIL",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.resetsPerEmail, 1000000); }},
-      {"--email-changes-per-address", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ADDRESS",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.limits.emailChangesPerAddress, 1000000);
-       }},
-      {"--email-changes-per-account", "WAYMARK_SERVER_EMAIL_CHANGES_PER_ACCOUNT",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.limits.emailChangesPerAccount, 1000000);
-       }},
-      {"--places-per-day", "WAYMARK_SERVER_PLACES_PER_DAY",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.placesPerDay, 1000000); }},
-      {"--bookings-per-day", "WAYMARK_SERVER_BOOKINGS_PER_DAY",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.bookingsPerDay, 1000000); }},
-      {"--map-place-points-per-day", "WAYMARK_SERVER_MAP_PLACE_POINTS_PER_DAY",
-       [](CommandLine& c, const std::string& v) {
-         return ParseCount(v, c.options.limits.mapPlacePointsPerDay, 1000000);
-       }},
-      {"--password-checks-per-minute", "WAYMARK_SERVER_PASSWORD_CHECKS_PER_MINUTE",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.limits.passwordChecksPerMinute, 1000000);
-       }},
-      {"--geocodes-per-second", "WAYMARK_SERVER_GEOCODES_PER_SECOND",
-       [](CommandLine& c, const std::string& v) { return ParseLimit(v, c.options.limits.geocodesPerSecond, 1000000); }},
-      {"--tile-misses-per-second", "WAYMARK_SERVER_TILE_MISSES_PER_SECOND",
-       [](CommandLine& c, const std::string& v) {
-         return ParseLimit(v, c.options.limits.tileMissesPerSecond, 1000000);
-       }},
-      {"--tile-cache-mb", "WAYMARK_SERVER_TILE_CACHE_MB",
-       [](CommandLine& c, const std::string& v) {
-         std::uint64_t mb = 0;
-         if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
-         c.options.tileCacheBytes = mb * 1024 * 1024;
-         return true;
-       }},
-      {"--upload-quota-mb", "WAYMARK_SERVER_UPLOAD_QUOTA_MB",
-       [](CommandLine& c, const std::string& v) {
-         std::uint64_t mb = 0;
-         if (!ParseLimit<std::uint64_t>(v, mb, std::uint64_t{1} << 30)) return false;
-         c.options.limits.uploadQuotaBytes = mb * 1024 * 1024;
-         return true;
-       }},
-      {"--smtp", "WAYMARK_SERVER_SMTP",
-       [](CommandLine& c, const std::string& v) {
-         c.options.smtpUrl = v;
-         return v.empty() || v.rfind("smtp://", 0) == 0 || v.rfind("smtps://", 0) == 0;
-       }},
-      {"--smtp-from", "WAYMARK_SERVER_SMTP_FROM",
-       [](CommandLine& c, const std::string& v) {
-         c.options.smtpFrom = v;
-         return !v.empty();
-       }},
-      {"--memory-budget-mb", "WAYMARK_SERVER_MEMORY_BUDGET_MB",
-       [](CommandLine& c, const std::string& v) {
-         size_t mb = 0;
-         if (!ParseLimit<size_t>(v, mb, size_t{1} << 24)) return false;
-         c.options.memoryBudgetBytes = mb * 1024 * 1024;
-         return true;
-       }},
-      {"--basemap", "WAYMARK_SERVER_BASEMAP",
-       [](CommandLine& c, const std::string& v) {
-         c.options.baseMapPath = v;
-         return !v.empty();
-       }},
-  };
-
-  size_t first = 0;
-  if (!args.empty() && args[0] == "qr") {
-    cl.mode = Mode::kQr;
-    first = 1;
-  } else if (!args.empty() && args[0] == "migrate") {
-    cl.mode = Mode::kMigrate;
-    first = 1;
-  } else if (!args.empty() && args[0] == "import") {
-    cl.mode = Mode::kImport;
-    first = 1;
-  }
-  for (const Setting& s : settings) {
-    const char* value = getenv ? getenv(s.env) : nullptr;
-    if (value != nullptr && *value != '\0' && !s.apply(cl, value)) {
-      cl.error = std::string("invalid value of ") + s.env;
-      return cl;
+  std::vector<std::string> words = args;
+  const std::pair<const char*, Mode> commands[] = {
+      {"qr", Mode::kQr}, {"migrate", Mode::kMigrate}, {"import", Mode::kImport}};
+  for (const auto& [word, mode] : commands) {
+    if (!words.empty() && words.front() == word) {
+      cl.mode = mode;
+      words.erase(words.begin());
+      break;
     }
   }
-  for (size_t i = first; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--help" || arg == "-h") {
+  for (const std::string& word : words) {
+    if (word == "--help" || word == "-h") {
       cl.mode = Mode::kHelp;
       return cl;
     }
-    if (arg == "--version") {
+    if (word == "--version") {
       cl.mode = Mode::kVersion;
       return cl;
     }
-    std::string name = arg;
-    std::string value;
-    bool hasValue = false;
-    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = arg.substr(0, eq);
-      value = arg.substr(eq + 1);
-      hasValue = true;
-    }
-    std::string* own = cl.mode == Mode::kQr && name == "--out"        ? &cl.qrOutDir
-                       : cl.mode == Mode::kImport && name == "--from" ? &cl.importFrom
-                                                                      : nullptr;
-    if (own != nullptr) {
-      if (!hasValue) {
-        if (i + 1 >= args.size()) {
-          cl.error = name + " needs a value";
-          return cl;
-        }
-        value = args[++i];
-      }
-      *own = value;
-      continue;
-    }
-    const Setting* setting = nullptr;
-    for (const Setting& s : settings) {
-      if (name == s.flag) setting = &s;
-    }
-    if (setting == nullptr) {
-      cl.error = "unknown argument " + arg;
-      return cl;
-    }
-    if (!hasValue) {
-      if (i + 1 >= args.size()) {
-        cl.error = name + " needs a value";
-        return cl;
-      }
-      value = args[++i];
-    }
-    if (!setting->apply(cl, value)) {
-      cl.error = "invalid value for " + name;
-      return cl;
-    }
   }
+  platform::Config config = MakeConfig();
+  // No environment at all when the caller passes none: tests parse flags alone.
+  const auto lookup = getenv ? getenv : [](const char*) -> const char* { return nullptr; };
+  if (const auto errors = config.Load(words, {}, lookup); !errors.empty()) {
+    cl.error = errors.front();
+    return cl;
+  }
+  if (!config.Remaining().empty()) {
+    cl.error = "unexpected argument " + config.Remaining().front();
+    return cl;
+  }
+  for (const Setting& s : Settings())
+    if (config.IsSet(s.key.name)) s.apply(cl, config, s.key.name);
+  if (config.IsSet("out") && cl.mode != Mode::kQr) cl.error = "--out belongs to `waymark-server qr`";
+  if (config.IsSet("from") && cl.mode != Mode::kImport) cl.error = "--from belongs to `waymark-server import`";
   if (cl.mode == Mode::kQr && cl.qrOutDir.empty()) cl.error = "qr needs --out DIR";
   if (cl.mode == Mode::kImport && cl.importFrom.empty()) cl.error = "import needs --from SQLITE-FILE";
   return cl;

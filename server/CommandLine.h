@@ -1,7 +1,7 @@
 #pragma once
-// The `waymark-server` command line: serve (flags, or WAYMARK_SERVER_* environment variables
-// of the same meaning; flags win), `qr --db PATH --out DIR`, `migrate --db LOCATION` or
-// `import --from SQLITE --db LOCATION`.
+// The `waymark-server` command line, read by the settings parser the app uses too: serve
+// (flags, or WAYMARK_SERVER_* environment variables of the same meaning; flags win),
+// `qr --db LOCATION --out DIR`, `migrate --db LOCATION` or `import --from SQLITE --db LOCATION`.
 #include <string>
 #include <vector>
 
@@ -20,7 +20,8 @@ struct CommandLine {
 
   // `args` excludes the program name. `getenv` is the environment lookup (tests pass their own).
   static CommandLine Parse(const std::vector<std::string>& args, const std::function<const char*(const char*)>& getenv);
-  static std::string Usage();
+  // The synopsis; `full` adds the notes and a line per flag (for --help).
+  static std::string Usage(bool full = true);
 };
 
 }  // namespace server

@@ -9,8 +9,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/engine/RegularFile.h"
 #include "server/Crypto.h"
-#include "server/RegularFile.h"
 
 namespace server {
 
@@ -130,7 +130,9 @@ bool MediaStore::Exists(const std::string& name) const {
 std::optional<std::string> MediaStore::Read(const std::string& name) const {
   if (!IsStoredName(name)) return std::nullopt;
   const fs::path path = fs::path(folder_) / name;
-  return ReadRegularFile(path.string(), std::numeric_limits<std::uint64_t>::max());
+  auto bytes = platform::ReadRegularFile(path.string(), std::numeric_limits<std::uint64_t>::max());
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 void MediaStore::Remove(const std::string& name) {

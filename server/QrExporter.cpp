@@ -12,6 +12,7 @@
 
 #include "server/Database.h"
 #include "server/PngCodec.h"
+#include "server/Schema.h"
 
 namespace server {
 namespace {
@@ -40,13 +41,26 @@ std::optional<std::vector<uint8_t>> EncodeQr(const std::string& text) {
 }  // namespace
 
 bool QrExporter::Export(const std::string& dbPath, const std::string& outDir, std::ostream& out, std::string& error) {
-  if (!std::filesystem::exists(dbPath)) {
-    error = "no database at " + dbPath;
+  // An export only reads: a mistyped SQLite path must not leave an empty database behind, and
+  // the schema is neither made nor changed here.
+  const std::string shown = PrintableLocation(dbPath);
+  if (!IsPostgresLocation(dbPath) && !std::filesystem::exists(dbPath)) {
+    error = "no database at " + shown;
     return false;
   }
   Database db;
-  if (!db.Open(dbPath)) {
-    error = db.Error();
+  if (!db.Open(dbPath, /*migrate=*/false)) {
+    error = "cannot open " + shown + ": " + db.Error();
+    return false;
+  }
+  const int version = db.SchemaVersion();
+  if (version <= 0) {
+    error = version < 0 ? "cannot read " + shown + ": " + db.Error() : "no Waymark database at " + shown;
+    return false;
+  }
+  if (version != Schema::kVersion) {
+    error = shown + " is at schema version " + std::to_string(version) + ", this server's is " +
+            std::to_string(Schema::kVersion) + ": run `waymark-server migrate` on it first";
     return false;
   }
   std::error_code ec;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "server/RegularFile.h"
+#include "platform/engine/RegularFile.h"
 
 namespace server {
 namespace fs = std::filesystem;
@@ -100,9 +100,9 @@ std::optional<std::string> TileDiskCache::Read(const std::string& relative) {
     uses_.splice(uses_.begin(), uses_, it->second.use);
   }
   // An empty file is a write that never finished: no tile.
-  auto bytes = ReadRegularFile((fs::path(folder_) / relative).string(), kMostTileBytes);
-  if (bytes && bytes->empty()) return std::nullopt;
-  return bytes;
+  auto bytes = platform::ReadRegularFile((fs::path(folder_) / relative).string(), kMostTileBytes);
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return std::move(*bytes);
 }
 
 void TileDiskCache::Write(const std::string& relative, const std::string& bytes) {

@@ -5,9 +5,16 @@
 namespace app {
 
 std::vector<platform::ConfigKey> BackendSettings::ConfigKeys() {
-  return {{"base-url", "WAYMARK_BASE_URL", kDefaultBaseUrl},
-          {"token", "WAYMARK_TOKEN", kDefaultToken},
-          {"probe-url", "WAYMARK_PROBE_URL", kDefaultProbeUrl}};
+  return {{"base-url", "WAYMARK_BASE_URL", kDefaultBaseUrl, "URL", "the backend's address, ending in /api/"},
+          {"token",
+           "WAYMARK_TOKEN",
+           kDefaultToken,
+           "TOKEN",
+           "the token every request carries",
+           {},
+           false,
+           "the deployment's token"},
+          {"probe-url", "WAYMARK_PROBE_URL", kDefaultProbeUrl, "URL", "what the connectivity check fetches"}};
 }
 
 BackendSettings BackendSettings::FromConfig(const platform::Config& config) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   server::CommandLine cl = server::CommandLine::Parse(args, [](const char* name) { return std::getenv(name); });
   if (!cl.error.empty()) {
-    std::cerr << "waymark-server: " << cl.error << "\n" << server::CommandLine::Usage();
+    std::cerr << "waymark-server: " << cl.error << "\n" << server::CommandLine::Usage(false);
     return 2;
   }
   if (cl.mode == server::CommandLine::Mode::kHelp) {

@@ -1,6 +1,8 @@
 #include "DeviceSetup.h"
 
+#include <charconv>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <system_error>
 
@@ -10,6 +12,7 @@
 #include "platform/device/SoundOutput.h"
 #include "platform/device/Track.h"
 #include "platform/device/TrackReplaySource.h"
+#include "platform/engine/Config.h"
 #include "platform/engine/Debug.h"
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/GeocoderService.h"
@@ -38,7 +41,14 @@ platform::Result<std::unique_ptr<LocationSource>> MakeSource(const std::string& 
     std::string file = text.substr(6);
     ReplayOptions options;
     if (const auto at = file.rfind('@'); at != std::string::npos) {
-      options.speed = std::atof(file.c_str() + at + 1);
+      // A speed that is no number ("fast", "-3") would replay at some speed not asked for.
+      const platform::ConfigCheck positive =
+          platform::ConfigCheck::Decimal(0, std::numeric_limits<double>::infinity(), /*aboveLeast=*/true);
+      const std::string speed = file.substr(at + 1);
+      if (!positive.accepts(speed))
+        return platform::Failure("--location " + text + ": the replay speed takes " + positive.takes + ", not '" +
+                                 speed + "'");
+      std::from_chars(speed.data(), speed.data() + speed.size(), options.speed);
       file.resize(at);
     }
     auto read = ReadTrackFile(file);

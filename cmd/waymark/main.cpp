@@ -5,13 +5,11 @@
 // one forward geocoder search; `waymark scan FILE...` reads the QR code of pictures.
 #include <unistd.h>
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -32,61 +30,80 @@
 
 namespace {
 
+using platform::ConfigCheck;
+
 std::vector<platform::ConfigKey> AllKeys() {
-  auto keys = app::BackendSettings::ConfigKeys();
-  keys.push_back({"server", "WAYMARK_SERVER", "embedded"});  // embedded | none
-  keys.push_back({"scenario", "WAYMARK_SCENARIO", ""});
-  keys.push_back({"speed", "WAYMARK_SPEED", "20"});
-  keys.push_back({"log", "WAYMARK_LOG", ""});
-  keys.push_back({"connect-timeout", "WAYMARK_CONNECT_TIMEOUT", "15"});
-  keys.push_back({"request-timeout", "WAYMARK_REQUEST_TIMEOUT", "60"});
-  keys.push_back({"location", "WAYMARK_LOCATION", waymark::DeviceOptions{}.location});
-  keys.push_back({"location-enabled", "WAYMARK_LOCATION_ENABLED", "on"});
-  keys.push_back({"permissions", "WAYMARK_PERMISSIONS", "grant"});
-  keys.push_back({"settings-dir", "WAYMARK_SETTINGS_DIR", ""});
-  keys.push_back({"tile-url", "WAYMARK_TILE_URL", ""});
-  keys.push_back({"calendar-dir", "WAYMARK_CALENDAR_DIR", ""});  // empty: the documents folder
-  keys.push_back({"window", "WAYMARK_WINDOW", "auto"});          // auto | on | off
-  keys.push_back({"geocoder", "WAYMARK_GEOCODER", "embedded"});  // embedded | URL
-  keys.push_back({"camera", "WAYMARK_CAMERA", waymark::DeviceOptions{}.camera});
+  const waymark::DeviceOptions device;
+  const ConfigCheck seconds = ConfigCheck::Decimal(0, 24 * 60 * 60, /*aboveLeast=*/true, "seconds");
+  std::vector<platform::ConfigKey> keys = {
+      {"scenario", "WAYMARK_SCENARIO", "", "FILE", "play these steps headless instead of the demo"},
+      {"speed", "WAYMARK_SPEED", "20", "N", "app seconds per real second while a scenario waits; 0 as fast as it goes",
+       ConfigCheck::Decimal(0, std::numeric_limits<double>::infinity())},
+      {"server", "WAYMARK_SERVER", "embedded", "embedded|none",
+       "embedded starts a local demo server unless --base-url names a backend",
+       ConfigCheck::OneOf({"embedded", "none"})},
+      {"log", "WAYMARK_LOG", "", "FILE", "write the log there too, readable by its owner only"},
+  };
+  for (auto& k : app::BackendSettings::ConfigKeys()) keys.push_back(std::move(k));
+  const std::vector<platform::ConfigKey> more = {
+      {"config", "", "", "FILE", "read settings from this file (default $XDG_CONFIG_HOME/waymark/waymark.conf)"},
+      {"location", "WAYMARK_LOCATION", device.location, "fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none",
+       "where the device's position comes from"},
+      {"location-enabled", "WAYMARK_LOCATION_ENABLED", "on", "on|off", "the user's location switch",
+       ConfigCheck::OneOf({"on", "off"})},
+      {"permissions", "WAYMARK_PERMISSIONS", "grant", "grant|deny", "the answer to every permission prompt",
+       ConfigCheck::OneOf({"grant", "deny"})},
+      {"settings-dir", "WAYMARK_SETTINGS_DIR", "", "DIR", "keep the stored settings there"},
+      {"tile-url", "WAYMARK_TILE_URL", "", "https://HOST/{z}/{x}/{y}.png",
+       "draw the map from this tile server instead of the embedded server's base map"},
+      {"window", "WAYMARK_WINDOW", "auto", "auto|on|off", "auto opens a window where there is a display",
+       ConfigCheck::OneOf({"auto", "on", "off"})},
+      {"calendar-dir", "WAYMARK_CALENDAR_DIR", "", "DIR",
+       "where the calendar file is saved (default the documents folder)"},
+      {"geocoder", "WAYMARK_GEOCODER", "embedded", "embedded|URL", "the place search: the gazetteer or a Photon URL",
+       ConfigCheck::NotEmpty()},
+      {"camera", "WAYMARK_CAMERA", device.camera, "v4l2:DEVICE[@WxH]|folder:DIR[@FPS]|image:FILE",
+       "what the QR scanner looks through"},
+      {"connect-timeout", "WAYMARK_CONNECT_TIMEOUT", "15", "SECONDS", "how long a connection may take", seconds},
+      {"request-timeout", "WAYMARK_REQUEST_TIMEOUT", "60", "SECONDS", "how long a whole request may take", seconds},
+      {"allow-insecure-http", "", "", "", "let a plain http:// backend off this machine through (a lab backend)",
+       ConfigCheck::Any(), /*takesNoValue=*/true},
+  };
+  keys.insert(keys.end(), more.begin(), more.end());
   return keys;
 }
 
-void Usage(std::ostream& out = std::cerr) {
-  out << "usage: waymark [--help] [--version] [--scenario FILE] [--speed N] [--server embedded|none] [--log FILE]\n"
-         "               [--base-url URL] [--token TOKEN] [--probe-url URL] [--config FILE]\n"
-         "               [--location fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none]\n"
-         "               [--location-enabled on|off] [--permissions grant|deny] [--settings-dir DIR]\n"
-         "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
-         "               [--geocoder embedded|URL] [--camera v4l2:DEVICE[@WxH]|folder:DIR[@FPS]|image:FILE]\n"
-         "               [--connect-timeout SECONDS] [--request-timeout SECONDS] [--allow-insecure-http]\n"
-         "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
+// After a mistake: the synopsis and where the rest is. With --help: the flags one a line too.
+void Usage(const platform::Config& config, bool full, std::ostream& out = std::cerr) {
+  out << "usage: waymark " << config.Synopsis(15)
+      << "       waymark call OPERATION ARG...   (against --base-url; `waymark call` lists the operations;\n"
+         "                                        an ARG of - is read as a line from standard input, so a\n"
+         "                                        password need not stand in the process list)\n"
          "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
          "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
+  if (!full) {
+    out << "`waymark --help` lists what each flag does.\n";
+    return;
+  }
+  out << "Each setting can also come from the environment variable after it, or from the config file\n"
+         "(lines \"name = value\"); a flag wins over the environment, which wins over the file.\n\n"
+      << config.FlagTable();
 }
 
-// A setting that is a number of seconds or a rate: the whole text a plain decimal number
-// ("2", "0.5", "1e3"), never "fast", "3x", "nan" or "inf". A speed may be 0 (as fast as the
-// machine goes) but not below; a time-out is above 0 and at most a day, which its count of
-// milliseconds always holds.
-enum class NumberKind { Speed, Seconds };
-platform::Result<double> ReadNumber(const platform::Config& config, const std::string& name, NumberKind kind) {
-  constexpr double kDay = 24 * 60 * 60;
-  const std::string text = config.Get(name);
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
-  const bool number = !text.empty() && error == std::errc() && stop == end && std::isfinite(value);
-  const bool speed = kind == NumberKind::Speed;
-  if (number && (speed ? value >= 0 : value > 0 && value <= kDay)) return value;
-  return platform::Failure("waymark: --" + name + " takes a number " +
-                           (speed ? "of 0 or more" : "of seconds above 0, at most 86400") + ", not '" + text + "'");
-}
-
-// "unknown flag --bogus" (without any =value), or "unexpected argument WORD".
-std::string UnknownArgument(const std::string& arg) {
-  if (arg.rfind('-', 0) != 0) return "unexpected argument " + arg;
-  return "unknown flag " + arg.substr(0, arg.find('='));
+// Each operation argument that is "-" becomes the next line of standard input: a password
+// typed on the command line would be readable by every user in the process list.
+platform::Result<void> ReadDashArguments(std::vector<std::string>& callArgs) {
+  for (std::size_t i = 1; i < callArgs.size(); ++i) {
+    if (callArgs[i] != "-") continue;
+    if (::isatty(STDIN_FILENO) != 0) std::cerr << "argument " << i << " of " << callArgs[0] << ": " << std::flush;
+    std::string line;
+    if (!std::getline(std::cin, line))
+      return platform::Failure("waymark: argument " + std::to_string(i) + " of " + callArgs[0] +
+                               " is -, but standard input ended before its line");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    callArgs[i] = std::move(line);
+  }
+  return {};
 }
 
 }  // namespace
@@ -98,12 +115,7 @@ int main(int argc, char** argv) {
   // Settings may stand before or after "call" (waymark --base-url URL call OP ... or
   // waymark call --base-url URL OP ...); from the operation's name on, every word is the
   // operation's own argument, never read as a setting, whatever it looks like.
-  const auto keys = AllKeys();
-  auto isSetting = [&](const std::string& a) {
-    if (a.rfind("--", 0) != 0) return false;
-    const std::string name = a.substr(2, a.find('=') == std::string::npos ? std::string::npos : a.find('=') - 2);
-    return name == "config" || std::any_of(keys.begin(), keys.end(), [&](const auto& k) { return k.name == name; });
-  };
+  platform::Config config(AllKeys(), "config");
   // After "geocode", the words that are not settings are the search's own (its text and
   // --near, --country, --limit).
   // After "scan", every word that is not a setting is a file to read.
@@ -111,29 +123,21 @@ int main(int argc, char** argv) {
   bool call = false;
   bool geocode = false;
   bool scan = false;
-  bool allowInsecureHttp = false;  // a flag without a value, which the settings cannot hold
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!call && !geocode && !scan && (a == "--help" || a == "-h")) {
-      Usage(std::cout);
+      Usage(config, true, std::cout);
       return 0;
     }
     if (!call && !geocode && !scan && a == "--version") {
       std::cout << "waymark " << WAYMARK_VERSION << "\n";
       return 0;
     }
-    if (a == "--allow-insecure-http") {
-      allowInsecureHttp = true;
-    } else if (isSetting(a)) {
-      // A flag left without its value is as much a mistake as an unknown one: running on
-      // would quietly use some other value than the one meant.
-      if (a.find('=') == std::string::npos && i + 1 == args.size()) {
-        std::cerr << "waymark: " << a << " needs a value\n";
-        Usage();
-        return 2;
-      }
+    if (const platform::ConfigKey* key = config.KeyOfFlag(a)) {
+      // The flag and its value, if it takes one; a flag left without its value is refused
+      // by the parser below.
       settings.push_back(a);
-      if (a.find('=') == std::string::npos) settings.push_back(args[++i]);
+      if (!key->isSwitch() && a.find('=') == std::string::npos && i + 1 < args.size()) settings.push_back(args[++i]);
     } else if (!call && !geocode && !scan && a == "call") {
       call = true;
     } else if (!call && !geocode && !scan && a == "geocode") {
@@ -151,16 +155,17 @@ int main(int argc, char** argv) {
       settings.push_back(a);  // reported as unknown below
     }
   }
-  args = settings;
-
-  platform::Config config(keys);
-  for (const auto& e : config.Load(args, platform::Config::UserConfigPath("waymark.conf"))) std::cerr << e << "\n";
-  // A mistyped flag stops here, before anything starts, and says which word it was.
-  if (!config.Remaining().empty()) {
-    for (const auto& a : config.Remaining()) std::cerr << "waymark: " << UnknownArgument(a) << "\n";
-    Usage();
+  // A mistyped flag, a value its setting refuses or a stray word stops here, before anything
+  // starts, and says which it was.
+  const std::vector<std::string> errors = config.Load(settings, platform::Config::UserConfigPath("waymark.conf"));
+  for (const auto& w : config.Warnings()) std::cerr << "waymark: " << w << "\n";
+  for (const auto& e : errors) std::cerr << "waymark: " << e << "\n";
+  for (const auto& a : config.Remaining()) std::cerr << "waymark: unexpected argument " << a << "\n";
+  if (!errors.empty() || !config.Remaining().empty()) {
+    Usage(config, false);
     return 2;
   }
+  const bool allowInsecureHttp = config.GetSwitch("allow-insecure-http");
   if (geocode) return waymark::RunGeocode(geocodeArgs, config.Get("geocoder"));
   if (scan) return waymark::RunScan(scanFiles);
   app::BackendSettings::Current() = app::BackendSettings::FromConfig(config);
@@ -172,22 +177,11 @@ int main(int argc, char** argv) {
                  " (or --allow-insecure-http for a lab backend)\n";
     return 2;
   }
-  // Numbers that are no numbers stop the start as an unknown flag does, rather than running
-  // at some default the user did not ask for.
-  const platform::Result<double> speed = ReadNumber(config, "speed", NumberKind::Speed);
-  const platform::Result<double> connectSeconds = ReadNumber(config, "connect-timeout", NumberKind::Seconds);
-  const platform::Result<double> requestSeconds = ReadNumber(config, "request-timeout", NumberKind::Seconds);
-  for (const auto* read : {&speed, &connectSeconds, &requestSeconds}) {
-    if (!*read) {
-      std::cerr << read->error() << "\n";
-      Usage();
-      return 2;
-    }
-  }
   platform::web::WebSettings web;
   web.allowInsecureHttp = allowInsecureHttp;
-  web.connectTimeoutMs = static_cast<long>(*connectSeconds * 1000);
-  web.totalTimeoutMs = static_cast<long>(*requestSeconds * 1000);
+  // At most a day each, which a count of milliseconds always holds.
+  web.connectTimeoutMs = static_cast<long>(config.GetDecimal("connect-timeout") * 1000);
+  web.totalTimeoutMs = static_cast<long>(config.GetDecimal("request-timeout") * 1000);
   platform::web::SetWebSettings(web);
   if (!config.Get("log").empty() && !platform::Debug::LogToFile(config.Get("log")))
     std::cerr << "cannot write the log to " << config.Get("log") << "\n";
@@ -211,8 +205,12 @@ int main(int argc, char** argv) {
 
   waymark::RunOptions options;
   options.scenario = config.Get("scenario");
-  options.speed = *speed;
+  options.speed = config.GetDecimal("speed");
   if (call) {
+    if (auto read = ReadDashArguments(callArgs); !read) {
+      std::cerr << read.error() << "\n";
+      return 2;
+    }
     options.callArgs = callArgs;
     return waymark::RunCall(options);
   }

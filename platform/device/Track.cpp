@@ -1,10 +1,8 @@
 #include "platform/device/Track.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/device/GpxTrackReader.h"
 #include "platform/device/NmeaTrackReader.h"
+#include "platform/engine/RegularFile.h"
 
 namespace platform::device {
 
@@ -22,16 +20,10 @@ Result<TrackReading> ReadTrackText(std::string_view text) {
 }
 
 Result<TrackReading> ReadTrackFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Failure("cannot open " + path);
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  // Unreadable size or above kMaxTrackFileBytes.
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxTrackFileBytes) return Failure(path);
-  in.seekg(0, std::ios::beg);
-  std::string text(static_cast<std::size_t>(size), '\0');
-  if (!in.read(text.data(), size)) return Failure("cannot read " + path);
-  return ReadTrackText(text);
+  // A track named on the command line may be a link; a FIFO or a device is refused unread.
+  auto text = ReadRegularFile(path, kMaxTrackFileBytes, FileLinks::kFollow);
+  if (!text) return Failure(text.error());
+  return ReadTrackText(*text);
 }
 
 }  // namespace platform::device

@@ -22,6 +22,8 @@ struct TrackReading {
   std::size_t noFix = 0;        // NMEA sentences that said the receiver had no fix
 };
 
+// A day recorded at one point a second is some 15 MB of GPX; a larger file is no track meant
+// for replay, and is refused before it is read into memory.
 inline constexpr std::size_t kMaxTrackFileBytes = std::size_t{64} * 1024 * 1024;
 // HDOP times this nominal user range error gives the horizontal accuracy in meters.
 inline constexpr double kNominalRangeErrorMeters = 5.0;

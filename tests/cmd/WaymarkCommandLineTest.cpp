@@ -2,6 +2,7 @@
 // there is no display, the demo without a position. Each run is the real binary, bounded by
 // `timeout`, in a throw-away home so no user config, settings or key store is touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/server/ServerProcess.h"
 #include "tests/support/CommandRun.h"
 
 namespace {
@@ -37,7 +39,7 @@ class WaymarkCommandLine : public testsupport::CommandHome {
   }
 
   std::string WriteScenario(const std::string& steps) const {
-    const std::string path = home_ + "/steps.scenario";
+    std::string path = home_ + "/steps.scenario";
     std::ofstream(path) << steps;
     return path;
   }
@@ -76,13 +78,17 @@ TEST_F(WaymarkCommandLine, AWrongOrMissingValueStopsTheRun) {
     std::string named;
   };
   const std::string speedWants = "waymark: --speed takes a number of 0 or more, not ";
+  const std::string badFile = home_ + "/bad.conf";
+  std::ofstream(badFile) << "# a setting refused in a file stops the start as one given by flag\nspeed = fast\n";
   const Case cases[] = {
       {{"--speed", "fast"}, "", speedWants + "'fast'\n"},
+      {{"--config", badFile}, "", "waymark: " + badFile + ":2: --speed takes a number of 0 or more, not 'fast'\n"},
       {{"--speed", "-3"}, "", speedWants + "'-3'\n"},
       {{"--speed=3x"}, "", speedWants + "'3x'\n"},
       {{"--speed", "nan"}, "", speedWants + "'nan'\n"},
       {{"--speed", ""}, "", speedWants + "''\n"},
-      {{}, "WAYMARK_SPEED=fast", speedWants + "'fast'\n"},
+      // From the environment the line also names the variable, which the command line does not show.
+      {{}, "WAYMARK_SPEED=fast", speedWants + "'fast' (from WAYMARK_SPEED)\n"},
       {{"--request-timeout", "0"},
        "",
        "waymark: --request-timeout takes a number of seconds above 0, at most 86400, not '0'\n"},
@@ -199,6 +205,95 @@ TEST_F(WaymarkCommandLine, APlainHttpBackendIsRefusedUnlessAskedFor) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
   }
+}
+
+// The config file and a replayed track are read whole at start: a FIFO would hold the start
+// up for ever and /dev/zero would be read until memory ran out. Each is refused at once with
+// status 2 and a line that says what the path is (`timeout` would answer 124).
+TEST_F(WaymarkCommandLine, AFileToReadThatIsNoFileIsRefusedAtOnce) {
+  const std::string fifo = home_ + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directories(home_ + "/config/waymark");
+  const std::string userConfig = home_ + "/config/waymark/waymark.conf";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"a FIFO as --config", {"--config", fifo}, "waymark: config file: " + fifo + " is a pipe, not a file\n"},
+      {"a device as --config", {"--config=/dev/zero"}, "waymark: config file: /dev/zero is a character device"},
+      {"a missing --config", {"--config", home_ + "/none"}, "waymark: config file: cannot open " + home_ + "/none"},
+      {"the user's config a FIFO", {}, "waymark: config file: " + userConfig + " is a pipe, not a file\n"},
+      {"a FIFO as the track", {"--location", "track:" + fifo}, "cannot replay " + fifo + ": " + fifo + " is a pipe"},
+      {"a device as the track", {"--location", "track:/dev/zero@2"}, "/dev/zero is a character device, not a file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    fs::remove(userConfig, ec);
+    if (c.args.empty()) {
+      ASSERT_EQ(::mkfifo(userConfig.c_str(), 0600), 0);
+    }
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--server", "none", "--window", "off", "--speed", "0"});
+    const ToolRun run = Start(args);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+  }
+}
+
+// A track's replay speed is a number above 0, as --speed is one of 0 or more: anything else
+// would replay at a speed nobody asked for.
+TEST_F(WaymarkCommandLine, AReplaySpeedThatIsNoNumberStopsTheRun) {
+  const std::string track = std::string(WAYMARK_SOURCE_DIR) + "/tests/platform/device/data/walk.gpx";
+  ASSERT_TRUE(fs::exists(track)) << track;
+  for (const std::string speed : {"fast", "-3", "0", "2x", "nan"}) {
+    SCOPED_TRACE(speed);
+    const ToolRun run = Start({"--location", "track:" + track + "@" + speed, "--server", "none", "--window", "off"});
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("the replay speed takes a number above 0, not '" + speed + "'"), std::string::npos)
+        << run.err;
+  }
+}
+
+// A password typed as an argument stands in the process list for every user of the machine
+// to read: an argument "-" is read as one line from standard input instead, here against a
+// real server with the demo account on loopback. --help says so.
+TEST_F(WaymarkCommandLine, AnArgumentOfADashIsReadFromStandardInput) {
+  server::testing::ServerProcess server;
+  std::string error;
+  ASSERT_TRUE(server.Start(std::string(WAYMARK_BIN_DIR) + "/waymark-server",
+                           {"--db", home_ + "/w.db", "--data", home_ + "/data", "--seed", "demo"}, error))
+      << error;
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+  struct Case {
+    const char* name;
+    std::string input;
+    int exitCode;
+    std::string out, err;
+  };
+  const std::string loggedIn = R"("message":"Login successful")";
+  const Case cases[] = {
+      {"the password", "waymark-demo\n", 0, loggedIn, ""},
+      {"a line ended by CR LF", "waymark-demo\r\n", 0, loggedIn, ""},
+      {"a wrong password", "waymark-dem0\n", 0, R"("status_code":"0")", ""},
+      {"nothing", "", 2, "", "waymark: argument 2 of OnLoginClick is -, but standard input ended before its line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = home_ + "/input";
+    std::ofstream(input) << c.input;
+    const std::string command = Quote(Binary()) + " --base-url " + base + "/api/ --probe-url " + base +
+                                "/ping --settings-dir " + Quote(home_ + "/settings") +
+                                " call OnLoginClick demo@waymark.test - <" + Quote(input);
+    const ToolRun run = Run("/bin/sh", {"-c", command}, "-u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  const ToolRun help = Run(Binary(), {"--help"}, "-u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_NE(help.out.find("an ARG of - is read as a line from standard input"), std::string::npos) << help.out;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
-// `waymark-server qr` writes a readable PNG QR code per place and prints id, name and text.
+// `waymark-server qr` writes a readable PNG QR code per place and prints id, name and text,
+// from an SQLite file or from PostgreSQL (the suite's postgres. run), through the one storage
+// interface.
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
@@ -8,12 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "server/Database.h"
 #include "server/DemoSeed.h"
 #include "server/MediaStore.h"
 #include "server/QrExporter.h"
+#include "tests/server/TestStorage.h"
 
 namespace server::testing {
 namespace {
@@ -42,10 +46,12 @@ class QrCommandTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-qr-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    Database db;
-    ASSERT_TRUE(db.Open(dir_ + "/waymark.db")) << db.Error();
-    MediaStore media;
     std::string error;
+    location_ = storage_.Create(dir_ + "/waymark.db", error);
+    if (location_.empty()) GTEST_SKIP() << error;
+    Database db;
+    ASSERT_TRUE(db.Open(location_)) << db.Error();
+    MediaStore media;
     ASSERT_TRUE(media.Open(dir_ + "/data", error)) << error;
     ASSERT_TRUE(DemoSeed::SeedIfEmpty(db, media, std::chrono::system_clock::now(), error)) << error;
     Statement st = db.Prepare("SELECT p.id, p.name, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
@@ -74,13 +80,15 @@ class QrCommandTest : public ::testing::Test {
     EXPECT_EQ(count, 32u);
   }
   std::string dir_;
+  TestStorage storage_;
+  std::string location_;  // the SQLite file in dir_, or a scratch PostgreSQL schema's URL
   std::map<std::string, std::pair<std::string, std::string>> expected_;
 };
 
 TEST_F(QrCommandTest, ExportWritesADecodablePngPerPlace) {
   std::ostringstream out;
   std::string error;
-  ASSERT_TRUE(QrExporter::Export(dir_ + "/waymark.db", dir_ + "/qr", out, error)) << error;
+  ASSERT_TRUE(QrExporter::Export(location_, dir_ + "/qr", out, error)) << error;
   CheckOutput(out.str(), dir_ + "/qr");
 }
 
@@ -92,7 +100,7 @@ TEST_F(QrCommandTest, TheBinarysSubcommandPrintsOneLinePerPlace) {
       binDir != nullptr ? fs::path(binDir) : fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin";
   fs::path binary = dir / "waymark-server";
   if (!fs::exists(binary)) GTEST_SKIP() << binary << " is not built";
-  std::string command = binary.string() + " qr --db '" + dir_ + "/waymark.db' --out '" + dir_ + "/cli'";
+  std::string command = binary.string() + " qr --db '" + location_ + "' --out '" + dir_ + "/cli'";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -102,12 +110,33 @@ TEST_F(QrCommandTest, TheBinarysSubcommandPrintsOneLinePerPlace) {
   CheckOutput(output, dir_ + "/cli");
 }
 
-TEST_F(QrCommandTest, MissingDatabaseIsAnError) {
-  std::ostringstream out;
+// Nothing to export is an error that says so, and the export creates nothing: no SQLite file
+// for a mistyped path, no schema in an empty database.
+TEST_F(QrCommandTest, NoDatabaseIsAnErrorAndCreatesNone) {
   std::string error;
-  EXPECT_FALSE(QrExporter::Export(dir_ + "/absent.db", dir_ + "/qr", out, error));
-  EXPECT_FALSE(error.empty());
+  const std::string emptyStorage = storage_.Create(dir_ + "/empty.db", error);
+  ASSERT_FALSE(emptyStorage.empty()) << error;
+  if (!TestStorage::WantsPostgres()) std::ofstream(dir_ + "/empty.db").flush();
+  struct Case {
+    const char* name;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"a path with no file", dir_ + "/absent.db"},
+      {"an empty storage", emptyStorage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    error.clear();
+    EXPECT_FALSE(QrExporter::Export(c.location, dir_ + "/qr", out, error));
+    EXPECT_NE(error.find("database at"), std::string::npos) << error;
+    EXPECT_TRUE(out.str().empty()) << out.str();
+  }
   EXPECT_FALSE(fs::exists(dir_ + "/absent.db"));
+  Database empty;
+  ASSERT_TRUE(empty.Open(emptyStorage, /*migrate=*/false)) << empty.Error();
+  EXPECT_EQ(empty.SchemaVersion(), 0);
 }
 
 }  // namespace
