@@ -208,15 +208,20 @@ TEST_F(RestartedServer, AnAddressStoredInTheOlderFormIsFoldedAtStart) {
   }
 }
 
-TEST_F(AccountTest, ProfileUpdateRefusesAnAddressOfAnotherAccount) {
+// The answer does not tell that the address is taken (it is the one a free address gets), and
+// neither account moves.
+TEST_F(AccountTest, ProfileUpdateWithAnAddressOfAnotherAccountMovesNeither) {
   Register("first@example.com");
   std::string second = Register("second@example.com");
   httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
                                             {"id", second, "", ""},
                                             {"email", "FIRST@example.com", "", ""},
                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
-  EXPECT_EQ(PostMultipart("update_profile.php", update)["status_code"], "0");
+  nlohmann::json answer = PostMultipart("update_profile.php", update);
+  EXPECT_EQ(answer["status_code"], "1");
+  EXPECT_NE(answer.value("message", "").find("confirmation link"), std::string::npos) << answer.dump();
   EXPECT_EQ(Post("login.php", {{"email", "second@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
+  EXPECT_EQ(Post("login.php", {{"email", "first@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
 }
 
 // The hostile sign-ups: an address that looks like the demo account's (a NUL after it, a
