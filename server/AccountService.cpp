@@ -232,9 +232,9 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   Transaction tx(ctx.db, "email:" + *email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO users (id, email, password_hash, firstname, surname, birthdate, gender, phone_number, "
-      "profile_photo, address, profession, relationship_status, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)");
-  insert.Bind(1, userId).Bind(2, *email).Bind(3, *hash);
+      "profile_photo, address, profession, relationship_status, created_at, updated_at, email_typed) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, ?14)");
+  insert.Bind(1, userId).Bind(2, *email).Bind(3, *hash).Bind(14, form.Trimmed("email"));
   insert.Bind(4, form.Trimmed("firstname")).Bind(5, form.Trimmed("surname")).Bind(6, form.Trimmed("birthdate"));
   insert.Bind(7, form.Trimmed("gender")).Bind(8, form.Trimmed("phone_number")).Bind(9, photoName);
   insert.Bind(10, form.Trimmed("address")).Bind(11, form.Trimmed("profession"));
@@ -256,10 +256,11 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   std::string userId = form.Trimmed("id");
   if (userId.empty()) return ApiReply::Refuse("Missing user id");
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
-  // Empty: the form keeps the stored address.
+  // Empty: the form keeps the stored address. `email` is its normal form, `typed` the text to show.
   std::string email;
-  if (!form.Trimmed("email").empty()) {
-    std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
+  const std::string typed = form.Trimmed("email");
+  if (!typed.empty()) {
+    std::optional<std::string> normal = EmailAddress::Normalize(typed);
     if (!normal) return ApiReply::Refuse("Please enter a valid e-mail address");
     email = *normal;
   }
@@ -268,18 +269,22 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
 
   std::string oldPhoto;
   std::string oldEmail;
+  std::string oldTyped;
   {
-    Statement st = ctx.db.Prepare("SELECT profile_photo, email FROM users WHERE id = ?1");
+    Statement st = ctx.db.Prepare("SELECT profile_photo, email, COALESCE(email_typed, email) FROM users WHERE id = ?1");
     st.Bind(1, userId);
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     oldPhoto = st.Text(0);
     oldEmail = EmailAddress::Normalize(st.Text(1)).value_or(st.Text(1));
+    oldTyped = st.Text(2);
   }
   // The form carries the stored address on every save; only a different one is a change, and
   // the address it asks for waits for its link (see EmailChange). Each change is counted per
   // client address and per account, whether the address is taken or not; saving again with
   // the address already waiting asks for nothing new.
   const bool changing = !email.empty() && email != oldEmail;
+  // The same address spelt anew (letter case, composed letters) is shown as now typed at once.
+  const bool respelt = !email.empty() && !changing && typed != oldTyped;
   const bool waiting = changing && EmailChange::IsWaiting(ctx, userId, email);
   if (changing && !waiting) {
     if (auto refusal = OverHourlyLimit(ctx, "email-change", userId, ctx.limits.emailChangesPerAddress,
@@ -306,7 +311,8 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
       "birthdate = COALESCE(?3, birthdate), gender = COALESCE(?4, gender), "
       "phone_number = COALESCE(?5, phone_number), address = COALESCE(?6, address), "
       "profession = COALESCE(?7, profession), relationship_status = COALESCE(?8, relationship_status), "
-      "profile_photo = COALESCE(?9, profile_photo), updated_at = ?10 WHERE id = ?11");
+      "profile_photo = COALESCE(?9, profile_photo), email_typed = COALESCE(?12, email_typed), updated_at = ?10 "
+      "WHERE id = ?11");
   for (size_t i = 0; i < 8; ++i) {
     const char* name = kProfileFields[i];
     int index = static_cast<int>(i) + 1;
@@ -322,10 +328,15 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
     update.Bind(9, newPhoto);
   }
   update.Bind(10, FormatDateTime(ToLocal(ctx.now))).Bind(11, userId);
+  if (respelt) {
+    update.Bind(12, typed);
+  } else {
+    update.BindNull(12);
+  }
   ok = ok && update.Run();
   std::string token;
   if (ok && changing && !waiting) {
-    token = EmailChange::Record(ctx, userId, email);
+    token = EmailChange::Record(ctx, userId, email, typed);
     ok = !token.empty();
   }
   if (!ok || !tx.Commit()) {
@@ -333,7 +344,7 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
     return ApiReply::Refuse("The profile could not be updated, please try again");
   }
   if (!newPhoto.empty() && !oldPhoto.empty()) ctx.media.Remove(oldPhoto);
-  if (!token.empty()) EmailChange::SendMails(ctx, userId, oldEmail, email, token);
+  if (!token.empty()) EmailChange::SendMails(ctx, userId, oldEmail, email, typed, token);
   return ApiReply::Accept(changing ? kEmailChangeAsked : kProfileUpdated);
 }
 

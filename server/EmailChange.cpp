@@ -28,7 +28,8 @@ constexpr const char* kTryAgain = "The address could not be changed, please try 
 struct LiveChange {
   std::int64_t id = 0;
   std::string userId;
-  std::string email;     // the new address
+  std::string email;     // the new address, in its normal form
+  std::string shown;     // the new address as typed
   std::string oldEmail;  // the account's address now
   std::string hash;      // the account's password hash
 };
@@ -44,11 +45,12 @@ std::int64_t EpochSeconds(const RequestContext& ctx) {
 std::optional<LiveChange> FindLive(RequestContext& ctx, const std::string& token) {
   if (!PasswordReset::IsToken(token)) return std::nullopt;
   Statement st = ctx.db.Prepare(
-      "SELECT c.id, c.user_id, c.email, u.email, u.password_hash FROM email_changes c "
-      "JOIN users u ON u.id = c.user_id WHERE c.token_hash = ?1 AND c.used = 0 AND c.expires_at > ?2");
+      "SELECT c.id, c.user_id, c.email, COALESCE(c.email_typed, c.email), u.email, u.password_hash "
+      "FROM email_changes c JOIN users u ON u.id = c.user_id "
+      "WHERE c.token_hash = ?1 AND c.used = 0 AND c.expires_at > ?2");
   st.Bind(1, Crypto::Digest(token)).Bind(2, NowUtc(ctx));
   if (!st.Step()) return std::nullopt;
-  return LiveChange{st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4)};
+  return LiveChange{st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4), st.Text(5)};
 }
 
 HttpResponse Page(const std::string& content) { return PasswordReset::Page(kTitle, content); }
@@ -56,7 +58,7 @@ HttpResponse Page(const std::string& content) { return PasswordReset::Page(kTitl
 HttpResponse Form(const LiveChange& change, const std::string& token, const std::string& problem) {
   // The account's present address is not shown: whoever reads the new mailbox need not be its owner.
   std::string content = "<h1>Confirm your new e-mail address</h1>\n<p>To make " +
-                        PasswordReset::EscapeHtml(change.email) +
+                        PasswordReset::EscapeHtml(change.shown) +
                         " the address of the Waymark account that asked for it, enter that account's password.</p>\n";
   if (!problem.empty()) content += "<p><strong>" + PasswordReset::EscapeHtml(problem) + "</strong></p>\n";
   // The form posts beside this page, so it works under any public base path.
@@ -88,22 +90,24 @@ bool EmailChange::IsWaiting(RequestContext& ctx, const std::string& userId, cons
   return st.Step();
 }
 
-std::string EmailChange::Record(RequestContext& ctx, const std::string& userId, const std::string& email) {
+std::string EmailChange::Record(RequestContext& ctx, const std::string& userId, const std::string& email,
+                                const std::string& typed) {
   // One address at a time: a later request ends the links of the earlier ones.
   if (!EndLinks(ctx.db, userId)) return {};
   std::string token = Crypto::RandomHex(32);
   const CivilDateTime requested = ToUtc(ctx.now);
   const CivilDateTime expiry = CivilFromMinutes(MinutesSinceEpoch(requested) + kLifetimeMinutes);
   Statement insert = ctx.db.Prepare(
-      "INSERT INTO email_changes (user_id, email, token_hash, requested_at, expires_at) VALUES (?1, ?2, ?3, ?4, ?5)");
-  insert.Bind(1, userId).Bind(2, email).Bind(3, Crypto::Digest(token));
+      "INSERT INTO email_changes (user_id, email, token_hash, requested_at, expires_at, email_typed) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  insert.Bind(1, userId).Bind(2, email).Bind(3, Crypto::Digest(token)).Bind(6, typed);
   insert.Bind(4, FormatDateTime(requested)).Bind(5, FormatDateTime(expiry));
   if (!insert.Run()) return {};
   return token;
 }
 
 void EmailChange::SendMails(RequestContext& ctx, const std::string& userId, const std::string& oldEmail,
-                            const std::string& email, const std::string& token) {
+                            const std::string& email, const std::string& typed, const std::string& token) {
   // Whether the address has an account shows only in the mail to that address, which only its
   // owner reads; the answer to the request is the same either way.
   bool taken = false;
@@ -148,7 +152,7 @@ void EmailChange::SendMails(RequestContext& ctx, const std::string& userId, cons
   notice.text =
       "Hello,\n\n"
       "someone asked to change the e-mail address of the Waymark account of this address to " +
-      email +
+      typed +
       ".\n"
       "It changes only once the link mailed to that address is opened and the account's password is entered.\n"
       "If it was not you, change your password in the app: that ends the link.\n";
@@ -213,17 +217,18 @@ HttpResponse EmailChange::Submit(RequestContext& ctx, const FormInput& form) {
     Statement other = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1 AND id <> ?2");
     other.Bind(1, change->email).Bind(2, change->userId);
     if (other.Step()) {
-      return Page("<h1>This address already has an account</h1>\n<p>" + PasswordReset::EscapeHtml(change->email) +
+      return Page("<h1>This address already has an account</h1>\n<p>" + PasswordReset::EscapeHtml(change->shown) +
                   " belongs to another Waymark account now, so this account keeps its address.</p>\n");
     }
   }
-  Statement update = ctx.db.Prepare("UPDATE users SET email = ?1, updated_at = ?2 WHERE id = ?3");
+  Statement update = ctx.db.Prepare("UPDATE users SET email = ?1, email_typed = ?4, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, change->email).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, change->userId);
+  update.Bind(4, change->shown);
   if (!update.Run() || !EndLinks(ctx.db, change->userId) || !tx.Commit()) {
     return Form(*change, token, kTryAgain);
   }
   return Page("<h1>Your e-mail address has been changed</h1>\n<p>Log in to Waymark with " +
-              PasswordReset::EscapeHtml(change->email) + " from now on.</p>\n");
+              PasswordReset::EscapeHtml(change->shown) + " from now on.</p>\n");
 }
 
 }  // namespace server

@@ -27,13 +27,15 @@ class EmailChange {
   // profile saved again with the address it asked for is not a new request.
   static bool IsWaiting(RequestContext& ctx, const std::string& userId, const std::string& email);
   // In the caller's transaction: ends the account's earlier requests and records one for
-  // `email`; returns the new link's token, empty when it could not be written.
-  static std::string Record(RequestContext& ctx, const std::string& userId, const std::string& email);
+  // `email` (the normal form; `typed` is the text the account shows once it is confirmed);
+  // returns the new link's token, empty when it could not be written.
+  static std::string Record(RequestContext& ctx, const std::string& userId, const std::string& email,
+                            const std::string& typed);
   // Once the request is committed: the link to the new address (or, when that address
   // already has an account, a notice to its owner that nothing changed) and a notice to the
   // old address. A few mails an hour at most go to one new address.
   static void SendMails(RequestContext& ctx, const std::string& userId, const std::string& oldEmail,
-                        const std::string& email, const std::string& token);
+                        const std::string& email, const std::string& typed, const std::string& token);
   // Ends every open request of the account (its password changed); false on a database error.
   static bool EndLinks(Database& db, const std::string& userId);
 

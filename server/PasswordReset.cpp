@@ -38,7 +38,8 @@ std::string NowUtc(const RequestContext& ctx) { return FormatDateTime(ToUtc(ctx.
 std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token) {
   if (!PasswordReset::IsToken(token)) return std::nullopt;
   Statement st = ctx.db.Prepare(
-      "SELECT r.id, r.user_id, u.email FROM password_resets r JOIN users u ON u.id = r.user_id "
+      "SELECT r.id, r.user_id, COALESCE(u.email_typed, u.email) FROM password_resets r JOIN users u ON u.id = "
+      "r.user_id "
       "WHERE r.token_hash = ?1 AND r.used = 0 AND r.expires_at > ?2");
   st.Bind(1, Crypto::Digest(token)).Bind(2, NowUtc(ctx));
   if (!st.Step()) return std::nullopt;

@@ -199,6 +199,14 @@ CREATE TABLE email_changes (
 CREATE INDEX email_changes_token ON email_changes(token_hash);
 CREATE INDEX email_changes_user ON email_changes(user_id, used);
 )sql",
+    // The address as its owner typed it, to show; the email column keeps the normal form that
+    // lookups and the uniqueness compare. Accounts from before keep showing the text they had
+    // (a NULL shows the normal form).
+    R"sql(
+ALTER TABLE users ADD COLUMN email_typed TEXT;
+UPDATE users SET email_typed = email;
+ALTER TABLE email_changes ADD COLUMN email_typed TEXT;
+)sql",
 };
 
 // The same versions on PostgreSQL. Text compares as in SQLite's files: the e-mail column is
@@ -375,6 +383,11 @@ CREATE TABLE email_changes (
 );
 CREATE INDEX email_changes_token ON email_changes(token_hash);
 CREATE INDEX email_changes_user ON email_changes(user_id, used);
+)sql",
+    R"sql(
+ALTER TABLE users ADD COLUMN email_typed text;
+UPDATE users SET email_typed = email;
+ALTER TABLE email_changes ADD COLUMN email_typed text;
 )sql",
 };
 

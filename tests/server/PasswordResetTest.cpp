@@ -300,7 +300,7 @@ TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePass
   const std::string link = ConfirmLinkIn(toNew.front());
   EXPECT_EQ(link.rfind(server_->PublicUrl() + "/confirm-email?token=", 0), 0U) << toNew.front();
   // The old address is told, and gets no link.
-  EXPECT_NE(toOld.front().find("new@example.com"), std::string::npos) << toOld.front();
+  EXPECT_NE(toOld.front().find("New@Example.com"), std::string::npos) << toOld.front();
   EXPECT_TRUE(ConfirmLinkIn(toOld.front()).empty()) << toOld.front();
   EXPECT_TRUE(LinkIn(toOld.front()).empty()) << toOld.front();
   const std::string token = TokenIn(link);
@@ -336,7 +336,9 @@ TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePass
   httplib::Result done = Confirm(token, "the-pass");
   ASSERT_TRUE(done);
   EXPECT_NE(done->body.find("Your e-mail address has been changed"), std::string::npos) << done->body;
-  EXPECT_EQ(LoginStatus("new@example.com", "the-pass"), "1");
+  const nlohmann::json moved = Post("login.php", {{"email", "new@example.com"}, {"password", "the-pass"}});
+  ASSERT_EQ(moved.value("status_code", ""), "1") << moved.dump();
+  EXPECT_EQ(moved["data"][0]["email"], "New@Example.com");  // as typed in the profile
   EXPECT_EQ(LoginStatus("old@example.com", "the-pass"), "0");
   // Once.
   httplib::Result unknown = ConfirmPage(std::string(64, 'c'));
