@@ -41,8 +41,8 @@ const char* kProfileUpdated = "Profile updated successfully";
 // The same whether or not the new address has an account: the change's mails tell only the
 // owners of the addresses.
 const char* kEmailChangeAsked =
-    "Profile updated. A confirmation link has been sent to the new e-mail address: the address changes once it is "
-    "opened";
+    "Profile updated. A confirmation link has been sent to the new e-mail address; the address changes once the "
+    "link is opened.";
 const char* kForgotAnswer =
     "If this e-mail address belongs to an account, password reset instructions have been sent to it";
 
