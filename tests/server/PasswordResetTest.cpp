@@ -442,6 +442,43 @@ TEST_F(EmailChangeTest, ATakenAddressIsAnsweredAsAFreeOneAndItsOwnerTold) {
   EXPECT_EQ(LoginStatus("prober@example.com", "prober-pass"), "1");
 }
 
+TEST_F(EmailChangeTest, ThePageEscapesTheAddressItShows) {
+  const std::string user = Register("plain@example.com", "pass");
+  const std::string token = AskChange(user, "plain@example.com", "o'neil&co@example.com");
+  httplib::Result form = ConfirmPage(token);
+  ASSERT_TRUE(IsForm(form));
+  EXPECT_NE(form->body.find("o&#39;neil&amp;co@example.com"), std::string::npos) << form->body;
+  EXPECT_EQ(form->body.find("o'neil&co"), std::string::npos);
+  httplib::Result done = Confirm(token, "pass");
+  ASSERT_TRUE(done);
+  EXPECT_NE(done->body.find("o&#39;neil&amp;co@example.com"), std::string::npos) << done->body;
+  EXPECT_EQ(done->body.find("o'neil&co"), std::string::npos);
+}
+
+class FewChangeMails : public EmailChangeTest {
+ protected:
+  void SetUp() override {
+    limits_.emailChangesPerAccount = 2;
+    EmailChangeTest::SetUp();
+  }
+};
+
+// Anyone may give any address for an account of theirs: past a few an hour, the address asked
+// for gets no more mails, and the answer stays the same.
+TEST_F(FewChangeMails, OneAddressGetsAFewMailsAnHourHoweverManyAccountsGiveIt) {
+  std::vector<nlohmann::json> answers;
+  for (const char* from : {"one@example.com", "two@example.com", "three@example.com"}) {
+    const std::string user = Register(from, "pass");
+    answers.push_back(SaveProfile(user, "target@example.com"));
+    WaitForMailsTo(from, 1);  // the notice, queued after the mail to the target (or none)
+  }
+  EXPECT_EQ(answers[0], answers[2]);
+  EXPECT_EQ(MailsTo("target@example.com").size(), 2U);
+  Advance(3601);
+  const std::string late = Register("four@example.com", "pass");
+  EXPECT_FALSE(AskChange(late, "four@example.com", "target@example.com").empty());
+}
+
 // Just enough of an SMTP server on loopback to take one mail.
 TEST_F(PasswordResetTest, APasswordChangeEndsTheLinksAskedForBefore) {
   const std::string user = Register("change@example.com", "old-pass");
