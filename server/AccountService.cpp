@@ -10,6 +10,7 @@
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/EmailAddress.h"
+#include "server/EmailChange.h"
 #include "server/FormInput.h"
 #include "server/Mailer.h"
 #include "server/MediaStore.h"
@@ -36,6 +37,12 @@ constexpr std::array<const char*, 9> kProfileFields = {"firstname",    "surname"
 const char* kBadLogin = "Invalid e-mail address or password";
 const char* kNoDatabase = "The server cannot reach its database, please try again";
 const char* kEmailTaken = "This e-mail address is already registered";
+const char* kProfileUpdated = "Profile updated successfully";
+// The same whether or not the new address has an account: the change's mails tell only the
+// owners of the addresses.
+const char* kEmailChangeAsked =
+    "Profile updated. A confirmation link has been sent to the new e-mail address; the address changes once the "
+    "link is opened.";
 const char* kForgotAnswer =
     "If this e-mail address belongs to an account, password reset instructions have been sent to it";
 
@@ -225,9 +232,9 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
   Transaction tx(ctx.db, "email:" + *email);
   Statement insert = ctx.db.Prepare(
       "INSERT INTO users (id, email, password_hash, firstname, surname, birthdate, gender, phone_number, "
-      "profile_photo, address, profession, relationship_status, created_at, updated_at) "
-      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13)");
-  insert.Bind(1, userId).Bind(2, *email).Bind(3, *hash);
+      "profile_photo, address, profession, relationship_status, created_at, updated_at, email_typed) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?13, ?14)");
+  insert.Bind(1, userId).Bind(2, *email).Bind(3, *hash).Bind(14, form.Trimmed("email"));
   insert.Bind(4, form.Trimmed("firstname")).Bind(5, form.Trimmed("surname")).Bind(6, form.Trimmed("birthdate"));
   insert.Bind(7, form.Trimmed("gender")).Bind(8, form.Trimmed("phone_number")).Bind(9, photoName);
   insert.Bind(10, form.Trimmed("address")).Bind(11, form.Trimmed("profession"));
@@ -249,10 +256,11 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   std::string userId = form.Trimmed("id");
   if (userId.empty()) return ApiReply::Refuse("Missing user id");
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
-  // Empty: the form keeps the stored address.
+  // Empty: the form keeps the stored address. `email` is its normal form, `typed` the text to show.
   std::string email;
-  if (!form.Trimmed("email").empty()) {
-    std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
+  const std::string typed = form.Trimmed("email");
+  if (!typed.empty()) {
+    std::optional<std::string> normal = EmailAddress::Normalize(typed);
     if (!normal) return ApiReply::Refuse("Please enter a valid e-mail address");
     email = *normal;
   }
@@ -261,17 +269,24 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
 
   std::string oldPhoto;
   std::string oldEmail;
+  std::string oldTyped;
   {
-    Statement st = ctx.db.Prepare("SELECT profile_photo, email FROM users WHERE id = ?1");
+    Statement st = ctx.db.Prepare("SELECT profile_photo, email, COALESCE(email_typed, email) FROM users WHERE id = ?1");
     st.Bind(1, userId);
     if (!st.Step()) return ApiReply::Refuse("Unknown user");
     oldPhoto = st.Text(0);
     oldEmail = EmailAddress::Normalize(st.Text(1)).value_or(st.Text(1));
+    oldTyped = st.Text(2);
   }
-  // The form carries the stored address on every save; only a different one is a change. Each
-  // change tells whether the address is taken, so changes are counted per client address and
-  // per account, whether they succeed or not.
-  if (!email.empty() && email != oldEmail) {
+  // The form carries the stored address on every save; only a different one is a change, and
+  // the address it asks for waits for its link (see EmailChange). Each change is counted per
+  // client address and per account, whether the address is taken or not; saving again with
+  // the address already waiting asks for nothing new.
+  const bool changing = !email.empty() && email != oldEmail;
+  // The same address spelt anew (letter case, composed letters) is shown as now typed at once.
+  const bool respelt = !email.empty() && !changing && typed != oldTyped;
+  const bool waiting = changing && EmailChange::IsWaiting(ctx, userId, email);
+  if (changing && !waiting) {
     if (auto refusal = OverHourlyLimit(ctx, "email-change", userId, ctx.limits.emailChangesPerAddress,
                                        ctx.limits.emailChangesPerAccount, "e-mail address changes")) {
       return *refusal;
@@ -288,25 +303,16 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
     newPhoto = *stored;
   }
 
-  // A new address is claimed under its own name, as a sign-up claims it.
-  Transaction tx(ctx.db, email.empty() ? "user:" + userId : "email:" + email);
+  Transaction tx(ctx.db, "user:" + userId);
   bool ok = tx.Ok();
-  if (ok && !email.empty()) {
-    Statement taken = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1 AND id <> ?2");
-    taken.Bind(1, email).Bind(2, userId);
-    if (taken.Step()) {
-      if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
-      return ApiReply::Refuse(kEmailTaken);
-    }
-  }
   // A field that the form does not carry keeps its stored value (a NULL parameter).
   Statement update = ctx.db.Prepare(
       "UPDATE users SET firstname = COALESCE(?1, firstname), surname = COALESCE(?2, surname), "
       "birthdate = COALESCE(?3, birthdate), gender = COALESCE(?4, gender), "
       "phone_number = COALESCE(?5, phone_number), address = COALESCE(?6, address), "
       "profession = COALESCE(?7, profession), relationship_status = COALESCE(?8, relationship_status), "
-      "email = COALESCE(?9, email), profile_photo = COALESCE(?10, profile_photo), updated_at = ?11 "
-      "WHERE id = ?12");
+      "profile_photo = COALESCE(?9, profile_photo), email_typed = COALESCE(?12, email_typed), updated_at = ?10 "
+      "WHERE id = ?11");
   for (size_t i = 0; i < 8; ++i) {
     const char* name = kProfileFields[i];
     int index = static_cast<int>(i) + 1;
@@ -316,28 +322,30 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
       update.BindNull(index);
     }
   }
-  if (email.empty()) {
+  if (newPhoto.empty()) {
     update.BindNull(9);
   } else {
-    update.Bind(9, email);
+    update.Bind(9, newPhoto);
   }
-  if (newPhoto.empty()) {
-    update.BindNull(10);
+  update.Bind(10, FormatDateTime(ToLocal(ctx.now))).Bind(11, userId);
+  if (respelt) {
+    update.Bind(12, typed);
   } else {
-    update.Bind(10, newPhoto);
+    update.BindNull(12);
   }
-  update.Bind(11, FormatDateTime(ToLocal(ctx.now))).Bind(12, userId);
   ok = ok && update.Run();
-  if (!ok && update.ConstraintViolated()) {
-    if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
-    return ApiReply::Refuse(kEmailTaken);
+  std::string token;
+  if (ok && changing && !waiting) {
+    token = EmailChange::Record(ctx, userId, email, typed);
+    ok = !token.empty();
   }
   if (!ok || !tx.Commit()) {
     if (!newPhoto.empty()) ctx.media.Remove(newPhoto);
     return ApiReply::Refuse("The profile could not be updated, please try again");
   }
   if (!newPhoto.empty() && !oldPhoto.empty()) ctx.media.Remove(oldPhoto);
-  return ApiReply::Accept("Profile updated successfully");
+  if (!token.empty()) EmailChange::SendMails(ctx, userId, oldEmail, email, typed, token);
+  return ApiReply::Accept(changing ? kEmailChangeAsked : kProfileUpdated);
 }
 
 nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInput& form) {
@@ -372,10 +380,11 @@ nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInp
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, *newHash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, userId);
   // Reset links asked for before were meant for the old password: one in a mailbox someone
-  // else reads must not undo this change.
+  // else reads must not undo this change. Links to confirm a new address die as well, so an
+  // owner told of a change they did not ask for ends it by changing the password.
   Statement links = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE user_id = ?1 AND used = 0");
   links.Bind(1, userId);
-  if (!tx.Ok() || !update.Run() || !links.Run() || !tx.Commit()) {
+  if (!tx.Ok() || !update.Run() || !links.Run() || !EmailChange::EndLinks(ctx.db, userId) || !tx.Commit()) {
     return ApiReply::Refuse("The password could not be changed, please try again");
   }
   return ApiReply::Accept("Password changed successfully");

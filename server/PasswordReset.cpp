@@ -6,6 +6,7 @@
 #include "server/CivilTime.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
+#include "server/EmailChange.h"
 #include "server/FormInput.h"
 #include "server/RequestContext.h"
 
@@ -15,11 +16,8 @@ namespace {
 // Crypto::RandomHex(32): 64 hex digits. Anything else is not looked up at all.
 constexpr size_t kTokenLength = 64;
 
-constexpr const char* kPageHead =
-    "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-    "<title>Waymark: new password</title></head><body>\n";
 constexpr const char* kPageTail = "</body></html>\n";
+constexpr std::string_view kTitle = "Waymark: new password";
 
 constexpr const char* kDeadLink =
     "<h1>This link does not work any more</h1>\n"
@@ -33,40 +31,22 @@ struct LiveReset {
   std::string email;
 };
 
-bool IsToken(std::string_view token) {
-  if (token.size() != kTokenLength) return false;
-  for (char c : token) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 // Reset links are stamped in UTC (see AccountService::ForgotPassword).
 std::string NowUtc(const RequestContext& ctx) { return FormatDateTime(ToUtc(ctx.now)); }
 
 // The reset that `token` opens: asked for by an account, not used and not expired.
 std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token) {
-  if (!IsToken(token)) return std::nullopt;
+  if (!PasswordReset::IsToken(token)) return std::nullopt;
   Statement st = ctx.db.Prepare(
-      "SELECT r.id, r.user_id, u.email FROM password_resets r JOIN users u ON u.id = r.user_id "
+      "SELECT r.id, r.user_id, COALESCE(u.email_typed, u.email) FROM password_resets r JOIN users u ON u.id = "
+      "r.user_id "
       "WHERE r.token_hash = ?1 AND r.used = 0 AND r.expires_at > ?2");
   st.Bind(1, Crypto::Digest(token)).Bind(2, NowUtc(ctx));
   if (!st.Step()) return std::nullopt;
   return LiveReset{st.Int(0), st.Text(1), st.Text(2)};
 }
 
-HttpResponse Page(const std::string& content) {
-  HttpResponse page;
-  page.contentType = "text/html; charset=utf-8";
-  page.body = std::string(kPageHead) + content + kPageTail;
-  // The address holds the token: no cache keeps it and no other site learns it as referrer.
-  page.headers.emplace_back("Cache-Control", "no-store");
-  page.headers.emplace_back("Referrer-Policy", "no-referrer");
-  page.headers.emplace_back("Content-Security-Policy",
-                            "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
-  page.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  return page;
-}
+HttpResponse ResetPage(const std::string& content) { return PasswordReset::Page(kTitle, content); }
 
 HttpResponse Form(const LiveReset& reset, const std::string& token, const std::string& problem) {
   std::string content = "<h1>Choose a new password</h1>\n<p>For the Waymark account " +
@@ -86,10 +66,10 @@ HttpResponse Form(const LiveReset& reset, const std::string& token, const std::s
              limit +
              "\" required></label></p>\n"
              "<p><button type=\"submit\">Set the password</button></p>\n</form>\n";
-  return Page(content);
+  return ResetPage(content);
 }
 
-HttpResponse DeadLink() { return Page(kDeadLink); }
+HttpResponse DeadLink() { return ResetPage(kDeadLink); }
 
 }  // namespace
 
@@ -118,6 +98,30 @@ std::string PasswordReset::EscapeHtml(std::string_view text) {
     }
   }
   return out;
+}
+
+bool PasswordReset::IsToken(std::string_view token) {
+  if (token.size() != kTokenLength) return false;
+  for (char c : token) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+HttpResponse PasswordReset::Page(std::string_view title, const std::string& content) {
+  HttpResponse page;
+  page.contentType = "text/html; charset=utf-8";
+  page.body =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+      EscapeHtml(title) + "</title></head><body>\n" + content + kPageTail;
+  // The address holds the token: no cache keeps it and no other site learns it as referrer.
+  page.headers.emplace_back("Cache-Control", "no-store");
+  page.headers.emplace_back("Referrer-Policy", "no-referrer");
+  page.headers.emplace_back("Content-Security-Policy",
+                            "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
+  page.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  return page;
 }
 
 Mailer::Mail PasswordReset::MailFor(const RequestContext& ctx, const std::string& email, const std::string& token) {
@@ -173,13 +177,14 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   if (!taken) return DeadLink();
   Statement update = ctx.db.Prepare("UPDATE users SET password_hash = ?1, updated_at = ?2 WHERE id = ?3");
   update.Bind(1, *hash).Bind(2, FormatDateTime(ToLocal(ctx.now))).Bind(3, reset->userId);
-  // Other links the account asked for die with this one: they were meant for the old password.
+  // Other links the account asked for, reset or new address, die with this one: they were
+  // meant for the old password.
   Statement others = ctx.db.Prepare("UPDATE password_resets SET used = 1 WHERE user_id = ?1 AND used = 0");
   others.Bind(1, reset->userId);
-  if (!update.Run() || !others.Run() || !tx.Commit()) {
+  if (!update.Run() || !others.Run() || !EmailChange::EndLinks(ctx.db, reset->userId) || !tx.Commit()) {
     return Form(*reset, token, "The password could not be changed, please try again");
   }
-  return Page(kDone);
+  return ResetPage(kDone);
 }
 
 }  // namespace server

@@ -14,7 +14,8 @@ bool Records::UserExists(Database& db, const std::string& userId) {
 
 std::optional<nlohmann::json> Records::UserDatum(const RequestContext& ctx, const std::string& userId) {
   Statement st = ctx.db.Prepare(
-      "SELECT id, firstname, surname, birthdate, gender, phone_number, email, profile_photo, address, profession, "
+      "SELECT id, firstname, surname, birthdate, gender, phone_number, COALESCE(email_typed, email), profile_photo, "
+      "address, profession, "
       "relationship_status, created_at FROM users WHERE id = ?1");
   st.Bind(1, userId);
   if (!st.Step()) return std::nullopt;

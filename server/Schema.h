@@ -9,7 +9,7 @@ class Database;
 
 class Schema {
  public:
-  static constexpr int kVersion = 7;
+  static constexpr int kVersion = 9;
   // Applies every migration newer than the file's version, each in its own transaction.
   static bool Migrate(Database& db, std::string& error);
 };

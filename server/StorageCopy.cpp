@@ -13,12 +13,13 @@ namespace server {
 namespace {
 
 // Every table, parents before the tables that refer to them.
-constexpr std::array<std::string_view, 10> kTables = {"users",           "categories", "places",    "qr_codes",
-                                                      "collectibles",    "checkins",   "collected", "orders",
-                                                      "password_resets", "attempts"};
+constexpr std::array<std::string_view, 11> kTables = {"users",           "categories", "places",       "qr_codes",
+                                                      "collectibles",    "checkins",   "collected",    "orders",
+                                                      "password_resets", "attempts",   "email_changes"};
 // Tables whose id column hands out new ids.
-constexpr std::array<std::string_view, 8> kCountedIds = {"categories", "places", "qr_codes",        "collectibles",
-                                                         "checkins",   "orders", "password_resets", "attempts"};
+constexpr std::array<std::string_view, 9> kCountedIds = {"categories",      "places",   "qr_codes",
+                                                         "collectibles",    "checkins", "orders",
+                                                         "password_resets", "attempts", "email_changes"};
 
 int64_t RowCount(Database& db, std::string_view table, std::string& error) {
   Statement st = db.Prepare("SELECT COUNT(*) FROM " + std::string(table));

@@ -21,6 +21,7 @@
 #include "server/DatabasePool.h"
 #include "server/DemoSeed.h"
 #include "server/EmailAddress.h"
+#include "server/EmailChange.h"
 #include "server/FormInput.h"
 #include "server/GeocodeService.h"
 #include "server/HttpListener.h"
@@ -354,7 +355,9 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
       return ServeForm(request, path.substr(kApiPath.size()));
     }
     if (get && path == "/ping") return ProbePage();
-    if ((get || request.method == "POST") && path == PasswordReset::kPath) return ServeResetPage(request);
+    if ((get || request.method == "POST") && (path == PasswordReset::kPath || path == EmailChange::kPath)) {
+      return ServeResetPage(request, path == EmailChange::kPath);
+    }
     if (get && path == "/geocode") {
       if (!geocodeRate_->Allow(request.peer)) return TooMany();
       std::multimap<std::string, std::string> params;
@@ -416,7 +419,7 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   return reply(std::move(answer));
 }
 
-HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request) {
+HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request, bool emailChange) {
   const bool post = request.method == "POST";
   FormInput form = FormInput::FromRequest(request.query, post ? request.contentType : "", post ? request.body : "");
   if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());
@@ -424,6 +427,7 @@ HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request) {
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return Json(503, ApiReply::Refuse("The server cannot reach its database, please try again"));
   RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
+  if (emailChange) return post ? EmailChange::Submit(ctx, form) : EmailChange::ShowForm(ctx, form);
   return post ? PasswordReset::Submit(ctx, form) : PasswordReset::ShowForm(ctx, form);
 }
 

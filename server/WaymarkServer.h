@@ -53,7 +53,7 @@ class WaymarkServer {
   HttpResponse Serve(HttpRequest& request);
   HttpResponse ServeForm(HttpRequest& request, const std::string& file);
   HttpResponse ServePicture(const std::string& name);
-  HttpResponse ServeResetPage(HttpRequest& request);
+  HttpResponse ServeResetPage(HttpRequest& request, bool emailChange);
   std::string ClientHost() const;
 
   ServerOptions options_;

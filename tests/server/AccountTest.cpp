@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "server/DemoAccount.h"
@@ -183,9 +184,11 @@ TEST_F(AccountTest, PhotoThatIsNotAPngIsRefused) {
 class RestartedServer : public ServerFixture {
  protected:
   void Configure(ServerOptions& options) override { options_ = options; }
-  void Restart() {
+  // Stops the server, runs `meanwhile` on the stopped server's storage, and starts it again.
+  void Restart(const std::function<void()>& meanwhile = {}) {
     client_.reset();
     server_->Stop();
+    if (meanwhile) meanwhile();
     server_ = std::make_unique<WaymarkServer>(options_);
     ASSERT_TRUE(server_->Start()) << server_->Error();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
@@ -208,15 +211,81 @@ TEST_F(RestartedServer, AnAddressStoredInTheOlderFormIsFoldedAtStart) {
   }
 }
 
-TEST_F(AccountTest, ProfileUpdateRefusesAnAddressOfAnotherAccount) {
+// The answer does not tell that the address is taken (it is the one a free address gets), and
+// neither account moves.
+// Accounts from before the typed text had a column of its own show the address they showed.
+TEST_F(RestartedServer, AnAccountStoredBeforeTheTypedAddressKeepsTheAddressItShowed) {
+  const std::string user = Register("Kept@Example.com");
+  Restart([&] {
+    ASSERT_TRUE(Db().ExecScript("ALTER TABLE users DROP COLUMN email_typed"));
+    ASSERT_TRUE(Db().ExecScript("ALTER TABLE email_changes DROP COLUMN email_typed"));
+    ASSERT_TRUE(Db().Prepare("UPDATE users SET email = 'kept@example.com' WHERE id = ?1").Bind(1, user).Run());
+    ASSERT_TRUE(Db().SetSchemaVersion(8));
+  });
+  const nlohmann::json login = Post("login.php", {{"email", "KEPT@example.com"}, {"password", "secret-pass"}});
+  ASSERT_EQ(login["status_code"], "1") << login.dump();
+  EXPECT_EQ(login["data"][0]["email"], "kept@example.com");
+  const nlohmann::json demo = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
+  ASSERT_EQ(demo["status_code"], "1") << demo.dump();
+  EXPECT_EQ(demo["data"][0]["email"], kDemoEmail);
+}
+
+// An address is found by its normal form and shown as it was typed: any spelling of it logs
+// in, none makes a second account, and a new spelling of the same address is saved at once.
+TEST_F(AccountTest, AnAddressIsShownAsTypedAndFoundByItsNormalForm) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* otherSpelling;
+  };
+  const Case cases[] = {
+      {" Mixed.Case@Example.COM ", "Mixed.Case@Example.COM", "mixed.case@EXAMPLE.com"},
+      {"JOSE\xcc\x81@Example.com", "JOSE\xcc\x81@Example.com", "jos\xc3\xa9@example.com"},  // decomposed, composed
+      {"\xef\xbd\x84\xef\xbd\x85\xef\xbd\x8d\xef\xbd\x8f"
+       "2@waymark.test",  // fullwidth "demo"
+       "\xef\xbd\x84\xef\xbd\x85\xef\xbd\x8d\xef\xbd\x8f"
+       "2@waymark.test",
+       "Demo2@waymark.test"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                             {"email", c.typed, "", ""},
+                                             {"password", "pw", "", ""},
+                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
+    const nlohmann::json signup = PostMultipart("signup.php", items);
+    ASSERT_EQ(signup["status_code"], "1") << signup.dump();
+    EXPECT_EQ(signup["data"][0]["email"], c.shown);
+    const nlohmann::json login = Post("login.php", {{"email", c.otherSpelling}, {"password", "pw"}});
+    ASSERT_EQ(login["status_code"], "1") << login.dump();
+    EXPECT_EQ(login["data"][0]["email"], c.shown);
+    items[1].content = c.otherSpelling;
+    EXPECT_EQ(PostMultipart("signup.php", items)["message"], "This e-mail address is already registered");
+
+    // The same address spelt anew is no change of address: saved at once, no link asked for.
+    const std::string id = login["data"][0]["id"];
+    const nlohmann::json saved = PostMultipart("update_profile.php", {{"token", kDefaultToken, "", ""},
+                                                                      {"id", id, "", ""},
+                                                                      {"email", c.otherSpelling, "", ""},
+                                                                      {"profile_photo", "", "Profilephot.png", ""}});
+    EXPECT_EQ(saved["message"], "Profile updated successfully") << saved.dump();
+    const nlohmann::json after = Post("login.php", {{"email", c.typed}, {"password", "pw"}});
+    EXPECT_EQ(after["data"][0]["email"], c.otherSpelling) << after.dump();
+  }
+}
+
+TEST_F(AccountTest, ProfileUpdateWithAnAddressOfAnotherAccountMovesNeither) {
   Register("first@example.com");
   std::string second = Register("second@example.com");
   httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
                                             {"id", second, "", ""},
                                             {"email", "FIRST@example.com", "", ""},
                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
-  EXPECT_EQ(PostMultipart("update_profile.php", update)["status_code"], "0");
+  nlohmann::json answer = PostMultipart("update_profile.php", update);
+  EXPECT_EQ(answer["status_code"], "1");
+  EXPECT_NE(answer.value("message", "").find("confirmation link"), std::string::npos) << answer.dump();
   EXPECT_EQ(Post("login.php", {{"email", "second@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
+  EXPECT_EQ(Post("login.php", {{"email", "first@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
 }
 
 // The hostile sign-ups: an address that looks like the demo account's (a NUL after it, a
@@ -248,7 +317,7 @@ TEST_F(AccountTest, LookalikeAddressesAreRefusedAndCaseFindsTheSameAccount) {
   ASSERT_FALSE(id.empty());
   nlohmann::json login = Post("login.php", {{"email", "mixed.case@example.com"}, {"password", "pw"}});
   ASSERT_EQ(login["status_code"], "1") << login.dump();
-  EXPECT_EQ(login["data"][0]["email"], "mixed.case@example.com");  // stored in the normal form
+  EXPECT_EQ(login["data"][0]["email"], "Mixed.Case@Example.COM");  // shown as typed, blanks trimmed
   EXPECT_EQ(Post("login.php", {{"email", "MIXED.CASE@EXAMPLE.COM"}, {"password", "pw"}})["status_code"], "1");
 }
 

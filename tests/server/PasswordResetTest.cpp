@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -209,6 +210,273 @@ TEST_F(PasswordResetTest, ThePageEscapesTheAddressItShows) {
   ASSERT_TRUE(odd);
   EXPECT_FALSE(IsForm(odd));
   EXPECT_EQ(odd->body.find("<b>"), std::string::npos);
+}
+
+// The link of a mail confirming a new address, from its "http" to the end of the line.
+std::string ConfirmLinkIn(const std::string& mail) {
+  size_t at = mail.find("/confirm-email?token=");
+  if (at == std::string::npos) return {};
+  size_t start = mail.rfind("http", at);
+  size_t end = mail.find_first_of("\r\n", at);
+  return start == std::string::npos ? std::string() : mail.substr(start, end - start);
+}
+
+// A new e-mail address through the profile form, the mails it brings and the page of their link.
+class EmailChangeTest : public PasswordResetTest {
+ protected:
+  static constexpr const char* kAsked = "confirmation link has been sent to the new e-mail address";
+
+  std::vector<std::string> MailsTo(const std::string& to) const {
+    std::vector<std::string> found;
+    for (const std::string& mail : DeliveredMails()) {
+      if (mail.find("\r\nTo: <" + to + ">\r\n") != std::string::npos) found.push_back(mail);
+    }
+    return found;
+  }
+
+  // Waits (bounded) until `count` mails to `to` lie in new/; returns them.
+  std::vector<std::string> WaitForMailsTo(const std::string& to, size_t count) const {
+    auto end = Clock::now() + kMailWait;
+    std::vector<std::string> mails = MailsTo(to);
+    while (mails.size() < count && Clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      mails = MailsTo(to);
+    }
+    EXPECT_GE(mails.size(), count) << "no mail to " << to;
+    return mails;
+  }
+
+  nlohmann::json SaveProfile(const std::string& user, const std::string& email, const std::string& firstname = "") {
+    httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
+                                             {"id", user, "", ""},
+                                             {"email", email, "", ""},
+                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
+    if (!firstname.empty()) items.push_back({"firstname", firstname, "", ""});
+    return PostMultipart("update_profile.php", items);
+  }
+
+  // Asks for `user`, now at `from`, to move to `email`; returns the token of the link mailed
+  // there once the notice to `from` has come as well.
+  std::string AskChange(const std::string& user, const std::string& from, const std::string& email) {
+    const size_t before = MailsTo(email).size();
+    const size_t notices = MailsTo(from).size();
+    nlohmann::json answer = SaveProfile(user, email);
+    EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
+    WaitForMailsTo(from, notices + 1);
+    for (const std::string& mail : WaitForMailsTo(email, before + 1)) {
+      std::string token = TokenIn(ConfirmLinkIn(mail));
+      if (!token.empty() && !seen_.count(token)) {
+        seen_.insert(token);
+        return token;
+      }
+    }
+    ADD_FAILURE() << "no new confirmation link to " << email;
+    return {};
+  }
+
+  httplib::Result ConfirmPage(const std::string& token) { return client_->Get("/confirm-email?token=" + token); }
+  httplib::Result Confirm(const std::string& token, const std::string& password) {
+    std::string body = "token=" + httplib::detail::encode_query_param(token) +
+                       "&password=" + httplib::detail::encode_query_param(password);
+    return client_->Post("/confirm-email", body, "application/x-www-form-urlencoded");
+  }
+};
+
+TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePassword) {
+  const std::string user = Register("old@example.com", "the-pass");
+  const nlohmann::json answer = SaveProfile(user, "New@Example.com", "Nia");
+  EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
+  EXPECT_NE(answer.value("message", "").find(kAsked), std::string::npos) << answer.dump();
+  // The other fields change at once, the address does not.
+  const nlohmann::json before = Post("login.php", {{"email", "old@example.com"}, {"password", "the-pass"}});
+  ASSERT_EQ(before.value("status_code", ""), "1");
+  EXPECT_EQ(before["data"][0]["firstname"], "Nia");
+  EXPECT_EQ(LoginStatus("new@example.com", "the-pass"), "0");
+
+  const std::vector<std::string> toNew = WaitForMailsTo("new@example.com", 1);
+  const std::vector<std::string> toOld = WaitForMailsTo("old@example.com", 1);
+  ASSERT_EQ(toNew.size(), 1U);
+  ASSERT_EQ(toOld.size(), 1U);
+  const std::string link = ConfirmLinkIn(toNew.front());
+  EXPECT_EQ(link.rfind(server_->PublicUrl() + "/confirm-email?token=", 0), 0U) << toNew.front();
+  // The old address is told, and gets no link.
+  EXPECT_NE(toOld.front().find("New@Example.com"), std::string::npos) << toOld.front();
+  EXPECT_TRUE(ConfirmLinkIn(toOld.front()).empty()) << toOld.front();
+  EXPECT_TRUE(LinkIn(toOld.front()).empty()) << toOld.front();
+  const std::string token = TokenIn(link);
+  Statement stored = Db().Prepare("SELECT count(*) FROM email_changes WHERE token_hash = ?1");
+  stored.Bind(1, token);
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.Int(0), 0) << "the token itself is stored";
+
+  // Opening the link shows a form; it changes nothing by itself, and never shows the account's
+  // present address to whoever reads the new mailbox.
+  httplib::Result form = ConfirmPage(token);
+  ASSERT_TRUE(IsForm(form)) << (form ? form->body : "no answer");
+  EXPECT_EQ(form->body.find("<script"), std::string::npos);
+  EXPECT_EQ(form->body.find("old@example.com"), std::string::npos);
+  EXPECT_EQ(form->get_header_value("Cache-Control"), "no-store");
+  EXPECT_EQ(LoginStatus("old@example.com", "the-pass"), "1");
+
+  struct Attempt {
+    const char* password;
+    const char* shows;
+  };
+  const Attempt wrong[] = {{"", "Please enter the password of the account"},
+                           {"not-the-pass", "The password is not correct"},
+                           {"the-passs", "The password is not correct"}};
+  for (const Attempt& attempt : wrong) {
+    SCOPED_TRACE(attempt.password);
+    httplib::Result refused = Confirm(token, attempt.password);
+    ASSERT_TRUE(IsForm(refused));
+    EXPECT_NE(refused->body.find(attempt.shows), std::string::npos) << refused->body;
+  }
+  EXPECT_EQ(LoginStatus("old@example.com", "the-pass"), "1");
+
+  httplib::Result done = Confirm(token, "the-pass");
+  ASSERT_TRUE(done);
+  EXPECT_NE(done->body.find("Your e-mail address has been changed"), std::string::npos) << done->body;
+  const nlohmann::json moved = Post("login.php", {{"email", "new@example.com"}, {"password", "the-pass"}});
+  ASSERT_EQ(moved.value("status_code", ""), "1") << moved.dump();
+  EXPECT_EQ(moved["data"][0]["email"], "New@Example.com");  // as typed in the profile
+  EXPECT_EQ(LoginStatus("old@example.com", "the-pass"), "0");
+  // Once.
+  httplib::Result unknown = ConfirmPage(std::string(64, 'c'));
+  httplib::Result again = ConfirmPage(token);
+  ASSERT_TRUE(unknown && again);
+  EXPECT_FALSE(IsForm(unknown));
+  EXPECT_EQ(again->body, unknown->body);
+  // Saving the profile with the address it now has asks for nothing.
+  EXPECT_EQ(SaveProfile(user, "new@example.com").value("message", ""), "Profile updated successfully");
+}
+
+// Whoever holds a link needs the account's password, and gets no more guesses at it than
+// the login gives.
+TEST_F(EmailChangeTest, GuessesAtThePasswordOnThePageCountWithTheLogins) {
+  const std::string user = Register("guessed@example.com", "the-pass");
+  const std::string token = AskChange(user, "guessed@example.com", "thief@example.com");
+  for (int i = 0; i < limits_.loginFailures; ++i) {
+    ASSERT_TRUE(IsForm(Confirm(token, "guess-" + std::to_string(i))));
+  }
+  httplib::Result locked = Confirm(token, "the-pass");
+  ASSERT_TRUE(IsForm(locked));
+  EXPECT_NE(locked->body.find("Too many wrong passwords"), std::string::npos) << locked->body;
+  EXPECT_EQ(LoginStatus("guessed@example.com", "the-pass"), "0") << "the login let a locked guesser in";
+  EXPECT_EQ(LoginStatus("thief@example.com", "the-pass"), "0");
+}
+
+// A link dies after a day, with a password change or a reset, and when another address is
+// asked for; a dead link changes nothing even with the right password.
+TEST_F(EmailChangeTest, ALinkDiesAfterADayAndWithThePasswordOrALaterRequest) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& user, const std::string& email)> then;
+    bool live;
+  };
+  const Case cases[] = {
+      {"a day less a minute", [this](const std::string&, const std::string&) { Advance(std::time_t{24} * 3600 - 60); },
+       true},
+      {"a day", [this](const std::string&, const std::string&) { Advance(std::time_t{24} * 3600); }, false},
+      {"the password changed",
+       [this](const std::string& user, const std::string&) {
+         ASSERT_EQ(Post("change_password.php", {{"id", user}, {"old_password", "pass"}, {"password", "pass"}})
+                       .value("status_code", ""),
+                   "1");
+       },
+       false},
+      {"the password reset",
+       [this](const std::string&, const std::string& email) {
+         const size_t before = MailsTo(email).size();
+         ASSERT_EQ(Post("forgotpassword.php", {{"email", email}}).value("status", ""), "1");
+         std::string reset;
+         for (const std::string& mail : WaitForMailsTo(email, before + 1)) {
+           if (!TokenIn(LinkIn(mail)).empty()) reset = TokenIn(LinkIn(mail));
+         }
+         ASSERT_TRUE(Submit(reset, "pass", "pass"));
+       },
+       false},
+      {"another address asked for",
+       [this](const std::string& user, const std::string& email) { AskChange(user, email, "other-" + email); }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string email = "life" + std::to_string(n) + "@example.com";
+    const std::string moved = "moved" + std::to_string(n++) + "@example.com";
+    const std::string user = Register(email, "pass");
+    const std::string token = AskChange(user, email, moved);
+    c.then(user, email);
+    EXPECT_EQ(IsForm(ConfirmPage(token)), c.live);
+    httplib::Result confirmed = Confirm(token, "pass");
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(LoginStatus(moved, "pass"), c.live ? "1" : "0") << confirmed->body;
+    EXPECT_EQ(LoginStatus(email, "pass"), c.live ? "0" : "1");
+  }
+}
+
+// A taken address gets the answer a free one gets; only its owner learns, by mail, that
+// someone gave it. Saving again with the address waiting sends nothing more.
+TEST_F(EmailChangeTest, ATakenAddressIsAnsweredAsAFreeOneAndItsOwnerTold) {
+  Register("owner@example.com", "owner-pass");
+  const std::string prober = Register("prober@example.com", "prober-pass");
+  const std::string other = Register("other@example.com", "other-pass");
+  const nlohmann::json taken = SaveProfile(prober, "OWNER@example.com");
+  const nlohmann::json free = SaveProfile(other, "free@example.com");
+  EXPECT_EQ(taken, free);
+  EXPECT_EQ(taken.value("status_code", ""), "1") << taken.dump();
+
+  const std::vector<std::string> toOwner = WaitForMailsTo("owner@example.com", 1);
+  ASSERT_EQ(toOwner.size(), 1U);
+  EXPECT_NE(toOwner.front().find("already has an account"), std::string::npos) << toOwner.front();
+  EXPECT_TRUE(ConfirmLinkIn(toOwner.front()).empty()) << "a link to move a second account onto this address";
+  EXPECT_EQ(WaitForMailsTo("prober@example.com", 1).size(), 1U);  // the notice
+  WaitForMailsTo("free@example.com", 1);
+  WaitForMailsTo("other@example.com", 1);
+  const size_t mails = DeliveredMails().size();
+  EXPECT_EQ(SaveProfile(prober, "owner@example.com"), taken);
+  EXPECT_EQ(SaveProfile(other, "free@example.com"), free);
+  // The sender delivers in order: a mail this save queued would be there before this one.
+  RequestToken("owner@example.com", mails);
+  EXPECT_EQ(DeliveredMails().size(), mails + 1);
+  EXPECT_EQ(LoginStatus("owner@example.com", "owner-pass"), "1");
+  EXPECT_EQ(LoginStatus("prober@example.com", "prober-pass"), "1");
+}
+
+TEST_F(EmailChangeTest, ThePageEscapesTheAddressItShows) {
+  const std::string user = Register("plain@example.com", "pass");
+  const std::string token = AskChange(user, "plain@example.com", "o'neil&co@example.com");
+  httplib::Result form = ConfirmPage(token);
+  ASSERT_TRUE(IsForm(form));
+  EXPECT_NE(form->body.find("o&#39;neil&amp;co@example.com"), std::string::npos) << form->body;
+  EXPECT_EQ(form->body.find("o'neil&co"), std::string::npos);
+  httplib::Result done = Confirm(token, "pass");
+  ASSERT_TRUE(done);
+  EXPECT_NE(done->body.find("o&#39;neil&amp;co@example.com"), std::string::npos) << done->body;
+  EXPECT_EQ(done->body.find("o'neil&co"), std::string::npos);
+}
+
+class FewChangeMails : public EmailChangeTest {
+ protected:
+  void SetUp() override {
+    limits_.emailChangesPerAccount = 2;
+    EmailChangeTest::SetUp();
+  }
+};
+
+// Anyone may give any address for an account of theirs: past a few an hour, the address asked
+// for gets no more mails, and the answer stays the same.
+TEST_F(FewChangeMails, OneAddressGetsAFewMailsAnHourHoweverManyAccountsGiveIt) {
+  std::vector<nlohmann::json> answers;
+  for (const char* from : {"one@example.com", "two@example.com", "three@example.com"}) {
+    const std::string user = Register(from, "pass");
+    answers.push_back(SaveProfile(user, "target@example.com"));
+    WaitForMailsTo(from, 1);  // the notice, queued after the mail to the target (or none)
+  }
+  EXPECT_EQ(answers[0], answers[2]);
+  EXPECT_EQ(MailsTo("target@example.com").size(), 2U);
+  Advance(3601);
+  const std::string late = Register("four@example.com", "pass");
+  EXPECT_FALSE(AskChange(late, "four@example.com", "target@example.com").empty());
 }
 
 // Just enough of an SMTP server on loopback to take one mail.

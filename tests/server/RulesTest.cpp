@@ -381,6 +381,15 @@ TEST(AddressRateTest, BurstsRefillAndAddressesCountedByTheirBlock) {
       {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
       {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
       {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
+      // However it is written, an address of a /64 falls in it, and the next block is another.
+      {"2001:DB8:1:2::1", "2001:db8:1:2::/64"},
+      {"2001:0db8:0001:0002:0000:0000:0000:0001", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
+      {"2001:db8:1:1:ffff:ffff:ffff:ffff", "2001:db8:1:1::/64"},
+      {"2001:db8:1:2:8000::", "2001:db8:1:2::/64"},
+      {"2001:db8:0:0:1::", "2001:db8::/64"},
+      {"fe80::1%1", "fe80::/64"},  // a link's scope does not make a block of its own
+      {"::1", "::/64"},
       {"::ffff:192.0.2.7", "192.0.2.7"},
       {"not an address", "not an address"},
   };

@@ -219,9 +219,9 @@ class LowEmailChangeLimits : public ThrottleTest {
   }
 };
 
-// Each change of address tells whether the one asked for is taken: changes are counted per
-// account and per client address, refused or not; saving the profile with its own address is
-// not a change.
+// Changes of address are counted per account and per client address, whether the address is
+// taken or not; saving the profile with its own address, or with the one already waiting for
+// its link, is not a change.
 TEST_F(LowEmailChangeLimits, EmailChangesAreCountedPerAccountAndPerAddressForAnHour) {
   const std::string owner = Register("owner@example.com", "secret-pass");
   const std::string prober = Register("prober@example.com", "secret-pass");
@@ -234,9 +234,10 @@ TEST_F(LowEmailChangeLimits, EmailChangesAreCountedPerAccountAndPerAddressForAnH
     const char* message;  // a part of the answer's message
   };
   const std::vector<Step> steps = {
-      {"a probe for a taken address", prober, "owner@example.com", "0", "already registered"},
-      {"the profile saved with its own address", prober, "PROBER@example.com", "1", ""},
-      {"a second probe", prober, "someone@example.com", "1", ""},
+      {"a probe for a taken address", prober, "owner@example.com", "1", "confirmation link"},
+      {"the profile saved with its own address", prober, "PROBER@example.com", "1", "updated successfully"},
+      {"a second probe", prober, "someone@example.com", "1", "confirmation link"},
+      {"saved again with the address waiting", prober, "someone@example.com", "1", "confirmation link"},
       {"a third, over per account", prober, "owner@example.com", "0", "Too many e-mail address changes"},
       {"another account, same address", other, "other2@example.com", "1", ""},
       {"over per address", owner, "owner2@example.com", "0", "Too many e-mail address changes"},
