@@ -24,7 +24,7 @@ namespace server {
 namespace {
 
 constexpr size_t kMaxEmail = EmailAddress::kMaxLength;
-constexpr size_t kMaxPassword = AccountService::kMaxPasswordBytes;
+constexpr size_t kMaxPassword = Crypto::kMaxPasswordBytes;
 constexpr size_t kMaxProfileText = 256;
 // The app sends its photo at 512 pixels a side at most; the rest is room for other clients.
 constexpr uint32_t kMaxPhotoSide = 2048;

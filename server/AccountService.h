@@ -10,9 +10,6 @@ struct RequestContext;
 
 class AccountService {
  public:
-  // The longest password a form may set, in bytes.
-  static constexpr size_t kMaxPasswordBytes = 1024;
-
   static nlohmann::json Login(RequestContext& ctx, const FormInput& form);
   static nlohmann::json Signup(RequestContext& ctx, const FormInput& form);
   static nlohmann::json UpdateProfile(RequestContext& ctx, const FormInput& form);

@@ -1,5 +1,6 @@
 #pragma once
 // Secrets done with libsodium: argon2id password hashes, random ids, token comparison.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@ class Crypto {
   // VerifyPassword throw ServerBusy.
   static constexpr int kHashesAtOnce = 4;
   static constexpr int kHashesWaiting = 32;
+  // The longest password a form may set or check, in bytes: it bounds what one hash reads.
+  static constexpr size_t kMaxPasswordBytes = 1024;
 
   static bool Init();
   // argon2id; at most kHashesAtOnce hashes run at once so that a burst of logins cannot take

@@ -4,7 +4,6 @@
 #include <iostream>
 #include <optional>
 
-#include "server/AccountService.h"
 #include "server/CivilTime.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -66,7 +65,7 @@ HttpResponse Form(const LiveChange& change, const std::string& token, const std:
              "\">\n<input type=\"hidden\" name=\"token\" value=\"" + PasswordReset::EscapeHtml(token) +
              "\">\n<p><label>Password <input type=\"password\" name=\"password\" autocomplete=\"current-password\" "
              "maxlength=\"" +
-             std::to_string(AccountService::kMaxPasswordBytes) +
+             std::to_string(Crypto::kMaxPasswordBytes) +
              "\" required></label></p>\n"
              "<p><button type=\"submit\">Use the new address</button></p>\n</form>\n";
   return Page(content);
@@ -179,7 +178,7 @@ HttpResponse EmailChange::Submit(RequestContext& ctx, const FormInput& form) {
   if (!form.BadEncodingField().empty()) return Form(*change, token, "The password is not valid text");
   std::string password = form.Get("password").value_or("");
   if (password.empty()) return Form(*change, token, "Please enter the password of the account");
-  if (password.size() > AccountService::kMaxPasswordBytes) return Form(*change, token, "The password is not correct");
+  if (password.size() > Crypto::kMaxPasswordBytes) return Form(*change, token, "The password is not correct");
 
   // Guesses here and at the login are one count, per account and client address: whoever
   // holds the link cannot try passwords without end.

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "server/AccountService.h"
 #include "server/CivilTime.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -52,7 +51,7 @@ HttpResponse Form(const LiveReset& reset, const std::string& token, const std::s
   std::string content = "<h1>Choose a new password</h1>\n<p>For the Waymark account " +
                         PasswordReset::EscapeHtml(reset.email) + ".</p>\n";
   if (!problem.empty()) content += "<p><strong>" + PasswordReset::EscapeHtml(problem) + "</strong></p>\n";
-  const std::string limit = std::to_string(AccountService::kMaxPasswordBytes);
+  const std::string limit = std::to_string(Crypto::kMaxPasswordBytes);
   // The form posts to "reset" beside this page, so it works under any public base path.
   content += "<form method=\"post\" action=\"reset\">\n<input type=\"hidden\" name=\"token\" value=\"" +
              PasswordReset::EscapeHtml(token) +
@@ -154,7 +153,7 @@ HttpResponse PasswordReset::Submit(RequestContext& ctx, const FormInput& form) {
   std::string password = form.Get("password").value_or("");
   std::string again = form.Get("password_again").value_or("");
   if (password.empty() || again.empty()) return Form(*reset, token, "Please enter the new password twice");
-  if (password.size() > AccountService::kMaxPasswordBytes) return Form(*reset, token, "The password is too long");
+  if (password.size() > Crypto::kMaxPasswordBytes) return Form(*reset, token, "The password is too long");
   if (password != again) return Form(*reset, token, "The two passwords are not the same");
 
   // Hashed before the write lock is taken: argon2id takes longer than the whole transaction.
