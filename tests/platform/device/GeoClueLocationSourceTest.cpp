@@ -9,11 +9,13 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -307,6 +309,29 @@ TEST_F(RealGeoClue, ARefusedAppFailsSayingSo) {
     EXPECT_NE(service.LastError().find("refused this app"), std::string::npos) << service.LastError();
     EXPECT_EQ(service.FixCount(), 0u);
   }
+}
+
+// The app as a phone starts it, with no --location: its position comes from GeoClue, which
+// is what the map's position label shows once the demo user is logged in.
+TEST_F(RealGeoClue, TheAppTakesItsPositionFromGeoClueWhereItRuns) {
+  const fs::path home = folder_.path() / "home";
+  fs::create_directories(home);
+  std::ofstream(home / "steps.scenario") << "wait-event NoRemember 10\n"
+                                            "type Canvas/Screens/Login/Email demo@waymark.test\n"
+                                            "type Canvas/Screens/Login/Password waymark-demo\n"
+                                            "press Canvas/Screens/Login/LoginButton\n"
+                                            "wait-event LoginSuccess 60\n"
+                                            "wait-label Canvas/Screens/Map/PositionLabel "
+                                            "\"latitude 151.20930longtude -33.86880\" 60\n";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u WAYMARK_LOCATION HOME='" +
+                              home.string() + "' XDG_CONFIG_HOME='" + home.string() + "/config' timeout 120 '" +
+                              WM_WAYMARK_BINARY + "' --speed 0 --settings-dir '" + home.string() +
+                              "/settings' --scenario '" + (home / "steps.scenario").string() + "' >'" +
+                              (home / "out").string() + "' 2>&1 </dev/null";
+  const int status = std::system(command.c_str());
+  std::ifstream in(home / "out");
+  const std::string output(std::istreambuf_iterator<char>(in), {});
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output << "\n" << Log();
 }
 
 TEST(GeoClueWithoutService, NoGeoClueOnTheBusFailsAndIsNoDefault) {
