@@ -1,7 +1,11 @@
 // The compass source against the real iio-sensor-proxy on a private system bus, its sensor
 // simulated with umockdev (as that project's own tests do): a recorded power button that the
 // proxy's simulated compass sits on (FAKE_COMPASS), which turns ten degrees every second.
-// Skipped where iio-sensor-proxy, umockdev or dbus-daemon are not installed.
+// Once on an open bus, once under the bus policy the package installs, which keeps the
+// compass's properties from everyone but GeoClue: the claim still works there and the headings
+// still arrive with the proxy's change signals. Skipped where iio-sensor-proxy, umockdev or
+// dbus-daemon are not installed.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -24,6 +28,7 @@ using devicetest::Eventually;
 
 constexpr const char* kProxy = "/usr/sbin/iio-sensor-proxy";
 constexpr const char* kUmockdevRun = "/usr/bin/umockdev-run";
+constexpr const char* kPolicy = "/etc/dbus-1/system.d/net.hadess.SensorProxy.conf";
 
 class RealSensorProxy : public ::testing::Test {
  protected:
@@ -31,7 +36,11 @@ class RealSensorProxy : public ::testing::Test {
     for (const char* program : {kProxy, kUmockdevRun, "/usr/bin/dbus-daemon"})
       if (access(program, X_OK) != 0)
         GTEST_SKIP() << program << " is not installed (scripts/setup installs iio-sensor-proxy and umockdev)";
-    bus_ = std::make_unique<devicetest::PrivateSystemBus>(folder_.path());
+  }
+  void StartBus(const std::filesystem::path& policy) {
+    proxy_.reset();
+    bus_.reset();
+    bus_ = std::make_unique<devicetest::PrivateSystemBus>(folder_.path(), policy);
     ASSERT_TRUE(bus_->Running());
   }
   void StartProxy() {
@@ -48,6 +57,24 @@ class RealSensorProxy : public ::testing::Test {
     return "proxy.log:\n" + std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Polls once a frame until the compass's heading satisfies `done`.
+  void FollowAndLose();
+  // Whether this process may read the compass's heading property outright.
+  bool HeadingReadable() const {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        bus_->address().c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, CompassSensorProxySource::kService, "/net/hadess/SensorProxy/Compass", "org.freedesktop.DBus.Properties",
+        "Get", g_variant_new("(ss)", "net.hadess.SensorProxy.Compass", "CompassHeading"), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 25000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    g_dbus_connection_close_sync(bus, nullptr, nullptr);
+    g_object_unref(bus);
+    return reply != nullptr;
+  }
   static bool PollUntil(CompassService& compass, const std::function<bool(const std::optional<double>&)>& done) {
     return Eventually([&] {
       compass.Poll();
@@ -61,7 +88,17 @@ class RealSensorProxy : public ::testing::Test {
 };
 
 TEST_F(RealSensorProxy, HeadingsFollowTheSensorWhileClaimedAndEndWithTheProxy) {
-  StartProxy();
+  for (const char* policy : {"", kPolicy}) {
+    SCOPED_TRACE(*policy ? policy : "an open bus");
+    if (*policy && access(policy, R_OK) != 0) continue;  // installed with the proxy itself
+    StartBus(policy);
+    StartProxy();
+    EXPECT_EQ(HeadingReadable(), !*policy) << "the policy keeps the heading's property from this user";
+    FollowAndLose();
+  }
+}
+
+void RealSensorProxy::FollowAndLose() {
   auto source = std::make_unique<CompassSensorProxySource>();
   CompassSensorProxySource* proxy = source.get();
   CompassService compass(std::move(source));
@@ -94,6 +131,7 @@ TEST_F(RealSensorProxy, HeadingsFollowTheSensorWhileClaimedAndEndWithTheProxy) {
 }
 
 TEST_F(RealSensorProxy, NoProxyOnTheBusMeansNoHeading) {
+  StartBus({});
   CompassSensorProxySource source;
   source.Start();
   EXPECT_TRUE(Eventually([&] { return !source.Problem().empty(); }));

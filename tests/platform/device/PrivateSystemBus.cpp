@@ -19,7 +19,7 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder) {
+PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder, const std::filesystem::path& policy) {
   const auto socket = folder / "system_bus_socket";
   const auto config = folder / "system-bus.conf";
   std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -28,7 +28,9 @@ PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder) {
                         << socket.string()
                         << "</listen><auth>EXTERNAL</auth>"
                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
+                        << (policy.empty() ? std::string() : "<include>" + policy.string() + "</include>")
+                        << "</busconfig>\n";
   daemon_ = std::make_unique<testsupport::ChildProcess>(
       std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"},
       SIGTERM, std::vector<int>{}, (folder / "dbus.log").string());

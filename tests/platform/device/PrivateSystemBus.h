@@ -22,7 +22,8 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds limit = 
 
 class PrivateSystemBus {
  public:
-  explicit PrivateSystemBus(const std::filesystem::path& folder);
+  // `policy`: a bus policy file (as in /etc/dbus-1/system.d) laid over the open default.
+  explicit PrivateSystemBus(const std::filesystem::path& folder, const std::filesystem::path& policy = {});
   ~PrivateSystemBus();
   PrivateSystemBus(const PrivateSystemBus&) = delete;
   PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
