@@ -124,8 +124,9 @@ void GeoClueLocationSource::Run(const std::string& desktopId, Shared& shared, co
   const std::string client = pathText;
   g_variant_unref(reply);
 
-  for (auto [name, value] : {std::pair{"DesktopId", g_variant_new_string(desktopId.c_str())},
-                             std::pair{"RequestedAccuracyLevel", g_variant_new_uint32(kAccuracyExact)}}) {
+  for (const char* name : {"DesktopId", "RequestedAccuracyLevel"}) {
+    GVariant* value = g_strcmp0(name, "DesktopId") == 0 ? g_variant_new_string(desktopId.c_str())
+                                                        : g_variant_new_uint32(kAccuracyExact);
     if (auto set = bus.SetProperty(kService, client.c_str(), kClientInterface, name, value); !set) {
       if (!stop.stop_requested()) fail(std::string("GeoClue refused the client's ") + name + ": " + set.error());
       return;
