@@ -234,7 +234,7 @@ class RealGeoClue : public ::testing::Test {
            "[waymark]\nallowed=true\nsystem=false\nusers=\n"
            "[refused-app]\nallowed=false\nsystem=false\nusers=\n";
     StartGeoClue();
-    UseAgent(kAccuracyExact);
+    if (agentFirst_) UseAgent(kAccuracyExact);
   }
   // The agent of the case's user, in place of the one before.
   void UseAgent(unsigned maxAccuracy) {
@@ -269,6 +269,13 @@ class RealGeoClue : public ::testing::Test {
   std::unique_ptr<NmeaFeed> feed_;
   std::unique_ptr<testsupport::ChildProcess> geoclue_;
   std::unique_ptr<Agent> agent_;
+  bool agentFirst_ = true;
+};
+
+// The app started before the phone's shell, GeoClue's agent, has registered.
+class RealGeoClueBeforeTheShell : public RealGeoClue {
+ protected:
+  RealGeoClueBeforeTheShell() { agentFirst_ = false; }
 };
 
 TEST_F(RealGeoClue, FixesComeFromTheReceiverAndALostServiceFails) {
@@ -309,6 +316,20 @@ TEST_F(RealGeoClue, ARefusedAppFailsSayingSo) {
     EXPECT_NE(service.LastError().find("refused this app"), std::string::npos) << service.LastError();
     EXPECT_EQ(service.FixCount(), 0u);
   }
+}
+
+TEST_F(RealGeoClueBeforeTheShell, TheSourceWaitsForTheAgentAndThenDelivers) {
+  LocationService service(std::make_unique<GeoClueLocationSource>());
+  service.Start();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Eventually([&] {
+    service.Poll(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    return Log().find("waiting for agent") != std::string::npos;
+  })) << Log();
+  EXPECT_EQ(service.Status(), LocationServiceStatus::Initializing) << service.LastError();
+  UseAgent(kAccuracyExact);
+  ASSERT_EQ(PollUntilSettled(service), LocationServiceStatus::Running) << service.LastError() << "\n" << Log();
+  EXPECT_NEAR(service.LastData().latitude, -33.8688, 1e-5);
 }
 
 // The app as a phone starts it, with no --location: its position comes from GeoClue, which
