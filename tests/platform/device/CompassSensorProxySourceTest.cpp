@@ -37,10 +37,11 @@ class RealSensorProxy : public ::testing::Test {
       if (access(program, X_OK) != 0)
         GTEST_SKIP() << program << " is not installed (scripts/setup installs iio-sensor-proxy and umockdev)";
   }
-  void StartBus(const std::filesystem::path& policy) {
+  void StartBus(const std::string& policy) {
     proxy_.reset();
     bus_.reset();
-    bus_ = std::make_unique<devicetest::PrivateSystemBus>(folder_.path(), policy);
+    bus_ = std::make_unique<devicetest::PrivateSystemBus>(folder_.path(),
+                                                          policy.empty() ? "" : "<include>" + policy + "</include>");
     ASSERT_TRUE(bus_->Running());
   }
   void StartProxy() {

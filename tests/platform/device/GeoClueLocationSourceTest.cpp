@@ -355,6 +355,19 @@ TEST_F(RealGeoClue, TheAppTakesItsPositionFromGeoClueWhereItRuns) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output << "\n" << Log();
 }
 
+// A bus that would start GeoClue on the first call offers it as much as one where it runs.
+TEST(GeoClueWithoutService, AGeoClueTheBusCanStartIsTheDefault) {
+  if (access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
+  storage::testing::TempFolder folder;
+  fs::create_directories(folder.path() / "services");
+  std::ofstream(folder.path() / "services" / "org.freedesktop.GeoClue2.service")
+      << "[D-BUS Service]\nName=org.freedesktop.GeoClue2\nExec=/bin/false\nUser=root\n";
+  devicetest::PrivateSystemBus bus(folder.path(),
+                                   "<servicedir>" + (folder.path() / "services").string() + "</servicedir>");
+  ASSERT_TRUE(bus.Running());
+  EXPECT_TRUE(GeoClueLocationSource::Available());
+}
+
 TEST(GeoClueWithoutService, NoGeoClueOnTheBusFailsAndIsNoDefault) {
   if (access("/usr/bin/dbus-daemon", X_OK) != 0) GTEST_SKIP() << "dbus-daemon is not installed";
   storage::testing::TempFolder folder;

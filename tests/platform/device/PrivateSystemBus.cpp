@@ -19,7 +19,7 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds limit) {
   return true;
 }
 
-PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder, const std::filesystem::path& policy) {
+PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder, const std::string& extra) {
   const auto socket = folder / "system_bus_socket";
   const auto config = folder / "system-bus.conf";
   std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -29,8 +29,7 @@ PrivateSystemBus::PrivateSystemBus(const std::filesystem::path& folder, const st
                         << "</listen><auth>EXTERNAL</auth>"
                            "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                            "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy>"
-                        << (policy.empty() ? std::string() : "<include>" + policy.string() + "</include>")
-                        << "</busconfig>\n";
+                        << extra << "</busconfig>\n";
   daemon_ = std::make_unique<testsupport::ChildProcess>(
       std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile"},
       SIGTERM, std::vector<int>{}, (folder / "dbus.log").string());

@@ -22,8 +22,9 @@ bool Eventually(const std::function<bool()>& done, std::chrono::seconds limit = 
 
 class PrivateSystemBus {
  public:
-  // `policy`: a bus policy file (as in /etc/dbus-1/system.d) laid over the open default.
-  explicit PrivateSystemBus(const std::filesystem::path& folder, const std::filesystem::path& policy = {});
+  // `extra`: configuration laid over the open default, such as a policy file's <include> or a
+  // <servicedir> of services the bus can start.
+  explicit PrivateSystemBus(const std::filesystem::path& folder, const std::string& extra = {});
   ~PrivateSystemBus();
   PrivateSystemBus(const PrivateSystemBus&) = delete;
   PrivateSystemBus& operator=(const PrivateSystemBus&) = delete;
