@@ -29,7 +29,11 @@ namespace {
 // position in Cairo the desktop has always started with.
 platform::Result<std::unique_ptr<LocationSource>> MakeSource(const std::string& text) {
   if (text == "none") return nullptr;
-  if (text == "auto") return MakeSource(GeoClueLocationSource::Available() ? "geoclue" : "fixed:30.04784,31.23369");
+  if (text == "auto") {
+    if (!GeoClueLocationSource::Available()) return MakeSource("fixed:30.04784,31.23369");
+    platform::Debug::Log("Location: from GeoClue, which runs on this system (--location fixed:LAT,LON to fix it)");
+    return MakeSource("geoclue");
+  }
   if (text == "geoclue") return std::make_unique<GeoClueLocationSource>();
   if (text.rfind("fixed:", 0) == 0) {
     const auto parsed = platform::map::ParseLatLon(text.substr(6));

@@ -353,6 +353,7 @@ TEST_F(RealGeoClue, TheAppTakesItsPositionFromGeoClueWhereItRuns) {
   std::ifstream in(home / "out");
   const std::string output(std::istreambuf_iterator<char>(in), {});
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output << "\n" << Log();
+  EXPECT_NE(output.find("Location: from GeoClue"), std::string::npos) << "the log says where the position comes from";
 }
 
 // A bus that would start GeoClue on the first call offers it as much as one where it runs.
