@@ -31,8 +31,6 @@ class SystemBusThread {
 
   // Connects to the bus DBUS_SYSTEM_BUS_ADDRESS names (the system's own without it).
   Result<void> Connect();
-  GDBusConnection* bus() const { return bus_; }
-  GCancellable* cancellable() const { return cancellable_; }
   bool StopRequested() const { return stop_.stop_requested(); }
 
   // Calls `method` and waits for the answer (or the stop); `timeout` of zero waits as long as
