@@ -73,7 +73,8 @@ CameraViewScreen BuildCameraViewScreen(Engine& e, Transform* screens, Transform*
   camera->SetTag(names::tag::kMainCamera);
   camera->transform().localPosition = {0, kEyeHeight, 0};
   camera->AddComponent<platform::Camera>()->fieldOfView = 60;
-  // The desktop has no compass: a sideways drag turns the view to what lies beside or behind.
+  // The view faces the device's compass heading; where there is none (a desktop), a sideways
+  // drag turns it to what lies beside or behind.
   auto* turn = camera->AddComponent<app::DragToTurn>();
   auto* spawner = e.CreateGameObject("Collectibles", &s.world->transform())->AddComponent<app::SpawnOnMap>();
   spawner->_map = map;

@@ -3,12 +3,28 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/device/Device.h"
 #include "platform/engine/Input.h"
 
 namespace app {
 
+void DragToTurn::OnDisable() { platform::device::Device::Current().compass.Release(); }
+
 void DragToTurn::Update() {
-  if (platform::GameObject* screen = _screen.Get(); screen && !screen->activeInHierarchy()) return;
+  platform::device::CompassService& compass = platform::device::Device::Current().compass;
+  if (platform::GameObject* screen = _screen.Get(); screen && !screen->activeInHierarchy()) {
+    compass.Release();
+    return;
+  }
+  compass.Claim();
+  compass.Poll();
+  if (const auto& heading = compass.Heading()) {
+    // The compass counts clockwise from north as the view's yaw does from the scene's z (north).
+    platform::Vec3 angles = transform().localEulerAngles;
+    angles.y = static_cast<float>(*heading);
+    transform().localEulerAngles = angles;
+    return;
+  }
   if (platform::Input::touchCount() != 1) return;
   const platform::Touch touch = platform::Input::GetTouch(0);
   if (touch.phase != platform::TouchPhase::Moved || touch.deltaPosition.x == 0) return;

@@ -6,8 +6,10 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/device/CompassSensorProxySource.h"
 #include "platform/device/Device.h"
 #include "platform/device/FixedLocationSource.h"
+#include "platform/device/GeoClueLocationSource.h"
 #include "platform/device/GpsdLocationSource.h"
 #include "platform/device/SoundOutput.h"
 #include "platform/device/Track.h"
@@ -26,8 +28,16 @@ using namespace platform::device;
 
 namespace {
 // "none" is a device without a source: a null one.
+// "auto" is GeoClue where the system bus has it (a Linux phone or desktop), else the fixed
+// position in Cairo the desktop has always started with.
 platform::Result<std::unique_ptr<LocationSource>> MakeSource(const std::string& text) {
   if (text == "none") return nullptr;
+  if (text == "auto") {
+    if (!GeoClueLocationSource::Available()) return MakeSource("fixed:30.04784,31.23369");
+    platform::Debug::Log("Location: from GeoClue, which runs on this system (--location fixed:LAT,LON to fix it)");
+    return MakeSource("geoclue");
+  }
+  if (text == "geoclue") return std::make_unique<GeoClueLocationSource>();
   if (text.rfind("fixed:", 0) == 0) {
     const auto parsed = platform::map::ParseLatLon(text.substr(6));
     if (!parsed) return platform::Failure("cannot read the position in --location " + text);
@@ -63,7 +73,7 @@ platform::Result<std::unique_ptr<LocationSource>> MakeSource(const std::string& 
                                                 colon == std::string::npos ? "2947" : rest.substr(colon + 1));
   }
   return platform::Failure("unknown --location " + text +
-                           " (fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)");
+                           " (auto, geoclue, fixed:LAT,LON, track:FILE[@SPEED], gpsd[:HOST:PORT] or none)");
 }
 }  // namespace
 
@@ -79,6 +89,8 @@ platform::Result<void> SetUpDevice(const DeviceOptions& options) {
         "server for nothing around; give one with --location fixed:LAT,LON, track:FILE or gpsd");
   device.location.SetSource(std::move(*source));
   device.location.SetEnabledByUser(options.locationEnabled);
+  // The camera view claims the compass only while it shows; without one, a drag turns it.
+  device.compass.SetSource(std::make_unique<CompassSensorProxySource>());
   device.permissions.SetAnswerSource(PermissionService::FixedAnswers({}, options.permissions == "grant"));
   if (!options.settingsDir.empty()) platform::storage::Storage::UseSettingsFolder(options.settingsDir);
   platform::map::GeocoderService::Use(MakeGeocoder(options.geocoder));

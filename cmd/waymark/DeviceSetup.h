@@ -13,7 +13,9 @@
 namespace waymark {
 
 struct DeviceOptions {
-  std::string location = "fixed:30.04784,31.23369";  // fixed:LAT,LON | track:FILE[@SPEED] | gpsd[:HOST:PORT] | none
+  // auto (geoclue where it runs, else a fixed position) | geoclue | fixed:LAT,LON | track:FILE[@SPEED] |
+  // gpsd[:HOST:PORT] | none
+  std::string location = "auto";
   bool locationEnabled = true;
   std::string permissions = "grant";                                      // grant | deny
   std::string settingsDir;                                                // empty: the user's config folder

@@ -10,6 +10,8 @@ struct LocationFix {
   double altitude = 0.0;            // meters above mean sea level, 0 when unknown
   double horizontalAccuracy = 0.0;  // meters (radius), 0 when unknown
   double timestamp = 0.0;           // fix time, seconds since 1970-01-01 UTC
+  double speed = -1.0;              // meters per second over the ground, negative when unknown
+  double course = -1.0;             // direction of travel, degrees clockwise from north, negative when unknown
   friend bool operator==(const LocationFix&, const LocationFix&) = default;
 };
 

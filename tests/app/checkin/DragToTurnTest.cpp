@@ -1,10 +1,13 @@
 // A sideways drag turns the camera view so that what was under the finger stays under it, and
-// only while its screen is shown.
+// only while its screen is shown; with a compass, the view faces the way the device does.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 #include "app/checkin/DragToTurn.h"
+#include "platform/device/Device.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
@@ -12,6 +15,16 @@
 namespace {
 
 using platform::Input;
+
+// A compass whose reading the case sets; it counts its claims.
+struct SetCompass : platform::device::CompassSource {
+  std::optional<double>* heading;
+  int* claims;
+  SetCompass(std::optional<double>* h, int* c) : heading(h), claims(c) {}
+  void Start() override { ++*claims; }
+  std::optional<double> Poll() override { return *heading; }
+  void Stop() override { --*claims; }
+};
 using platform::Vec3;
 
 class DragToTurnTest : public ::testing::Test {
@@ -26,7 +39,13 @@ class DragToTurnTest : public ::testing::Test {
     screen = engine.CreateGameObject("CameraView");
     turn->_screen = screen;
   }
-  ~DragToTurnTest() override { Input::Reset(); }
+  ~DragToTurnTest() override {
+    Input::Reset();
+    platform::device::Device::Reset();
+  }
+  void GiveCompass() {
+    platform::device::Device::Current().compass.SetSource(std::make_unique<SetCompass>(&heading, &claims));
+  }
 
   // One finger from `fromX` to `toX` across the middle of the screen, a frame per move.
   void Drag(float fromX, float toX) {
@@ -49,6 +68,8 @@ class DragToTurnTest : public ::testing::Test {
   platform::Camera* camera = nullptr;
   app::DragToTurn* turn = nullptr;
   platform::GameObject* screen = nullptr;
+  std::optional<double> heading;
+  int claims = 0;
 };
 
 TEST_F(DragToTurnTest, WhatWasUnderTheFingerStaysUnderIt) {
@@ -73,6 +94,40 @@ TEST_F(DragToTurnTest, NothingTurnsWhileTheScreenIsHiddenOrTwoFingersAreDown) {
   Input::MoveTouch(1, {700, 1000});
   engine.Tick(1.0 / 30);
   EXPECT_EQ(camera->transform().localEulerAngles.y, 0) << "a pinch is no turn";
+}
+
+TEST_F(DragToTurnTest, WithACompassTheViewFacesTheDevicesHeadingAndADragDoesNotTurnIt) {
+  GiveCompass();
+  struct Case {
+    double heading;
+    Vec3 ahead;  // scene x east, z north
+  };
+  for (const Case& c :
+       {Case{0, {0, 0, 1}}, Case{90, {1, 0, 0}}, Case{180, {0, 0, -1}}, Case{270, {-1, 0, 0}}, Case{45, {1, 0, 1}}}) {
+    SCOPED_TRACE(c.heading);
+    heading = c.heading;
+    engine.Tick(1.0 / 30);
+    EXPECT_LT(MissAt(500, c.ahead), 0.1) << "the middle of the screen looks the way the device faces";
+    Drag(500, 900);
+    EXPECT_LT(MissAt(500, c.ahead), 0.1) << "the compass, not the finger, turns the view";
+  }
+  EXPECT_EQ(claims, 1);
+}
+
+TEST_F(DragToTurnTest, TheCompassIsClaimedOnlyWhileTheViewShowsAndWithoutAReadingTheDragTurns) {
+  GiveCompass();
+  screen->SetActive(false);
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(claims, 0) << "no claim while the view is hidden";
+  screen->SetActive(true);
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(claims, 1);
+  // A compass with no reading yet (or none at all): the drag turns the view.
+  Drag(500, 750);
+  EXPECT_LT(MissAt(750, {0, 0, 10}), 0.5);
+  screen->SetActive(false);
+  engine.Tick(1.0 / 30);
+  EXPECT_EQ(claims, 0) << "the compass rests once the view hides";
 }
 
 }  // namespace
