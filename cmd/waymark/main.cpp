@@ -47,8 +47,10 @@ std::vector<platform::ConfigKey> AllKeys() {
   for (auto& k : app::BackendSettings::ConfigKeys()) keys.push_back(std::move(k));
   const std::vector<platform::ConfigKey> more = {
       {"config", "", "", "FILE", "read settings from this file (default $XDG_CONFIG_HOME/waymark/waymark.conf)"},
-      {"location", "WAYMARK_LOCATION", device.location, "fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none",
-       "where the device's position comes from"},
+      {"location", "WAYMARK_LOCATION", device.location,
+       "auto|geoclue|fixed:LAT,LON|track:FILE[@SPEED]|gpsd[:HOST:PORT]|none",
+       "where the device's position comes from (auto: GeoClue where the system bus has it, else a fixed point in "
+       "Cairo)"},
       {"location-enabled", "WAYMARK_LOCATION_ENABLED", "on", "on|off", "the user's location switch",
        ConfigCheck::OneOf({"on", "off"})},
       {"permissions", "WAYMARK_PERMISSIONS", "grant", "grant|deny", "the answer to every permission prompt",
