@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/AddressRate.h"
 #include "server/BookingService.h"
 #include "server/CivilTime.h"
@@ -263,7 +264,12 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) *
                                 static_cast<size_t>(channels));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
-    auto png = PngCodec::Encode(width, height, channels, pixels);
+    platform::PngPixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour = channels == 1 ? platform::PngColour::kGrey : platform::PngColour::kRgba;
+    picture.rows = pixels;
+    auto png = platform::EncodePng(picture);
     return png ? std::string(png->begin(), png->end()) : std::string();
   };
   const std::string photo = encode(512, 512, 4);
