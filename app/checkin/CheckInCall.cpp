@@ -4,6 +4,7 @@
 
 #include "app/backend/APIManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/NumberText.h"
 
 namespace app {
 
@@ -18,12 +19,8 @@ std::string TwoDigits(int n) {
 }  // namespace
 
 std::string CheckInNumberText(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  // printf follows the C locale's decimal point; the backend reads "." only.
-  for (char* c = buffer; *c != '\0'; ++c)
-    if (*c == ',') *c = '.';
-  return buffer;
+  // A position that is no number goes out empty, which the backend refuses as missing.
+  return platform::GeneralText(value, 15).value_or(std::string());
 }
 
 std::string CheckInDateText(const platform::LocalDateTime& now) {
