@@ -1,7 +1,5 @@
 #include "app/checkin/CheckInCall.h"
 
-#include <cstdio>
-
 #include "app/backend/APIManager.h"
 #include "platform/engine/Debug.h"
 #include "platform/engine/NumberText.h"
@@ -11,11 +9,7 @@ namespace app {
 namespace {
 constexpr const char* kRadius = "100";
 
-std::string TwoDigits(int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", n);
-  return buffer;
-}
+std::string TwoDigits(int n) { return platform::IntText(n, 2); }
 }  // namespace
 
 std::string CheckInNumberText(double value) {
@@ -24,9 +18,7 @@ std::string CheckInNumberText(double value) {
 }
 
 std::string CheckInDateText(const platform::LocalDateTime& now) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", now.year, now.month, now.day);
-  return buffer;
+  return platform::IntText(now.year, 4) + "-" + TwoDigits(now.month) + "-" + TwoDigits(now.day);
 }
 
 std::string CheckInTimeText(const platform::LocalDateTime& now) {

@@ -115,10 +115,28 @@ Result<std::string> GeneralText(double value, int digits) {
   return out;
 }
 
-std::string IntText(long long value) {
+namespace {
+
+std::string ZeroPadded(std::string digits, int width) {
+  const std::size_t sign = !digits.empty() && digits.front() == '-' ? 1 : 0;
+  if (width > 0 && digits.size() < static_cast<std::size_t>(width)) {
+    digits.insert(sign, static_cast<std::size_t>(width) - digits.size(), '0');
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string IntText(long long value, int width) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
+  return ZeroPadded(std::string(buf, r.ptr), width);
+}
+
+std::string HexText(unsigned long long value, int width) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+  return ZeroPadded(std::string(buf, r.ptr), width);
 }
 
 Result<int> ParseWholeNumber(std::string_view text) {

@@ -26,7 +26,11 @@ Result<std::string> ShortestText(float value);
 // trailing zeros dropped. With digits 0, the shortest round-trip digits, positional from -4
 // to 14. A negative zero keeps its sign, as printf writes it.
 Result<std::string> GeneralText(double value, int digits = 0);
-std::string IntText(long long value);
+// Decimal digits, zero-padded after any minus to at least `width` characters in all, as
+// printf's "%0Nd" writes them: IntText(7, 2) is "07", IntText(-5, 4) is "-005".
+std::string IntText(long long value, int width = 0);
+// Lower-case hexadecimal digits, zero-padded to at least `width`, as printf's "%0Nllx".
+std::string HexText(unsigned long long value, int width = 0);
 
 // A whole number in 32 bits, read as a backend's text usually means one: blanks around it and
 // a leading "+" or "-" allowed, nothing else. " 12 " and "+3" read; "1.5", "12a", "" do not.

@@ -147,8 +147,38 @@ TEST(NumberTextTest, ShortestTextsReadBackExactly) {
   EXPECT_EQ(ShortestText(3.0f).value_or(""), "3");
   EXPECT_FALSE(ShortestText(kNaN));
   EXPECT_FALSE(ShortestText(std::numeric_limits<float>::infinity()));
-  EXPECT_EQ(IntText(-9223372036854775807LL - 1), "-9223372036854775808");
-  EXPECT_EQ(IntText(0), "0");
+}
+
+// Integers as printf's "%0Nd" and "%0Nllx" write them, for dates, clocks and file names.
+TEST(NumberTextTest, IntegerTextsArePrintfsZeroPaddedOnes) {
+  struct Case {
+    long long value;
+    int width;
+  };
+  const Case cases[] = {{0, 0},
+                        {7, 2},
+                        {12, 2},
+                        {123, 2},
+                        {-5, 4},
+                        {-5, 1},
+                        {2026, 4},
+                        {9, 4},
+                        {-12, 2},
+                        {-12, 3},
+                        {1, 12},
+                        {std::numeric_limits<long long>::min(), 0},
+                        {std::numeric_limits<long long>::max(), 24}};
+  for (const Case& c : cases) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%0*lld", c.width, c.value);
+    EXPECT_EQ(IntText(c.value, c.width), expected) << c.value << " in " << c.width;
+    if (c.value >= 0) {
+      std::snprintf(expected, sizeof expected, "%0*llx", c.width, static_cast<unsigned long long>(c.value));
+      EXPECT_EQ(HexText(static_cast<unsigned long long>(c.value), c.width), expected) << c.value << " in " << c.width;
+    }
+  }
+  EXPECT_EQ(HexText(0xCBF29CE484222325ULL, 16), "cbf29ce484222325");
+  EXPECT_EQ(HexText(0xABCULL, 12), "000000000abc");
 }
 
 TEST(NumberTextTest, SplitKeepsEmptyParts) {
