@@ -1,10 +1,12 @@
 #include "server/PngCodec.h"
 
 #include <cstdint>
+#include <optional>
 #include <semaphore>
 #include <span>
 
 #include "platform/engine/ImageCodec.h"
+#include "platform/web/PictureHeader.h"
 
 namespace server {
 namespace {
@@ -46,19 +48,11 @@ std::string Reencoded(std::string_view data, uint32_t maxSide) {
 }  // namespace
 
 PngCodec::Check PngCodec::CheckHeader(std::string_view data, uint32_t maxSide) {
+  // The signature and the size its first chunk declares: nothing else of the file is touched.
   if (!data.starts_with(kPngSignature)) return Check::kNotPng;
-  // The first chunk is always IHDR (13 bytes: width, height, ...), read here by hand: nothing
-  // else of the file is touched.
-  if (data.size() < 33 || data.compare(8, 8, std::string_view("\0\0\0\x0dIHDR", 8)) != 0) return Check::kNotPng;
-  auto big32 = [&](size_t at) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(data[at + i]);
-    return value;
-  };
-  const uint32_t width = big32(16);
-  const uint32_t height = big32(20);
-  if (width == 0 || height == 0) return Check::kNotPng;
-  return width > maxSide || height > maxSide ? Check::kTooLarge : Check::kValid;
+  const std::optional<platform::web::PictureSize> size = platform::web::ReadPictureSize(Bytes(data));
+  if (!size || size->width == 0 || size->height == 0) return Check::kNotPng;
+  return size->width > maxSide || size->height > maxSide ? Check::kTooLarge : Check::kValid;
 }
 
 PngCodec::Check PngCodec::CheckPicture(std::string_view data, uint32_t maxSide) {

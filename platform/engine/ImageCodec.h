@@ -1,7 +1,8 @@
 #pragma once
 // The one PNG and JPEG codec of the tree (libpng, libjpeg-turbo): pictures decoded into
 // textures, checked whole without being held, and PNG written from textures or from rows laid
-// out as PNG stores them. The app, the server and the tests all read and write PNG through it.
+// out as PNG stores them. The app, the server and the tests read and write PNG through it; only
+// the server's map tiles are written by Cairo, which draws them.
 #include <cstddef>
 #include <cstdint>
 #include <span>

@@ -277,6 +277,7 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
   const std::vector<uint8_t> interlaced = testsupport::MakePng(testsupport::PngKind::Rgb8Interlaced, 33, 17).bytes;
   const std::vector<uint8_t> bomb = testsupport::MakePngHeaderOnly(4096, 4096);
+  const std::vector<uint8_t> noWidth = testsupport::MakePngHeaderOnly(0, 64);
   struct Case {
     const char* name;
     std::string bytes;
@@ -295,6 +296,8 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
       {"no end chunk", photo.substr(0, photo.size() - 12), Check::kValid, Check::kNotPng},
       {"GIF", "GIF89a not a png", Check::kNotPng, Check::kNotPng},
       {"signature only", photo.substr(0, 8), Check::kNotPng, Check::kNotPng},
+      {"cut inside its header", photo.substr(0, 20), Check::kNotPng, Check::kNotPng},
+      {"a header of no width", std::string(noWidth.begin(), noWidth.end()), Check::kNotPng, Check::kNotPng},
       {"nothing", "", Check::kNotPng, Check::kNotPng},
   };
   for (const Case& c : cases) {
