@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/engine/NumberText.h"
 #include "server/FormInput.h"
 
 namespace server {
@@ -141,15 +142,6 @@ std::string ApiReply::Dump(const nlohmann::json& body) {
   return out;
 }
 
-std::string ApiReply::Coordinate(double value) {
-  // to_chars: the same text whatever locale the process runs in.
-  char buf[64];
-  auto* const end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 7).ptr;
-  std::string text(buf, end);
-  while (!text.empty() && text.back() == '0') text.pop_back();
-  if (!text.empty() && text.back() == '.') text.pop_back();
-  if (text == "-0") return "0";
-  return text;
-}
+std::string ApiReply::Coordinate(double value) { return platform::DecimalText(value, 7).value_or(std::string()); }
 
 }  // namespace server

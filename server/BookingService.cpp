@@ -5,6 +5,7 @@
 #include <optional>
 #include <variant>
 
+#include "platform/engine/NumberText.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
 #include "server/Database.h"
@@ -32,9 +33,7 @@ struct Slot {
 
 std::string HourText(int64_t minutes) {
   CivilDateTime t = CivilFromMinutes(minutes);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%d:%02d", t.hour == 0 ? 24 : t.hour, t.minute);
-  return buf;
+  return platform::IntText(t.hour == 0 ? 24 : t.hour) + ":" + platform::IntText(t.minute, 2);
 }
 
 int64_t Bookings(Database& db, int64_t placeId, int64_t start) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/engine/NumberText.h"
+
 namespace server {
 namespace {
 
@@ -109,21 +111,16 @@ bool IsValidDate(int year, int month, int day) {
 }
 
 std::string FormatDate(const CivilDateTime& t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", t.year, t.month, t.day);
-  return buf;
+  return platform::IntText(t.year, 4) + "-" + platform::IntText(t.month, 2) + "-" + platform::IntText(t.day, 2);
 }
 
 std::string FormatDateTime(const CivilDateTime& t) {
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute, t.second);
-  return buf;
+  return FormatDate(t) + " " + platform::IntText(t.hour, 2) + ":" + platform::IntText(t.minute, 2) + ":" +
+         platform::IntText(t.second, 2);
 }
 
 std::string FormatClock(const CivilDateTime& t) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", t.hour, t.minute);
-  return buf;
+  return platform::IntText(t.hour, 2) + ":" + platform::IntText(t.minute, 2);
 }
 
 std::string WeekdayName(const CivilDateTime& t) {

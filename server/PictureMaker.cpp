@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "server/PngCodec.h"
+#include "platform/engine/ImageCodec.h"
 
 namespace server {
 namespace {
@@ -82,8 +82,12 @@ std::vector<uint8_t> PictureMaker::Make(std::string_view name, Shade shade, int 
       pixels[i + 2] = static_cast<uint8_t>(std::lround(colour.b * 255));
     }
   }
-  auto png = PngCodec::Encode(size, size, 3, pixels);
-  return png ? *png : std::vector<uint8_t>{};
+  platform::PngPixels picture;
+  picture.width = size;
+  picture.height = size;
+  picture.colour = platform::PngColour::kRgb;
+  picture.rows = pixels;
+  return platform::EncodePng(picture).value_or(std::vector<uint8_t>{});
 }
 
 }  // namespace server

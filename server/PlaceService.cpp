@@ -7,6 +7,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform/engine/NumberText.h"
 #include "platform/map/GazetteerText.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
@@ -320,8 +321,7 @@ nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const Fo
   // position to about a metre: asking twice for the same place gives the same id.
   std::string key = name;
   for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  char position[64];
-  std::snprintf(position, sizeof position, "|%.5f|%.5f", *lat, *lng);
+  const std::string position = "|" + platform::FixedText(*lat, 5).value() + "|" + platform::FixedText(*lng, 5).value();
   std::string gPlaceId = "g" + Crypto::Digest(key + position).substr(0, 24);
   std::string now = FormatDateTime(ToLocal(ctx.now));
   const int64_t nowEpoch = std::chrono::duration_cast<std::chrono::seconds>(ctx.now.time_since_epoch()).count();

@@ -1,19 +1,15 @@
 #pragma once
-// PNG encoding of pixel buffers and a strict check of uploaded PNG files, both with libpng.
+// The strict check of uploaded PNG files: their header first, then their pixels through the
+// platform's codec, a few decodes at a time.
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace server {
 
 class PngCodec {
  public:
-  // `channels` is 1 (grey), 3 (RGB) or 4 (RGBA); rows are tightly packed.
-  static std::optional<std::vector<uint8_t>> Encode(int width, int height, int channels,
-                                                    const std::vector<uint8_t>& pixels);
   enum class Check {
     kValid,
     kNotPng,    // not a PNG, or broken

@@ -4,6 +4,7 @@
 // keeps the case-blind e-mail column comparing case-blind. Statements are prepared once per
 // connection for each text and set of bound types.
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <pqxx/pqxx>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/engine/NumberText.h"
 #include "server/StorageConnection.h"
 
 namespace server {
@@ -63,9 +65,9 @@ std::string ToPostgresSql(std::string_view sql, const std::vector<Param>& params
 }
 
 std::string RealText(double value) {
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return ec == std::errc() ? std::string(buffer, end) : std::string("NaN");
+  if (std::isnan(value)) return "nan";  // spellings PostgreSQL reads, for what has no number text
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  return platform::ShortestText(value).value();
 }
 
 class PostgresConnection;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/Database.h"
-#include "server/PngCodec.h"
 #include "server/Schema.h"
 
 namespace server {
@@ -32,7 +32,14 @@ std::optional<std::vector<uint8_t>> EncodeQr(const std::string& text) {
       for (int x = 0; x < width; ++x)
         grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = matrix.get(x, y) ? 0 : 255;
     }
-    return PngCodec::Encode(width, height, 1, grey);
+    platform::PngPixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour = platform::PngColour::kGrey;
+    picture.rows = grey;
+    auto png = platform::EncodePng(picture);
+    if (!png) return std::nullopt;
+    return std::move(*png);
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/engine/NumberText.h"
+
 namespace server {
 namespace {
 
@@ -63,9 +65,7 @@ std::string MapStamp(const std::string& baseMap, const std::string& gazetteer) {
     const auto changed = std::filesystem::last_write_time(file, error);
     mix(error ? 0 : static_cast<std::uint64_t>(changed.time_since_epoch().count()));
   }
-  char text[20];
-  std::snprintf(text, sizeof text, "map-%012llx", static_cast<unsigned long long>(hash >> 16));
-  return text;
+  return "map-" + platform::HexText(hash >> 16, 12);
 }
 
 }  // namespace
@@ -82,8 +82,8 @@ std::uint64_t TileService::Id(const TileKey& key) {
 std::string TileService::RelativePath(const TileKey& key, std::uint64_t places) const {
   // In a folder for the files and the look the tile was drawn with (set when they are loaded).
   std::string path =
-      mapStamp_ + "/" + std::to_string(key.z) + "/" + std::to_string(key.x) + "/" + std::to_string(key.y);
-  if (places != 0) path += "-" + std::to_string(places);
+      mapStamp_ + "/" + platform::IntText(key.z) + "/" + platform::IntText(key.x) + "/" + platform::IntText(key.y);
+  if (places != 0) path += "-" + platform::IntText(static_cast<long long>(places));
   return path + ".png";
 }
 

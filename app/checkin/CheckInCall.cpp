@@ -1,35 +1,24 @@
 #include "app/checkin/CheckInCall.h"
 
-#include <cstdio>
-
 #include "app/backend/APIManager.h"
 #include "platform/engine/Debug.h"
+#include "platform/engine/NumberText.h"
 
 namespace app {
 
 namespace {
 constexpr const char* kRadius = "100";
 
-std::string TwoDigits(int n) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", n);
-  return buffer;
-}
+std::string TwoDigits(int n) { return platform::IntText(n, 2); }
 }  // namespace
 
 std::string CheckInNumberText(double value) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  // printf follows the C locale's decimal point; the backend reads "." only.
-  for (char* c = buffer; *c != '\0'; ++c)
-    if (*c == ',') *c = '.';
-  return buffer;
+  // A position that is no number goes out empty, which the backend refuses as missing.
+  return platform::GeneralText(value, 15).value_or(std::string());
 }
 
 std::string CheckInDateText(const platform::LocalDateTime& now) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", now.year, now.month, now.day);
-  return buffer;
+  return platform::IntText(now.year, 4) + "-" + TwoDigits(now.month) + "-" + TwoDigits(now.day);
 }
 
 std::string CheckInTimeText(const platform::LocalDateTime& now) {

@@ -1,6 +1,5 @@
 #include "app/progress/ProgressFigures.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,9 +13,7 @@ namespace app {
 std::string FigureText(float value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, res.ptr);
+  return platform::ShortestText(value).value();
 }
 
 float ProgressFill(float used, float total) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "server/PngCodec.h"
+#include "platform/engine/ImageCodec.h"
 #include "server/WaymarkServer.h"
 
 namespace {
@@ -59,7 +59,12 @@ int main(int argc, char** argv) {
 
   // One flat grey picture: deflate turns side x side zero bytes into a few kilobytes.
   const std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
-  const auto encoded = server::PngCodec::Encode(side, side, 1, pixels);
+  platform::PngPixels picture;
+  picture.width = side;
+  picture.height = side;
+  picture.colour = platform::PngColour::kGrey;
+  picture.rows = pixels;
+  const auto encoded = platform::EncodePng(picture);
   const std::string bomb(encoded->begin(), encoded->end());
 
   httplib::Client client("127.0.0.1", port);

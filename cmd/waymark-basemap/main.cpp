@@ -18,19 +18,22 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cmd/waymark-basemap/Water.h"
+#include "platform/json/JsonValue.h"
 #include "server/BaseMapFile.h"
 
 namespace {
 
-using nlohmann::json;
+using platform::json::JsonValue;
 using server::BaseMapFile;
 
 struct Point {
@@ -61,21 +64,42 @@ Shape Project(const Path& path) {
   return shape;
 }
 
+// A topology without the parts it must have stops the build, saying which is missing; main
+// reports it.
+[[noreturn]] void Malformed(const std::string& what) { throw std::runtime_error("malformed topology: " + what); }
+
+JsonValue ArrayAt(const JsonValue& value, const char* what) {
+  if (!value.IsArray()) Malformed(std::string(what) + " is no array");
+  return value;
+}
+
+double NumberAt(const JsonValue& value, const char* what) {
+  const std::optional<double> number = value.Number();
+  if (!number) Malformed(std::string(what) + " is no number");
+  return *number;
+}
+
+std::int64_t IntegerAt(const JsonValue& value, const char* what) {
+  const std::optional<std::int64_t> number = value.Integer();
+  if (!number) Malformed(std::string(what) + " is no whole number");
+  return *number;
+}
+
 // The arcs with their positions decoded from the quantized deltas.
-std::vector<Path> DecodeArcs(const json& topology) {
-  const auto& transform = topology.at("transform");
-  const double sx = transform.at("scale").at(0).get<double>();
-  const double sy = transform.at("scale").at(1).get<double>();
-  const double tx = transform.at("translate").at(0).get<double>();
-  const double ty = transform.at("translate").at(1).get<double>();
+std::vector<Path> DecodeArcs(const JsonValue& topology) {
+  const JsonValue transform = topology.Get("transform");
+  const double sx = NumberAt(transform.Get("scale")[0], "transform.scale[0]");
+  const double sy = NumberAt(transform.Get("scale")[1], "transform.scale[1]");
+  const double tx = NumberAt(transform.Get("translate")[0], "transform.translate[0]");
+  const double ty = NumberAt(transform.Get("translate")[1], "transform.translate[1]");
   std::vector<Path> arcs;
-  for (const auto& arc : topology.at("arcs")) {
+  for (const JsonValue arc : ArrayAt(topology.Get("arcs"), "arcs")) {
     Path path;
     std::int64_t qx = 0;
     std::int64_t qy = 0;
-    for (const auto& delta : arc) {
-      qx += delta.at(0).get<std::int64_t>();
-      qy += delta.at(1).get<std::int64_t>();
+    for (const JsonValue delta : ArrayAt(arc, "an arc")) {
+      qx += IntegerAt(delta[0], "an arc's step");
+      qy += IntegerAt(delta[1], "an arc's step");
       path.push_back({static_cast<double>(qx) * sx + tx, static_cast<double>(qy) * sy + ty});
     }
     arcs.push_back(std::move(path));
@@ -86,10 +110,10 @@ std::vector<Path> DecodeArcs(const json& topology) {
 // Arc index i is arc i; ~i is arc i walked backwards.
 std::size_t ArcIndex(std::int64_t i) { return static_cast<std::size_t>(i >= 0 ? i : ~i); }
 
-Path Ring(const json& ringArcs, const std::vector<Path>& arcs) {
+Path Ring(const JsonValue& ringArcs, const std::vector<Path>& arcs) {
   Path ring;
-  for (const auto& ref : ringArcs) {
-    const std::int64_t i = ref.get<std::int64_t>();
+  for (const JsonValue ref : ArrayAt(ringArcs, "a ring")) {
+    const std::int64_t i = IntegerAt(ref, "a ring's arc");
     Path piece = arcs.at(ArcIndex(i));
     if (i < 0) std::reverse(piece.begin(), piece.end());
     // Consecutive arcs share their joining point.
@@ -164,11 +188,15 @@ void AddLine(const Path& line, std::vector<Shape>& lines) {
 }
 
 // Every polygon of a geometry as its list of rings (outer first), whatever its type.
-std::vector<json> Polygons(const json& geometry) {
-  const std::string type = geometry.value("type", "");
-  if (type == "Polygon") return {geometry.at("arcs")};
-  if (type == "MultiPolygon") return geometry.at("arcs").get<std::vector<json>>();
-  return {};
+std::vector<JsonValue> Polygons(const JsonValue& geometry) {
+  const std::string_view type = geometry.Get("type").String().value_or("");
+  if (type == "Polygon") return {ArrayAt(geometry.Get("arcs"), "a polygon")};
+  if (type != "MultiPolygon") return {};
+  std::vector<JsonValue> polygons;
+  for (const JsonValue polygon : ArrayAt(geometry.Get("arcs"), "a multi-polygon")) {
+    polygons.push_back(ArrayAt(polygon, "a polygon"));
+  }
+  return polygons;
 }
 
 // Signed area and centroid of a ring in world units (doubles: the products overflow integers).
@@ -244,46 +272,49 @@ void PutWater(std::ofstream& out, const std::vector<basemap::WaterLevel>& levels
 
 int Build(const std::filesystem::path& source, const std::filesystem::path& gshhg, const basemap::Region& region,
           const std::filesystem::path& out) {
-  std::ifstream in(source);
+  std::ifstream in(source, std::ios::binary);
   if (!in) {
     std::cerr << "waymark-basemap: cannot read " << source << "\n";
     return 1;
   }
-  const json topology = json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (topology.is_discarded()) {
-    std::cerr << "waymark-basemap: " << source << " is not JSON\n";
-    return 1;
-  }
-  const std::vector<Path> arcs = DecodeArcs(topology);
-  const auto& objects = topology.at("objects");
-
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<Path> arcs;
   // Which countries use each arc: one that two countries share is a border between them.
   std::map<std::size_t, std::set<std::size_t>> users;
   std::vector<Label> labels;
-  std::size_t country = 0;
-  for (const auto& geometry : objects.at("countries").at("geometries")) {
-    double largest = 0;
-    Point at;
-    for (const auto& polygon : Polygons(geometry)) {
-      for (const auto& ringArcs : polygon)
-        for (const auto& ref : ringArcs) users[ArcIndex(ref.get<std::int64_t>())].insert(country);
-      std::vector<Shape> parts;
-      AddRing(Ring(polygon.at(0), arcs), parts);
-      for (const Shape& outer : parts) {
-        const auto [area, centroid] = AreaAndCentroid(outer);
-        if (area > largest) {
-          largest = area;
-          at = centroid;
+  const auto parsed = JsonValue::Parse(text, [&](const JsonValue& topology) {
+    arcs = DecodeArcs(topology);
+    std::size_t country = 0;
+    const JsonValue geometries = topology.Get("objects").Get("countries").Get("geometries");
+    for (const JsonValue geometry : ArrayAt(geometries, "objects.countries.geometries")) {
+      double largest = 0;
+      Point at;
+      for (const JsonValue& polygon : Polygons(geometry)) {
+        for (const JsonValue ringArcs : polygon)
+          for (const JsonValue ref : ArrayAt(ringArcs, "a ring"))
+            users[ArcIndex(IntegerAt(ref, "a ring's arc"))].insert(country);
+        std::vector<Shape> parts;
+        AddRing(Ring(polygon[0], arcs), parts);
+        for (const Shape& outer : parts) {
+          const auto [area, centroid] = AreaAndCentroid(outer);
+          if (area > largest) {
+            largest = area;
+            at = centroid;
+          }
         }
       }
+      const std::string name(geometry.Get("properties").Get("name").String().value_or(""));
+      if (largest > 0 && !name.empty() && name.size() < 256) labels.push_back({at, LabelZoom(largest), name});
+      ++country;
     }
-    const std::string name = geometry.contains("properties") ? geometry["properties"].value("name", "") : "";
-    if (largest > 0 && !name.empty() && name.size() < 256) labels.push_back({at, LabelZoom(largest), name});
-    ++country;
+  });
+  if (!parsed) {
+    std::cerr << "waymark-basemap: " << source << " is not JSON\n";
+    return 1;
   }
   std::vector<Shape> borders;
   for (const auto& [arc, countries] : users)
-    if (countries.size() >= 2) AddLine(arcs[arc], borders);
+    if (countries.size() >= 2) AddLine(arcs.at(arc), borders);
 
   std::vector<basemap::WaterLevel> water;
   std::string error;

@@ -69,8 +69,9 @@ int RunGeocode(const std::vector<std::string>& args, const std::string& geocoder
     return 1;
   }
   for (const auto& f : *features) {
-    std::cout << f.placeName << '\t' << platform::FixedText(f.center.latitude, 5) << '\t'
-              << platform::FixedText(f.center.longitude, 5) << '\t' << f.countryCode << '\t' << f.id << '\n';
+    std::cout << f.placeName << '\t' << platform::FixedText(f.center.latitude, 5).value_or("NaN") << '\t'
+              << platform::FixedText(f.center.longitude, 5).value_or("NaN") << '\t' << f.countryCode << '\t' << f.id
+              << '\n';
   }
   return 0;
 }

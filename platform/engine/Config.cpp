@@ -40,10 +40,7 @@ std::optional<double> ReadDecimal(const std::string& text) {
 
 std::string NumberWords(double value) {
   if (std::floor(value) == value && std::fabs(value) < 1e15) return IntText(static_cast<long long>(value));
-  std::string text = FixedText(value, 6);
-  while (text.back() == '0') text.pop_back();
-  if (text.back() == '.') text.pop_back();
-  return text;
+  return DecimalText(value, 6).value_or("?");  // a key's range and default are finite
 }
 
 std::string Joined(const std::vector<std::string>& words, const char* separator) {

@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -16,36 +17,45 @@
 namespace platform {
 namespace {
 
-// Pictures come from the network: a forged header must not make us allocate gigabytes.
-constexpr std::uint32_t kMaxSide = 32768;
-constexpr std::uint64_t kMaxPixels = 64ull * 1024 * 1024;
-
 constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-bool SizeAllowed(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+bool SizeAllowed(std::uint64_t width, std::uint64_t height, const DecodeLimits& limits) {
+  return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
+         width * height <= limits.maxPixels;
+}
+
+bool IsJpeg(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+bool IsPng(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
 }
 
 // ---- PNG ----------------------------------------------------------------------------------
 // libpng reports errors by longjmp. Everything the jump could leave half-changed lives on the
 // heap behind a pointer fixed before setjmp, and the callbacks between hold no C++ objects.
 
-struct PngReader {
-  std::span<const std::uint8_t> bytes;
-  std::size_t offset = 0;
+struct PngJump {
   std::jmp_buf jump;
   char error[200] = {};
-  Texture texture;
-  std::vector<png_bytep> rows;
 };
 
-void PngError(png_structp png, png_const_charp message) {
-  auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
-  std::snprintf(reader->error, sizeof reader->error, "%s", message);
-  std::longjmp(reader->jump, 1);
+[[noreturn]] void PngError(png_structp png, png_const_charp message) {
+  auto* state = static_cast<PngJump*>(png_get_error_ptr(png));
+  std::snprintf(state->error, sizeof state->error, "%s", message);
+  std::longjmp(state->jump, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+struct PngReader : PngJump {
+  std::span<const std::uint8_t> bytes;
+  std::size_t offset = 0;
+  Texture texture;
+  std::vector<png_bytep> rows;
+  std::vector<png_byte> row;  // the one row a check decodes into
+};
 
 void PngRead(png_structp png, png_bytep out, png_size_t length) {
   auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
@@ -56,27 +66,40 @@ void PngRead(png_structp png, png_bytep out, png_size_t length) {
   reader->offset += length;
 }
 
-Result<Texture> DecodePng(std::span<const std::uint8_t> bytes) {
+// A read's two structs; the caller destroys them.
+struct PngStructs {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+};
+
+PngStructs StartPngRead(PngReader& reader) {
+  PngStructs read;
+  read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, static_cast<PngJump*>(&reader), &PngError, &PngWarning);
+  if (read.png == nullptr) return read;
+  read.info = png_create_info_struct(read.png);
+  if (read.info == nullptr) png_destroy_read_struct(&read.png, nullptr, nullptr);
+  return read;
+}
+
+Result<Texture> DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   auto reader = std::make_unique<PngReader>();
   reader->bytes = bytes;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reader.get(), &PngError, &PngWarning);
-  if (png == nullptr) return Failure("PNG decoder could not start");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return Failure("PNG decoder could not start");
-  }
+  PngStructs read = StartPngRead(*reader);
+  if (read.png == nullptr) return Failure("PNG decoder could not start");
+  png_structp png = read.png;
+  png_infop info = read.info;
   if (setjmp(reader->jump) != 0) {
     png_destroy_read_struct(&png, &info, nullptr);
     return Failure(std::string("PNG: ") + reader->error);
   }
   png_set_read_fn(png, reader.get(), &PngRead);
-  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_user_limits(png, limits.maxSide, limits.maxSide);
+  png_set_chunk_malloc_max(png, limits.maxChunkBytes);
   png_read_info(png, info);
 
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!SizeAllowed(width, height)) png_error(png, "picture too large");
+  if (!SizeAllowed(width, height, limits)) png_error(png, "picture too large");
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
 
@@ -109,6 +132,53 @@ Result<Texture> DecodePng(std::span<const std::uint8_t> bytes) {
   return std::move(reader->texture);
 }
 
+// ---- PNG writing --------------------------------------------------------------------------
+
+struct PngWriter : PngJump {
+  std::vector<std::uint8_t> out;
+  std::vector<png_color> palette;
+  std::vector<png_byte> alpha;
+  bool translucent = false;  // some palette entry is not opaque
+  int colorType = 0;
+  std::size_t rowBytes = 0;
+};
+
+void PngAppend(png_structp png, png_bytep data, png_size_t length) {
+  auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+  writer->out.insert(writer->out.end(), data, data + length);
+}
+
+void PngFlush(png_structp) {}
+
+struct PngLayout {
+  int colorType = 0;
+  int channels = 0;
+};
+
+// The colour type and channels of a layout PNG allows, or none.
+std::optional<PngLayout> LayoutOf(PngColour colour, int bitDepth) {
+  const bool wide = bitDepth == 8 || bitDepth == 16;
+  const bool narrow = bitDepth == 1 || bitDepth == 2 || bitDepth == 4 || bitDepth == 8;
+  switch (colour) {
+    case PngColour::kGrey:
+      if (!narrow && bitDepth != 16) return std::nullopt;
+      return PngLayout{PNG_COLOR_TYPE_GRAY, 1};
+    case PngColour::kGreyAlpha:
+      if (!wide) return std::nullopt;
+      return PngLayout{PNG_COLOR_TYPE_GRAY_ALPHA, 2};
+    case PngColour::kRgb:
+      if (!wide) return std::nullopt;
+      return PngLayout{PNG_COLOR_TYPE_RGB, 3};
+    case PngColour::kRgba:
+      if (!wide) return std::nullopt;
+      return PngLayout{PNG_COLOR_TYPE_RGB_ALPHA, 4};
+    case PngColour::kPalette:
+      if (!narrow) return std::nullopt;
+      return PngLayout{PNG_COLOR_TYPE_PALETTE, 1};
+  }
+  return std::nullopt;
+}
+
 // ---- JPEG ---------------------------------------------------------------------------------
 
 struct JpegReader {
@@ -135,7 +205,7 @@ void JpegEmitMessage(j_common_ptr info, int level) {
 
 void JpegOutputMessage(j_common_ptr) {}
 
-Result<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes) {
+Result<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   auto reader = std::make_unique<JpegReader>();
   auto decoder = std::make_unique<jpeg_decompress_struct>();
   decoder->err = jpeg_std_error(&reader->manager);
@@ -149,7 +219,7 @@ Result<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes) {
   jpeg_create_decompress(decoder.get());
   jpeg_mem_src(decoder.get(), bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(decoder.get(), TRUE);
-  if (!SizeAllowed(decoder->image_width, decoder->image_height)) {
+  if (!SizeAllowed(decoder->image_width, decoder->image_height, limits)) {
     std::snprintf(reader->error, sizeof reader->error, "picture too large");
     std::longjmp(reader->jump, 1);
   }
@@ -186,47 +256,116 @@ Result<Texture> DecodeJpeg(std::span<const std::uint8_t> bytes) {
   return std::move(reader->texture);
 }
 
-bool IsJpeg(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
-}
-
-bool IsPng(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= sizeof kPngSignature && std::memcmp(bytes.data(), kPngSignature, sizeof kPngSignature) == 0;
-}
-
 }  // namespace
 
-Result<Texture> DecodeImage(std::span<const std::uint8_t> bytes) {
+Result<Texture> DecodeImage(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   if (bytes.empty()) return Failure("no picture data");
-  if (IsPng(bytes)) return DecodePng(bytes);
-  if (IsJpeg(bytes)) return DecodeJpeg(bytes);
+  if (IsPng(bytes)) return DecodePng(bytes, limits);
+  if (IsJpeg(bytes)) return DecodeJpeg(bytes, limits);
   return Failure("not a PNG or JPEG picture");
+}
+
+Result<void> CheckPng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+  if (!IsPng(bytes)) return Failure("not a PNG picture");
+  auto reader = std::make_unique<PngReader>();
+  reader->bytes = bytes;
+  PngStructs read = StartPngRead(*reader);
+  if (read.png == nullptr) return Failure("PNG decoder could not start");
+  png_structp png = read.png;
+  png_infop info = read.info;
+  if (setjmp(reader->jump) != 0) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Failure(std::string("PNG: ") + reader->error);
+  }
+  png_set_read_fn(png, reader.get(), &PngRead);
+  png_set_user_limits(png, limits.maxSide, limits.maxSide);
+  png_set_chunk_malloc_max(png, limits.maxChunkBytes);
+  png_read_info(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (!SizeAllowed(png_get_image_width(png, info), height, limits)) png_error(png, "picture too large");
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  reader->row.resize(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, reader->row.data(), nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return {};
+}
+
+std::size_t PngRowBytes(const PngPixels& pixels) {
+  const std::optional<PngLayout> layout = LayoutOf(pixels.colour, pixels.bitDepth);
+  if (!layout || pixels.width <= 0 || pixels.height <= 0) return 0;
+  const std::uint64_t bits = static_cast<std::uint64_t>(pixels.width) * layout->channels * pixels.bitDepth;
+  return static_cast<std::size_t>((bits + 7) / 8);
+}
+
+Result<std::vector<std::uint8_t>> EncodePng(const PngPixels& pixels) {
+  const std::optional<PngLayout> layout = LayoutOf(pixels.colour, pixels.bitDepth);
+  if (!layout) return Failure("PNG has no such colour type and bit depth");
+  const std::size_t rowBytes = PngRowBytes(pixels);
+  if (rowBytes == 0) return Failure("PNG: a picture needs a width and a height");
+  if (pixels.rows.size() / rowBytes != static_cast<std::size_t>(pixels.height) || pixels.rows.size() % rowBytes != 0) {
+    return Failure("the rows do not hold the picture their size and layout say");
+  }
+  const bool palette = pixels.colour == PngColour::kPalette;
+  if (palette != !pixels.palette.empty() || pixels.palette.size() > (std::size_t{1} << pixels.bitDepth)) {
+    return Failure("a palette picture needs a palette its depth can index, and only it has one");
+  }
+
+  auto writer = std::make_unique<PngWriter>();
+  for (const PaletteEntry& entry : pixels.palette) {
+    writer->palette.push_back({entry.r, entry.g, entry.b});
+    writer->alpha.push_back(entry.a);
+    writer->translucent = writer->translucent || entry.a != 255;
+  }
+  writer->colorType = layout->colorType;
+  writer->rowBytes = rowBytes;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, static_cast<PngJump*>(writer.get()), &PngError, &PngWarning);
+  if (png == nullptr) return Failure("PNG encoder could not start");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return Failure("PNG encoder could not start");
+  }
+  if (setjmp(writer->jump) != 0) {
+    png_destroy_write_struct(&png, &info);
+    return Failure(std::string("PNG: ") + writer->error);
+  }
+  png_set_write_fn(png, writer.get(), &PngAppend, &PngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(pixels.width), static_cast<png_uint_32>(pixels.height),
+               pixels.bitDepth, writer->colorType, pixels.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (!writer->palette.empty()) {
+    png_set_PLTE(png, info, writer->palette.data(), static_cast<int>(writer->palette.size()));
+    if (writer->translucent) {
+      png_set_tRNS(png, info, writer->alpha.data(), static_cast<int>(writer->alpha.size()), nullptr);
+    }
+  }
+  if (pixels.bitDepth <= 8) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  const int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (int y = 0; y < pixels.height; ++y) {
+      png_write_row(png, pixels.rows.data() + static_cast<std::size_t>(y) * writer->rowBytes);
+    }
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::move(writer->out);
 }
 
 Result<std::vector<std::uint8_t>> EncodePng(const Texture& texture) {
   if (texture.empty() || texture.rgba.size() != static_cast<std::size_t>(texture.width) * texture.height * 4) {
     return Failure("the texture holds no complete picture");
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(texture.width);
-  image.height = static_cast<png_uint_32>(texture.height);
-  image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, texture.rgba.data(), 0, nullptr)) {
-    std::string why = std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    return Failure(std::move(why));
-  }
-  std::vector<std::uint8_t> out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, texture.rgba.data(), 0, nullptr)) {
-    std::string why = std::string("PNG: ") + image.message;
-    png_image_free(&image);
-    return Failure(std::move(why));
-  }
-  out.resize(size);
-  return out;
+  PngPixels pixels;
+  pixels.width = texture.width;
+  pixels.height = texture.height;
+  pixels.rows = texture.rgba;
+  return EncodePng(pixels);
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <optional>
 #include <system_error>
 
+#include "platform/engine/NumberText.h"
+
 namespace platform::json {
 namespace {
 
@@ -52,14 +54,6 @@ std::optional<std::int32_t> FromText(std::string_view text) {
   return std::nullopt;
 }
 
-std::string ShortestText(double value) {
-  // to_chars is locale-independent and gives the shortest text that reads back exactly.
-  char buffer[64];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (error != std::errc()) return {};
-  return std::string(buffer, end);
-}
-
 }  // namespace
 
 Result<void> JsonObject::ParseImpl(std::string_view body, Callback callback, void* context) {
@@ -95,7 +89,8 @@ void JsonObject::Text(std::string_view key, std::string& out) const {
   } else if (value.is_number_integer()) {
     out = std::to_string(value.get<std::int64_t>());
   } else if (value.is_number_float()) {
-    out = ShortestText(value.get<double>());
+    // A number too large for a double has no text, and leaves `out` as it was.
+    if (auto text = ShortestText(value.get<double>())) out = std::move(*text);
   }
 }
 

@@ -1,9 +1,10 @@
 #include "platform/map/LatLonText.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
+
+#include "platform/engine/NumberText.h"
 
 namespace platform::map {
 namespace {
@@ -38,21 +39,7 @@ bool ParseNumber(std::string_view s, double& out) {
   return true;
 }
 
-void AppendFixed(std::string& out, double value, int decimals) {
-  if (!std::isfinite(value)) {
-    out += "NaN";
-    return;
-  }
-  if (value == 0.0) value = 0.0;  // no "-0.00000" for negative zero
-  std::array<char, 400> buffer{};
-  const auto [end, ec] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-  if (ec != std::errc{}) {
-    out += "NaN";
-    return;
-  }
-  out.append(buffer.data(), end);
-}
+void AppendFixed(std::string& out, double value, int decimals) { out += FixedText(value, decimals).value_or("NaN"); }
 
 }  // namespace
 

@@ -43,8 +43,13 @@ std::string PhotonGeocoder::RequestUrl(const std::string& url, const GeocodeQuer
   web::WebForm form;
   form.AddField("q", query.text);
   if (query.proximity) {
-    form.AddField("lat", FixedText(query.proximity->latitude, 6));
-    form.AddField("lon", FixedText(query.proximity->longitude, 6));
+    // A proximity that is no number only leaves the search unbiased.
+    auto lat = FixedText(query.proximity->latitude, 6);
+    auto lon = FixedText(query.proximity->longitude, 6);
+    if (lat && lon) {
+      form.AddField("lat", *lat);
+      form.AddField("lon", *lon);
+    }
   }
   int limit = std::max(query.limit, 1);
   if (!query.country.empty()) limit = std::min(limit * kCountryOverfetch, std::max(kMostFeaturesAsked, limit));

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/engine/NumberText.h"
+
 namespace platform::map {
 
 namespace {
@@ -63,13 +65,13 @@ std::optional<std::string> TileUrlTemplate::Expand(TileId tile) const {
         url += piece.literal;
         break;
       case Part::Z:
-        url += std::to_string(tile.z);
+        url += IntText(tile.z);
         break;
       case Part::X:
-        url += std::to_string(x);
+        url += IntText(x);
         break;
       case Part::Y:
-        url += std::to_string(tile.y);
+        url += IntText(tile.y);
         break;
     }
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/ImageCodec.h"
+#include "platform/engine/NumberText.h"
 #include "platform/engine/Task.h"
 #include "platform/web/WebRequest.h"
 
@@ -91,9 +92,7 @@ std::string TileDiskPath(const std::string& folder, const std::string& url) {
     hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001B3ULL;
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%016llx.tile", static_cast<unsigned long long>(hash));
-  const std::string file = name;
+  const std::string file = HexText(hash, 16) + ".tile";
   return folder + "/" + file.substr(0, 2) + "/" + file;
 }
 

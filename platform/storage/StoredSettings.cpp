@@ -3,16 +3,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "platform/engine/Debug.h"
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/storage/AtomicFile.h"
 
 namespace platform::storage {
 namespace {
 
-using Json = nlohmann::json;
 constexpr std::string_view kLogPrefix = "Settings: ";
 
 void LogLine(const std::string& text) { Debug::Log(std::string(kLogPrefix) + text); }
@@ -47,21 +49,25 @@ void StoredSettings::Load() {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  const Json document = Json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) {
+  bool object = false;
+  const Result<void> parsed = json::JsonValue::Parse(text.str(), [&](const json::JsonValue& document) {
+    if (!document.IsObject()) return;
+    object = true;
+    for (const auto& [key, value] : document.Members()) {
+      const std::optional<std::int64_t> number = value.Integer();
+      if (const std::optional<std::string_view> string = value.String()) {
+        values_.emplace(std::string(key), std::string(*string));
+      } else if (number && *number >= std::numeric_limits<std::int32_t>::min() &&
+                 *number <= std::numeric_limits<std::int32_t>::max()) {
+        values_.emplace(std::string(key), static_cast<std::int32_t>(*number));
+      } else {
+        LogLine("ignoring the stored value of " + std::string(key) + " in " + path_.string());
+      }
+    }
+  });
+  if (!parsed || !object) {
     // Left in place until the next change replaces it, so nothing is destroyed by reading.
     LogLine("unreadable settings in " + path_.string() + ", starting empty");
-    return;
-  }
-  for (const auto& [key, value] : document.items()) {
-    if (value.is_string()) {
-      values_.emplace(key, value.get<std::string>());
-    } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
-               value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
-      values_.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
-    } else {
-      LogLine("ignoring the stored value of " + key + " in " + path_.string());
-    }
   }
 }
 
@@ -147,13 +153,20 @@ Result<void> StoredSettings::WriteSnapshot() {
   std::string text;
   {
     std::lock_guard lock(mutex_);
-    Json document = Json::object();
+    json::JsonWriter document(2);
+    document.BeginObject();
     for (const auto& [key, value] : values_) {
-      std::visit([&, &key = key](const auto& v) { document[key] = v; }, value);
+      document.Key(key);
+      if (const auto* string = std::get_if<std::string>(&value)) {
+        document.String(*string);
+      } else {
+        document.Int(std::get<std::int32_t>(value));
+      }
     }
+    document.EndObject();
     dirty_ = false;
     // Invalid UTF-8 in a value is replaced rather than failing the whole save.
-    text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    text = document.Text() + "\n";
   }
   std::error_code error;
   std::filesystem::create_directories(folder_, error);

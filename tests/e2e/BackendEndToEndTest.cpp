@@ -61,7 +61,7 @@ constexpr const char* kNoInternet = "Please check your internet connection!";
 std::string NumberText(double value) { return app::GeneralNumberText(value); }
 
 // The position text of the map screen: five decimals, as the app writes it.
-std::string Fixed5(double value) { return platform::FixedText(value, 5); }
+std::string Fixed5(double value) { return platform::FixedText(value, 5).value(); }
 
 template <class R>
 R Decode(const std::string& body) {

@@ -1,15 +1,12 @@
 // Sign-up, login, profile, password change and forgotten password over real HTTP.
-#include <png.h>
-
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/DemoAccount.h"
 #include "server/PictureMaker.h"
-#include "server/PngCodec.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -17,16 +14,10 @@ namespace {
 
 using AccountTest = ServerFixture;
 
-// A PNG's pixels as RGBA, or empty when libpng cannot read it.
+// A PNG's pixels as RGBA, or empty when it cannot be read.
 std::vector<uint8_t> Rgba(const std::string& png) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return {};
-  return pixels;
+  auto texture = platform::DecodeImage({reinterpret_cast<const uint8_t*>(png.data()), png.size()});
+  return texture ? std::move(texture->rgba) : std::vector<uint8_t>{};
 }
 
 std::string PngBytes(const std::string& seed) {
@@ -323,7 +314,12 @@ TEST_F(AccountTest, LookalikeAddressesAreRefusedAndCaseFindsTheSameAccount) {
 
 std::string EncodedPng(int width, int height, uint8_t value) {
   std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), value);
-  auto png = PngCodec::Encode(width, height, 1, pixels);
+  platform::PngPixels picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colour = platform::PngColour::kGrey;
+  picture.rows = pixels;
+  auto png = platform::EncodePng(picture);
   return png ? std::string(png->begin(), png->end()) : std::string();
 }
 

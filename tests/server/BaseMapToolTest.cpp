@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 
@@ -91,6 +92,40 @@ TEST_F(BaseMapTool, SaysWhichDataItMisses) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("gmt-gshhg-full"), std::string::npos) << run.err;
   EXPECT_FALSE(fs::exists(home_ + "/basemap.bin"));
+}
+
+// A countries file that is not the topology it should be stops the build with what is wrong
+// and leaves no map behind.
+TEST_F(BaseMapTool, RefusesATopologyItCannotRead) {
+  const std::string arcs = R"("arcs":[[[0,0],[10,10]]])";
+  const std::string transform = R"("transform":{"scale":[0.001,0.001],"translate":[-180,-90]})";
+  const std::string countries =
+      R"("objects":{"countries":{"geometries":[{"type":"Polygon","arcs":[[0]],"properties":{"name":"A"}}]}})";
+  struct Case {
+    const char* name;
+    std::string topology;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"arcs\": [", "is not JSON"},
+      {"no transform", "{" + arcs + "," + countries + "}", "transform.scale[0] is no number"},
+      {"no arcs", "{" + transform + "," + countries + "}", "arcs is no array"},
+      {"a step that is text", "{" + transform + R"(,"arcs":[[["0",0]]],)" + countries + "}", "an arc's step"},
+      {"no countries", "{" + transform + "," + arcs + "}", "objects.countries.geometries is no array"},
+      {"a ring of an arc past the last",
+       "{" + transform + "," + arcs + R"(,"objects":{"countries":{"geometries":[)" +
+           R"({"type":"Polygon","arcs":[[5]]}]}}})",
+       "waymark-basemap: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = home_ + "/countries.json";
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.topology;
+    const testsupport::CommandRun run = Run(WM_BASEMAP_TOOL, {file, WM_GSHHG_DIR, home_ + "/basemap.bin"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(home_ + "/basemap.bin"));
+  }
 }
 
 }  // namespace

@@ -4,15 +4,15 @@
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/Database.h"
 #include "server/DemoSeed.h"
 #include "server/MediaStore.h"
@@ -25,15 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string DecodeQrPng(const fs::path& path) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return "(unreadable png)";
-  image.format = PNG_FORMAT_GRAY;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return "(undecodable png)";
-  ZXing::ImageView view(pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                        ZXing::ImageFormat::Lum);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  const auto image = platform::DecodeImage(bytes);
+  if (!image) return "(undecodable png: " + image.error() + ")";
+  ZXing::ImageView view(image->rgba.data(), image->width, image->height, ZXing::ImageFormat::RGBX);
   ZXing::DecodeHints hints;
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
   ZXing::Result result = ZXing::ReadBarcode(view, hints);

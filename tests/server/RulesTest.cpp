@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/AddressRate.h"
 #include "server/BookingService.h"
 #include "server/CivilTime.h"
@@ -263,7 +264,12 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) *
                                 static_cast<size_t>(channels));
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
-    auto png = PngCodec::Encode(width, height, channels, pixels);
+    platform::PngPixels picture;
+    picture.width = width;
+    picture.height = height;
+    picture.colour = channels == 1 ? platform::PngColour::kGrey : platform::PngColour::kRgba;
+    picture.rows = pixels;
+    auto png = platform::EncodePng(picture);
     return png ? std::string(png->begin(), png->end()) : std::string();
   };
   const std::string photo = encode(512, 512, 4);
@@ -271,6 +277,7 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
   const std::vector<uint8_t> interlaced = testsupport::MakePng(testsupport::PngKind::Rgb8Interlaced, 33, 17).bytes;
   const std::vector<uint8_t> bomb = testsupport::MakePngHeaderOnly(4096, 4096);
+  const std::vector<uint8_t> noWidth = testsupport::MakePngHeaderOnly(0, 64);
   struct Case {
     const char* name;
     std::string bytes;
@@ -289,6 +296,8 @@ TEST(PngCodecTest, PhotosAreCheckedByHeaderThenWholly) {
       {"no end chunk", photo.substr(0, photo.size() - 12), Check::kValid, Check::kNotPng},
       {"GIF", "GIF89a not a png", Check::kNotPng, Check::kNotPng},
       {"signature only", photo.substr(0, 8), Check::kNotPng, Check::kNotPng},
+      {"cut inside its header", photo.substr(0, 20), Check::kNotPng, Check::kNotPng},
+      {"a header of no width", std::string(noWidth.begin(), noWidth.end()), Check::kNotPng, Check::kNotPng},
       {"nothing", "", Check::kNotPng, Check::kNotPng},
   };
   for (const Case& c : cases) {

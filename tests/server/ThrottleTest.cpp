@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/engine/ImageCodec.h"
 #include "server/DatabasePool.h"
-#include "server/PngCodec.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -274,7 +274,12 @@ TEST_F(LowLimits, SignUpsSentAtOnceFromOneAddressStopAtTheLimit) {
 
 TEST_F(SmallQuota, APhotoPastTheUploadQuotaIsRefusedAndTheAccountNotMade) {
   const std::vector<uint8_t> pixels(size_t{64} * 64, 128);
-  const auto png = PngCodec::Encode(64, 64, 1, pixels);
+  platform::PngPixels picture;
+  picture.width = 64;
+  picture.height = 64;
+  picture.colour = platform::PngColour::kGrey;
+  picture.rows = pixels;
+  const auto png = platform::EncodePng(picture);
   ASSERT_TRUE(png);
   const nlohmann::json answer = Signup("full@example.com", std::string(png->begin(), png->end()));
   EXPECT_EQ(answer["status_code"], "0");

@@ -1,29 +1,32 @@
 #include "tests/support/TestImages.h"
 
 #include <jpeglib.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/engine/ImageCodec.h"
+
 namespace testsupport {
 namespace {
 
-void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + length);
-}
-
-void FlushNothing(png_structp) {}
-
-// A test picture that cannot be written is a broken test: stop loudly instead of jumping.
-[[noreturn]] void AbortOnError(png_structp, png_const_charp message) {
-  std::fprintf(stderr, "writing a test PNG failed: %s\n", message);
-  std::abort();
-}
-
 std::uint8_t Grey(int x, int y) { return static_cast<std::uint8_t>((x * 37 + y * 11) & 0xFF); }
+
+// A test picture that cannot be written is a broken test: stop loudly.
+std::vector<std::uint8_t> EncodedOrAbort(const platform::PngPixels& pixels) {
+  auto png = platform::EncodePng(pixels);
+  if (!png) {
+    std::fprintf(stderr, "writing a test PNG failed: %s\n", png.error().c_str());
+    std::abort();
+  }
+  return std::move(*png);
+}
+
+void PutBig32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
 
 }  // namespace
 
@@ -68,80 +71,69 @@ std::string PngKindName(PngKind kind) {
   return "unknown";
 }
 
-// Written with the classic libpng API because the simplified one cannot produce every colour
-// type and bit depth.
+// Every colour type and bit depth, each with the rows laid out as PNG stores them.
 TestPicture MakePng(PngKind kind, int width, int height) {
   const platform::Texture pattern = PatternTexture(width, height);
   TestPicture picture;
   picture.expected = pattern;
 
-  int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-  int bitDepth = 8;
+  platform::PngPixels pixels;
+  pixels.width = width;
+  pixels.height = height;
   int channels = 4;
   switch (kind) {
     case PngKind::Rgba8:
       break;
     case PngKind::Rgb8:
     case PngKind::Rgb8Interlaced:
-      colorType = PNG_COLOR_TYPE_RGB;
+      pixels.colour = platform::PngColour::kRgb;
+      pixels.interlaced = kind == PngKind::Rgb8Interlaced;
       channels = 3;
       break;
     case PngKind::Grey8:
-      colorType = PNG_COLOR_TYPE_GRAY;
+      pixels.colour = platform::PngColour::kGrey;
       channels = 1;
       break;
     case PngKind::GreyAlpha8:
-      colorType = PNG_COLOR_TYPE_GRAY_ALPHA;
+      pixels.colour = platform::PngColour::kGreyAlpha;
       channels = 2;
       break;
     case PngKind::Grey1:
-      colorType = PNG_COLOR_TYPE_GRAY;
-      bitDepth = 1;
+      pixels.colour = platform::PngColour::kGrey;
+      pixels.bitDepth = 1;
       channels = 1;
       break;
     case PngKind::Palette8:
-      colorType = PNG_COLOR_TYPE_PALETTE;
+      pixels.colour = platform::PngColour::kPalette;
       channels = 1;
       break;
     case PngKind::Rgb16:
-      colorType = PNG_COLOR_TYPE_RGB;
-      bitDepth = 16;
+      pixels.colour = platform::PngColour::kRgb;
+      pixels.bitDepth = 16;
       channels = 3;
       break;
     case PngKind::Rgba16:
-      bitDepth = 16;
+      pixels.bitDepth = 16;
       break;
   }
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &picture.bytes, &AppendBytes, &FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
-               kind == PngKind::Rgb8Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-
-  // Palette: 16 entries, index = (x + y) % 16, the upper half translucent via tRNS.
+  // Palette: 16 entries, index = (x + y) % 16, the upper half translucent.
   constexpr int kPaletteSize = 16;
-  png_color palette[kPaletteSize];
-  png_byte alpha[kPaletteSize];
+  std::vector<platform::PaletteEntry> palette;
   for (int i = 0; i < kPaletteSize; ++i) {
-    palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 8), static_cast<png_byte>(i * 5 + 40)};
-    alpha[i] = static_cast<png_byte>(i < 8 ? 255 : 40 + i);
+    palette.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 8),
+                       static_cast<std::uint8_t>(i * 5 + 40), static_cast<std::uint8_t>(i < 8 ? 255 : 40 + i)});
   }
-  if (kind == PngKind::Palette8) {
-    png_set_PLTE(png, info, palette, kPaletteSize);
-    png_set_tRNS(png, info, alpha, kPaletteSize, nullptr);
-  }
-  png_write_info(png, info);
+  if (kind == PngKind::Palette8) pixels.palette = palette;
 
-  const int passes = png_set_interlace_handling(png);
-  const size_t rowBytes = static_cast<size_t>(width) * channels * (bitDepth == 16 ? 2 : 1);
-  std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(rowBytes + 1, 0));
+  const size_t rowBytes = static_cast<size_t>(width) * channels * (pixels.bitDepth == 16 ? 2 : 1);
+  const size_t stride = pixels.bitDepth == 1 ? (static_cast<size_t>(width) + 7) / 8 : rowBytes;
+  std::vector<std::uint8_t> rows(stride * height, 0);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::uint8_t* src = &pattern.rgba[(static_cast<size_t>(y) * width + x) * 4];
       std::uint8_t* want = &picture.expected.rgba[(static_cast<size_t>(y) * width + x) * 4];
-      png_byte* row = rows[y].data();
+      std::uint8_t* row = rows.data() + static_cast<size_t>(y) * stride;
       switch (kind) {
         case PngKind::Rgba8:
           for (int c = 0; c < 4; ++c) row[x * 4 + c] = src[c];
@@ -157,24 +149,24 @@ TestPicture MakePng(PngKind kind, int width, int height) {
           want[3] = 255;
           break;
         case PngKind::GreyAlpha8:
-          row[x * 2] = Grey(x, y);
+          row[static_cast<size_t>(x) * 2] = Grey(x, y);
           row[x * 2 + 1] = src[3];
           want[0] = want[1] = want[2] = Grey(x, y);
           break;
         case PngKind::Grey1: {
           const bool white = ((x + y) % 3) == 0;
-          if (white) row[x / 8] |= static_cast<png_byte>(0x80 >> (x % 8));
+          if (white) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
           want[0] = want[1] = want[2] = white ? 255 : 0;
           want[3] = 255;
           break;
         }
         case PngKind::Palette8: {
           const int index = (x + y) % kPaletteSize;
-          row[x] = static_cast<png_byte>(index);
-          want[0] = palette[index].red;
-          want[1] = palette[index].green;
-          want[2] = palette[index].blue;
-          want[3] = alpha[index];
+          row[x] = static_cast<std::uint8_t>(index);
+          want[0] = palette[index].r;
+          want[1] = palette[index].g;
+          want[2] = palette[index].b;
+          want[3] = palette[index].a;
           break;
         }
         case PngKind::Rgb16:
@@ -183,8 +175,8 @@ TestPicture MakePng(PngKind kind, int width, int height) {
           const int count = kind == PngKind::Rgb16 ? 3 : 4;
           for (int c = 0; c < count; ++c) {
             const unsigned value = src[c] * 257u + (src[c] >= 128 ? -100 : 100);
-            row[(x * count + c) * 2] = static_cast<png_byte>(value >> 8);
-            row[(x * count + c) * 2 + 1] = static_cast<png_byte>(value & 0xFF);
+            row[static_cast<size_t>(x * count + c) * 2] = static_cast<std::uint8_t>(value >> 8);
+            row[(x * count + c) * 2 + 1] = static_cast<std::uint8_t>(value & 0xFF);
           }
           if (count == 3) want[3] = 255;
           break;
@@ -192,23 +184,25 @@ TestPicture MakePng(PngKind kind, int width, int height) {
       }
     }
   }
-  for (int pass = 0; pass < passes; ++pass) {
-    for (int y = 0; y < height; ++y) png_write_row(png, rows[y].data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  pixels.rows = rows;
+  picture.bytes = EncodedOrAbort(pixels);
   return picture;
 }
 
+// A one-pixel picture's signature and header chunk, with the size changed and the chunk's
+// CRC made again: too large a size cannot be encoded for real.
 std::vector<std::uint8_t> MakePngHeaderOnly(int width, int height) {
-  std::vector<std::uint8_t> bytes;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &AbortOnError, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(png, &bytes, &AppendBytes, &FlushNothing);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  png_destroy_write_struct(&png, &info);
+  constexpr std::size_t kHeaderEnd = 8 + 4 + 4 + 13 + 4;  // signature, length, "IHDR", data, CRC
+  const std::vector<std::uint8_t> pixel(4, 0);
+  platform::PngPixels one;
+  one.width = 1;
+  one.height = 1;
+  one.rows = pixel;
+  std::vector<std::uint8_t> bytes = EncodedOrAbort(one);
+  bytes.resize(kHeaderEnd);
+  PutBig32(bytes, 16, static_cast<std::uint32_t>(width));
+  PutBig32(bytes, 20, static_cast<std::uint32_t>(height));
+  PutBig32(bytes, 29, static_cast<std::uint32_t>(crc32(0, bytes.data() + 12, 4 + 13)));
   return bytes;
 }
 
@@ -233,7 +227,7 @@ std::vector<std::uint8_t> MakeJpeg(int width, int height, std::uint8_t r, std::u
     if (grey) {
       row[x] = r;
     } else {
-      row[x * 3] = r;
+      row[static_cast<size_t>(x) * 3] = r;
       row[x * 3 + 1] = g;
       row[x * 3 + 2] = b;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// Small real PNG and JPEG files for tests, written with libpng and libjpeg directly, each
-// with the RGBA pixels a correct decoder must produce.
+// Small real PNG and JPEG files for tests, PNG written by the platform codec and JPEG with libjpeg,
+// each with the RGBA pixels a correct decoder must produce.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -71,8 +71,9 @@ TEST_F(ProfileScreen, RefreshLogsInSilentlyAndShowsTheUser) {
   ASSERT_FALSE(museum.qr.empty());
   bool checkedIn = false;
   app::APIManager::Instance().OnCheckin(museum.qr, app::UIManager::Instance().UserHistoryData._data.id, "", "",
-                                        platform::FixedText(museum.lat, 5), platform::FixedText(museum.lng, 5), "100",
-                                        "2026-12-22", "10:00:00", [&](const std::string&) { checkedIn = true; });
+                                        platform::FixedText(museum.lat, 5).value(),
+                                        platform::FixedText(museum.lng, 5).value(), "100", "2026-12-22", "10:00:00",
+                                        [&](const std::string&) { checkedIn = true; });
   ASSERT_TRUE(RunUntil([&] { return checkedIn; }));
 
   OpenProfile();

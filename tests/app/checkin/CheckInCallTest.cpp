@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "app/checkin/CheckInCall.h"
 
@@ -18,6 +19,8 @@ TEST(CheckInCallTest, NumberTextHasFifteenSignificantDigitsAndAPoint) {
       {-0.5, "-0.5"},
       {30.04784, "30.04784"},
       {0.00001, "1E-05"},
+      {std::numeric_limits<double>::quiet_NaN(), ""},  // no number: sent empty, refused as missing
+      {-std::numeric_limits<double>::infinity(), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(CheckInNumberText(c.value), c.text) << c.value;
 

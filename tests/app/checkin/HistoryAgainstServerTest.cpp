@@ -60,8 +60,9 @@ class HistoryAgainstServer : public testsupport::DemoUserAgainstServer {
     EXPECT_FALSE(info.qr.empty()) << place;
     now->store(server::testing::LocalTime(2030, 6, day, hour, 0));
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
-      api.OnCheckin(info.qr, userId, "", "", platform::FixedText(info.lat, 5), platform::FixedText(info.lng, 5), "100",
-                    "2030-06-" + std::to_string(day), std::to_string(hour) + ":00:00", std::move(cb));
+      api.OnCheckin(info.qr, userId, "", "", platform::FixedText(info.lat, 5).value(),
+                    platform::FixedText(info.lng, 5).value(), "100", "2030-06-" + std::to_string(day),
+                    std::to_string(hour) + ":00:00", std::move(cb));
     }));
     EXPECT_TRUE(answer) << answer.error();
     if (answer) {

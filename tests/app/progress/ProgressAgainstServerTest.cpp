@@ -41,8 +41,8 @@ class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
  protected:
   void CheckIn(const std::string& qr, const std::string& collectible, double lat, double lng) {
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
-      api.OnCheckin(qr, userId, collectible, "", platform::FixedText(lat, 5), platform::FixedText(lng, 5), "100",
-                    "2026-12-22", "10:00:00", std::move(cb));
+      api.OnCheckin(qr, userId, collectible, "", platform::FixedText(lat, 5).value(),
+                    platform::FixedText(lng, 5).value(), "100", "2026-12-22", "10:00:00", std::move(cb));
     }));
     ASSERT_TRUE(answer) << answer.error();
     ASSERT_EQ(answer->status_code, "1") << answer->message;

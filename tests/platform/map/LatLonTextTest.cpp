@@ -87,7 +87,7 @@ TEST(LatLonTextTest, FormatsFiveDecimalsWithoutSpace) {
   constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
   const Case kCases[] = {
       {{22.3, 70.78}, "22.30000,70.78000"}, {{-33.8688, 151.2093}, "-33.86880,151.20930"}, {{0, 0}, "0.00000,0.00000"},
-      {{-0.0, -0.0}, "0.00000,0.00000"},    {{12.345676, -0.000004}, "12.34568,-0.00000"}, {{kNaN, 1}, "NaN,1.00000"},
+      {{-0.0, -0.0}, "0.00000,0.00000"},    {{12.345676, -0.000004}, "12.34568,0.00000"},  {{kNaN, 1}, "NaN,1.00000"},
   };
   for (const Case& c : kCases) EXPECT_EQ(FormatLatLon(c.p), c.text);
   EXPECT_EQ(FormatLatLon({1.23456789, 2}, 2), "1.23,2.00");

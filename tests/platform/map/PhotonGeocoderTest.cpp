@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,32 @@ TEST_F(PhotonGeocoderTest, SendsEveryValueEncoded) {
   EXPECT_EQ(requests[0].query,
             "q=sidi%20salim%20%26%20co%2F%C3%A4&lat=31.250000&lon=-29.500000&limit=12&osm_tag=place");
   EXPECT_EQ(requests[1].query, "q=aswan&limit=10&osm_tag=place");  // no proximity: no lat/lon
+}
+
+// The proximity goes out as fixed six-decimal texts; one that is no number leaves the search
+// unbiased rather than centred on a stand-in.
+TEST(PhotonRequestUrlTest, ProximityTexts) {
+  struct Case {
+    const char* name;
+    std::optional<LatLon> proximity;
+    const char* url;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"none", std::nullopt, "http://h/api?q=x&limit=5&osm_tag=place"},
+      {"a place", LatLon{31.25, -29.5}, "http://h/api?q=x&lat=31.250000&lon=-29.500000&limit=5&osm_tag=place"},
+      {"rounded at the last decimal", LatLon{-0.0000004, 179.9999996},
+       "http://h/api?q=x&lat=0.000000&lon=180.000000&limit=5&osm_tag=place"},
+      {"latitude NaN", LatLon{nan, 1}, "http://h/api?q=x&limit=5&osm_tag=place"},
+      {"longitude infinite", LatLon{1, std::numeric_limits<double>::infinity()},
+       "http://h/api?q=x&limit=5&osm_tag=place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto query = Query("x", "", 5);
+    query.proximity = c.proximity;
+    EXPECT_EQ(PhotonGeocoder::RequestUrl("http://h/api", query), c.url);
+  }
 }
 
 TEST_F(PhotonGeocoderTest, ReadsFeaturesAndFiltersByCountry) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/engine/ImageCodec.h"
 #include "tests/support/TestImages.h"
@@ -99,6 +103,128 @@ TEST(ImageCodecTest, BrokenInputIsAnErrorNotACrash) {
     const Result<Texture> decoded = DecodeImage(c.bytes);
     EXPECT_FALSE(decoded);
     EXPECT_FALSE(decoded.error().empty());
+  }
+}
+
+// The limits hold at their exact figures, for the whole decode and for the row-at-a-time check.
+TEST(ImageCodecTest, DecodeLimitsHoldAtTheirBoundaries) {
+  const auto png = testsupport::MakePng(PngKind::Rgba8, 300, 200).bytes;
+  const auto interlaced = testsupport::MakePng(PngKind::Rgb8Interlaced, 300, 200).bytes;
+  struct Case {
+    const char* name;
+    std::uint64_t maxPixels;
+    std::uint32_t maxSide;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"side and pixels just enough", 60000, 300, true},
+      {"side one short", 60000, 299, false},
+      {"pixels one short", 59999, 300, false},
+      {"default limits", DecodeLimits{}.maxPixels, DecodeLimits{}.maxSide, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeLimits limits;
+    limits.maxSide = c.maxSide;
+    limits.maxPixels = c.maxPixels;
+    EXPECT_EQ(static_cast<bool>(DecodeImage(png, limits)), c.decodes);
+    EXPECT_EQ(static_cast<bool>(CheckPng(png, limits)), c.decodes);
+    EXPECT_EQ(static_cast<bool>(CheckPng(interlaced, limits)), c.decodes);
+  }
+  // The JPEG decoder keeps the same limits.
+  DecodeLimits narrow;
+  narrow.maxSide = 23;
+  EXPECT_FALSE(DecodeImage(testsupport::MakeJpeg(24, 16, 1, 2, 3), narrow));
+  EXPECT_TRUE(DecodeImage(testsupport::MakeJpeg(23, 16, 1, 2, 3), narrow));
+}
+
+// A whole file passes the check; a file with any part missing or damaged does not.
+TEST(ImageCodecTest, CheckPngFindsEveryDamage) {
+  const auto png = testsupport::MakePng(PngKind::Rgba8, 64, 64).bytes;
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool whole;
+  } cases[] = {
+      {"whole", png, true},
+      {"interlaced", testsupport::MakePng(PngKind::Rgb8Interlaced, 33, 17).bytes, true},
+      {"1-bit grey", testsupport::MakePng(PngKind::Grey1, 9, 5).bytes, true},
+      {"cut in the pixel data", Head(png, png.size() / 2), false},
+      {"no end chunk", Head(png, png.size() - 12), false},
+      {"a flipped byte in the pixel data", FlipByte(png, png.size() / 2), false},
+      {"header only", testsupport::MakePngHeaderOnly(64, 64), false},
+      {"a JPEG", testsupport::MakeJpeg(8, 8, 1, 2, 3), false},
+      {"nothing", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<void> checked = CheckPng(c.bytes);
+    EXPECT_EQ(static_cast<bool>(checked), c.whole) << (checked ? "" : checked.error());
+    EXPECT_EQ(static_cast<bool>(DecodeImage(c.bytes)), c.whole || std::string(c.name) == "a JPEG");
+  }
+}
+
+// Rows that do not match the layout they claim are refused before libpng reads past them, and
+// so are indexes past the palette.
+TEST(ImageCodecTest, EncodePngRefusesLayoutsPngHasNot) {
+  const std::vector<std::uint8_t> rows(64, 0x5A);
+  const std::vector<PaletteEntry> four(4);
+  const std::vector<PaletteEntry> sixteen(16, PaletteEntry{1, 2, 3, 40});
+  const std::vector<PaletteEntry> seventeen(17);
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    PngColour colour;
+    int bitDepth;
+    std::size_t rowBytes;
+    std::span<const PaletteEntry> palette;
+    bool written;
+  };
+  const Case cases[] = {
+      {"grey 8 bits", 8, 8, PngColour::kGrey, 8, 8, {}, true},
+      {"grey 2 bits, a row in a byte", 3, 8, PngColour::kGrey, 2, 1, {}, true},
+      {"grey 16 bits", 4, 8, PngColour::kGrey, 16, 8, {}, true},
+      {"grey and alpha 16 bits", 2, 8, PngColour::kGreyAlpha, 16, 8, {}, true},
+      {"RGB 8 bits", 2, 8, PngColour::kRgb, 8, 6, {}, true},
+      {"palette 4 bits, translucent", 16, 4, PngColour::kPalette, 4, 8, sixteen, true},
+      {"palette 4 bits, indexes past the palette", 16, 4, PngColour::kPalette, 4, 8, four, false},
+      {"RGB 4 bits", 4, 8, PngColour::kRgb, 4, 6, {}, false},
+      {"grey and alpha 1 bit", 8, 8, PngColour::kGreyAlpha, 1, 2, {}, false},
+      {"grey 3 bits", 8, 8, PngColour::kGrey, 3, 3, {}, false},
+      {"palette 16 bits", 4, 8, PngColour::kPalette, 16, 8, four, false},
+      {"palette without entries", 8, 8, PngColour::kPalette, 8, 8, {}, false},
+      {"palette larger than 4 bits index", 16, 4, PngColour::kPalette, 4, 8, seventeen, false},
+      {"RGB with a palette", 2, 8, PngColour::kRgb, 8, 6, four, false},
+      {"rows a byte short", 8, 8, PngColour::kGrey, 8, 8, {}, false},
+      {"rows a byte over", 8, 8, PngColour::kGrey, 8, 8, {}, false},
+      {"no width", 0, 8, PngColour::kGrey, 8, 0, {}, false},
+      {"negative height", 8, -1, PngColour::kGrey, 8, 8, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PngPixels pixels;
+    pixels.width = c.width;
+    pixels.height = c.height;
+    pixels.colour = c.colour;
+    pixels.bitDepth = c.bitDepth;
+    std::size_t size = c.rowBytes * static_cast<std::size_t>(std::max(c.height, 0));
+    if (std::string(c.name) == "rows a byte short") --size;
+    if (std::string(c.name) == "rows a byte over") ++size;
+    pixels.rows = std::span(rows).first(size);
+    pixels.palette = c.palette;
+    const auto png = EncodePng(pixels);
+    ASSERT_EQ(static_cast<bool>(png), c.written) << (png ? "" : png.error());
+    if (!png) {
+      EXPECT_FALSE(png.error().empty());
+      continue;
+    }
+    EXPECT_EQ(PngRowBytes(pixels), c.rowBytes);
+    // What is written reads back whole, at its size.
+    const Result<Texture> decoded = DecodeImage(*png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->width, c.width);
+    EXPECT_EQ(decoded->height, c.height);
   }
 }
 

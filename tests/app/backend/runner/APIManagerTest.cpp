@@ -574,9 +574,9 @@ TEST(NumberText, UsesAPointWhateverTheLocale) {
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
   const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-  EXPECT_EQ(platform::FixedText(22.3, 5), "22.30000");
-  EXPECT_EQ(platform::FixedText(-0.000001, 5), "0.00000");
-  EXPECT_EQ(platform::FixedText(-33.8688, 5), "-33.86880");
+  EXPECT_EQ(platform::FixedText(22.3, 5).value(), "22.30000");
+  EXPECT_EQ(platform::FixedText(-0.000001, 5).value(), "0.00000");
+  EXPECT_EQ(platform::FixedText(-33.8688, 5).value(), "-33.86880");
   std::setlocale(LC_NUMERIC, saved.c_str());
   if (!comma) GTEST_LOG_(INFO) << "no comma locale installed here; checked in the C locale only";
 }
