@@ -150,8 +150,7 @@ inline PhonesPlayed PlayPhones(int port, const PhoneCrowd& crowd, int seconds) {
       while (!go.load()) std::this_thread::yield();
       auto call = [&](const char* file, const std::vector<std::pair<std::string, std::string>>& fields, auto&& check) {
         auto start = Clock::now();
-        auto res =
-            client.Post((std::string("/api/") + file).c_str(), Encode(fields), "application/x-www-form-urlencoded");
+        auto res = client.Post(std::string("/api/") + file, Encode(fields), "application/x-www-form-urlencoded");
         double micros = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         r.latencyMicros.push_back(micros);
         r.byEndpoint[file].push_back(micros);
