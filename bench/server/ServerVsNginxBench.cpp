@@ -4,9 +4,10 @@
 // database file:
 //   - nginx serving a fixed answer made of the server's own answer bytes;
 //   - the bare query in this process: the same R*Tree query and the same JSON text, one core;
-//   - their sum is the floor of a request's cost: CPUs / (nginx's + the bare query's CPU time
-//     per request) is the rate no server of this design passes, and the server's check-around
-//     is reported as a share of it and as its own CPU time per request;
+//   - their sum is what a request costs at the least: HTTP handled as cheaply as nginx does,
+//     the answer made as cheaply as the bare query makes it. CPUs / (nginx's + the bare
+//     query's CPU time per request) is the limit, and the server's check-around is reported
+//     as a share of it and as its own CPU time per request;
 //   - nginx + PHP-FPM running the same query through PDO, with a persistent connection and
 //     with one opened per request, where php-fpm is installed;
 //   - /ping against nginx's fixed small answer.
@@ -63,6 +64,7 @@ const std::string kAroundBody = std::string("user_id=bench&token=") + server::kD
 
 // The server's QR check-around as one statement: ?1 latitude, ?2 longitude, ?3 radius, ?4
 // the most rows, ?5-?8 the box (SQLite), and the answer's columns in the order of its fields.
+// A copy of the server's own text: were they to part, the byte check of the answers says so.
 constexpr const char* kPlaceColumns =
     "p.id, p.name, p.dark_image, p.light_image, p.lat, p.lng, p.address, p.description, p.reward_point, "
     "p.status, p.place_type, p.created_at, p.updated_at, COALESCE(c.name, ''), COALESCE(c.dark_image, ''), "
@@ -468,11 +470,17 @@ void RunOn(const std::vector<int>& cpus, const std::vector<int>& all) {
   ::sched_setaffinity(0, sizeof set, &set);
 }
 
-double Median(std::vector<double> v) {
-  v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+// The best of the turns: a shared machine's busy spells only ever slow a turn down, so the
+// least disturbed one is the closest to what the contender can do. NaN when any turn failed:
+// a turn that ended in errors makes the whole figure void.
+double Best(const std::vector<double>& v, bool highest) {
   if (v.empty()) return NAN;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  double best = v.front();
+  for (double x : v) {
+    if (std::isnan(x)) return NAN;
+    best = highest ? std::max(best, x) : std::min(best, x);
+  }
+  return best;
 }
 
 // What one contender reached in a turn: requests a second and CPU microseconds per request.
@@ -488,12 +496,12 @@ struct Contender {
   double Rate() const {
     std::vector<double> v;
     for (const Turn& t : turns) v.push_back(t.rate);
-    return Median(v);
+    return Best(v, true);
   }
   double CpuMicros() const {
     std::vector<double> v;
     for (const Turn& t : turns) v.push_back(t.cpuMicros);
-    return Median(v);
+    return Best(v, false);
   }
 };
 
@@ -501,6 +509,7 @@ struct Setup {
   std::string wrk;
   int wrkThreads = 4;
   std::vector<int> serverCpus;  // empty: shared with wrk
+  std::vector<int> clientCpus;  // wrk's and this program's own threads
   std::vector<int> all;
   int cpus = 4;
   std::string note;
@@ -640,7 +649,7 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
   server::WaymarkServer app(options);
   RunOn(setup.serverCpus, setup.all);  // the server's threads keep the CPUs of the thread that starts them
   const bool up = app.Start();
-  RunOn({}, setup.all);
+  RunOn(setup.clientCpus, setup.all);
   if (!up) {
     std::fprintf(stderr, "cannot start the server%s: %s\n", storage.label.c_str(), app.Error().c_str());
     return false;
@@ -751,7 +760,7 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
   const double bareMicros = contenders[kBare].CpuMicros();
   const double limitMicros = nginxMicros + bareMicros;
   const double limit = setup.cpus * 1e6 / limitMicros;
-  std::printf("\ncheck-around%s, %s, median of %d turns of %d s:\n", storage.label.c_str(), setup.note.c_str(), turns,
+  std::printf("\ncheck-around%s, %s, best of %d turns of %d s:\n", storage.label.c_str(), setup.note.c_str(), turns,
               seconds);
   if (storage.postgres) std::printf("  (PostgreSQL's processes on the same CPUs, their CPU time counted)\n");
   std::printf("  %-58s %12s %14s\n", "contender", "req/s", "CPU us/req");
@@ -822,18 +831,17 @@ int main(int argc, char** argv) {
       if (CPU_ISSET(c, &mine)) setup.all.push_back(c);
   }
   // The last CPUs for the server and every anchor in turn, the rest for wrk and this thread.
-  std::vector<int> clientCpus;
   if (static_cast<int>(setup.all.size()) >= cpus + 2) {
     setup.serverCpus.assign(setup.all.end() - cpus, setup.all.end());
-    clientCpus.assign(setup.all.begin(), setup.all.end() - cpus);
+    setup.clientCpus.assign(setup.all.begin(), setup.all.end() - cpus);
     setup.note = std::to_string(cpus) + " CPUs pinned, wrk on others";
   } else {
     // Too few CPUs to keep wrk apart: everything shares them, which the figures' names say.
     setup.cpus = static_cast<int>(setup.all.size());
     setup.note = std::to_string(setup.cpus) + " CPUs shared with wrk";
   }
-  setup.wrkThreads = std::clamp(static_cast<int>(clientCpus.size()), 2, 8);
-  RunOn(clientCpus, setup.all);
+  setup.wrkThreads = std::clamp(static_cast<int>(setup.clientCpus.size()), 2, 8);
+  RunOn(setup.clientCpus, setup.all);
 
   if (!wrk || !nginxBinary) {
     const std::string why = std::string(!wrk ? "wrk" : "nginx") + " not installed (Debian: wrk, nginx-light)";
