@@ -1,12 +1,13 @@
 // The honest phones while the server holds a crowd of clients that cost it without asking
 // anything of use: half of them send a check-in's header and hold its body open, a byte a
-// second; the other half ask for a picture again and again on one connection and never read
-// the answers. Connections the server closes are opened again, so the load stays held.
-// Meanwhile 200 phones (PhoneCrowd) play the app's rhythm. The phones' p99 must stay within
-// 50 ms, every accepted check-in must be stored, and the server's resident memory must stay
-// under its memory budget. The clients run in a process of their own, so that the server's
-// memory is its own.
-// Usage: wm_bench_server_slow_phones [slow-clients] [phones] [seconds] [memory-budget-mb]
+// second; the other half send search after search for a letter most place names hold (the
+// largest answers a phone may ask for) on one connection and never read the answers.
+// Connections the server closes are opened again, so the load stays held. Once the server
+// has gone quiet, 200 phones (PhoneCrowd) play the app's rhythm among them. Their p99 must
+// stay within 50 ms, every accepted check-in must be stored, and the server's resident
+// memory must stay under its memory budget. The clients run in a process of their own, so
+// that the server's memory is its own.
+//   wm_bench_server_slow_phones [slow-clients] [phones] [seconds] [memory-budget-mb]
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -29,8 +30,8 @@
 #include "bench/server/PhoneCrowd.h"
 #include "bench/server/RawClient.h"
 #include "bench/support/Figures.h"
-#include "server/Database.h"
-#include "server/MediaStore.h"
+#include "bench/support/ProcessCpu.h"
+#include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 
 namespace {
@@ -57,7 +58,7 @@ struct Slow {
 // The crowd of slow clients, held by one thread until Stop().
 class SlowCrowd {
  public:
-  SlowCrowd(int port, int count, std::string picturePath) : port_(port), picture_(std::move(picturePath)) {
+  SlowCrowd(int port, int count) : port_(port) {
     slow_.resize(static_cast<size_t>(count));
     for (size_t i = 0; i < slow_.size(); ++i) {
       slow_[i].kind = i % 2 == 0 ? Kind::HoldsBody : Kind::NeverReads;
@@ -102,8 +103,14 @@ class SlowCrowd {
     // process's socket; then as many requests as the server will take, never read.
     int small = 4096;
     ::setsockopt(s.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string body = std::string("token=") + server::kDefaultToken + "&user_id=slow&sortby=category&name=a";
     std::string requests;
-    for (int k = 0; k < 64; ++k) requests += "GET " + picture_ + " HTTP/1.1\r\nHost: bench\r\n\r\n";
+    for (int k = 0; k < 64; ++k) {
+      requests +=
+          "POST /api/getplacebyname.php HTTP/1.1\r\nHost: bench\r\nContent-Type: "
+          "application/x-www-form-urlencoded\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
     ::send(s.fd, requests.data(), requests.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 
@@ -142,7 +149,6 @@ class SlowCrowd {
   }
 
   int port_;
-  std::string picture_;
   std::vector<Slow> slow_;
   std::thread holder_;
   std::atomic<bool> stop_{false};
@@ -158,20 +164,22 @@ int RunClients(int port, const std::string& dbPath, int slowCount, int phones, i
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  std::string picture;
-  {
-    server::Database db;
-    if (db.Open(dbPath)) {
-      server::Statement st = db.Prepare("SELECT dark_image FROM places WHERE dark_image <> '' ORDER BY id LIMIT 1");
-      if (st.Step()) picture = std::string(server::MediaStore::kUrlPath) + st.Text(0);
-    }
+  SlowCrowd slow(port, slowCount);
+  // The crowd has settled in once the server has answered what it will of their requests and
+  // gone quiet: under a quarter of a CPU over a quarter of a second, within half a minute.
+  const auto settleStart = Clock::now();
+  double before = bench::ProcessCpuSeconds(::getppid());
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const double now = bench::ProcessCpuSeconds(::getppid());
+    const bool quiet = now - before < 0.25 * 0.25;
+    before = now;
+    if ((quiet && Clock::now() - settleStart >= std::chrono::seconds(1)) ||
+        Clock::now() - settleStart >= std::chrono::seconds(30))
+      break;
   }
-  if (picture.empty()) {
-    std::fprintf(stderr, "the demo seed left no picture to ask for\n");
-    return 1;
-  }
-  SlowCrowd slow(port, slowCount, picture);
-  std::this_thread::sleep_for(std::chrono::seconds(1));  // the crowd settles in
+  std::printf("the slow crowd settled in after %.1f s\n",
+              std::chrono::duration<double>(Clock::now() - settleStart).count());
   std::printf("%d slow clients held (%d hold a body open, %d never read), %d phones play %d s\n", slowCount,
               (slowCount + 1) / 2, slowCount / 2, phones, seconds);
   std::fflush(stdout);
