@@ -597,9 +597,12 @@ bool Same(const char* what, const std::optional<std::string>& got, const std::st
 // `www`/php behind php-fpm. The answer is written into the configuration, as the text of a
 // return: a file from nginx's root answers GET alone, and turning a POST into a GET of it
 // (error_page 405) costs nginx twice the time. Every "$" goes through a variable that holds
-// one, since a return's text names variables with it.
+// one, since a return's text names variables with it. nginx reads its configuration in 4 KB
+// pieces, so an answer that does not fit in one is served from a file all the same, and the
+// run says so.
 std::unique_ptr<bench::Nginx> StartNginx(const std::string& binary, const fs::path& dir, const Setup& setup,
                                          const bench::PhpFpm* php, const fs::path& www, const std::string& answer) {
+  constexpr size_t kMostConfigText = 3500;
   std::string text;
   for (const char c : answer) {
     if (c == '\\' || c == '\'') text += '\\';
@@ -608,12 +611,18 @@ std::unique_ptr<bench::Nginx> StartNginx(const std::string& binary, const fs::pa
     else
       text += c;
   }
+  std::string fixed = "return 200 '" + text + "';";
+  if (text.size() > kMostConfigText) {
+    std::printf("the answer is too long for nginx's configuration: served from a file, a POST turned into a GET\n");
+    std::ofstream(www / "fixed", std::ios::binary) << answer;
+    fixed = "error_page 405 =200 $uri;";
+  }
   return std::make_unique<bench::Nginx>(binary, dir, setup.cpus, setup.serverCpus, [&](std::ostream& out, int port) {
     out << "  geo $dollar { default \"$\"; }\n";
     if (php != nullptr) out << "  upstream php { server unix:" << php->Socket().string() << "; keepalive 64; }\n";
     out << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << www.string() << ";\n"
         << "    location = /ping { default_type text/html; return 200 '<html><body>ok</body></html>'; }\n"
-        << "    location = /fixed { default_type \"application/json; charset=utf-8\"; return 200 '" << text << "'; }\n";
+        << "    location = /fixed { default_type \"application/json; charset=utf-8\"; " << fixed << " }\n";
     if (php != nullptr) {
       out << "    location /php/ {\n      fastcgi_pass php;\n      fastcgi_keep_conn on;\n"
           << "      fastcgi_param SCRIPT_FILENAME $document_root$uri;\n"
