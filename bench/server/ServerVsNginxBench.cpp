@@ -369,6 +369,9 @@ class PostgresBare final : public BareQuery {
   bool ready_ = false;
 };
 
+// What the PHP peer answers where PHP lacks the storage's PDO driver.
+constexpr const char* kNoPdoDriver = "no PDO driver";
+
 // The PHP peer: the same statement through PDO, the same answer built as PHP arrays and
 // written by json_encode.
 std::string PhpScript(bool persistent, const std::string& dsn, const std::string& sql, const std::vector<int>& order,
@@ -387,8 +390,14 @@ std::string PhpScript(bool persistent, const std::string& dsn, const std::string
   php += "const PERSISTENT = " + std::string(persistent ? "true" : "false") + ";\n";
   php += "const DSN = " + quoted(dsn) + ";\nconst SQL = " + quoted(sql) + ";\nconst ORDER = [" + orderText +
          "];\nconst MEDIA = " + quoted(media) + ";\nconst TOKEN = " + quoted(server::kDefaultToken) + ";\n";
-  php += "const POSTGRES = " + std::string(postgres ? "true" : "false") + ";\n";
+  php += "const POSTGRES = " + std::string(postgres ? "true" : "false") +
+         ";\nconst NO_DRIVER = " + quoted(kNoPdoDriver) + ";\n";
   php += R"php(
+if (!in_array(POSTGRES ? 'pgsql' : 'sqlite', PDO::getAvailableDrivers(), true)) {
+  http_response_code(501);
+  echo NO_DRIVER;
+  exit;
+}
 header('Content-Type: application/json; charset=utf-8');
 function refuse($message) {
   echo json_encode(['message' => $message, 'status_code' => '0'], JSON_UNESCAPED_SLASHES | JSON_UNESCAPED_UNICODE);
@@ -724,6 +733,7 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
                                     lua.string(), [database] { return bench::SelfCpuSeconds() + database(); }));
   const size_t kNginx = 0, kBare = 1, kWaymark = 2;
   std::vector<size_t> phpIndex;
+  std::string phpSkipped = "php-fpm not installed (Debian: php-fpm, php-sqlite3, php-pgsql)";
   if (php != nullptr) {
     const pid_t phpPid = bench::ReadPidFile(php->PidFile());
     const std::string dsn = storage.postgres ? PdoDsn(storage.location) : "sqlite:" + storage.location;
@@ -732,7 +742,14 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
     for (const bool persistent : {true, false}) {
       const std::string file = storage.key + (persistent ? "-persistent.php" : "-per-request.php");
       std::ofstream(www / "php" / file) << PhpScript(persistent, dsn, sql, order, media, storage.postgres);
-      if (!Same(("PHP-FPM (" + file + ")").c_str(), Post(nginx.Port(), "/php/" + file), *answer)) {
+      const auto got = Post(nginx.Port(), "/php/" + file);
+      if (got && *got == std::string("HTTP 501: ") + kNoPdoDriver) {
+        phpSkipped = std::string("PHP has no PDO driver for ") + (storage.postgres ? "PostgreSQL" : "SQLite") +
+                     " (Debian: " + (storage.postgres ? "php-pgsql" : "php-sqlite3") + ")";
+        std::printf("skipped: the PHP-FPM anchors%s, %s\n", storage.label.c_str(), phpSkipped.c_str());
+        break;
+      }
+      if (!Same(("PHP-FPM (" + file + ")").c_str(), got, *answer)) {
         std::fprintf(stderr, "nginx's log:\n%s\nphp-fpm's log:\n%s\n",
                      ReadFile(bench::Nginx::ErrorLog(nginxDir)).c_str(), ReadFile(dir / "php" / "php-fpm.log").c_str());
         return false;
@@ -800,7 +817,7 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
                                bench::GoalOn::Ratio,
                                30};
     if (phpIndex.empty())
-      bench::ReportSkipped(figure, "php-fpm not installed (Debian: php-fpm, php-sqlite3, php-pgsql)");
+      bench::ReportSkipped(figure, phpSkipped);
     else
       bench::Report(figure);
   }
