@@ -47,7 +47,7 @@ class Nginx {
     std::filesystem::create_directories(dir / "logs");
     const std::filesystem::path conf = dir / "nginx.conf";
     std::ofstream out(conf);
-    out << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid " << (dir / "nginx.pid").string()
+    out << "daemon off;\nmaster_process on;\nworker_processes " << workers << ";\npid " << PidFile(dir).string()
         << ";\nerror_log " << ErrorLog(dir).string() << " warn;\nevents { worker_connections 8192; }\nhttp {\n"
         << "  access_log off;\n  client_body_temp_path " << (dir / "body").string()
         << ";\n  keepalive_requests 1000000;\n";
@@ -61,6 +61,8 @@ class Nginx {
   bool Ready() const { return ready_; }
   int Port() const { return port_; }
   static std::filesystem::path ErrorLog(const std::filesystem::path& dir) { return dir / "logs" / "error.log"; }
+  // Where the master process writes its id; its workers are its children.
+  static std::filesystem::path PidFile(const std::filesystem::path& dir) { return dir / "nginx.pid"; }
 
  private:
   int port_;

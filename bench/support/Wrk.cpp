@@ -23,6 +23,8 @@ WrkRun RunWrk(const std::string& wrk, const std::vector<std::string>& args) {
     long n = 0;
     long connect = 0, read = 0, write = 0, timeout = 0;
     if (std::sscanf(line, "Requests/sec: %lf", &v) == 1) run.rate = v;
+    int matched = 0;  // set only when the words after the number match too
+    if (std::sscanf(line, " %ld requests in%n", &n, &matched) == 1 && matched > 0) run.requests = n;
     if (std::sscanf(line, "  Non-2xx or 3xx responses: %ld", &n) == 1) run.errors += n;
     if (std::sscanf(line, "  Socket errors: connect %ld, read %ld, write %ld, timeout %ld", &connect, &read, &write,
                     &timeout) == 4)

@@ -7,10 +7,11 @@
 
 namespace bench {
 
-// What one wrk run reached: its rate, the failed requests it counted (answers other than
-// 2xx/3xx, socket errors) and everything it printed.
+// What one wrk run reached: its rate, the requests answered, the failed requests it counted
+// (answers other than 2xx/3xx, socket errors) and everything it printed.
 struct WrkRun {
   double rate = NAN;
+  long requests = 0;
   long errors = 0;
   std::string output;
 };
