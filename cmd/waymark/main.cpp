@@ -26,6 +26,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Result.h"
 #include "platform/map/WebTileFetcher.h"
+#include "platform/render/Window.h"
 #include "platform/web/WebSettings.h"
 #include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
@@ -49,6 +50,8 @@ std::vector<platform::ConfigKey> AllKeys() {
   keys.push_back({"window", "WAYMARK_WINDOW", "auto"});          // auto | on | off
   keys.push_back({"geocoder", "WAYMARK_GEOCODER", "embedded"});  // embedded | URL
   keys.push_back({"camera", "WAYMARK_CAMERA", waymark::DeviceOptions{}.camera});
+  keys.push_back({"screen", "WAYMARK_SCREEN", "desktop"});  // desktop | phone | WxH points
+  keys.push_back({"safe-area", "WAYMARK_SAFE_AREA", ""});   // T,R,B,L points; empty: the screen's
   return keys;
 }
 
@@ -60,6 +63,7 @@ void Usage(std::ostream& out = std::cerr) {
          "               [--tile-url https://HOST/{z}/{x}/{y}.png] [--window auto|on|off] [--calendar-dir DIR]\n"
          "               [--geocoder embedded|URL] [--camera v4l2:DEVICE[@WxH]|folder:DIR[@FPS]|image:FILE]\n"
          "               [--connect-timeout SECONDS] [--request-timeout SECONDS] [--allow-insecure-http]\n"
+         "               [--screen desktop|phone|WxH] [--safe-area TOP,RIGHT,BOTTOM,LEFT]\n"
          "       waymark call OPERATION ARG...   (against --base-url; see `waymark call`)\n"
          "       waymark geocode TEXT [--near LAT,LON] [--country CC] [--limit N]\n"
          "       waymark scan FILE...   (the QR code of each PNG or JPEG picture)\n";
@@ -209,7 +213,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  const auto screen = platform::render::ScreenShape::Parse(config.Get("screen"), config.Get("safe-area"));
+  if (!screen) {
+    std::cerr << "waymark: " << screen.error() << "\n";
+    Usage();
+    return 2;
+  }
   waymark::RunOptions options;
+  options.screen = *screen;
   options.scenario = config.Get("scenario");
   options.speed = *speed;
   if (call) {

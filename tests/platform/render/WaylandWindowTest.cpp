@@ -1,0 +1,193 @@
+// The window on a real Wayland compositor (a headless Weston, run through scripts/with-weston)
+// whose shell gives it the whole of a phone's screen: the picture is drawn at the screen's
+// pixels, the safe area grows with its scale, and a touch screen's fingers press a button once,
+// drag as one finger and pinch as two. The headless compositor has no touch screen to put a
+// finger on, so the fingers are the events SDL makes of a real one (each finger's own, and a
+// mouse made from the first, marked SDL_TOUCH_MOUSEID), pushed into SDL's queue for the real
+// Wayland window. Without a compositor the cases are skipped.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/device/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/render/SceneView.h"
+#include "platform/render/Window.h"
+#include "scene/SceneKit.h"
+
+namespace {
+
+using platform::Input;
+using platform::render::UiRow;
+using platform::render::Window;
+
+class WaylandWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* screen = std::getenv("WM_WESTON_SCREEN");
+    if (!driver || std::string(driver) != "wayland" || !std::getenv("WAYLAND_DISPLAY") || !screen)
+      GTEST_SKIP() << "needs a headless Weston: run through scripts/with-weston";
+    ASSERT_EQ(std::sscanf(screen, "%dx%d@%d", &pixelsWide, &pixelsHigh, &scale), 3) << screen;
+    platform::device::Device::Reset();
+    Input::Reset();
+
+    platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+    canvas->AddComponent<platform::render::SceneView>();
+    platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
+    platform::GameObject* login = scene::MakeNode(engine, &screens->transform(), "Login");
+    button = scene::MakeButton(engine, &login->transform(), "LoginButton", "Log in");
+    button->onClick.AddListener([this] { ++pressed; });
+
+    window.SetSafeArea(platform::render::ScreenShape::kPhoneSafeArea);
+    // Asked for the desktop's size: the phone's shell gives it the whole screen instead.
+    const platform::Result<void> opened = window.Open("Waymark", 540, 960);
+    ASSERT_TRUE(opened) << opened.error();
+    ASSERT_TRUE(PumpUntil([&] { return window.renderer()->width() == pixelsWide; }))
+        << "the window never took the screen: drawn at " << window.renderer()->width() << "x"
+        << window.renderer()->height();
+  }
+  void TearDown() override {
+    window.Close();
+    platform::device::Device::Reset();
+    Input::Reset();
+  }
+
+  // Lets the window take what the compositor sent, and draws a frame.
+  void Pump() {
+    ASSERT_TRUE(window.PumpEvents());
+    engine.Tick(1.0 / 30);
+    window.Present(engine);
+  }
+  // Pumps until `done` holds; the compositor answers in its own time, so the wait is long.
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Pump();
+      if (HasFatalFailure()) return false;
+      SDL_Delay(5);
+    }
+    return true;
+  }
+  // What SDL's queue gets of a touch screen's finger at picture pixels: the finger's own event,
+  // and for the first finger down a mouse made from it, at window points.
+  void Touch(Uint32 type, int id, float x = 0, float y = 0) {
+    if (type == SDL_FINGERUP) {
+      x = fingers[id][0];
+      y = fingers[id][1];
+    }
+    fingers[id][0] = x;
+    fingers[id][1] = y;
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x / static_cast<float>(pixelsWide);
+    e.tfinger.y = y / static_cast<float>(pixelsHigh);
+    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
+    if (type == SDL_FINGERDOWN && mouseFinger < 0) mouseFinger = id;
+    if (id == mouseFinger) {
+      SDL_Event m{};
+      const int px = static_cast<int>(x) / scale, py = static_cast<int>(y) / scale;
+      if (type == SDL_FINGERMOTION) {
+        m.type = SDL_MOUSEMOTION;
+        m.motion.which = SDL_TOUCH_MOUSEID;
+        m.motion.x = px;
+        m.motion.y = py;
+        m.motion.state = SDL_BUTTON_LMASK;
+      } else {
+        m.type = type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        m.button.which = SDL_TOUCH_MOUSEID;
+        m.button.button = SDL_BUTTON_LEFT;
+        m.button.state = type == SDL_FINGERDOWN ? SDL_PRESSED : SDL_RELEASED;
+        m.button.x = px;
+        m.button.y = py;
+      }
+      ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
+      if (type == SDL_FINGERUP) mouseFinger = -1;
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  const UiRow* RowOf(const platform::GameObject* o) {
+    for (const UiRow& row : window.renderer()->layout().rows())
+      if (row.object.Get() == o) return &row;
+    return nullptr;
+  }
+  // Where the finger lies in picture pixels, from the top left (the input layer counts from the
+  // bottom left).
+  float TouchY(int index) const { return static_cast<float>(pixelsHigh - 1) - Input::GetTouch(index).position.y; }
+
+  int pixelsWide = 0, pixelsHigh = 0, scale = 1;
+  float fingers[4][2] = {};
+  int mouseFinger = -1;  // the finger SDL makes the mouse of
+  platform::Engine engine;
+  Window window;
+  platform::ui::Button* button = nullptr;
+  int pressed = 0;
+};
+
+TEST_F(WaylandWindowTest, ThePictureIsDrawnAtTheScreensPixelsInsideItsSafeArea) {
+  EXPECT_EQ(window.renderer()->height(), pixelsHigh);
+  EXPECT_EQ(Input::screenWidth(), pixelsWide);
+  EXPECT_EQ(Input::screenHeight(), pixelsHigh);
+  Pump();
+  const auto& layout = window.renderer()->layout();
+  const platform::render::Insets insets = platform::render::ScreenShape::kPhoneSafeArea;
+  EXPECT_EQ(layout.safeInsets(), (platform::render::Insets{insets.top * scale, insets.right * scale,
+                                                           insets.bottom * scale, insets.left * scale}));
+  EXPECT_GE(layout.canvas().y, insets.top * scale);
+  EXPECT_LE(layout.canvas().y + layout.canvas().height, pixelsHigh - insets.bottom * scale);
+  EXPECT_EQ(layout.canvas().width, pixelsWide) << "the canvas should span the screen's width";
+}
+
+TEST_F(WaylandWindowTest, ATapPressesOnceAndFingersOnTheMapDragAndPinch) {
+  Pump();
+  const UiRow* row = RowOf(&button->gameObject());
+  ASSERT_NE(row, nullptr);
+  const float bx = static_cast<float>(row->box.x) + static_cast<float>(row->box.width) / 2;
+  const float by = static_cast<float>(row->box.y) + static_cast<float>(row->box.height) / 2;
+  Touch(SDL_FINGERDOWN, 0, bx, by);
+  Touch(SDL_FINGERUP, 0);
+  ASSERT_TRUE(PumpUntil([&] { return pressed > 0; })) << "a tap on the button did not press it";
+  for (int i = 0; i < 10; ++i) Pump();
+  EXPECT_EQ(pressed, 1) << "one tap pressed the button more than once";
+  EXPECT_EQ(Input::touchCount(), 0) << "a tap on a button reached the map behind it";
+
+  // Low on the screen, off every control: the map's.
+  const float x = static_cast<float>(pixelsWide) / 2, y = static_cast<float>(pixelsHigh) * 0.75f;
+  Touch(SDL_FINGERDOWN, 1, x, y);
+  ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 1; })) << "the finger never reached the map";
+  EXPECT_NEAR(Input::GetTouch(0).position.x, x, scale);
+  EXPECT_NEAR(TouchY(0), y, scale);
+  Touch(SDL_FINGERMOTION, 1, x, y - 100);
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(TouchY(0) - (y - 100)) <= scale; })) << "the drag did not follow";
+  EXPECT_EQ(Input::touchCount(), 1) << "the mouse made from the finger counted as a second one";
+
+  // A second finger, then both apart: a pinch.
+  Touch(SDL_FINGERDOWN, 2, x + 40, y - 100);
+  ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 2; })) << "the second finger never arrived";
+  const auto spread = [] {
+    const platform::Vec2 a = Input::GetTouch(0).position, b = Input::GetTouch(1).position;
+    return std::hypot(a.x - b.x, a.y - b.y);
+  };
+  const float before = spread();
+  Touch(SDL_FINGERMOTION, 1, x - 100, y - 100);
+  Touch(SDL_FINGERMOTION, 2, x + 140, y - 100);
+  ASSERT_TRUE(PumpUntil([&] { return spread() > before + 150; })) << "the fingers never spread";
+  EXPECT_EQ(pressed, 1);
+
+  Touch(SDL_FINGERUP, 1);
+  Touch(SDL_FINGERUP, 2);
+  ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 0; })) << "the fingers were never lifted";
+  EXPECT_EQ(pressed, 1) << "lifting the fingers off the map pressed the button";
+}
+
+}  // namespace
