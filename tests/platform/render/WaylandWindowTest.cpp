@@ -1,12 +1,12 @@
 // The window on a real Wayland compositor (a headless Weston, run through scripts/with-weston)
 // whose shell gives it the whole of a phone's screen: the picture is drawn at the screen's
-// pixels, the safe area grows with its scale, and a touch screen's fingers press a button once,
-// drag as one finger and pinch as two. The headless compositor has no touch screen to put a
-// finger on, so the fingers are the events SDL makes of a real one (each finger's own, and a
-// mouse made from the first, marked SDL_TOUCH_MOUSEID), pushed into SDL's queue for the real
-// Wayland window. Without a compositor the cases are skipped.
+// pixels, the safe area grows with its scale, and fingers put on the compositor's touch screen
+// press a button once, drag as one finger and pinch as two. Without a compositor the cases are
+// skipped.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -33,9 +33,12 @@ class WaylandWindowTest : public ::testing::Test {
   void SetUp() override {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* screen = std::getenv("WM_WESTON_SCREEN");
-    if (!driver || std::string(driver) != "wayland" || !std::getenv("WAYLAND_DISPLAY") || !screen)
+    const char* touch = std::getenv("WM_WESTON_TOUCH_FIFO");
+    if (!driver || std::string(driver) != "wayland" || !std::getenv("WAYLAND_DISPLAY") || !screen || !touch)
       GTEST_SKIP() << "needs a headless Weston: run through scripts/with-weston";
     ASSERT_EQ(std::sscanf(screen, "%dx%d@%d", &pixelsWide, &pixelsHigh, &scale), 3) << screen;
+    fifo = open(touch, O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fifo, 0) << "cannot write to " << touch;
     platform::device::Device::Reset();
     Input::Reset();
 
@@ -56,6 +59,7 @@ class WaylandWindowTest : public ::testing::Test {
   }
   void TearDown() override {
     window.Close();
+    if (fifo >= 0) close(fifo);
     platform::device::Device::Reset();
     Input::Reset();
   }
@@ -77,44 +81,35 @@ class WaylandWindowTest : public ::testing::Test {
     }
     return true;
   }
-  // What SDL's queue gets of a touch screen's finger at picture pixels: the finger's own event,
-  // and for the first finger down a mouse made from it, at window points.
-  void Touch(Uint32 type, int id, float x = 0, float y = 0) {
-    if (type == SDL_FINGERUP) {
-      x = fingers[id][0];
-      y = fingers[id][1];
-    }
-    fingers[id][0] = x;
-    fingers[id][1] = y;
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = id;
-    e.tfinger.x = x / static_cast<float>(pixelsWide);
-    e.tfinger.y = y / static_cast<float>(pixelsHigh);
-    e.tfinger.pressure = type == SDL_FINGERUP ? 0 : 1;
-    if (type == SDL_FINGERDOWN && mouseFinger < 0) mouseFinger = id;
-    if (id == mouseFinger) {
-      SDL_Event m{};
-      const int px = static_cast<int>(x) / scale, py = static_cast<int>(y) / scale;
-      if (type == SDL_FINGERMOTION) {
-        m.type = SDL_MOUSEMOTION;
-        m.motion.which = SDL_TOUCH_MOUSEID;
-        m.motion.x = px;
-        m.motion.y = py;
-        m.motion.state = SDL_BUTTON_LMASK;
-      } else {
-        m.type = type == SDL_FINGERDOWN ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        m.button.which = SDL_TOUCH_MOUSEID;
-        m.button.button = SDL_BUTTON_LEFT;
-        m.button.state = type == SDL_FINGERDOWN ? SDL_PRESSED : SDL_RELEASED;
-        m.button.x = px;
-        m.button.y = py;
+  // Tells the compositor's touch screen what a finger does, at picture pixels.
+  void Touch(const std::string& what, int id, float x = 0, float y = 0) {
+    std::string line = what + " " + std::to_string(id);
+    if (what != "up")
+      line += " " + std::to_string(x / static_cast<float>(scale)) + " " + std::to_string(y / static_cast<float>(scale));
+    line += "\nframe\n";
+    ASSERT_EQ(write(fifo, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  // The compositor sends a finger to the window under it only once it has shown the window,
+  // which it does in its own time: taps an empty corner until one reaches SDL.
+  bool UntilTouchesArrive() {
+    int fingers = 0;
+    const SDL_EventFilter count = [](void* seen, SDL_Event* e) {
+      if (e->type == SDL_FINGERDOWN) ++*static_cast<int*>(seen);
+      return 1;
+    };
+    SDL_AddEventWatch(count, &fingers);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (fingers == 0 && std::chrono::steady_clock::now() < end) {
+      Touch("down", 9, 2, static_cast<float>(pixelsHigh) - 2);
+      Touch("up", 9);
+      for (int i = 0; i < 20 && fingers == 0; ++i) {
+        Pump();
+        SDL_Delay(5);
       }
-      ASSERT_EQ(SDL_PushEvent(&m), 1) << SDL_GetError();
-      if (type == SDL_FINGERUP) mouseFinger = -1;
     }
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    SDL_DelEventWatch(count, &fingers);
+    for (int i = 0; i < 3; ++i) Pump();
+    return fingers > 0;
   }
   const UiRow* RowOf(const platform::GameObject* o) {
     for (const UiRow& row : window.renderer()->layout().rows())
@@ -126,8 +121,7 @@ class WaylandWindowTest : public ::testing::Test {
   float TouchY(int index) const { return static_cast<float>(pixelsHigh - 1) - Input::GetTouch(index).position.y; }
 
   int pixelsWide = 0, pixelsHigh = 0, scale = 1;
-  float fingers[4][2] = {};
-  int mouseFinger = -1;  // the finger SDL makes the mouse of
+  int fifo = -1;
   platform::Engine engine;
   Window window;
   platform::ui::Button* button = nullptr;
@@ -149,13 +143,13 @@ TEST_F(WaylandWindowTest, ThePictureIsDrawnAtTheScreensPixelsInsideItsSafeArea) 
 }
 
 TEST_F(WaylandWindowTest, ATapPressesOnceAndFingersOnTheMapDragAndPinch) {
-  Pump();
+  ASSERT_TRUE(UntilTouchesArrive()) << "no finger on the touch screen ever reached the window";
   const UiRow* row = RowOf(&button->gameObject());
   ASSERT_NE(row, nullptr);
   const float bx = static_cast<float>(row->box.x) + static_cast<float>(row->box.width) / 2;
   const float by = static_cast<float>(row->box.y) + static_cast<float>(row->box.height) / 2;
-  Touch(SDL_FINGERDOWN, 0, bx, by);
-  Touch(SDL_FINGERUP, 0);
+  Touch("down", 0, bx, by);
+  Touch("up", 0);
   ASSERT_TRUE(PumpUntil([&] { return pressed > 0; })) << "a tap on the button did not press it";
   for (int i = 0; i < 10; ++i) Pump();
   EXPECT_EQ(pressed, 1) << "one tap pressed the button more than once";
@@ -163,29 +157,29 @@ TEST_F(WaylandWindowTest, ATapPressesOnceAndFingersOnTheMapDragAndPinch) {
 
   // Low on the screen, off every control: the map's.
   const float x = static_cast<float>(pixelsWide) / 2, y = static_cast<float>(pixelsHigh) * 0.75f;
-  Touch(SDL_FINGERDOWN, 1, x, y);
+  Touch("down", 1, x, y);
   ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 1; })) << "the finger never reached the map";
   EXPECT_NEAR(Input::GetTouch(0).position.x, x, scale);
   EXPECT_NEAR(TouchY(0), y, scale);
-  Touch(SDL_FINGERMOTION, 1, x, y - 100);
+  Touch("motion", 1, x, y - 100);
   ASSERT_TRUE(PumpUntil([&] { return std::abs(TouchY(0) - (y - 100)) <= scale; })) << "the drag did not follow";
   EXPECT_EQ(Input::touchCount(), 1) << "the mouse made from the finger counted as a second one";
 
   // A second finger, then both apart: a pinch.
-  Touch(SDL_FINGERDOWN, 2, x + 40, y - 100);
+  Touch("down", 2, x + 40, y - 100);
   ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 2; })) << "the second finger never arrived";
   const auto spread = [] {
     const platform::Vec2 a = Input::GetTouch(0).position, b = Input::GetTouch(1).position;
     return std::hypot(a.x - b.x, a.y - b.y);
   };
   const float before = spread();
-  Touch(SDL_FINGERMOTION, 1, x - 100, y - 100);
-  Touch(SDL_FINGERMOTION, 2, x + 140, y - 100);
+  Touch("motion", 1, x - 100, y - 100);
+  Touch("motion", 2, x + 140, y - 100);
   ASSERT_TRUE(PumpUntil([&] { return spread() > before + 150; })) << "the fingers never spread";
   EXPECT_EQ(pressed, 1);
 
-  Touch(SDL_FINGERUP, 1);
-  Touch(SDL_FINGERUP, 2);
+  Touch("up", 1);
+  Touch("up", 2);
   ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 0; })) << "the fingers were never lifted";
   EXPECT_EQ(pressed, 1) << "lifting the fingers off the map pressed the button";
 }
