@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/render/SceneView.h"
 #include "platform/render/Window.h"
+#include "platform/ui/ScrollRect.h"
 #include "scene/SceneKit.h"
 
 namespace {
@@ -45,7 +47,19 @@ class WaylandWindowTest : public ::testing::Test {
     platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
     canvas->AddComponent<platform::render::SceneView>();
     platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
-    platform::GameObject* login = scene::MakeNode(engine, &screens->transform(), "Login");
+    login = scene::MakeNode(engine, &screens->transform(), "Login");
+    progress = scene::MakeNode(engine, &screens->transform(), "Progress");
+    // A list of cards taller than the screen, shown by the case that scrolls it.
+    platform::GameObject* cards = scene::MakeNode(engine, &progress->transform(), "Cards");
+    scene::PlaceFromTop(*cards, 24, 120, 492, 600);
+    list = cards->AddComponent<platform::ui::ScrollRect>();
+    list->verticalScrollbar =
+        scene::MakeNode(engine, &progress->transform(), "Bar")->AddComponent<platform::ui::Scrollbar>();
+    for (int i = 0; i < 30; ++i) {
+      cardButtons.push_back(scene::MakeButton(engine, &cards->transform(), "Card" + std::to_string(i), "Card"));
+      cardButtons.back()->onClick.AddListener([this, i] { cardsPressed.push_back(i); });
+    }
+    progress->SetActive(false);
     button = scene::MakeButton(engine, &login->transform(), "LoginButton", "Log in");
     button->onClick.AddListener([this] { ++pressed; });
 
@@ -124,8 +138,13 @@ class WaylandWindowTest : public ::testing::Test {
   int fifo = -1;
   platform::Engine engine;
   Window window;
+  platform::GameObject* login = nullptr;
+  platform::GameObject* progress = nullptr;
   platform::ui::Button* button = nullptr;
   int pressed = 0;
+  platform::ui::ScrollRect* list = nullptr;
+  std::vector<platform::ui::Button*> cardButtons;
+  std::vector<int> cardsPressed;
 };
 
 TEST_F(WaylandWindowTest, ThePictureIsDrawnAtTheScreensPixelsInsideItsSafeArea) {
@@ -182,6 +201,42 @@ TEST_F(WaylandWindowTest, ATapPressesOnceAndFingersOnTheMapDragAndPinch) {
   Touch("up", 2);
   ASSERT_TRUE(PumpUntil([&] { return Input::touchCount() == 0; })) << "the fingers were never lifted";
   EXPECT_EQ(pressed, 1) << "lifting the fingers off the map pressed the button";
+}
+
+// A finger that drags a list scrolls it by as far as it moved, presses no card and never reaches
+// the map behind; a tap on a card presses that card once.
+TEST_F(WaylandWindowTest, AFingerScrollsAListAndATapPressesACard) {
+  login->SetActive(false);
+  progress->SetActive(true);
+  ASSERT_TRUE(UntilTouchesArrive()) << "no finger on the touch screen ever reached the window";
+  ASSERT_GT(list->overflow(), 600);
+  const float unitPixels = window.renderer()->layout().scale();
+  const UiRow* first = RowOf(&cardButtons[0]->gameObject());
+  ASSERT_NE(first, nullptr);
+  const float x = static_cast<float>(first->box.x) + static_cast<float>(first->box.width) / 2;
+  const float y = static_cast<float>(first->box.y) + 300 * unitPixels;
+  Touch("down", 3, x, y);
+  for (int step = 1; step <= 10; ++step) Touch("motion", 3, x, y - 20 * unitPixels * static_cast<float>(step));
+  const auto dragged = [&] { return (1 - list->verticalNormalizedPosition()) * list->overflow(); };
+  // 200 units up, less the few before it counted as a drag.
+  ASSERT_TRUE(PumpUntil([&] { return dragged() > 170; })) << "the list moved only " << dragged() << " units";
+  EXPECT_LT(dragged(), 205);
+  EXPECT_EQ(Input::touchCount(), 0) << "a finger on the list reached the map";
+  Touch("up", 3);
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_TRUE(cardsPressed.empty()) << "a drag pressed the card it started on";
+  EXPECT_EQ(Input::touchCount(), 0);
+
+  list->StopGlide();
+  Pump();
+  const UiRow* tapped = RowOf(&cardButtons[8]->gameObject());
+  ASSERT_NE(tapped, nullptr);
+  Touch("down", 4, static_cast<float>(tapped->box.x) + static_cast<float>(tapped->box.width) / 2,
+        static_cast<float>(tapped->box.y) + static_cast<float>(tapped->box.height) / 2);
+  Touch("up", 4);
+  ASSERT_TRUE(PumpUntil([&] { return !cardsPressed.empty(); })) << "a tap on a card did not press it";
+  for (int i = 0; i < 5; ++i) Pump();
+  EXPECT_EQ(cardsPressed, std::vector<int>{8});
 }
 
 }  // namespace
