@@ -126,6 +126,25 @@ TEST_P(SafeAreaTest, EveryControlAndTextOfEveryScreenLiesWholeInsideTheSafeArea)
     EXPECT_TRUE(platform::render::WritePng(renderer, (shots / file).string()));
   }
   EXPECT_GT(checked, 20) << "too few controls and texts were laid out to judge";
+
+  // A popup over a screen: its card and everything on it.
+  platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
+  ASSERT_NE(internet, nullptr);
+  internet->Show();
+  engine->Tick(1.0 / 30);
+  renderer.Render(*engine);
+  const auto& layout = renderer.layout();
+  ASSERT_FALSE(layout.popups().empty());
+  const platform::render::PopupPanel& card = layout.popups().back();
+  EXPECT_TRUE(Inside(card.box, safe)) << "the popup's card at " << Describe(card.box);
+  ASSERT_GT(card.endRow, card.firstRow);
+  for (std::size_t r = card.firstRow; r < card.endRow; ++r) {
+    const UiRow& row = layout.rows()[r];
+    const PixelRect shown = platform::render::Intersect(row.box, row.clip);
+    if (shown.width > 0 && shown.height > 0) {
+      EXPECT_TRUE(Inside(shown, safe)) << "popup row at " << Describe(shown);
+    }
+  }
 }
 
 // 360x720 points at scale 2 and 3 with a 32-point status bar and a 24-point gesture bar, and
