@@ -82,7 +82,9 @@ int RunScenario(const RunOptions& options) {
 int RunWindow(const RunOptions& options) {
   Engine engine;
   platform::render::Window window;
-  if (const platform::Result<void> opened = window.Open("Waymark"); !opened) {
+  window.SetSafeArea(options.screen.safeArea);
+  if (const platform::Result<void> opened = window.Open("Waymark", options.screen.width, options.screen.height);
+      !opened) {
     std::cerr << opened.error() << "\n";
     return 2;
   }

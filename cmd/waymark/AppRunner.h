@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/Window.h"
+
 namespace waymark {
 
 struct RunOptions {
-  std::string scenario;               // file; empty runs the demo scenario
-  double speed = 20;                  // app seconds per real second while idle
-  std::vector<std::string> callArgs;  // "OnLoginClick", "a@b.eg", "secret"
+  std::string scenario;                  // file; empty runs the demo scenario
+  double speed = 20;                     // app seconds per real second while idle
+  std::vector<std::string> callArgs;     // "OnLoginClick", "a@b.eg", "secret"
+  platform::render::ScreenShape screen;  // the window's size and safe area
 };
 
 int RunScenario(const RunOptions& options);

@@ -24,6 +24,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/engine/Result.h"
 #include "platform/map/WebTileFetcher.h"
+#include "platform/render/Window.h"
 #include "platform/web/WebSettings.h"
 #include "scene/CalendarScreen.h"
 #include "scene/MainScreens.h"
@@ -70,6 +71,10 @@ std::vector<platform::ConfigKey> AllKeys() {
       {"request-timeout", "WAYMARK_REQUEST_TIMEOUT", "60", "SECONDS", "how long a whole request may take", seconds},
       {"allow-insecure-http", "", "", "", "let a plain http:// backend off this machine through (a lab backend)",
        ConfigCheck::Any(), /*takesNoValue=*/true},
+      {"screen", "WAYMARK_SCREEN", "desktop", "desktop|phone|WxH",
+       "the screen in points: a desktop window, a portrait phone (360x720 with its insets), or W x H"},
+      {"safe-area", "WAYMARK_SAFE_AREA", "", "TOP,RIGHT,BOTTOM,LEFT",
+       "insets in points that no control or text may cover (default the screen's own)"},
   };
   keys.insert(keys.end(), more.begin(), more.end());
   return keys;
@@ -205,7 +210,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  const auto screen = platform::render::ScreenShape::Parse(config.Get("screen"), config.Get("safe-area"));
+  if (!screen) {
+    std::cerr << "waymark: " << screen.error() << "\n";
+    Usage(config, false);
+    return 2;
+  }
   waymark::RunOptions options;
+  options.screen = *screen;
   options.scenario = config.Get("scenario");
   options.speed = config.GetDecimal("speed");
   if (call) {

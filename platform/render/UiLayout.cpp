@@ -90,11 +90,17 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
   Clear();
   background_ = background;
   surface_ = {0, 0, std::max(0, width), std::max(0, height)};
-  scale_ = std::max(0.0f, std::min(static_cast<float>(width) / theme::kCanvasWidth,
-                                   static_cast<float>(height) / theme::kCanvasHeight));
-  const int cw = static_cast<int>(std::lround(theme::kCanvasWidth * scale_));
-  const int ch = static_cast<int>(std::lround(theme::kCanvasHeight * scale_));
-  canvas_ = {(width - cw) / 2, (height - ch) / 2, cw, ch};
+  // Insets that leave no room (or are negative) are taken as far as the surface allows.
+  const int left = std::clamp(insets_.left, 0, surface_.width);
+  const int top = std::clamp(insets_.top, 0, surface_.height);
+  safe_ = {left, top, std::max(0, surface_.width - left - std::max(0, insets_.right)),
+           std::max(0, surface_.height - top - std::max(0, insets_.bottom))};
+  scale_ = std::max(0.0f, std::min(static_cast<float>(safe_.width) / theme::kCanvasWidth,
+                                   static_cast<float>(safe_.height) / theme::kCanvasHeight));
+  // Never past the safe area by a rounding pixel.
+  const int cw = std::min(safe_.width, static_cast<int>(std::lround(theme::kCanvasWidth * scale_)));
+  const int ch = std::min(safe_.height, static_cast<int>(std::lround(theme::kCanvasHeight * scale_)));
+  canvas_ = {safe_.x + (safe_.width - cw) / 2, safe_.y + (safe_.height - ch) / 2, cw, ch};
   if (!root.IsAlive() || !root.activeInHierarchy()) return;
   const Rect whole{0, 0, theme::kCanvasWidth, theme::kCanvasHeight};
   cursor_ = canvas_.y + Scaled(kMargin);

@@ -29,6 +29,13 @@ struct PixelRect {
   friend bool operator==(PixelRect, PixelRect) = default;
 };
 
+// How far in from each edge of a surface a screen's safe area begins, in pixels: a phone's
+// notch, rounded corners and gesture bar lie outside it.
+struct Insets {
+  int top = 0, right = 0, bottom = 0, left = 0;
+  friend bool operator==(Insets, Insets) = default;
+};
+
 // The part two rectangles share (empty: zero size).
 PixelRect Intersect(PixelRect a, PixelRect b);
 
@@ -86,10 +93,16 @@ class UiLayout {
   // Where flowed labels are measured: without it each takes one line.
   void UseTexts(TextCache* texts) { texts_ = texts; }
 
-  // Surface pixels per canvas unit, and where the canvas lies on the surface, as of the last
-  // Build.
+  // The canvas is scaled into the surface less these insets and centred there, so nothing
+  // laid out (no control, no text) falls under the screen's notch, corners or gesture bar;
+  // what the canvas does not cover shows the map or the letterbox. Kept across Builds.
+  void SetSafeArea(Insets pixels) { insets_ = pixels; }
+  Insets safeInsets() const { return insets_; }
+  // Surface pixels per canvas unit, where the canvas lies on the surface, and the safe area it
+  // was fitted into, as of the last Build.
   float scale() const { return scale_; }
   PixelRect canvas() const { return canvas_; }
+  PixelRect safeArea() const { return safe_; }
   // A rectangle of canvas units (y up from the canvas's bottom left) in surface pixels.
   PixelRect ToPixels(Rect units) const;
   Rect ToUnits(PixelRect pixels) const;
@@ -155,6 +168,8 @@ class UiLayout {
   float scale_ = 1;
   PixelRect canvas_;
   PixelRect surface_;
+  PixelRect safe_;
+  Insets insets_;
   const GameObject* background_ = nullptr;
 };
 

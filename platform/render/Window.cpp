@@ -1,8 +1,11 @@
 #include "platform/render/Window.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/engine/Input.h"
@@ -50,7 +53,51 @@ bool Requested(const char* driver) {
   }
   return false;
 }
+// The whole text as a number from 0 to `most`, else nothing.
+bool ReadCount(std::string_view text, int most, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && error == std::errc() && stop == end && value >= 0 && value <= most;
+}
+
+// `text` cut at each `separator` into exactly `count` numbers from 0 to `most`.
+bool ReadCounts(std::string_view text, char separator, int most, std::vector<int>& values) {
+  values.clear();
+  for (std::size_t start = 0;;) {
+    const std::size_t cut = std::min(text.find(separator, start), text.size());
+    int value = 0;
+    if (!ReadCount(text.substr(start, cut - start), most, value)) return false;
+    values.push_back(value);
+    if (cut == text.size()) return true;
+    start = cut + 1;
+  }
+}
 }  // namespace
+
+Result<ScreenShape> ScreenShape::Parse(const std::string& screen, const std::string& safeArea) {
+  // Far past any screen, and small enough that no product of them overflows.
+  constexpr int kMostPoints = 16384;
+  ScreenShape shape;
+  std::vector<int> n;
+  if (screen == "phone") {
+    shape = {kPhoneWidth, kPhoneHeight, kPhoneSafeArea};
+  } else if (screen != "desktop" && !screen.empty()) {
+    if (!ReadCounts(screen, 'x', kMostPoints, n) || n.size() != 2 || n[0] == 0 || n[1] == 0)
+      return Failure("--screen takes desktop, phone or WIDTHxHEIGHT in points (such as 360x720), not '" + screen + "'");
+    shape.width = n[0];
+    shape.height = n[1];
+  }
+  if (!safeArea.empty()) {
+    if (!ReadCounts(safeArea, ',', kMostPoints, n) || n.size() != 4)
+      return Failure("--safe-area takes TOP,RIGHT,BOTTOM,LEFT in points (such as 32,0,24,0), not '" + safeArea + "'");
+    shape.safeArea = {n[0], n[1], n[2], n[3]};
+  }
+  if (shape.safeArea.left + shape.safeArea.right >= shape.width ||
+      shape.safeArea.top + shape.safeArea.bottom >= shape.height)
+    return Failure("--safe-area " + safeArea + " leaves nothing of a " + std::to_string(shape.width) + "x" +
+                   std::to_string(shape.height) + " screen");
+  return shape;
+}
 
 Window::~Window() { Close(); }
 
@@ -61,8 +108,14 @@ Result<void> Window::Open(const std::string& title, int width, int height) {
   // The picture is drawn in software; shown through an OpenGL texture (SDL's default where GL
   // exists) it would load the GL driver for nothing, on X with Mesa's software rasteriser some
   // hundred megabytes. The display's own framebuffer shows it as it is. SDL_FRAMEBUFFER_ACCELERATION
-  // in the environment still chooses otherwise.
+  // in the environment still chooses otherwise. Wayland has no such framebuffer: there the
+  // picture goes through a texture of SDL's renderer (below).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A finger's own events drive the map and its taps come as SDL's mouse events made from it
+  // (SDL_TOUCH_MOUSEID, told apart below), so a touch never counts twice. Named here so that a
+  // changed default cannot turn the taps off.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Failure(std::string("window: no display (") + SDL_GetError() + ")");
   videoStarted_ = true;
@@ -73,23 +126,65 @@ Result<void> Window::Open(const std::string& title, int width, int height) {
     return Failure(std::string("window: no display to show a window on (SDL found only its \"") + driver +
                    "\" video driver; is DISPLAY or WAYLAND_DISPLAY set to a display that runs?)");
   }
+  // Resizable, so that a phone's shell can give it the whole screen; the picture follows.
   window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                             SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE);
   if (!window_) {
     Failure failure(std::string("window: cannot open (") + SDL_GetError() + ")");
     Close();
     return failure;
   }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && SDL_strcasecmp(driver, "wayland") == 0) {
+    presenter_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!presenter_) {
+      Failure failure(std::string("window: cannot draw on the Wayland display (") + SDL_GetError() + ")");
+      Close();
+      return failure;
+    }
+  }
   renderer_ = std::make_unique<Renderer>(width, height);
+  Input::SetScreenSize(width, height);
+  FollowWindowSize();
   closed_ = false;
   // A picture file dropped on the window is a photo chosen.
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  Input::SetScreenSize(width, height);
   device::Device::Current().screen.ApplyToWindow();
   return {};
 }
 
+void Window::SetSafeArea(Insets points) {
+  safePoints_ = points;
+  if (window_) FollowWindowSize();
+}
+
+void Window::FollowWindowSize() {
+  int ww = 0, wh = 0, pw = 0, ph = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GetWindowSizeInPixels(window_, &pw, &ph);
+  if (ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
+  if (pw != renderer_->width() || ph != renderer_->height()) {
+    // A new picture of the new size; what the keyboard was on stays on it.
+    auto resized = std::make_unique<Renderer>(pw, ph);
+    resized->SetFocus(renderer_->focus());
+    resized->SetFocusedControl(renderer_->focusedControl());
+    renderer_ = std::move(resized);
+    Input::SetScreenSize(pw, ph);
+    if (frame_) SDL_DestroyTexture(frame_);
+    frame_ = nullptr;
+  }
+  // Points to pixels: each inset grows with the screen's scale, rounded outwards.
+  const auto px = [](int points, int pixels, int pointsAcross) {
+    return static_cast<int>(std::ceil(static_cast<double>(std::max(0, points)) * pixels / pointsAcross));
+  };
+  renderer_->layout().SetSafeArea({px(safePoints_.top, ph, wh), px(safePoints_.right, pw, ww),
+                                   px(safePoints_.bottom, ph, wh), px(safePoints_.left, pw, ww)});
+}
+
 void Window::Close() {
+  if (frame_) SDL_DestroyTexture(frame_);
+  frame_ = nullptr;
+  if (presenter_) SDL_DestroyRenderer(presenter_);
+  presenter_ = nullptr;
   if (window_) {
     SDL_StopTextInput();
     SDL_DestroyWindow(window_);
@@ -566,6 +661,7 @@ bool Window::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed_ = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) hovered_.Reset();  // the pointer is over nothing of ours
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) FollowWindowSize();
         break;
       case SDL_MOUSEMOTION: {
         int x, y;
@@ -671,6 +767,17 @@ void Window::Present(const Engine& engine) {
   // Held down, a control shows pressed only while the pointer stays on it.
   renderer_->SetPointerState(hovered_.Get(), pressed && hovered_.Get() == pressed ? pressed : nullptr);
   SDL_Surface* picture = renderer_->Render(engine);
+  if (presenter_) {
+    if (!picture) return;
+    if (!frame_)
+      frame_ =
+          SDL_CreateTexture(presenter_, picture->format->format, SDL_TEXTUREACCESS_STREAMING, picture->w, picture->h);
+    if (!frame_ || SDL_UpdateTexture(frame_, nullptr, picture->pixels, picture->pitch) != 0) return;
+    SDL_RenderClear(presenter_);
+    SDL_RenderCopy(presenter_, frame_, nullptr, nullptr);
+    SDL_RenderPresent(presenter_);
+    return;
+  }
   SDL_Surface* shown = SDL_GetWindowSurface(window_);
   if (!picture || !shown) return;
   if (shown->w == picture->w && shown->h == picture->h)

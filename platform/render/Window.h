@@ -9,6 +9,12 @@
 // list over everything. Lists scroll with the wheel, a drag (gliding on when let go) and Page
 // Up/Down; a drag that starts on a list never reaches the map behind it. Opening needs a
 // display; without one it fails with a message and the app can run headless instead.
+//
+// The picture is drawn at the window's size in pixels and follows it when the desktop or a
+// phone's shell resizes the window, so on a screen of scale 2 or 3 it is drawn sharp at that
+// scale. On a phone's touch screen one finger drags the map and scrolls lists, two pinch, and
+// a tap presses; the safe area keeps every control and text clear of the notch, the rounded
+// corners and the gesture bar.
 #include <SDL.h>
 
 #include <memory>
@@ -23,6 +29,22 @@
 
 namespace platform::render {
 
+// The screen the app is shown on: the window's size and the safe area's insets, in points (a
+// screen of scale 2 has two pixels a point).
+struct ScreenShape {
+  int width = Renderer::kDefaultWidth;
+  int height = Renderer::kDefaultHeight;
+  Insets safeArea;
+  friend bool operator==(const ScreenShape&, const ScreenShape&) = default;
+
+  // A phone held upright: 360x720 points, a status bar (and notch) above, a gesture bar below.
+  static constexpr int kPhoneWidth = 360, kPhoneHeight = 720;
+  static constexpr Insets kPhoneSafeArea{32, 0, 24, 0};
+  // `screen`: "desktop" (the reference size, no insets), "phone", or "WIDTHxHEIGHT" points;
+  // `safeArea`: "TOP,RIGHT,BOTTOM,LEFT" points, or empty for the screen's own.
+  static Result<ScreenShape> Parse(const std::string& screen, const std::string& safeArea);
+};
+
 class Window {
  public:
   Window() = default;
@@ -36,6 +58,8 @@ class Window {
                     int height = Renderer::kDefaultHeight);
   bool IsOpen() const { return window_ != nullptr; }
   void Close();
+  // The screen's safe area, in points; kept across Open and Close.
+  void SetSafeArea(Insets points);
 
   // Handles what happened since the last call; false once the person closed the window.
   bool PumpEvents();
@@ -79,6 +103,8 @@ class Window {
   // Moves, then lifts, the two fingers of a wheel's pinch, a frame after the other.
   void StepWheelPinch(bool turnedThisFrame);
   Vec2 TouchPoint(float x, float y) const;  // picture pixels to the input layer's, bottom left
+  // Draws at the window's size in pixels from now on, and fits the safe area to it.
+  void FollowWindowSize();
 
   // A notch of the wheel moves a list by three rows of a list; one past the end is a pull.
   static constexpr float kWheelUnits = 120;
@@ -91,6 +117,11 @@ class Window {
 
   SDL_Window* window_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
+  // Where a display gives no framebuffer of its own (Wayland), the picture goes to the screen
+  // as a texture; null where the window's surface shows it.
+  SDL_Renderer* presenter_ = nullptr;
+  SDL_Texture* frame_ = nullptr;
+  Insets safePoints_;
   bool videoStarted_ = false;
   bool closed_ = false;
   Weak<GameObject> pressed_;      // the element under the pointer when the button went down
