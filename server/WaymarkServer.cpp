@@ -228,7 +228,10 @@ bool WaymarkServer::Start() {
     KeepPrivate(options_.dataDir, std::filesystem::perms::owner_all);
   }
   media_ = std::make_unique<MediaStore>();
-  if (!media_->Open(options_.dataDir, error_)) return false;
+  if (auto opened = media_->Open(options_.dataDir); !opened) {
+    error_ = opened.error();
+    return false;
+  }
   media_->SetQuota(options_.limits.uploadQuotaBytes);
   if (!DemoSeed::EnsureDefaultPictures(*media_)) {
     error_ = "cannot write the default pictures into " + media_->Folder();
@@ -249,9 +252,11 @@ bool WaymarkServer::Start() {
       }
     }
     RefoldStoredEmails(db);
-    if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
-      error_ = "cannot seed the demo data: " + error_;
-      return false;
+    if (options_.seedDemo) {
+      if (auto seeded = DemoSeed::SeedIfEmpty(db, *media_, options_.clock()); !seeded) {
+        error_ = "cannot seed the demo data: " + seeded.error();
+        return false;
+      }
     }
   }
   if (sqlite_) {
@@ -280,12 +285,13 @@ bool WaymarkServer::Start() {
   mail.from = options_.smtpFrom;
   mail.queueLimit = options_.mailQueue;
   mailer_ = std::make_unique<Mailer>(mail);
-  const bool mailing = mailer_->Start(error_);
+  const platform::Result<void> mailing = mailer_->Start();
   for (const char* sub : {"", "tmp", "new", "cur"}) {
     KeepPrivate((std::filesystem::path(OutboxFolder()) / sub).string(), std::filesystem::perms::owner_all);
   }
   KeepPrivate(media_->Folder(), std::filesystem::perms::owner_all);
   if (!mailing) {
+    error_ = mailing.error();
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();

@@ -31,9 +31,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cl.mode == server::CommandLine::Mode::kQr) {
-    std::string error;
-    if (!server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout, error)) {
-      std::cerr << "waymark-server qr: " << error << "\n";
+    if (auto exported = server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout); !exported) {
+      std::cerr << "waymark-server qr: " << exported.error() << "\n";
       return 1;
     }
     return 0;
@@ -52,9 +51,8 @@ int main(int argc, char** argv) {
 
   // Before any thread starts: the zone is the process's TZ, read by every request.
   if (!cl.dayZone.empty()) {
-    std::string error;
-    if (!server::UseDayZone(cl.dayZone, error)) {
-      std::cerr << "waymark-server: " << error << "\n";
+    if (auto zone = server::UseDayZone(cl.dayZone); !zone) {
+      std::cerr << "waymark-server: " << zone.error() << "\n";
       return 2;
     }
   }
