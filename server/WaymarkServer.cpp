@@ -261,8 +261,8 @@ bool WaymarkServer::Start() {
   }
   if (sqlite_) {
     checkpointer_ = std::make_unique<WalCheckpointer>();
-    if (!checkpointer_->Start(options_.dbPath, error_)) {
-      error_ = "cannot open the database " + options_.dbPath + ": " + error_;
+    if (auto started = checkpointer_->Start(options_.dbPath); !started) {
+      error_ = "cannot open the database " + options_.dbPath + ": " + started.error();
       checkpointer_.reset();
       return false;
     }

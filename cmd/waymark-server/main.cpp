@@ -39,11 +39,11 @@ int main(int argc, char** argv) {
   }
   if (cl.mode == server::CommandLine::Mode::kMigrate || cl.mode == server::CommandLine::Mode::kImport) {
     const bool migrate = cl.mode == server::CommandLine::Mode::kMigrate;
-    std::string error;
-    const bool ok = migrate ? server::StorageCopy::Migrate(cl.options.dbPath, std::cout, error)
-                            : server::StorageCopy::Import(cl.importFrom, cl.options.dbPath, std::cout, error);
-    if (!ok) {
-      std::cerr << "waymark-server " << (migrate ? "migrate" : "import") << ": " << error << "\n";
+    const platform::Result<void> done = migrate
+                                            ? server::StorageCopy::Migrate(cl.options.dbPath, std::cout)
+                                            : server::StorageCopy::Import(cl.importFrom, cl.options.dbPath, std::cout);
+    if (!done) {
+      std::cerr << "waymark-server " << (migrate ? "migrate" : "import") << ": " << done.error() << "\n";
       return 1;
     }
     return 0;
