@@ -324,7 +324,8 @@ bool WaymarkServer::Start() {
         options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
     while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
   };
-  if (!http_->Start(options_.host, options_.port, error_, beforeServing)) {
+  if (auto listening = http_->Start(options_.host, options_.port, beforeServing); !listening) {
+    error_ = listening.error();
     http_.reset();
     mailer_->Stop();
     mailer_.reset();
