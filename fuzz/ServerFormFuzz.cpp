@@ -58,9 +58,8 @@ struct Backend {
     char name[] = "/tmp/waymark-fuzz-XXXXXX";
     if (!mkdtemp(name)) abort();
     folder = name;
-    std::string error;
-    if (!media.Open((folder / "data").string(), error) || !server::DemoSeed::EnsureDefaultPictures(media)) abort();
-    if (!db.Open((folder / "waymark.db").string()) || !server::DemoSeed::SeedIfEmpty(db, media, kNow, error)) abort();
+    if (!media.Open((folder / "data").string()) || !server::DemoSeed::EnsureDefaultPictures(media)) abort();
+    if (!db.Open((folder / "waymark.db").string()) || !server::DemoSeed::SeedIfEmpty(db, media, kNow)) abort();
     if (sqlite3_open(":memory:", &pristine) != SQLITE_OK || !Copy(db.SqliteHandle(), pristine)) abort();
     for (const auto& entry : std::filesystem::directory_iterator(media.Folder())) pictures.insert(entry.path());
     user = Text("SELECT id FROM users WHERE email = ?1", server::kDemoEmail);

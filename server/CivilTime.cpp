@@ -42,7 +42,7 @@ CivilDateTime ToUtc(std::chrono::system_clock::time_point when) {
   return CivilDateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-bool UseDayZone(const std::string& zoneName, std::string& error) {
+platform::Result<void> UseDayZone(const std::string& zoneName) {
   // glibc reads an unknown name as UTC without a word, so the name is checked against the
   // tz database first; relative names only, and none that climbs out of its folder.
   bool plain =
@@ -55,16 +55,15 @@ bool UseDayZone(const std::string& zoneName, std::string& error) {
   }
   std::error_code ec;
   if (!plain || (zoneName != "UTC" && !std::filesystem::is_regular_file("/usr/share/zoneinfo/" + zoneName, ec))) {
-    error = "unknown time zone \"" + zoneName + "\" (a name from /usr/share/zoneinfo, such as Europe/Berlin, or UTC)";
-    return false;
+    return platform::Failure("unknown time zone \"" + zoneName +
+                             "\" (a name from /usr/share/zoneinfo, such as Europe/Berlin, or UTC)");
   }
   // The leading colon makes glibc read the zone file of that name.
   if (::setenv("TZ", (":" + zoneName).c_str(), 1) != 0) {
-    error = "the time zone could not be set";
-    return false;
+    return platform::Failure("the time zone could not be set");
   }
   ::tzset();
-  return true;
+  return {};
 }
 
 int64_t DaysFromCivil(int year, int month, int day) {

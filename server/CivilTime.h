@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 struct CivilDateTime {
@@ -23,8 +25,8 @@ CivilDateTime ToUtc(std::chrono::system_clock::time_point when);
 // Makes `zoneName` ("UTC" or a tz database name such as "Europe/Berlin") the zone of
 // ToLocal for this process. Every server on one database must count days in one zone, so an
 // operator names it instead of leaving it to each machine's TZ. Call before any thread starts
-// (it sets TZ); false with `error` for a name the tz database does not hold.
-bool UseDayZone(const std::string& zoneName, std::string& error);
+// (it sets TZ); a failure for a name the tz database does not hold.
+platform::Result<void> UseDayZone(const std::string& zoneName);
 
 // Days since 1970-01-01 of a calendar date (months 1..12); valid for any year.
 int64_t DaysFromCivil(int year, int month, int day);

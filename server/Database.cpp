@@ -35,14 +35,25 @@ std::string PrintableLocation(std::string_view location) {
 Database::Database() = default;
 Database::~Database() = default;
 
+namespace {
+// True on success; else keeps the failure's text as the connection's last error.
+bool Succeeded(const platform::Result<void>& result, std::string& lastError) {
+  if (!result) lastError = result.error();
+  return static_cast<bool>(result);
+}
+}  // namespace
+
 bool Database::Open(const std::string& location, bool migrate) {
-  connection_ =
-      IsPostgresLocation(location) ? OpenPostgresConnection(location, error_) : OpenSqliteConnection(location, error_);
-  if (!connection_) return false;
+  auto opened = IsPostgresLocation(location) ? OpenPostgresConnection(location) : OpenSqliteConnection(location);
+  if (!opened) {
+    connection_.reset();
+    error_ = opened.error();
+    return false;
+  }
+  connection_ = std::move(*opened);
   if (migrate) {
-    std::string migrateError;
-    if (!Schema::Migrate(*this, migrateError)) {
-      error_ = "schema migration failed: " + migrateError;
+    if (auto migrated = Schema::Migrate(*this); !migrated) {
+      error_ = "schema migration failed: " + migrated.error();
       connection_.reset();
       return false;
     }
@@ -52,21 +63,31 @@ bool Database::Open(const std::string& location, bool migrate) {
 
 Statement Database::Prepare(std::string_view sql) {
   if (!connection_) return Statement::Broken("the database is not open");
-  std::string error;
-  auto backend = connection_->Prepare(sql, error);
-  if (!backend) return Statement::Broken(std::move(error));
-  return Statement(std::move(backend));
+  auto backend = connection_->Prepare(sql);
+  if (!backend) return Statement::Broken(backend.error());
+  return Statement(std::move(*backend));
 }
 
-bool Database::ExecScript(std::string_view sql) { return connection_ && connection_->ExecScript(sql, error_); }
+bool Database::ExecScript(std::string_view sql) {
+  return connection_ && Succeeded(connection_->ExecScript(sql), error_);
+}
 
-int Database::SchemaVersion() { return connection_ ? connection_->SchemaVersion(error_) : -1; }
+int Database::SchemaVersion() {
+  if (!connection_) return -1;
+  auto version = connection_->SchemaVersion();
+  if (!version) error_ = version.error();
+  return version.value_or(-1);
+}
 
-bool Database::SetSchemaVersion(int version) { return connection_ && connection_->SetSchemaVersion(version, error_); }
+bool Database::SetSchemaVersion(int version) {
+  return connection_ && Succeeded(connection_->SetSchemaVersion(version), error_);
+}
 
-bool Database::Begin(std::string_view serializeOn) { return connection_ && connection_->Begin(serializeOn, error_); }
+bool Database::Begin(std::string_view serializeOn) {
+  return connection_ && Succeeded(connection_->Begin(serializeOn), error_);
+}
 
-bool Database::Commit() { return connection_ && connection_->Commit(error_); }
+bool Database::Commit() { return connection_ && Succeeded(connection_->Commit(), error_); }
 
 void Database::Rollback() {
   if (connection_) connection_->Rollback();

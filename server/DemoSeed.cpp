@@ -153,35 +153,29 @@ bool DemoSeed::EnsureDefaultPictures(MediaStore& media) {
          WritePicture(media, PlaceService::kGeocoderLightPicture, "geocoder place", PictureMaker::Shade::kLight);
 }
 
-bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_clock::time_point now,
-                           std::string& error) {
-  auto fail = [&](const std::string& what) {
-    error = what + ": " + db.Error();
-    return false;
-  };
+platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
+                                             std::chrono::system_clock::time_point now) {
+  auto fail = [&](const std::string& what) { return platform::Failure(what + ": " + db.Error()); };
   // Checked under the write lock: server processes starting together seed the data once.
   Transaction tx(db, "seed");
   if (!tx.Ok()) return fail("cannot start the seed transaction");
   {
     Statement st = db.Prepare("SELECT (SELECT COUNT(*) FROM places) + (SELECT COUNT(*) FROM users)");
     if (!st.Step()) {
-      error = st.Error();
-      return false;
+      return platform::Failure(st.Error());
     }
-    if (st.Int(0) > 0) return true;
+    if (st.Int(0) > 0) return {};
   }
   auto hash = Crypto::HashPassword(kDemoPassword);
   if (!hash) {
-    error = "cannot hash the demo password";
-    return false;
+    return platform::Failure("cannot hash the demo password");
   }
   std::string stamp = FormatDateTime(ToLocal(now));
   std::array<int64_t, kCategories.size()> categoryIds{};
   for (size_t i = 0; i < kCategories.size(); ++i) {
     std::string dark, light;
     if (!WritePair(media, "category_" + Slug(kCategories[i].slug), dark, light)) {
-      error = "cannot write the category pictures";
-      return false;
+      return platform::Failure("cannot write the category pictures");
     }
     Statement st =
         db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3) RETURNING id");
@@ -194,8 +188,7 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
   for (const DemoPlace& place : kPlaces) {
     std::string dark, light;
     if (!WritePair(media, "place_" + Slug(place.slug), dark, light)) {
-      error = "cannot write the place pictures";
-      return false;
+      return platform::Failure("cannot write the place pictures");
     }
     Statement st = db.Prepare(
         "INSERT INTO places (category_id, name, address, description, lat, lng, reward_point, place_type, "
@@ -220,13 +213,11 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
       std::string stem = "collectible_" + Slug(place.slug) + "_" + std::to_string(k + 1);
       std::string cDark, cLight;
       if (!WritePair(media, stem, cDark, cLight)) {
-        error = "cannot write the collectible pictures";
-        return false;
+        return platform::Failure("cannot write the collectible pictures");
       }
       std::string ar = stem + "_ar.png";
       if (!WritePicture(media, ar, stem + " ar", PictureMaker::Shade::kLight)) {
-        error = "cannot write the collectible pictures";
-        return false;
+        return platform::Failure("cannot write the collectible pictures");
       }
       double lat = 0, lng = 0;
       Offset(place.lat, place.lng, 35.0 + 20.0 * k, 60.0 + 150.0 * k, lat, lng);
@@ -247,7 +238,7 @@ bool DemoSeed::SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_
   user.Bind(1, Crypto::RandomHex(16)).Bind(2, kDemoEmail).Bind(3, *hash).Bind(4, stamp);
   if (!user.Run()) return fail("cannot insert the demo user");
   if (!tx.Commit()) return fail("cannot commit the seed");
-  return true;
+  return {};
 }
 
 }  // namespace server

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <string>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 class Database;
@@ -14,9 +16,8 @@ class DemoSeed {
   // Pictures every server needs (places registered from the geocoder); kept when present.
   static bool EnsureDefaultPictures(MediaStore& media);
   // Fills the database when it holds no place and no user yet; an already filled one is left
-  // alone. False with `error` on failure.
-  static bool SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_clock::time_point now,
-                          std::string& error);
+  // alone.
+  static platform::Result<void> SeedIfEmpty(Database& db, MediaStore& media, std::chrono::system_clock::time_point now);
 };
 
 }  // namespace server

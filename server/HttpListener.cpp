@@ -110,13 +110,10 @@ size_t HttpListener::BufferedBytes() const { return state_->budget->Used(); }
 
 size_t HttpListener::MemoryBudget() const { return state_->budget->Limit(); }
 
-bool HttpListener::Start(const std::string& host, int port, std::string& error,
-                         const std::function<void(int port)>& beforeServing) {
+platform::Result<void> HttpListener::Start(const std::string& host, int port,
+                                           const std::function<void(int port)>& beforeServing) {
   State& s = *state_;
-  if (!s.ios.empty()) {
-    error = "the HTTP listener is already running";
-    return false;
-  }
+  if (!s.ios.empty()) return platform::Failure("the HTTP listener is already running");
   const HttpLimits& limits = s.limits;
   int threads = limits.ioThreads < 1 ? 1 : limits.ioThreads;
   for (int i = 0; i < threads; ++i) s.ios.push_back(std::make_unique<asio::io_context>(1));
@@ -131,9 +128,9 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error,
   auto found =
       resolver.resolve(bare, std::to_string(port), tcp::resolver::passive | tcp::resolver::numeric_service, ec);
   if (ec || found.empty()) {
-    error = "cannot resolve " + host + ": " + ec.message();
+    platform::Failure failure("cannot resolve " + host + ": " + ec.message());
     Stop();
-    return false;
+    return failure;
   }
   tcp::endpoint endpoint = found.begin()->endpoint();
   s.acceptor->open(endpoint.protocol(), ec);
@@ -142,9 +139,9 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error,
   // SOMAXCONN: a burst of phones connecting at once waits in the kernel, not in SYN retries.
   if (!ec) s.acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) {
-    error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message();
+    platform::Failure failure("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
     Stop();
-    return false;
+    return failure;
   }
   port_ = s.acceptor->local_endpoint(ec).port();
   if (beforeServing) beforeServing(port_);
@@ -165,7 +162,7 @@ bool HttpListener::Start(const std::string& host, int port, std::string& error,
       }
     });
   }
-  return true;
+  return {};
 }
 
 void HttpListener::Stop() {

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 struct HttpRequest {
@@ -81,11 +83,11 @@ class HttpListener {
   HttpListener& operator=(const HttpListener&) = delete;
 
   // Binds HOST:PORT (0 picks a free port) with the system's largest backlog and starts the
-  // threads; false with `error` filled when it cannot.
+  // threads; a failure when it cannot.
   // `beforeServing` runs once the port is bound and before the first request can arrive, so
   // what handlers read about the server (its address) is set before any of them runs.
-  bool Start(const std::string& host, int port, std::string& error,
-             const std::function<void(int port)>& beforeServing = {});
+  platform::Result<void> Start(const std::string& host, int port,
+                               const std::function<void(int port)>& beforeServing = {});
   // Closes the listening socket and every open connection; returns once the handlers that
   // are running have finished. Requests not yet handed to a worker are dropped.
   void Stop();

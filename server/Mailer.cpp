@@ -95,38 +95,34 @@ bool Mailer::IsPlainAddress(std::string_view address) {
   });
 }
 
-bool Mailer::Start(std::string& error) {
-  if (running_) return true;
+platform::Result<void> Mailer::Start() {
+  if (running_) return {};
   if (!IsPlainAddress(settings_.from)) {
-    error = "the sender address \"" + settings_.from + "\" is not a plain e-mail address";
-    return false;
+    return platform::Failure("the sender address \"" + settings_.from + "\" is not a plain e-mail address");
   }
   if (settings_.smtpUrl.empty()) {
     std::error_code ec;
     for (const char* sub : {"tmp", "new", "cur"}) {
       std::filesystem::create_directories(std::filesystem::path(settings_.maildir) / sub, ec);
       if (ec) {
-        error = "cannot create the mail folder " + settings_.maildir + ": " + ec.message();
-        return false;
+        return platform::Failure("cannot create the mail folder " + settings_.maildir + ": " + ec.message());
       }
     }
   } else {
     std::string scheme;
     std::string host;
     if (!ReadSmtpUrl(settings_.smtpUrl, scheme, host)) {
-      error = "the mail server address must be smtp://HOST[:PORT] or smtps://HOST[:PORT]";
-      return false;
+      return platform::Failure("the mail server address must be smtp://HOST[:PORT] or smtps://HOST[:PORT]");
     }
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
-      error = "libcurl could not be initialised";
-      return false;
+      return platform::Failure("libcurl could not be initialised");
     }
   }
   abort_.store(false);
   stopping_ = false;
   running_ = true;
   thread_ = std::thread([this] { Run(); });
-  return true;
+  return {};
 }
 
 void Mailer::Stop() {
@@ -161,10 +157,10 @@ void Mailer::Run() {
     Mail mail = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    std::string error;
-    if (!Deliver(mail, error)) {
+    if (auto delivered = Deliver(mail); !delivered) {
       // The address may be logged; the body holds a one-time link and never is.
-      std::cerr << "waymark-server: the mail to " << mail.to << " was not delivered: " << error << std::endl;
+      std::cerr << "waymark-server: the mail to " << mail.to << " was not delivered: " << delivered.error()
+                << std::endl;
     }
     lock.lock();
   }
@@ -193,14 +189,14 @@ std::string Mailer::Compose(const std::string& from, const Mail& mail, const std
   return message;
 }
 
-bool Mailer::Deliver(const Mail& mail, std::string& error) {
+platform::Result<void> Mailer::Deliver(const Mail& mail) {
   std::string domain = settings_.from.substr(settings_.from.find('@') + 1);
   std::string message = Compose(settings_.from, mail, Crypto::RandomHex(16) + "@" + domain);
-  if (settings_.smtpUrl.empty()) return WriteToMaildir(message, error);
-  return SendBySmtp(mail, message, error);
+  if (settings_.smtpUrl.empty()) return WriteToMaildir(message);
+  return SendBySmtp(mail, message);
 }
 
-bool Mailer::WriteToMaildir(const std::string& message, std::string& error) {
+platform::Result<void> Mailer::WriteToMaildir(const std::string& message) {
   // A unique name as Maildir wants it: the time, something no other delivery shares, the host.
   auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   std::string name = std::to_string(seconds.count()) + ".R" + Crypto::RandomHex(8) + ".waymark";
@@ -210,8 +206,7 @@ bool Mailer::WriteToMaildir(const std::string& message, std::string& error) {
 
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = "cannot create " + temporary + ": " + std::strerror(errno);
-    return false;
+    return platform::Failure("cannot create " + temporary + ": " + std::strerror(errno));
   }
   size_t written = 0;
   bool ok = true;
@@ -227,21 +222,20 @@ bool Mailer::WriteToMaildir(const std::string& message, std::string& error) {
   ok = ok && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   if (!ok || ::rename(temporary.c_str(), delivered.c_str()) != 0) {
-    error = "cannot write " + delivered + ": " + std::strerror(errno);
+    std::string error = "cannot write " + delivered + ": " + std::strerror(errno);
     ::unlink(temporary.c_str());
-    return false;
+    return platform::Failure(std::move(error));
   }
-  return true;
+  return {};
 }
 
-bool Mailer::SendBySmtp(const Mail& mail, const std::string& message, std::string& error) {
+platform::Result<void> Mailer::SendBySmtp(const Mail& mail, const std::string& message) {
   std::string scheme;
   std::string host;
   ReadSmtpUrl(settings_.smtpUrl, scheme, host);
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl) {
-    error = "libcurl could not start a transfer";
-    return false;
+    return platform::Failure("libcurl could not start a transfer");
   }
   std::string from = "<" + settings_.from + ">";
   std::string to = "<" + mail.to + ">";
@@ -274,10 +268,9 @@ bool Mailer::SendBySmtp(const Mail& mail, const std::string& message, std::strin
   }
   CURLcode result = curl_easy_perform(h);
   if (result != CURLE_OK) {
-    error = curlError[0] != '\0' ? curlError : curl_easy_strerror(result);
-    return false;
+    return platform::Failure(curlError[0] != '\0' ? curlError : curl_easy_strerror(result));
   }
-  return true;
+  return {};
 }
 
 }  // namespace server

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 class Mailer {
@@ -36,8 +38,8 @@ class Mailer {
   Mailer(const Mailer&) = delete;
   Mailer& operator=(const Mailer&) = delete;
 
-  // Checks the settings, creates the Maildir folders and starts the sender; false with `error`.
-  bool Start(std::string& error);
+  // Checks the settings, creates the Maildir folders and starts the sender.
+  platform::Result<void> Start();
   // Delivers what is still queued (an SMTP transfer gives up at once) and joins the sender.
   void Stop();
 
@@ -54,9 +56,9 @@ class Mailer {
 
  private:
   void Run();
-  bool Deliver(const Mail& mail, std::string& error);
-  bool WriteToMaildir(const std::string& message, std::string& error);
-  bool SendBySmtp(const Mail& mail, const std::string& message, std::string& error);
+  platform::Result<void> Deliver(const Mail& mail);
+  platform::Result<void> WriteToMaildir(const std::string& message);
+  platform::Result<void> SendBySmtp(const Mail& mail, const std::string& message);
 
   Settings settings_;
   std::thread thread_;

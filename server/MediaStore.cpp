@@ -16,19 +16,18 @@ namespace server {
 
 namespace fs = std::filesystem;
 
-bool MediaStore::Open(const std::string& dataDir, std::string& error) {
+platform::Result<void> MediaStore::Open(const std::string& dataDir) {
   std::error_code ec;
   fs::path folder = fs::path(dataDir) / "media";
   fs::create_directories(folder, ec);
   if (ec) {
-    error = "cannot create the data folder " + folder.string() + ": " + ec.message();
-    return false;
+    return platform::Failure("cannot create the data folder " + folder.string() + ": " + ec.message());
   }
   folder_ = folder.string();
   std::lock_guard lock(recount_);
   counted_ = {};
   RecountIfStale();
-  return true;
+  return {};
 }
 
 // Called with recount_ held.

@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 class MediaStore {
  public:
   static constexpr std::string_view kUrlPath = "/media/";
 
-  bool Open(const std::string& dataDir, std::string& error);
+  platform::Result<void> Open(const std::string& dataDir);
   const std::string& Folder() const { return folder_; }
 
   // All stored files together may take at most `bytes`; StoreNew refuses past it.

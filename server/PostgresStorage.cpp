@@ -146,9 +146,9 @@ class PostgresStatement final : public StatementBackend {
 
 class PostgresConnection final : public StorageConnection {
  public:
-  bool Open(const std::string& url, std::string& error) {
+  platform::Result<void> Open(const std::string& url) {
     url_ = url;
-    return Connect(error);
+    return Connect();
   }
 
   ~PostgresConnection() override {
@@ -159,48 +159,45 @@ class PostgresConnection final : public StorageConnection {
   SqlDialect Dialect() const override { return SqlDialect::kPostgres; }
   bool Broken() const override { return !connection_ || !connection_->is_open(); }
 
-  std::unique_ptr<StatementBackend> Prepare(std::string_view sql, std::string& /*error*/) override {
+  platform::Result<std::unique_ptr<StatementBackend>> Prepare(std::string_view sql) override {
     // PostgreSQL parses a statement when it first runs, with the types bound to it.
     return std::make_unique<PostgresStatement>(*this, sql);
   }
 
-  bool ExecScript(std::string_view sql, std::string& error) override {
+  platform::Result<void> ExecScript(std::string_view sql) override {
     try {
       Work().exec(std::string(sql));
-      return true;
+      return {};
     } catch (const std::exception& e) {
-      error = e.what();
-      return false;
+      return platform::Failure(e.what());
     }
   }
 
-  int SchemaVersion(std::string& error) override {
+  platform::Result<int> SchemaVersion() override {
     try {
       pqxx::result exists = Work().exec("SELECT to_regclass('schema_version') IS NOT NULL");
       if (!exists[0][0].as<bool>()) return 0;
       pqxx::result version = Work().exec("SELECT COALESCE(MAX(version), 0) FROM schema_version");
       return version[0][0].as<int>();
     } catch (const std::exception& e) {
-      error = e.what();
-      return -1;
+      return platform::Failure(e.what());
     }
   }
 
-  bool SetSchemaVersion(int version, std::string& error) override {
+  platform::Result<void> SetSchemaVersion(int version) override {
     return ExecScript(
         "CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL);"
         "DELETE FROM schema_version; INSERT INTO schema_version VALUES (" +
-            std::to_string(version) + ")",
-        error);
+        std::to_string(version) + ")");
   }
 
-  bool Begin(std::string_view serializeOn, std::string& error) override {
+  platform::Result<void> Begin(std::string_view serializeOn) override {
     try {
       // BEGIN changes nothing: sent again on a new connection when the old one was dropped.
       try {
         Work().exec("BEGIN");
       } catch (const pqxx::broken_connection&) {
-        if (!Connect(error)) return false;
+        if (auto connected = Connect(); !connected) return connected;
         Work().exec("BEGIN");
       }
       inTransaction_ = true;
@@ -208,31 +205,29 @@ class PostgresConnection final : public StorageConnection {
       // A lock held to the end of the transaction, keyed by a 64-bit digest of the name.
       Work().exec_params("SELECT pg_advisory_xact_lock(hashtextextended($1, 0))",
                          std::string(serializeOn.empty() ? "waymark" : serializeOn));
-      return true;
+      return {};
     } catch (const std::exception& e) {
-      error = e.what();
+      platform::Failure failure(e.what());
       Rollback();
-      return false;
+      return failure;
     }
   }
 
-  bool Commit(std::string& error) override {
+  platform::Result<void> Commit() override {
     // PostgreSQL answers COMMIT of a transaction that a failed statement broke with a rollback,
     // and no error: the failure has to be remembered here.
     if (aborted_) {
       Rollback();
-      error = "the transaction was rolled back after an earlier error";
-      return false;
+      return platform::Failure("the transaction was rolled back after an earlier error");
     }
     inTransaction_ = false;
-    return ExecScript("COMMIT", error);
+    return ExecScript("COMMIT");
   }
 
   void Rollback() override {
     inTransaction_ = false;
     aborted_ = false;
-    std::string ignored;
-    ExecScript("ROLLBACK", ignored);
+    static_cast<void>(ExecScript("ROLLBACK"));
   }
 
   // Runs `sql` (already in PostgreSQL's form) as a statement prepared on this connection.
@@ -247,8 +242,7 @@ class PostgresConnection final : public StorageConnection {
       // A connection the database dropped (a restart, an idle timeout) is replaced. A query
       // runs again on the new one; a write does not, since it may have taken effect before
       // the link broke.
-      std::string error;
-      if (!Connect(error)) throw pqxx::broken_connection(error);
+      if (auto connected = Connect(); !connected) throw pqxx::broken_connection(connected.error());
       if (sql.rfind("SELECT", 0) != 0) throw;
       return RunPrepared(sql, values);
     } catch (...) {
@@ -261,7 +255,7 @@ class PostgresConnection final : public StorageConnection {
   static constexpr size_t kMaxPrepared = 256;
 
   // Opens (again) the connection and its statement runner; prepared statements start anew.
-  bool Connect(std::string& error) {
+  platform::Result<void> Connect() {
     work_.reset();
     connection_.reset();
     prepared_.clear();
@@ -270,13 +264,13 @@ class PostgresConnection final : public StorageConnection {
       work_.emplace(*connection_, "waymark");
       // "already exists, skipping" and the like are no news to the server's log.
       work_->exec("SET client_min_messages = warning");
-      return true;
+      return {};
     } catch (const std::exception& e) {
       // libpq's message names the host and the reason, never the password of the URL.
-      error = std::string("cannot connect to PostgreSQL: ") + e.what();
+      platform::Failure failure(std::string("cannot connect to PostgreSQL: ") + e.what());
       work_.reset();
       connection_.reset();
-      return false;
+      return failure;
     }
   }
 
@@ -342,9 +336,9 @@ bool PostgresStatement::Step() {
 
 }  // namespace
 
-std::unique_ptr<StorageConnection> OpenPostgresConnection(const std::string& url, std::string& error) {
+platform::Result<std::unique_ptr<StorageConnection>> OpenPostgresConnection(const std::string& url) {
   auto connection = std::make_unique<PostgresConnection>();
-  if (!connection->Open(url, error)) return nullptr;
+  if (auto opened = connection->Open(url); !opened) return platform::Failure(opened.error());
   return connection;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/Result.h"
 #include "server/ApiReply.h"
 #include "server/Database.h"
 #include "server/FormInput.h"
@@ -22,7 +23,8 @@ struct Page {
   int64_t count = 0;
 };
 
-std::optional<Page> ReadPage(const FormInput& form, std::string& refusal) {
+// The page asked for, or the refusal's text.
+platform::Result<Page> ReadPage(const FormInput& form) {
   std::string sort = form.Trimmed("sort");
   Page page;
   if (sort.empty() || sort == "A" || sort == "a") {
@@ -30,14 +32,12 @@ std::optional<Page> ReadPage(const FormInput& form, std::string& refusal) {
   } else if (sort == "D" || sort == "d") {
     page.descending = true;
   } else {
-    refusal = "Unknown sort order, expected A or D";
-    return std::nullopt;
+    return platform::Failure("Unknown sort order, expected A or D");
   }
   auto start = FormInput::ParseInteger(form.Get("start").value_or(""));
   auto end = FormInput::ParseInteger(form.Get("end").value_or(""));
   if (!start || !end || *start < 0 || *end < *start) {
-    refusal = "Please give the range as start and end positions, start not after end";
-    return std::nullopt;
+    return platform::Failure("Please give the range as start and end positions, start not after end");
   }
   page.offset = *start;
   page.count = std::min(*end - *start + 1, kMaxPage);
@@ -79,10 +79,9 @@ ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char
     out.refusal = ApiReply::Refuse("Unknown user, please log in again");
     return out;
   }
-  std::string why;
-  auto page = ReadPage(form, why);
+  auto page = ReadPage(form);
   if (!page) {
-    out.refusal = ApiReply::Refuse(why);
+    out.refusal = ApiReply::Refuse(page.error());
     return out;
   }
   const char* order = page->descending ? " DESC" : " ASC";

@@ -47,34 +47,30 @@ std::optional<std::vector<uint8_t>> EncodeQr(const std::string& text) {
 
 }  // namespace
 
-bool QrExporter::Export(const std::string& dbPath, const std::string& outDir, std::ostream& out, std::string& error) {
+platform::Result<void> QrExporter::Export(const std::string& dbPath, const std::string& outDir, std::ostream& out) {
   // An export only reads: a mistyped SQLite path must not leave an empty database behind, and
   // the schema is neither made nor changed here.
   const std::string shown = PrintableLocation(dbPath);
   if (!IsPostgresLocation(dbPath) && !std::filesystem::exists(dbPath)) {
-    error = "no database at " + shown;
-    return false;
+    return platform::Failure("no database at " + shown);
   }
   Database db;
   if (!db.Open(dbPath, /*migrate=*/false)) {
-    error = "cannot open " + shown + ": " + db.Error();
-    return false;
+    return platform::Failure("cannot open " + shown + ": " + db.Error());
   }
   const int version = db.SchemaVersion();
   if (version <= 0) {
-    error = version < 0 ? "cannot read " + shown + ": " + db.Error() : "no Waymark database at " + shown;
-    return false;
+    return platform::Failure(version < 0 ? "cannot read " + shown + ": " + db.Error()
+                                         : "no Waymark database at " + shown);
   }
   if (version != Schema::kVersion) {
-    error = shown + " is at schema version " + std::to_string(version) + ", this server's is " +
-            std::to_string(Schema::kVersion) + ": run `waymark-server migrate` on it first";
-    return false;
+    return platform::Failure(shown + " is at schema version " + std::to_string(version) + ", this server's is " +
+                             std::to_string(Schema::kVersion) + ": run `waymark-server migrate` on it first");
   }
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
   if (ec) {
-    error = "cannot create " + outDir + ": " + ec.message();
-    return false;
+    return platform::Failure("cannot create " + outDir + ": " + ec.message());
   }
   Statement st = db.Prepare(
       "SELECT p.id, p.name, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id "
@@ -84,24 +80,21 @@ bool QrExporter::Export(const std::string& dbPath, const std::string& outDir, st
     std::string code = st.Text(2);
     auto png = EncodeQr(code);
     if (!png) {
-      error = "cannot encode the QR code of place " + std::to_string(id);
-      return false;
+      return platform::Failure("cannot encode the QR code of place " + std::to_string(id));
     }
     auto path = std::filesystem::path(outDir) / ("place_" + std::to_string(id) + ".png");
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
     if (!file.good()) {
-      error = "cannot write " + path.string();
-      return false;
+      return platform::Failure("cannot write " + path.string());
     }
     out << id << '\t' << st.Text(1) << '\t' << code << '\n';
   }
   if (st.Failed()) {
-    error = st.Error();
-    return false;
+    return platform::Failure(st.Error());
   }
   out.flush();
-  return true;
+  return {};
 }
 
 }  // namespace server

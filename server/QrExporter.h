@@ -3,13 +3,15 @@
 #include <ostream>
 #include <string>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 class QrExporter {
  public:
   // Writes `<outDir>/place_<id>.png` for every place with a QR code and one line
-  // "<id>\t<name>\t<QR text>" per place to `out`. False with `error` on failure.
-  static bool Export(const std::string& dbPath, const std::string& outDir, std::ostream& out, std::string& error);
+  // "<id>\t<name>\t<QR text>" per place to `out`.
+  static platform::Result<void> Export(const std::string& dbPath, const std::string& outDir, std::ostream& out);
 };
 
 }  // namespace server

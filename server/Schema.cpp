@@ -1,6 +1,7 @@
 #include "server/Schema.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "server/Database.h"
@@ -393,31 +394,23 @@ ALTER TABLE email_changes ADD COLUMN email_typed text;
 
 }  // namespace
 
-bool Schema::Migrate(Database& db, std::string& error) {
+platform::Result<void> Schema::Migrate(Database& db) {
   int version = db.SchemaVersion();
-  if (version < 0) {
-    error = db.Error();
-    return false;
-  }
+  if (version < 0) return platform::Failure(db.Error());
   if (version > kVersion) {
-    error = "the database is newer (version " + std::to_string(version) + ") than this server";
-    return false;
+    return platform::Failure("the database is newer (version " + std::to_string(version) + ") than this server");
   }
   const auto& migrations = db.Dialect() == SqlDialect::kPostgres ? kPostgresMigrations : kSqliteMigrations;
   for (int next = version + 1; next <= kVersion; ++next) {
     Transaction tx(db, "schema");
-    if (!tx.Ok()) {
-      error = db.Error();
-      return false;
-    }
+    if (!tx.Ok()) return platform::Failure(db.Error());
     // Another connection may have migrated while this one waited for the write lock.
     if (db.SchemaVersion() >= next) continue;
     if (!db.ExecScript(migrations[static_cast<size_t>(next - 1)]) || !db.SetSchemaVersion(next) || !tx.Commit()) {
-      error = db.Error();
-      return false;
+      return platform::Failure(db.Error());
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace server

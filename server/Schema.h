@@ -1,7 +1,7 @@
 #pragma once
 // The database schema as numbered migrations, one list per storage with the same numbers;
 // SQLite's user_version or PostgreSQL's schema_version table records how far a database is.
-#include <string>
+#include "platform/engine/Result.h"
 
 namespace server {
 
@@ -11,7 +11,7 @@ class Schema {
  public:
   static constexpr int kVersion = 9;
   // Applies every migration newer than the file's version, each in its own transaction.
-  static bool Migrate(Database& db, std::string& error);
+  static platform::Result<void> Migrate(Database& db);
 };
 
 }  // namespace server

@@ -100,79 +100,69 @@ class SqliteConnection final : public StorageConnection {
     if (db_ != nullptr) sqlite3_close_v2(db_);
   }
 
-  bool Open(const std::string& path, std::string& error) {
+  platform::Result<void> Open(const std::string& path) {
     // SQLite's allocation statistics take a process-wide mutex on every malloc, which request
     // threads then queue on; it has to be switched off before SQLite initialises itself.
     static const bool configured = [] {
       sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
       return sqlite3_initialize() == SQLITE_OK;
     }();
-    if (!configured) {
-      error = "SQLite could not be initialised";
-      return false;
-    }
+    if (!configured) return platform::Failure("SQLite could not be initialised");
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-      error = db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open database";
+      platform::Failure failure(db_ != nullptr ? sqlite3_errmsg(db_) : "cannot open database");
       sqlite3_close_v2(db_);
       db_ = nullptr;
-      return false;
+      return failure;
     }
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_extended_result_codes(db_, 1);
     // FULL: a commit is on disk before it is acknowledged; with NORMAL a power cut could take
     // back writes the phones were told had been stored.
-    if (!ExecScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;", error)) {
-      return false;
+    if (auto set = ExecScript("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;"); !set) {
+      return set;
     }
     int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     if (sqlite3_create_function(db_, "wm_distance", 4, fnFlags, nullptr, DistanceFunction, nullptr, nullptr) !=
         SQLITE_OK) {
-      error = sqlite3_errmsg(db_);
-      return false;
+      return platform::Failure(sqlite3_errmsg(db_));
     }
-    return true;
+    return {};
   }
 
   SqlDialect Dialect() const override { return SqlDialect::kSqlite; }
 
-  std::unique_ptr<StatementBackend> Prepare(std::string_view sql, std::string& error) override {
-    auto entry = statements_.Borrow(db_, sql, error);
-    if (!entry) return nullptr;
-    return std::make_unique<SqliteStatement>(db_, std::move(entry));
+  platform::Result<std::unique_ptr<StatementBackend>> Prepare(std::string_view sql) override {
+    auto entry = statements_.Borrow(db_, sql);
+    if (!entry) return platform::Failure(entry.error());
+    return std::make_unique<SqliteStatement>(db_, std::move(*entry));
   }
 
-  bool ExecScript(std::string_view sql, std::string& error) override {
+  platform::Result<void> ExecScript(std::string_view sql) override {
     char* message = nullptr;
     std::string text(sql);
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      error = message != nullptr ? message : sqlite3_errmsg(db_);
+      platform::Failure failure(message != nullptr ? message : sqlite3_errmsg(db_));
       sqlite3_free(message);
-      return false;
+      return failure;
     }
-    return true;
+    return {};
   }
 
-  int SchemaVersion(std::string& error) override {
-    std::string prepareError;
-    auto st = Prepare("PRAGMA user_version", prepareError);
-    if (st && st->Step()) return static_cast<int>(st->Int(0));
-    error = st ? st->Error() : prepareError;
-    return -1;
+  platform::Result<int> SchemaVersion() override {
+    auto st = Prepare("PRAGMA user_version");
+    if (!st) return platform::Failure(st.error());
+    if ((*st)->Step()) return static_cast<int>((*st)->Int(0));
+    return platform::Failure((*st)->Error());
   }
 
-  bool SetSchemaVersion(int version, std::string& error) override {
-    return ExecScript("PRAGMA user_version = " + std::to_string(version), error);
+  platform::Result<void> SetSchemaVersion(int version) override {
+    return ExecScript("PRAGMA user_version = " + std::to_string(version));
   }
 
-  bool Begin(std::string_view /*serializeOn*/, std::string& error) override {
-    return ExecScript("BEGIN IMMEDIATE", error);
-  }
-  bool Commit(std::string& error) override { return ExecScript("COMMIT", error); }
-  void Rollback() override {
-    std::string ignored;
-    ExecScript("ROLLBACK", ignored);
-  }
+  platform::Result<void> Begin(std::string_view /*serializeOn*/) override { return ExecScript("BEGIN IMMEDIATE"); }
+  platform::Result<void> Commit() override { return ExecScript("COMMIT"); }
+  void Rollback() override { static_cast<void>(ExecScript("ROLLBACK")); }
 
   sqlite3* SqliteHandle() const override { return db_; }
 
@@ -183,9 +173,9 @@ class SqliteConnection final : public StorageConnection {
 
 }  // namespace
 
-std::unique_ptr<StorageConnection> OpenSqliteConnection(const std::string& path, std::string& error) {
+platform::Result<std::unique_ptr<StorageConnection>> OpenSqliteConnection(const std::string& path) {
   auto connection = std::make_unique<SqliteConnection>();
-  if (!connection->Open(path, error)) return nullptr;
+  if (auto opened = connection->Open(path); !opened) return platform::Failure(opened.error());
   return connection;
 }
 

@@ -16,7 +16,7 @@ void StatementCache::Clear() {
   entries_.clear();
 }
 
-std::shared_ptr<StatementCache::Entry> StatementCache::Borrow(sqlite3* db, std::string_view sql, std::string& error) {
+platform::Result<std::shared_ptr<StatementCache::Entry>> StatementCache::Borrow(sqlite3* db, std::string_view sql) {
   auto it = entries_.find(std::string(sql));
   if (it != entries_.end() && !it->second->inUse) {
     it->second->inUse = true;
@@ -28,9 +28,9 @@ std::shared_ptr<StatementCache::Entry> StatementCache::Borrow(sqlite3* db, std::
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), keep ? SQLITE_PREPARE_PERSISTENT : 0, &stmt,
                          nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(db);
+    platform::Failure failure(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
-    return nullptr;
+    return failure;
   }
   if (stmt == nullptr) keep = false;  // only blanks or comments: nothing to keep
   auto entry = std::make_shared<Entry>(Entry{stmt, true, keep});

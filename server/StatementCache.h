@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/engine/Result.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -31,9 +33,9 @@ class StatementCache {
   StatementCache& operator=(const StatementCache&) = delete;
 
   // The idle cached statement for `sql`, or a newly prepared one (kept when there is room and
-  // the text is not already borrowed by a statement still running). Empty with `error` when
-  // the SQL does not compile.
-  std::shared_ptr<Entry> Borrow(sqlite3* db, std::string_view sql, std::string& error);
+  // the text is not already borrowed by a statement still running). A failure when the SQL
+  // does not compile.
+  platform::Result<std::shared_ptr<Entry>> Borrow(sqlite3* db, std::string_view sql);
   // Finalizes the idle statements and leaves the borrowed ones to their borrowers; required
   // before the connection closes.
   void Clear();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Result.h"
 #include "server/Statement.h"
 
 struct sqlite3;
@@ -17,16 +18,16 @@ class StorageConnection {
  public:
   virtual ~StorageConnection() = default;
   virtual SqlDialect Dialect() const = 0;
-  // A prepared statement, or null with `error` when the SQL does not compile.
-  virtual std::unique_ptr<StatementBackend> Prepare(std::string_view sql, std::string& error) = 0;
-  virtual bool ExecScript(std::string_view sql, std::string& error) = 0;
-  // -1 with `error` when it cannot be read; 0 for an empty database.
-  virtual int SchemaVersion(std::string& error) = 0;
-  virtual bool SetSchemaVersion(int version, std::string& error) = 0;
+  // A prepared statement; a failure when the SQL does not compile.
+  virtual platform::Result<std::unique_ptr<StatementBackend>> Prepare(std::string_view sql) = 0;
+  virtual platform::Result<void> ExecScript(std::string_view sql) = 0;
+  // 0 for an empty database.
+  virtual platform::Result<int> SchemaVersion() = 0;
+  virtual platform::Result<void> SetSchemaVersion(int version) = 0;
   // Opens a write transaction. Writers that name the same `serializeOn` key run one after
   // the other, across every process sharing the storage; SQLite serializes all writers.
-  virtual bool Begin(std::string_view serializeOn, std::string& error) = 0;
-  virtual bool Commit(std::string& error) = 0;
+  virtual platform::Result<void> Begin(std::string_view serializeOn) = 0;
+  virtual platform::Result<void> Commit() = 0;
   virtual void Rollback() = 0;
   virtual sqlite3* SqliteHandle() const { return nullptr; }
   // The link to a database server is gone; the connection is of no further use.
@@ -37,7 +38,7 @@ class StorageConnection {
 bool IsPostgresLocation(std::string_view location);
 // The location as it may be logged and shown: a URL's password is left out.
 std::string PrintableLocation(std::string_view location);
-std::unique_ptr<StorageConnection> OpenSqliteConnection(const std::string& path, std::string& error);
-std::unique_ptr<StorageConnection> OpenPostgresConnection(const std::string& url, std::string& error);
+platform::Result<std::unique_ptr<StorageConnection>> OpenSqliteConnection(const std::string& path);
+platform::Result<std::unique_ptr<StorageConnection>> OpenPostgresConnection(const std::string& url);
 
 }  // namespace server

@@ -21,11 +21,10 @@ constexpr std::array<std::string_view, 9> kCountedIds = {"categories",      "pla
                                                          "collectibles",    "checkins", "orders",
                                                          "password_resets", "attempts", "email_changes"};
 
-int64_t RowCount(Database& db, std::string_view table, std::string& error) {
+platform::Result<int64_t> RowCount(Database& db, std::string_view table) {
   Statement st = db.Prepare("SELECT COUNT(*) FROM " + std::string(table));
   if (st.Step()) return st.Int(0);
-  error = "cannot count the rows of " + std::string(table) + ": " + st.Error();
-  return -1;
+  return platform::Failure("cannot count the rows of " + std::string(table) + ": " + st.Error());
 }
 
 // The stored columns of an SQLite table, in order. The names come from the file's own schema
@@ -47,11 +46,10 @@ std::string Quoted(const std::string& name) {
   return out + "\"";
 }
 
-bool CopyTable(Database& source, Database& target, std::string_view table, std::string& error) {
+platform::Result<void> CopyTable(Database& source, Database& target, std::string_view table) {
   const std::vector<std::string> columns = Columns(source, table);
   if (columns.empty()) {
-    error = "the file has no table " + std::string(table);
-    return false;
+    return platform::Failure("the file has no table " + std::string(table));
   }
   std::string list, marks;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -62,9 +60,9 @@ bool CopyTable(Database& source, Database& target, std::string_view table, std::
   sqlite3_stmt* read = nullptr;
   const std::string select = "SELECT " + list + " FROM " + std::string(table) + " ORDER BY rowid";
   if (sqlite3_prepare_v2(source.SqliteHandle(), select.c_str(), -1, &read, nullptr) != SQLITE_OK) {
-    error = sqlite3_errmsg(source.SqliteHandle());
+    platform::Failure failure(sqlite3_errmsg(source.SqliteHandle()));
     sqlite3_finalize(read);
-    return false;
+    return failure;
   }
   Statement insert = target.Prepare("INSERT INTO " + std::string(table) + " (" + list + ") VALUES (" + marks + ")");
   bool ok = true;
@@ -90,64 +88,59 @@ bool CopyTable(Database& source, Database& target, std::string_view table, std::
     }
     ok = insert.Run();
   }
+  platform::Result<void> copied;
   if (ok && step != SQLITE_DONE) {
-    error = "cannot read " + std::string(table) + ": " + sqlite3_errmsg(source.SqliteHandle());
-    ok = false;
+    copied = platform::Failure("cannot read " + std::string(table) + ": " + sqlite3_errmsg(source.SqliteHandle()));
   } else if (!ok) {
-    error = "cannot copy a row of " + std::string(table) + ": " + insert.Error();
+    copied = platform::Failure("cannot copy a row of " + std::string(table) + ": " + insert.Error());
   }
   sqlite3_finalize(read);
-  return ok;
+  return copied;
 }
 
 }  // namespace
 
-bool StorageCopy::Migrate(const std::string& location, std::ostream& out, std::string& error) {
+platform::Result<void> StorageCopy::Migrate(const std::string& location, std::ostream& out) {
   Database db;
   if (!db.Open(location)) {
-    error = db.Error();
-    return false;
+    return platform::Failure(db.Error());
   }
   out << PrintableLocation(location) << ": schema version " << db.SchemaVersion() << "\n";
-  return true;
+  return {};
 }
 
-bool StorageCopy::Import(const std::string& from, const std::string& to, std::ostream& out, std::string& error) {
+platform::Result<void> StorageCopy::Import(const std::string& from, const std::string& to, std::ostream& out) {
   if (IsPostgresLocation(from)) {
-    error = "--from names an SQLite file";
-    return false;
+    return platform::Failure("--from names an SQLite file");
   }
   Database source;
   if (!source.Open(from, /*migrate=*/false)) {
-    error = "cannot open " + from + ": " + source.Error();
-    return false;
+    return platform::Failure("cannot open " + from + ": " + source.Error());
   }
   const int version = source.SchemaVersion();
   if (version != Schema::kVersion) {
-    error = from + " is at schema version " + std::to_string(version) + ", this server's is " +
-            std::to_string(Schema::kVersion) + ": run `waymark-server migrate --db " + from + "` first";
-    return false;
+    return platform::Failure(from + " is at schema version " + std::to_string(version) + ", this server's is " +
+                             std::to_string(Schema::kVersion) + ": run `waymark-server migrate --db " + from +
+                             "` first");
   }
   Database target;
   if (!target.Open(to)) {
-    error = "cannot open " + PrintableLocation(to) + ": " + target.Error();
-    return false;
+    return platform::Failure("cannot open " + PrintableLocation(to) + ": " + target.Error());
   }
   Transaction tx(target);
   if (!tx.Ok()) {
-    error = target.Error();
-    return false;
+    return platform::Failure(target.Error());
   }
   for (std::string_view table : kTables) {
-    const int64_t rows = RowCount(target, table, error);
-    if (rows < 0) return false;
-    if (rows > 0) {
-      error = "the target already holds rows in " + std::string(table) + ": import only into an empty database";
-      return false;
+    const platform::Result<int64_t> rows = RowCount(target, table);
+    if (!rows) return platform::Failure(rows.error());
+    if (*rows > 0) {
+      return platform::Failure("the target already holds rows in " + std::string(table) +
+                               ": import only into an empty database");
     }
   }
   for (std::string_view table : kTables) {
-    if (!CopyTable(source, target, table, error)) return false;
+    if (auto copied = CopyTable(source, target, table); !copied) return copied;
   }
   if (target.Dialect() == SqlDialect::kPostgres) {
     for (std::string_view table : kCountedIds) {
@@ -155,28 +148,26 @@ bool StorageCopy::Import(const std::string& from, const std::string& to, std::os
       Statement st = target.Prepare("SELECT setval(pg_get_serial_sequence('" + name +
                                     "', 'id'), COALESCE(MAX(id), 0) + 1, false) FROM " + name);
       if (!st.Step()) {
-        error = "cannot move the id counter of " + name + ": " + st.Error();
-        return false;
+        return platform::Failure("cannot move the id counter of " + name + ": " + st.Error());
       }
     }
   }
   bool whole = true;
   for (std::string_view table : kTables) {
-    const int64_t had = RowCount(source, table, error);
-    const int64_t has = RowCount(target, table, error);
-    if (had < 0 || has < 0) return false;
-    out << table << "\t" << had << "\t" << has << (had == has ? "" : "\tDIFFERENT") << "\n";
-    whole = whole && had == has;
+    const platform::Result<int64_t> had = RowCount(source, table);
+    const platform::Result<int64_t> has = RowCount(target, table);
+    if (!has) return platform::Failure(has.error());
+    if (!had) return platform::Failure(had.error());
+    out << table << "\t" << *had << "\t" << *has << (*had == *has ? "" : "\tDIFFERENT") << "\n";
+    whole = whole && *had == *has;
   }
   if (!whole) {
-    error = "the row counts differ; nothing was imported";
-    return false;
+    return platform::Failure("the row counts differ; nothing was imported");
   }
   if (!tx.Commit()) {
-    error = "cannot commit the import: " + target.Error();
-    return false;
+    return platform::Failure("cannot commit the import: " + target.Error());
   }
-  return true;
+  return {};
 }
 
 }  // namespace server

@@ -246,22 +246,21 @@ TileBounds TileRenderer::Bounds(const TileKey& key) {
   return {latitude(key.y), latitude(key.y + 1), key.x / side * 360 - 180, (key.x + 1) / side * 360 - 180};
 }
 
-bool TileRenderer::Load(const std::string& baseMapPath, const std::string& gazetteerPath, std::string& error) {
-  if (!ReadBaseMap(baseMapPath, error)) return false;
+platform::Result<void> TileRenderer::Load(const std::string& baseMapPath, const std::string& gazetteerPath) {
+  if (auto read = ReadBaseMap(baseMapPath); !read) return read;
   ReadPlaces(gazetteerPath);
   IndexLabels();
-  return true;
+  return {};
 }
 
-bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
+platform::Result<void> TileRenderer::ReadBaseMap(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::array<char, sizeof BaseMapFile::kMagic> magic{};
   std::uint32_t lineCount = 0, labelCount = 0;
   if (!in || !in.read(magic.data(), magic.size()) ||
       std::memcmp(magic.data(), BaseMapFile::kMagic, magic.size()) != 0 || !Read(in, lineCount) ||
       !Read(in, labelCount)) {
-    error = "cannot read the base map " + path + " (not one this server draws: rebuild it)";
-    return false;
+    return platform::Failure("cannot read the base map " + path + " (not one this server draws: rebuild it)");
   }
   auto readShapes = [&](std::uint32_t count, std::vector<Shape>& shapes) {
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -290,8 +289,8 @@ bool TileRenderer::ReadBaseMap(const std::string& path, std::string& error) {
     if (ok) labels_.push_back(std::move(label));
   }
   ok = ok && ReadWater(in);
-  if (!ok) error = "the base map " + path + " is cut short";
-  return ok;
+  if (!ok) return platform::Failure("the base map " + path + " is cut short");
+  return {};
 }
 
 bool TileRenderer::ReadWater(std::ifstream& in) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "server/BaseMapFile.h"
 
 namespace server {
@@ -60,7 +61,7 @@ class TileRenderer {
   // Reads the base map file (server/BaseMapFile.h) and the gazetteer index's places; a
   // missing or unreadable file is an error for the base map, a missing index only leaves the
   // tiles without place names.
-  bool Load(const std::string& baseMapPath, const std::string& gazetteerPath, std::string& error);
+  platform::Result<void> Load(const std::string& baseMapPath, const std::string& gazetteerPath);
 
   // The PNG bytes of the tile with the given dots (places on or near Bounds(key): a name may
   // reach over from a place on the next tile).
@@ -94,7 +95,7 @@ class TileRenderer {
     std::vector<std::uint32_t> ringStart, lineStart;
   };
 
-  bool ReadBaseMap(const std::string& path, std::string& error);
+  platform::Result<void> ReadBaseMap(const std::string& path);
   bool ReadWater(std::ifstream& in);
   void ReadPlaces(const std::string& gazetteerPath);
   void IndexLabels();

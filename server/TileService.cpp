@@ -91,15 +91,16 @@ std::string TileService::CachePath(const TileKey& key, std::uint64_t places) con
   return options_.cacheDir + "/" + RelativePath(key, places);
 }
 
-const TileRenderer* TileService::Renderer(std::string& error) {
+platform::Result<const TileRenderer*> TileService::Renderer() {
   std::call_once(loadOnce_, [this] {
     auto renderer = std::make_unique<TileRenderer>();
-    if (renderer->Load(options_.baseMapPath, options_.gazetteerPath, loadError_)) {
+    loaded_ = renderer->Load(options_.baseMapPath, options_.gazetteerPath);
+    if (loaded_) {
       renderer_ = std::move(renderer);
       mapStamp_ = MapStamp(options_.baseMapPath, options_.gazetteerPath);
     }
   });
-  error = loadError_;
+  if (!loaded_) return platform::Failure(loaded_.error());
   return renderer_.get();
 }
 
@@ -121,9 +122,9 @@ TileService::Reply TileService::Get(const TileKey& key, const DrawPermit& mayDra
   const CacheId id{Id(key), Fingerprint(dots)};
   if (Png png = FromMemory(id)) return {200, png, {}};
 
-  std::string error;
-  const TileRenderer* renderer = Renderer(error);
-  if (renderer == nullptr) return {503, nullptr, "The base map is not installed: " + error};
+  const platform::Result<const TileRenderer*> loaded = Renderer();
+  if (!loaded) return {503, nullptr, "The base map is not installed: " + loaded.error()};
+  const TileRenderer* renderer = *loaded;
 
   std::shared_future<Png> pending;
   std::promise<Png> mine;

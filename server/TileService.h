@@ -76,7 +76,8 @@ class TileService {
     }
   };
   static std::uint64_t Id(const TileKey& key);
-  const TileRenderer* Renderer(std::string& error);
+  // The renderer, loaded on first use; a failure, the same every time, when the base map is unusable.
+  platform::Result<const TileRenderer*> Renderer();
   Png FromMemory(const CacheId& id);
   void Remember(const CacheId& id, const Png& png);
   // The tile from disk or drawn; null when `mayDraw` refused the drawing.
@@ -87,7 +88,7 @@ class TileService {
   Options options_;
   std::once_flag loadOnce_;
   std::unique_ptr<TileRenderer> renderer_;
-  std::string loadError_;
+  platform::Result<void> loaded_;
   std::string mapStamp_;                 // set with renderer_
   std::unique_ptr<TileDiskCache> disk_;  // null without a cache folder
 

@@ -8,12 +8,9 @@
 
 namespace server {
 
-bool WalCheckpointer::Start(const std::string& path, std::string& error) {
+platform::Result<void> WalCheckpointer::Start(const std::string& path) {
   auto db = std::make_unique<Database>();
-  if (!db->Open(path, /*migrate=*/false)) {
-    error = db->Error();
-    return false;
-  }
+  if (!db->Open(path, /*migrate=*/false)) return platform::Failure(db->Error());
   stopping_ = false;
   thread_ = std::thread([this, db = std::move(db)] {
     std::unique_lock lock(mutex_);
@@ -26,7 +23,7 @@ bool WalCheckpointer::Start(const std::string& path, std::string& error) {
       if (stop) return;
     }
   });
-  return true;
+  return {};
 }
 
 void WalCheckpointer::Stop() {

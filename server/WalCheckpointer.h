@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/engine/Result.h"
+
 namespace server {
 
 class WalCheckpointer {
@@ -20,8 +22,8 @@ class WalCheckpointer {
   WalCheckpointer(const WalCheckpointer&) = delete;
   WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
-  // Opens its own connection to `path`; false with `error` when it cannot.
-  bool Start(const std::string& path, std::string& error);
+  // Opens its own connection to `path`; a failure when it cannot.
+  platform::Result<void> Start(const std::string& path);
   // Runs a last checkpoint and joins the thread.
   void Stop();
 

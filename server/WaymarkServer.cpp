@@ -228,7 +228,10 @@ bool WaymarkServer::Start() {
     KeepPrivate(options_.dataDir, std::filesystem::perms::owner_all);
   }
   media_ = std::make_unique<MediaStore>();
-  if (!media_->Open(options_.dataDir, error_)) return false;
+  if (auto opened = media_->Open(options_.dataDir); !opened) {
+    error_ = opened.error();
+    return false;
+  }
   media_->SetQuota(options_.limits.uploadQuotaBytes);
   if (!DemoSeed::EnsureDefaultPictures(*media_)) {
     error_ = "cannot write the default pictures into " + media_->Folder();
@@ -249,15 +252,17 @@ bool WaymarkServer::Start() {
       }
     }
     RefoldStoredEmails(db);
-    if (options_.seedDemo && !DemoSeed::SeedIfEmpty(db, *media_, options_.clock(), error_)) {
-      error_ = "cannot seed the demo data: " + error_;
-      return false;
+    if (options_.seedDemo) {
+      if (auto seeded = DemoSeed::SeedIfEmpty(db, *media_, options_.clock()); !seeded) {
+        error_ = "cannot seed the demo data: " + seeded.error();
+        return false;
+      }
     }
   }
   if (sqlite_) {
     checkpointer_ = std::make_unique<WalCheckpointer>();
-    if (!checkpointer_->Start(options_.dbPath, error_)) {
-      error_ = "cannot open the database " + options_.dbPath + ": " + error_;
+    if (auto started = checkpointer_->Start(options_.dbPath); !started) {
+      error_ = "cannot open the database " + options_.dbPath + ": " + started.error();
       checkpointer_.reset();
       return false;
     }
@@ -280,12 +285,13 @@ bool WaymarkServer::Start() {
   mail.from = options_.smtpFrom;
   mail.queueLimit = options_.mailQueue;
   mailer_ = std::make_unique<Mailer>(mail);
-  const bool mailing = mailer_->Start(error_);
+  const platform::Result<void> mailing = mailer_->Start();
   for (const char* sub : {"", "tmp", "new", "cur"}) {
     KeepPrivate((std::filesystem::path(OutboxFolder()) / sub).string(), std::filesystem::perms::owner_all);
   }
   KeepPrivate(media_->Folder(), std::filesystem::perms::owner_all);
   if (!mailing) {
+    error_ = mailing.error();
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
@@ -318,7 +324,8 @@ bool WaymarkServer::Start() {
         options_.publicUrl.empty() ? "http://" + ClientHost() + ":" + std::to_string(port_) : options_.publicUrl;
     while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
   };
-  if (!http_->Start(options_.host, options_.port, error_, beforeServing)) {
+  if (auto listening = http_->Start(options_.host, options_.port, beforeServing); !listening) {
+    error_ = listening.error();
     http_.reset();
     mailer_->Stop();
     mailer_.reset();

@@ -72,9 +72,8 @@ int main() {
   const std::string baseMap = bin + "/" + server::BaseMapFile::kFileName;
   const std::string gazetteer = bin + "/gazetteer.sqlite";
   server::TileRenderer renderer;
-  std::string error;
-  if (!renderer.Load(baseMap, gazetteer, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (auto loaded = renderer.Load(baseMap, gazetteer); !loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
     return 1;
   }
 

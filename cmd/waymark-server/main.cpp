@@ -31,20 +31,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cl.mode == server::CommandLine::Mode::kQr) {
-    std::string error;
-    if (!server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout, error)) {
-      std::cerr << "waymark-server qr: " << error << "\n";
+    if (auto exported = server::QrExporter::Export(cl.options.dbPath, cl.qrOutDir, std::cout); !exported) {
+      std::cerr << "waymark-server qr: " << exported.error() << "\n";
       return 1;
     }
     return 0;
   }
   if (cl.mode == server::CommandLine::Mode::kMigrate || cl.mode == server::CommandLine::Mode::kImport) {
     const bool migrate = cl.mode == server::CommandLine::Mode::kMigrate;
-    std::string error;
-    const bool ok = migrate ? server::StorageCopy::Migrate(cl.options.dbPath, std::cout, error)
-                            : server::StorageCopy::Import(cl.importFrom, cl.options.dbPath, std::cout, error);
-    if (!ok) {
-      std::cerr << "waymark-server " << (migrate ? "migrate" : "import") << ": " << error << "\n";
+    const platform::Result<void> done = migrate
+                                            ? server::StorageCopy::Migrate(cl.options.dbPath, std::cout)
+                                            : server::StorageCopy::Import(cl.importFrom, cl.options.dbPath, std::cout);
+    if (!done) {
+      std::cerr << "waymark-server " << (migrate ? "migrate" : "import") << ": " << done.error() << "\n";
       return 1;
     }
     return 0;
@@ -52,9 +51,8 @@ int main(int argc, char** argv) {
 
   // Before any thread starts: the zone is the process's TZ, read by every request.
   if (!cl.dayZone.empty()) {
-    std::string error;
-    if (!server::UseDayZone(cl.dayZone, error)) {
-      std::cerr << "waymark-server: " << error << "\n";
+    if (auto zone = server::UseDayZone(cl.dayZone); !zone) {
+      std::cerr << "waymark-server: " << zone.error() << "\n";
       return 2;
     }
   }

@@ -57,8 +57,8 @@ TEST_F(BaseMapTool, ConvertsGshhgIntoAMapTheRendererDraws) {
   EXPECT_NE(run.out.find("lines"), std::string::npos) << run.out;
 
   TileRenderer renderer;
-  std::string error;
-  ASSERT_TRUE(renderer.Load(out, "", error)) << error;
+  const auto loaded = renderer.Load(out, "");
+  ASSERT_TRUE(loaded) << loaded.error();
   struct Case {
     const char* what;
     double lat, lon;

@@ -198,8 +198,8 @@ TEST(Ipv6Block, ConnectionsFromOneSlash64ShareOneCountOverRealSockets) {
           refused.status = status;
           return refused;
         });
-    std::string error;
-    ASSERT_TRUE(listener.Start("::1", 0, error)) << error;
+    const auto listening = listener.Start("::1", 0);
+    ASSERT_TRUE(listening) << listening.error();
     // Each of the first two is served, so it is counted, before the next one connects.
     V6Connection first(sameBlock[0], listener.Port());
     V6Connection second(sameBlock[1], listener.Port());

@@ -166,9 +166,9 @@ TEST_F(DayZoneTest, AResetLinkLivesAsLongOnAServerInAnotherZone) {
 TEST(DayZoneName, UnknownOrClimbingNamesAreRefused) {
   for (const char* name :
        {"", "Mars/Olympus_Mons", "../../etc/passwd", "/etc/localtime", "Europe/Berlin;rm", "Europe/../../etc/shadow"}) {
-    std::string error;
-    EXPECT_FALSE(UseDayZone(name, error)) << name;
-    EXPECT_FALSE(error.empty()) << name;
+    const auto used = UseDayZone(name);
+    EXPECT_FALSE(used) << name;
+    EXPECT_FALSE(used.error().empty()) << name;
   }
 }
 

@@ -48,8 +48,10 @@ class QrCommandTest : public ::testing::Test {
     Database db;
     ASSERT_TRUE(db.Open(location_)) << db.Error();
     MediaStore media;
-    ASSERT_TRUE(media.Open(dir_ + "/data", error)) << error;
-    ASSERT_TRUE(DemoSeed::SeedIfEmpty(db, media, std::chrono::system_clock::now(), error)) << error;
+    const auto opened = media.Open(dir_ + "/data");
+    ASSERT_TRUE(opened) << opened.error();
+    const auto seeded = DemoSeed::SeedIfEmpty(db, media, std::chrono::system_clock::now());
+    ASSERT_TRUE(seeded) << seeded.error();
     Statement st = db.Prepare("SELECT p.id, p.name, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
     while (st.Step()) expected_[std::to_string(st.Int(0))] = {st.Text(1), st.Text(2)};
   }
@@ -83,8 +85,8 @@ class QrCommandTest : public ::testing::Test {
 
 TEST_F(QrCommandTest, ExportWritesADecodablePngPerPlace) {
   std::ostringstream out;
-  std::string error;
-  ASSERT_TRUE(QrExporter::Export(location_, dir_ + "/qr", out, error)) << error;
+  const auto exported = QrExporter::Export(location_, dir_ + "/qr", out);
+  ASSERT_TRUE(exported) << exported.error();
   CheckOutput(out.str(), dir_ + "/qr");
 }
 
@@ -124,9 +126,9 @@ TEST_F(QrCommandTest, NoDatabaseIsAnErrorAndCreatesNone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ostringstream out;
-    error.clear();
-    EXPECT_FALSE(QrExporter::Export(c.location, dir_ + "/qr", out, error));
-    EXPECT_NE(error.find("database at"), std::string::npos) << error;
+    const auto exported = QrExporter::Export(c.location, dir_ + "/qr", out);
+    EXPECT_FALSE(exported);
+    EXPECT_NE(exported.error().find("database at"), std::string::npos) << exported.error();
     EXPECT_TRUE(out.str().empty()) << out.str();
   }
   EXPECT_FALSE(fs::exists(dir_ + "/absent.db"));

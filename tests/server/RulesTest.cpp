@@ -321,9 +321,10 @@ TEST(MediaStoreTest, TheQuotaCountsWhatOtherProcessesStoredInTheSharedFolder) {
   std::string dir = (std::filesystem::temp_directory_path() / "wm-media-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   MediaStore first, second;
-  std::string error;
-  ASSERT_TRUE(first.Open(dir, error)) << error;
-  ASSERT_TRUE(second.Open(dir, error)) << error;
+  for (MediaStore* store : {&first, &second}) {
+    const auto opened = store->Open(dir);
+    ASSERT_TRUE(opened) << opened.error();
+  }
   for (MediaStore* store : {&first, &second}) {
     store->SetQuota(1000);
     store->SetRecountInterval(std::chrono::milliseconds(0));

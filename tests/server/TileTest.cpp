@@ -220,6 +220,41 @@ TEST_F(TileEndpoint, WithoutItsBaseMapTheServerSaysSo) {
   EXPECT_NE(res->body.find("The base map is not installed"), std::string::npos) << res->body;
 }
 
+// A base map that is missing, of another kind or cut short is refused with a reason that
+// names the file, so that the tile answers can say why they have no map.
+TEST(TileRendererLoad, AnUnusableBaseMapIsRefusedWithItsReason) {
+  std::string folder = (fs::temp_directory_path() / "wm-basemap-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    return folder + "/" + name;
+  };
+  std::ifstream real(WM_BASEMAP_FILE, std::ios::binary);
+  std::string head(4096, '\0');
+  ASSERT_TRUE(real.read(head.data(), static_cast<std::streamsize>(head.size())));
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"no file", folder + "/nowhere.bin", "cannot read the base map"},
+      {"a picture", write("picture.bin", "\x89PNG\r\n\x1a\n and more"), "cannot read the base map"},
+      {"its mark alone", write("mark.bin", head.substr(0, 8)), "cannot read the base map"},
+      {"cut after its first shapes", write("cut.bin", head), "is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TileRenderer renderer;
+    const auto loaded = renderer.Load(c.path, "");
+    ASSERT_FALSE(loaded);
+    EXPECT_NE(loaded.error().find(c.reason), std::string::npos) << loaded.error();
+    EXPECT_NE(loaded.error().find(c.path), std::string::npos) << loaded.error();
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+
 // Where the disk cache holds a tile: the one file of that address under the data folder.
 fs::path KeptTile(const fs::path& folder, const std::string& address) {
   fs::path found;

@@ -17,9 +17,9 @@ class ScannerAgainstServer : public AppAgainstServer {
   // The demo user logged in at `position`, the camera showing the printed code of `place`.
   void LogInWithCodeOf(const server::testing::PlaceInfo& place, double latitude, double longitude) {
     std::ostringstream lines;
-    std::string error;
     const auto codes = folder.path() / "codes";
-    ASSERT_TRUE(server::QrExporter::Export(server->Options().dbPath, codes.string(), lines, error)) << error;
+    const auto exported = server::QrExporter::Export(server->Options().dbPath, codes.string(), lines);
+    ASSERT_TRUE(exported) << exported.error();
     platform::device::Device::Current().camera.SetSetting("image:" + (codes / ("place_" + place.id + ".png")).string());
     platform::device::LocationFix fix;
     fix.latitude = latitude;
