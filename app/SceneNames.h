@@ -2,6 +2,8 @@
 // The names by which the app and its scene find each other: popups, UI game events, tags and
 // screens. Controllers address things by them and the scene builds under them, so each text
 // is typed once, here; platform/ never sees them.
+#include <string>
+
 #include "platform/engine/Camera.h"
 
 namespace app::names {
@@ -87,6 +89,19 @@ inline constexpr const char* kBooking = "Booking";
 inline constexpr const char* kScanner = "Scanner";
 inline constexpr const char* kCameraView = "CameraView";  // the collectibles around the user
 }  // namespace screen
+
+// A screen's path from the scene's root, ending in "/" so the names of what is on it follow.
+inline std::string ScreenPath(const char* screen) { return std::string(kCanvas) + "/" + kScreens + "/" + screen + "/"; }
+// A popup's path from the scene's root, likewise.
+inline std::string PopupPath(const char* popup) { return std::string(kCanvas) + "/" + kPopups + "/" + popup + "/"; }
+
+// The login form's fields and controls on its screen.
+namespace login {
+inline constexpr const char* kEmail = "Email";
+inline constexpr const char* kPassword = "Password";
+inline constexpr const char* kRemember = "Remember";  // keep the login for the next start
+inline constexpr const char* kLoginButton = "LoginButton";
+}  // namespace login
 
 // Objects the builders and the controllers find by name.
 namespace object {

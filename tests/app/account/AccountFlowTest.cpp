@@ -24,12 +24,6 @@ using platform::storage::Storage;
 
 class Account : public AppAgainstServer {
  public:
-  void LogInAsDemo(bool remember) {
-    Type(std::string(kLogin) + "Email", server::kDemoEmail);
-    Type(std::string(kLogin) + "Password", server::kDemoPassword);
-    At<platform::ui::Toggle>(std::string(kLogin) + "Remember").SetIsOn(remember);
-    ASSERT_TRUE(Press(std::string(kLogin) + "LoginButton"));
-  }
   bool LoginPosted() { return log.Contains("Login API"); }
 };
 
@@ -60,7 +54,7 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   ASSERT_TRUE(Keyring().Running()) << Keyring().error();
   StartApp();
   Advance(0.6);
-  LogInAsDemo(false);
+  FillDemoLogin(false);
   ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
@@ -81,7 +75,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
   ASSERT_TRUE(Keyring().Running()) << Keyring().error();
   StartApp();
   Advance(0.6);
-  LogInAsDemo(true);
+  FillDemoLogin(true);
   ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   EXPECT_TRUE(log.HasLine("remember"));
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 1);
@@ -232,7 +226,7 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   StartApp();
   Advance(0.6);
   const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 40, 30).bytes;
-  const auto photo = folder.path() / "photo.png";
+  const auto photo = server.Folder() / "photo.png";
   std::ofstream(photo, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 

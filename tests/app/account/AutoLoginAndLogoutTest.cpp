@@ -73,11 +73,9 @@ class AutoLogin : public AppAgainstServer {
   bool OnLoginForm() { return ShownActive("Canvas/Screens/Login") && !ShownActive("Canvas/Screens/Splash"); }
   std::string Field(const std::string& name) { return At<platform::ui::InputField>(kLogin + name).text(); }
   bool LoginPosted() { return log.Contains("Login API"); }
+  // The form filled in and sent on the app already started, and the login's success.
   void LogInAsDemo(bool remember) {
-    Type(std::string(kLogin) + "Email", server::kDemoEmail);
-    Type(std::string(kLogin) + "Password", server::kDemoPassword);
-    At<platform::ui::Toggle>(std::string(kLogin) + "Remember").SetIsOn(remember);
-    ASSERT_TRUE(Press(std::string(kLogin) + "LoginButton"));
+    FillDemoLogin(remember);
     ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); })) << InternetText();
   }
 };

@@ -15,7 +15,7 @@ namespace accounttest {
 class PhotoPick : public AppAgainstServer {
  protected:
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const auto path = folder.path() / name;
+    const auto path = server.Folder() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
@@ -137,7 +137,7 @@ class PhotoPickInWindow : public PhotoPick {
 TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
   StartApp();
   Frame();
-  const auto dir = folder.path() / "Pictures";
+  const auto dir = server.Folder() / "Pictures";
   std::filesystem::create_directories(dir);
   Write("Pictures/b-sea.jpg", testsupport::MakeJpeg(40, 20, 10, 100, 200));
   Write("Pictures/a-desert.png", testsupport::MakePng(testsupport::PngKind::Rgb8, 30, 30).bytes);
@@ -190,7 +190,7 @@ TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
 TEST_F(PhotoPickInWindow, AnEmptyFolderSaysSoAndWhatToDo) {
   StartApp();
   Frame();
-  const auto dir = folder.path() / "Empty";
+  const auto dir = server.Folder() / "Empty";
   std::filesystem::create_directories(dir);
   OfferFolder(dir);
   ToPhotoStep();
@@ -224,7 +224,7 @@ TEST_F(PhotoPickInWindow, ADroppedFileIsThePhotoOnlyOnAPhotoScreen) {
   EXPECT_FALSE(picker.HasDrop()) << "a drop nobody took is not kept for later";
 
   // On the photo step it is picked as if chosen, with no chooser asked.
-  OfferFolder(folder.path());
+  OfferFolder(server.Folder());
   ToPhotoStep();
   log.Clear();
   picker.Drop(dropped);

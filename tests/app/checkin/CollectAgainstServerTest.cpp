@@ -43,12 +43,7 @@ TEST_F(CollectAgainstServer, TheDemoUserCollectsACollectibleByTappingIt) {
   fix.longitude = karnak.lng;
   platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(fix));
   platform::Input::Reset();
-  StartApp();
-  Advance(0.6);
-  Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-  Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-  Press("Canvas/Screens/Login/LoginButton");
-  ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+  LogInAsDemo();
 
   // The map's start control opens the camera view; its first request goes out 4 s later.
   ASSERT_TRUE(Press("Canvas/Screens/Map/StartButton"));

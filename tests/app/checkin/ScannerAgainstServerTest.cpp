@@ -18,7 +18,7 @@ class ScannerAgainstServer : public AppAgainstServer {
   void LogInWithCodeOf(const server::testing::PlaceInfo& place, double latitude, double longitude) {
     std::ostringstream lines;
     std::string error;
-    const auto codes = folder.path() / "codes";
+    const auto codes = server.Folder() / "codes";
     ASSERT_TRUE(server::QrExporter::Export(server->Options().dbPath, codes.string(), lines, error)) << error;
     platform::device::Device::Current().camera.SetSetting("image:" + (codes / ("place_" + place.id + ".png")).string());
     platform::device::LocationFix fix;
@@ -26,12 +26,7 @@ class ScannerAgainstServer : public AppAgainstServer {
     fix.longitude = longitude;
     platform::device::Device::Current().location.SetSource(
         std::make_unique<platform::device::FixedLocationSource>(fix));
-    StartApp();
-    Advance(0.6);
-    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-    Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    LogInAsDemo();
     // The user marker has published the position the check-in sends.
     ASSERT_TRUE(RunUntil([&] { return app::UIManager::Instance()._latlong.latitude != 0; }));
   }

@@ -28,8 +28,8 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
-#include "tests/app/DemoUserAgainstServer.h"
 #include "tests/server/DemoData.h"
+#include "tests/support/AppAgainstServer.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
@@ -37,8 +37,15 @@ namespace {
 constexpr const char* kCategories = "Canvas/Screens/CategoryProgress/";
 constexpr const char* kCollectibles = "Canvas/Screens/CollectibleProgress/";
 
-class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
+class ProgressAgainstServer : public testsupport::AppAgainstServer {
  protected:
+  void SetUp() override {
+    AppAgainstServer::SetUp();
+    ASSERT_TRUE(db.Open(server.Database()));
+    StartApp();
+    Frames(3);
+    LogInThroughClient();
+  }
   void CheckIn(const std::string& qr, const std::string& collectible, double lat, double lng) {
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
       api.OnCheckin(qr, userId, collectible, "", platform::FixedText(lat, 5), platform::FixedText(lng, 5), "100",
@@ -82,6 +89,7 @@ class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
   float Fill(const char* screen) {
     return engine->Find(std::string(screen) + "ProgressBar")->GetComponent<platform::ui::Image>()->fillAmount;
   }
+  server::Database db;  // the server's own storage, read back
 };
 
 TEST_F(ProgressAgainstServer, ACheckInMovesTheCategoryProgress) {
