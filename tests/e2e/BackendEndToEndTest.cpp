@@ -53,7 +53,6 @@ using app::APIManager;
 using app::BackendSettings;
 using app::TextCallback;
 using platform::Engine;
-using platform::nav::Popup;
 
 constexpr const char* kNoInternet = "Please check your internet connection!";
 
@@ -514,11 +513,11 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   }
   std::vector<std::function<void(APIManager&, TextCallback)>> orders;
   for (int i = 0; i < 6; ++i) {
-    orders.push_back([&, i](APIManager& api, TextCallback cb) {
+    orders.emplace_back([&, i](APIManager& api, TextCallback cb) {
       api.OnOrderPlace(crowd[i], karnak.id, "2030-6-16", "14:00", "15:00", "category", cb);
     });
     if (i < 3)
-      orders.push_back([&, i](APIManager& api, TextCallback cb) {
+      orders.emplace_back([&, i](APIManager& api, TextCallback cb) {
         api.OnOrderPlace(crowd[i], karnak.id, "2030-6-16", "13:00", "14:00", "category", cb);
       });
   }
@@ -829,7 +828,7 @@ class WaymarkCallTool : public EndToEnd {
     std::vector<std::string> options = {"--base-url", base, "--probe-url", probe};
     std::vector<std::string> args;
     if (optionsFirst) args = options;
-    args.push_back("call");
+    args.emplace_back("call");
     if (!optionsFirst) args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), call.begin(), call.end());
     return args;

@@ -35,12 +35,12 @@
 #include "platform/ui/InputField.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
 
 using testsupport::RecordedRequest;
-using testsupport::TestHttpServer;
 
 std::string Entries(int n) {
   std::string data;
@@ -48,26 +48,14 @@ std::string Entries(int n) {
   return "[" + data + "]";
 }
 
-class MapScreen : public ::testing::Test {
+class MapScreen : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post("/api/getplacebyname.php", [this](const RecordedRequest& r, httplib::Response& res) {
       const bool qr = r.Field("collectable_Type") && r.Field("collectable_Type")->value == "QR";
       res.set_content(qr ? qrAnswer : arAnswer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    char folder[] = "/tmp/wm-mapscreen-XXXXXX";
-    settingsDir = mkdtemp(folder);
-    platform::storage::Storage::UseSettingsFolder(settingsDir);
-    platform::device::Device::Reset();
-  }
-  void TearDown() override {
-    engine.reset();
-    app::BackendSettings::Current() = saved;
-    std::filesystem::remove_all(settingsDir);
   }
 
   // The device at `lat,lon` (or nowhere yet), a logged-in user, and the map screen shown.
@@ -79,12 +67,8 @@ class MapScreen : public ::testing::Test {
       platform::device::Device::Current().location.SetSource(
           std::make_unique<platform::device::FixedLocationSource>(fix));
     }
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    Frames(3);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(kFrame);
+    LogIn();
     shownAt = engine->clock().UnscaledTime();
   }
   void Frames(int n) {
@@ -115,13 +99,9 @@ class MapScreen : public ::testing::Test {
   double Since() const { return engine->clock().UnscaledTime() - shownAt; }
 
   static constexpr double kFrame = 1.0 / 20;
-  TestHttpServer server;
   std::string qrAnswer = R"({"status_code":"1","message":"ok","data":)" + Entries(3) + "}";
   std::string arAnswer = R"({"status_code":"0","message":"none","data":)" + Entries(5) + "}";
-  app::BackendSettings saved;
-  std::string settingsDir;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
   double shownAt = 0;
 };
 

@@ -26,6 +26,7 @@
 #include "platform/ui/Text.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestImages.h"
@@ -52,10 +53,10 @@ std::vector<Entry> Numbered(int n, const std::string& count = "0") {
   return out;
 }
 
-class ProgressScreens : public ::testing::Test {
+class ProgressScreens : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post("/api/category_progress.php", [this](const RecordedRequest&, httplib::Response& res) {
       res.set_content(answer, "application/json");
     });
@@ -74,31 +75,18 @@ class ProgressScreens : public ::testing::Test {
       }
       res.set_content(light, "image/png");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    char folder[] = "/tmp/wm-progress-XXXXXX";
-    settingsDir = mkdtemp(folder);
-    platform::storage::Storage::UseSettingsFolder(settingsDir);
-    platform::device::Device::Reset();
     savedWeb = platform::web::GetWebSettings();
     platform::web::WebSettings web = savedWeb;
     web.reuseConnections = false;  // so the server stops at once after each case
     platform::web::SetWebSettings(web);
 
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 30);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(1.0 / 30);
+    LogIn();
   }
   void TearDown() override {
     lightReleased = true;
-    engine.reset();
-    app::BackendSettings::Current() = saved;
+    AppAgainstStandIn::TearDown();
     platform::web::SetWebSettings(savedWeb);
-    std::filesystem::remove_all(settingsDir);
   }
 
   std::string PictureUrl(const char* which) const { return server.Url(std::string("/pics/") + which); }
@@ -157,14 +145,10 @@ class ProgressScreens : public ::testing::Test {
   bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, 1.0 / 30); }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
-  TestHttpServer server;
   std::string answer;
   std::atomic<bool> lightReleased{true};
-  app::BackendSettings saved;
   platform::web::WebSettings savedWeb;
-  std::string settingsDir;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
 
   // What differs between the two screens.
   struct Kind {
