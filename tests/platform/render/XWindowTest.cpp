@@ -30,6 +30,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "scene/BootScene.h"
 #include "tests/platform/render/ReferencePicture.h"
+#include "tests/support/AppWindowOnX.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/XServerClient.h"
@@ -45,9 +46,7 @@ constexpr double kFrame = 1.0 / 30;
 class XWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs a real X server: run through scripts/with-xvfb";
+    if (const std::string why = testsupport::WhyNoXServer(); !why.empty()) GTEST_SKIP() << why;
     platform::Result<std::unique_ptr<XServerClient>> connected = XServerClient::Connect();
     ASSERT_TRUE(connected) << connected.error();
     x = std::move(*connected);
@@ -69,12 +68,10 @@ class XWindowTest : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
 
     // The reference size: the window shows the canvas pixel for pixel.
-    const platform::Result<void> opened = window.Open("Waymark", 540, 960);
+    const platform::Result<unsigned long> opened =
+        testsupport::OpenOnX(*x, window, *engine, "Waymark", 540, 960, kFrame);
     ASSERT_TRUE(opened) << opened.error();
-    Frame();
-    ASSERT_TRUE(testsupport::RunFramesUntil(
-        *engine, [&] { return (shown = x->FindWindow("Waymark")) != 0; }, 60, kFrame))
-        << "the window never showed on the X server";
+    shown = *opened;
   }
   void TearDown() override {
     window.Close();
@@ -87,11 +84,7 @@ class XWindowTest : public ::testing::Test {
     if (!settings.empty()) std::filesystem::remove_all(settings, ec);
   }
 
-  void Frame() {
-    window.PumpEvents();
-    engine->Tick(kFrame);
-    window.Present(*engine);
-  }
+  void Frame() { testsupport::WindowFrame(window, *engine, kFrame); }
   // Frames, with what the X server delivered, until `done` holds (at most 10 s).
   bool FramesUntil(const std::function<bool()>& done) {
     return testsupport::RunFramesUntil(
@@ -251,7 +244,7 @@ TEST_F(XWindowTest, AClickOpensADropdownAndAClickOnAnEntryPicksIt) {
   ASSERT_TRUE(FramesUntil([&] { return window.openList().scroll() >= 9; })) << "the wheel did not scroll the list";
   const int first = static_cast<int>(window.openList().scroll());
   const platform::render::PixelRect entry = overlay.EntryBox(window.openList(), first + 1);
-  const std::string wanted = year->options[static_cast<std::size_t>(first + 1)].text;
+  const std::string wanted = year->options[static_cast<std::size_t>(first) + 1].text;
   x->Click(shown, entry.x + entry.width / 2, entry.y + entry.height / 2);
   ASSERT_TRUE(FramesUntil([&] { return !window.openList().isOpen(); }));
   EXPECT_EQ(year->SelectedText(), wanted);
