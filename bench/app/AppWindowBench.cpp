@@ -7,10 +7,10 @@
 //     server the benchmark starts, logged in to the map through the X server (clicks and
 //     typing sent with XTest where the form is drawn), read from the kernel's accounting of the
 //     child once it is stopped.
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,7 +130,7 @@ int main() {
     bench::Report(cold);
 
     // The form shows after the app's half-second wait; its layout tells where to click.
-    platform::GameObject* login = engine.Find("Canvas/Screens/Login");
+    platform::GameObject* login = engine.Find(app::names::ScreenPath(app::names::screen::kLogin));
     for (int frame = 0; login && frame < 300 && !login->activeInHierarchy(); ++frame) engine.Tick(1.0 / 30);
     // Nobody answers here, so the connectivity message may be up; the app's own has a server.
     if (platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
@@ -139,9 +139,12 @@ int main() {
     engine.Tick(1.0 / 30);
     window.Present(engine);
     form.picture = window.renderer()->ToTexture();
-    if (!Centre(window, "Canvas/Screens/Login/Email", form.emailX, form.emailY) ||
-        !Centre(window, "Canvas/Screens/Login/Password", form.passwordX, form.passwordY) ||
-        !Centre(window, "Canvas/Screens/Login/LoginButton", form.buttonX, form.buttonY)) {
+    if (!Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kEmail,
+                form.emailX, form.emailY) ||
+        !Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kPassword,
+                form.passwordX, form.passwordY) ||
+        !Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton,
+                form.buttonX, form.buttonY)) {
       std::fprintf(stderr, "the login form is not drawn\n");
       return 1;
     }

@@ -180,7 +180,7 @@ class WindowWalk : public ::testing::Test {
     GameObject* o = Find(path);
     return o && o->activeInHierarchy();
   }
-  static std::string Screen(const char* name) { return std::string("Canvas/Screens/") + name; }
+  static std::string Screen(const char* name) { return app::names::ScreenPath(name); }
 
   // The laid-out row of the object at `path`, or null while it is not drawn.
   const UiRow* RowOf(const std::string& path) {
@@ -315,7 +315,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     // The open map between the search bar and the bottom sheet, left of the buttons on the
     // right edge.
     const int left = 0, top = 110, right = 360, bottom = 590;
-    auto* tiles = Find("World/Map")->GetComponent<platform::map::MapTiles>();
+    auto* tiles = Find(app::names::WorldPath(app::names::object::kMap))->GetComponent<platform::map::MapTiles>();
     ASSERT_NE(tiles, nullptr);
     const auto allTilesIn = [&] {
       if (!tiles->Cache() || tiles->Placements().empty()) return false;
@@ -348,7 +348,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
 
   {
     SCOPED_TRACE("the wheel zooms in closer, and the dot stays where its position lies on the tiles");
-    auto* map = Find("World/Map")->GetComponent<platform::map::MapComponent>();
+    auto* map = Find(app::names::WorldPath(app::names::object::kMap))->GetComponent<platform::map::MapComponent>();
     auto* view = Find("Canvas")->GetComponent<platform::render::SceneView>();
     GameObject* camera = Find(app::names::object::kMainCameraPath);
     ASSERT_TRUE(map && view && camera);

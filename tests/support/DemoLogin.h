@@ -14,7 +14,7 @@ namespace testsupport {
 
 // The login screen's object `name`, or nullptr.
 inline platform::GameObject* LoginFormPart(platform::Engine& engine, const char* name) {
-  return engine.Find(app::names::ScreenPath(app::names::screen::kLogin) + name);
+  return engine.Find(app::names::ScreenPath(app::names::screen::kLogin) + "/" + name);
 }
 
 // Fills in the form on the shown login screen and presses its button. False when a part of

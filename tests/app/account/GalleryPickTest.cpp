@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/gallery/Gallery.h"
@@ -130,8 +131,8 @@ class PhotoPickInWindow : public PhotoPick {
   bool Loaded() {
     return RunUntil([&] { return log.Contains("Image path: ") && app::GalaryManager::Instance().RunningLoads() == 0; });
   }
-  static inline const std::string kRegister3 = "Canvas/Screens/Register3";
-  static inline const std::string kPopup = std::string("Canvas/Popups/") + app::names::popup::kPhotoPicker;
+  static inline const std::string kRegister3 = app::names::ScreenPath(app::names::screen::kRegister3);
+  static inline const std::string kPopup = app::names::PopupsPath() + "/" + app::names::popup::kPhotoPicker;
 };
 
 TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {

@@ -20,8 +20,8 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kProfile = "Canvas/Screens/Profile/";
-constexpr const char* kBirth = "Canvas/Popups/BirthdatePopup/Panel/";
+const std::string kProfile = app::names::ScreenPath(app::names::screen::kProfile) + "/";
+const std::string kBirth = app::names::PopupPath(app::names::popup::kBirthdate) + "/Panel/";
 }  // namespace
 
 class ProfileScreen : public AppAgainstServer {

@@ -15,7 +15,7 @@
 
 namespace bookingtest {
 
-inline constexpr const char* kBooking = "Canvas/Screens/Booking/";
+inline const std::string kBooking = app::names::ScreenPath(app::names::screen::kBooking) + "/";
 
 using testsupport::LocalAt;
 

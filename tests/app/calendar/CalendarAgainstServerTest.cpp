@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/SceneNames.h"
 #include "app/backend/APIManager.h"
 #include "app/calendar/CalenderDataChild.h"
 #include "app/calendar/CalenderDateMain.h"
@@ -20,7 +21,7 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kCalendar = "Canvas/Screens/Calendar/";
+const std::string kCalendar = app::names::ScreenPath(app::names::screen::kCalendar) + "/";
 }  // namespace
 
 class CalendarAgainstServer : public AppAgainstServer {
@@ -67,8 +68,8 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   auto laidOut = [&] { return log.Contains(" planned") && platform::BackgroundWork::InFlight() == 0; };
   log.Clear();
   Press(std::string(app::names::object::kMapDrawerPath) + "/CalendarButton");
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Calendar"));
-  EXPECT_FALSE(ShownActive("Canvas/Screens/Map"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCalendar)));
+  EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
   ASSERT_TRUE(RunUntil(laidOut));
   auto& calendar = app::CreatCalender::Instance();
   if (calendar._setmonth != std::to_string(month) || calendar._setyear != std::to_string(year)) {

@@ -31,7 +31,7 @@ namespace {
 
 using testsupport::RecordedRequest;
 
-constexpr const char* kCalendar = "Canvas/Screens/Calendar/";
+const std::string kCalendar = app::names::ScreenPath(app::names::screen::kCalendar) + "/";
 
 struct Entry {
   std::string id, name, date, start, end, category = "Temples";
@@ -401,8 +401,8 @@ TEST_F(CalendarScreen, AnEmptyMonthSaysSoAndLeadsToTheSearch) {
   ASSERT_TRUE(engine->Find(empty)->activeInHierarchy());
   Press(empty + "/ActionButton");
   Frames(2);
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Calendar")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kCalendar))->activeInHierarchy());
 }
 
 TEST_F(CalendarScreen, MalformedDateIsShownWithoutADay) {

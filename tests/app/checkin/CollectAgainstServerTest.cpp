@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/SceneNames.h"
 #include "app/checkin/ARPrefeb.h"
 #include "app/checkin/CreatCollectibles.h"
 #include "app/map/SpawnOnMap.h"
@@ -46,8 +47,8 @@ TEST_F(CollectAgainstServer, TheDemoUserCollectsACollectibleByTappingIt) {
   LogInAsDemo();
 
   // The map's start control opens the camera view; its first request goes out 4 s later.
-  ASSERT_TRUE(Press("Canvas/Screens/Map/StartButton"));
-  ASSERT_TRUE(ShownActive("Canvas/Screens/CameraView"));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kMap) + "/StartButton"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCameraView)));
   auto& controller = app::CreatCollectibles::Instance();
   app::SpawnOnMap& spawner = *controller._spawnOnMap.Get();
   ASSERT_TRUE(RunUntil([&] { return spawner._spawnedObjects.size() >= 2; }));

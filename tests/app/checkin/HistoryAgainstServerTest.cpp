@@ -37,7 +37,7 @@
 
 namespace {
 
-constexpr const char* kHistory = "Canvas/Screens/History/";
+const std::string kHistory = app::names::ScreenPath(app::names::screen::kHistory) + "/";
 
 class HistoryAgainstServer : public testsupport::AppAgainstServer {
  protected:
@@ -60,7 +60,7 @@ class HistoryAgainstServer : public testsupport::AppAgainstServer {
 
   // A QR check-in at the demo place, at the server's local time given.
   server::testing::PlaceInfo CheckInAt(const std::string& place, int day, int hour) {
-    const auto info = server::testing::ReadDemoPlace(db, place);
+    auto info = server::testing::ReadDemoPlace(db, place);
     EXPECT_FALSE(info.qr.empty()) << place;
     SetServerTime(server::testing::LocalTime(2030, 6, day, hour, 0));
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {

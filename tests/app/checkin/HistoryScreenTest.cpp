@@ -31,7 +31,7 @@ namespace {
 
 using testsupport::RecordedRequest;
 
-constexpr const char* kHistory = "Canvas/Screens/History/";
+const std::string kHistory = app::names::ScreenPath(app::names::screen::kHistory) + "/";
 constexpr const char* kListPath = "/api/checkin_list.php";
 
 struct Entry {
@@ -217,8 +217,8 @@ class HistoryScreen : public testsupport::AppAgainstStandIn {
 TEST_F(HistoryScreen, CheckInsAreGroupedByDayAcrossPages) {
   SetPage(Page(kFirstPage));
   Open();
-  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Range(Requests()[0]), "7 0..4");
   EXPECT_TRUE(log.HasLine("Start ::0End ::4"));
@@ -295,8 +295,8 @@ TEST_F(HistoryScreen, AnEmptyPageEndsPagingUntilTheScreenIsLeft) {
   // Back empties the list and re-arms the paging at the newest check-ins.
   Press(std::string(kHistory) + "BackButton");
   Frames(2);
-  EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   EXPECT_TRUE(History()._dates.empty());
   EXPECT_TRUE(History()._variousDateList.empty());
   EXPECT_TRUE(History()._InstanceList.empty());
@@ -319,17 +319,17 @@ TEST_F(HistoryScreen, NoCheckInsYetSaysSoAndLeadsToTheMap) {
   EXPECT_NE(Label("EmptyState/Message").find("No check-ins yet"), std::string::npos);
   Press(empty + "/ActionButton");
   Frames(2);
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
   EXPECT_FALSE(History().callOnce) << "left as by Back: the next visit asks again";
 
   // With check-ins the list shows them, not the empty state; "My check-ins" on the map
   // screen opens them too.
   SetPage(Page(kFirstPage));
   const std::size_t before = Requests().size();
-  Press("Canvas/Screens/Map/CheckInsButton");
+  Press(app::names::ScreenPath(app::names::screen::kMap) + "/CheckInsButton");
   ASSERT_TRUE(Settle(before + 1));
-  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
   EXPECT_EQ(Groups().size(), 2u);
   EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
 }

@@ -33,7 +33,7 @@ namespace {
 
 using testsupport::RecordedRequest;
 
-constexpr const char* kScanner = "Canvas/Screens/Scanner/";
+const std::string kScanner = app::names::ScreenPath(app::names::screen::kScanner) + "/";
 constexpr const char* kCheckinPath = "/api/checkin.php";
 // Quarter seconds add up exactly, so the real times compared below are exact.
 constexpr double kFrame = 0.25;
@@ -88,7 +88,7 @@ class ScannerScreen : public testsupport::AppAgainstStandIn {
     return RunUntil([&] { return Checkins().size() >= n && platform::BackgroundWork::InFlight() == 0; });
   }
   app::ContinuousDemo& Demo() {
-    return *engine->Find(std::string("Canvas/Screens/Scanner"))->GetComponent<app::ContinuousDemo>();
+    return *engine->Find(app::names::ScreenPath(app::names::screen::kScanner))->GetComponent<app::ContinuousDemo>();
   }
   std::string Text(const std::string& name) {
     return engine->Find(kScanner + name)->GetComponent<platform::ui::Text>()->text;
@@ -237,9 +237,9 @@ TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
   ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
   EXPECT_EQ(Demo().scanner, nullptr) << "released at once";
   Frames(2);
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Scanner")->activeInHierarchy());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Splash")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kScanner))->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kSplash))->activeInHierarchy());
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.id, "7") << "still logged in";
 
   engine->Find(std::string(kScanner) + "CameraMessage")->GetComponent<platform::ui::Text>()->text.clear();

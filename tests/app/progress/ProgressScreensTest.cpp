@@ -36,8 +36,8 @@ namespace {
 using testsupport::RecordedRequest;
 using testsupport::TestHttpServer;
 
-constexpr const char* kCategoryScreen = "Canvas/Screens/CategoryProgress/";
-constexpr const char* kCollectibleScreen = "Canvas/Screens/CollectibleProgress/";
+const std::string kCategoryScreen = app::names::ScreenPath(app::names::screen::kCategoryProgress) + "/";
+const std::string kCollectibleScreen = app::names::ScreenPath(app::names::screen::kCollectibleProgress) + "/";
 constexpr int kDarkWidth = 4;  // the two pictures differ in size, so a card shows which one it got
 constexpr int kLightWidth = 6;
 
@@ -120,9 +120,9 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
   }
   void OpenCategories() { Open("CategoryProgressButton", "Load cat :"); }
   void OpenCollectibles() { Open("CollectibleProgressButton", "Load Coll Progress  :"); }
-  void Back(const char* screen) { ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press()); }
+  void Back(const std::string& screen) { ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press()); }
 
-  std::vector<platform::GameObject*> Cards(const char* screen) {
+  std::vector<platform::GameObject*> Cards(const std::string& screen) {
     std::vector<platform::GameObject*> out;
     for (platform::Transform* child : engine->Find(std::string(screen) + "Cards")->transform().children())
       if (child->gameObject().IsAlive()) out.push_back(&child->gameObject());
@@ -138,10 +138,10 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
   static T& In(platform::GameObject* card, const char* child) {
     return *card->transform().Find(child)->gameObject().GetComponent<T>();
   }
-  std::string Label(const char* screen, const char* name) {
+  std::string Label(const std::string& screen, const char* name) {
     return At<platform::ui::Text>(std::string(screen) + name).text;
   }
-  float Fill(const char* screen) { return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount; }
+  float Fill(const std::string& screen) { return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount; }
   bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, 1.0 / 30); }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
@@ -153,15 +153,15 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
   // What differs between the two screens.
   struct Kind {
     const char* label;
-    const char* screen;
+    std::string screen;
     const char* endpoint;
     const char* totalKey;
     const char* usedKey;
     void (ProgressScreens::*open)();
   };
-  static constexpr Kind kCategories{"categories",     kCategoryScreen, "/api/category_progress.php",
+  static inline const Kind kCategories{"categories",     kCategoryScreen, "/api/category_progress.php",
                                     "total_category", "used_category", &ProgressScreens::OpenCategories};
-  static constexpr Kind kCollectibles{"collectibles",      kCollectibleScreen, "/api/collectable_process.php",
+  static inline const Kind kCollectibles{"collectibles",      kCollectibleScreen, "/api/collectable_process.php",
                                       "total_collectable", "used_collectable", &ProgressScreens::OpenCollectibles};
 
   void Show(const Kind& kind, int used, int total, const std::vector<Entry>& entries) {
@@ -369,9 +369,9 @@ TEST_F(ProgressScreens, AsksForTheWholeListOfTheLoggedInUser) {
     }
     EXPECT_TRUE(
         engine->Find(std::string(kind.screen).substr(0, std::string(kind.screen).size() - 1))->activeInHierarchy());
-    EXPECT_FALSE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+    EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
     Back(kind.screen);
-    EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+    EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   }
 }
 
