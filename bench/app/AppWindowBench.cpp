@@ -25,6 +25,7 @@
 #include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "bench/support/Child.h"
+#include "bench/support/DemoServerChild.h"
 #include "bench/support/Figures.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ImageCodec.h"
@@ -32,6 +33,7 @@
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
+#include "server/DemoAccount.h"
 #include "tests/platform/render/ReferencePicture.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/XServerClient.h"
@@ -156,10 +158,8 @@ int main() {
     return 1;
   }
   const std::string bin = WAYMARK_BIN_DIR;
-  testsupport::ChildProcess backend({bin + "/waymark-server", "--port", std::to_string(port), "--db",
-                                     (home / "demo.db").string(), "--data", (home / "data").string(), "--seed", "demo"},
-                                    SIGTERM, {}, {}, bench::OwnHome(home));
-  if (!WaitFor([&] { return testsupport::LoopbackListening(port); }, 10)) {
+  bench::DemoServerChild backend(bin, home, port);
+  if (!backend.WaitListening(10)) {
     std::fprintf(stderr, "the reference server did not start\n");
     return 1;
   }
@@ -196,9 +196,9 @@ int main() {
   if (shown) {
     x.Focus(window);
     x.Click(window, form.emailX, form.emailY);
-    const bool typed = changed() && x.Type("demo@waymark.test") && changed();
+    const bool typed = changed() && x.Type(server::kDemoEmail) && changed();
     x.Click(window, form.passwordX, form.passwordY);
-    const bool typedPassword = typed && changed() && x.Type("waymark-demo") && changed();
+    const bool typedPassword = typed && changed() && x.Type(server::kDemoPassword) && changed();
     x.Click(window, form.buttonX, form.buttonY);
     if (!typedPassword) std::fprintf(stderr, "the form did not take the clicks and typing\n");
     // The map screen asks the server what is around; then its tiles load and are drawn.
