@@ -24,6 +24,7 @@ DemoServer::~DemoServer() {
 }
 
 platform::Result<void> DemoServer::Start() {
+  Stop();  // a second start is a restart on the same storage
   unavailable_ = false;
   if (options.dbPath.empty()) {
     std::string error;

@@ -28,8 +28,9 @@ class DemoServer {
   // map, limits) before Start.
   server::ServerOptions options;
 
-  // Starts the server. On failure, Unavailable() tells a storage this machine does not have
-  // (PostgreSQL asked for and not given: the case is skipped) from a server that failed.
+  // Starts the server (again after Stop, on the same storage). On failure, Unavailable() tells
+  // a storage this machine does not have (PostgreSQL asked for and not given: the case is
+  // skipped) from a server that failed.
   platform::Result<void> Start();
   bool Unavailable() const { return unavailable_; }
   // Stops the server; the folder stays until the fixture goes.
