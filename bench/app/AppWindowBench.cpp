@@ -35,6 +35,7 @@
 #include "scene/BootScene.h"
 #include "server/DemoAccount.h"
 #include "tests/platform/render/ReferencePicture.h"
+#include "tests/support/AppWindowOnX.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/XServerClient.h"
 
@@ -123,9 +124,7 @@ int main() {
     platform::Engine engine;
     scene::RegisterScenes(engine);
     engine.LoadSceneNow(scene::kBootScene);
-    window.PumpEvents();
-    engine.Tick(1.0 / 60);
-    window.Present(engine);  // on the X server once this returns (SDL waits for it)
+    testsupport::WindowFrame(window, engine, 1.0 / 60);  // on the X server once this returns (SDL waits for it)
     const auto t1 = Clock::now();
     bench::Figure cold = kColdStart;
     cold.waymark = Ms(t1 - t0);
