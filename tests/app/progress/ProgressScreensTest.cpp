@@ -120,7 +120,9 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
   }
   void OpenCategories() { Open("CategoryProgressButton", "Load cat :"); }
   void OpenCollectibles() { Open("CollectibleProgressButton", "Load Coll Progress  :"); }
-  void Back(const std::string& screen) { ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press()); }
+  void Back(const std::string& screen) {
+    ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press());
+  }
 
   std::vector<platform::GameObject*> Cards(const std::string& screen) {
     std::vector<platform::GameObject*> out;
@@ -141,7 +143,9 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
   std::string Label(const std::string& screen, const char* name) {
     return At<platform::ui::Text>(std::string(screen) + name).text;
   }
-  float Fill(const std::string& screen) { return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount; }
+  float Fill(const std::string& screen) {
+    return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount;
+  }
   bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, 1.0 / 30); }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
@@ -160,9 +164,9 @@ class ProgressScreens : public testsupport::AppAgainstStandIn {
     void (ProgressScreens::*open)();
   };
   static inline const Kind kCategories{"categories",     kCategoryScreen, "/api/category_progress.php",
-                                    "total_category", "used_category", &ProgressScreens::OpenCategories};
+                                       "total_category", "used_category", &ProgressScreens::OpenCategories};
   static inline const Kind kCollectibles{"collectibles",      kCollectibleScreen, "/api/collectable_process.php",
-                                      "total_collectable", "used_collectable", &ProgressScreens::OpenCollectibles};
+                                         "total_collectable", "used_collectable", &ProgressScreens::OpenCollectibles};
 
   void Show(const Kind& kind, int used, int total, const std::vector<Entry>& entries) {
     answer = Accepted(kind.totalKey, kind.usedKey, used, total, entries);
