@@ -2,6 +2,8 @@
 // The names by which the app and its scene find each other: popups, UI game events, tags and
 // screens. Controllers address things by them and the scene builds under them, so each text
 // is typed once, here; platform/ never sees them.
+#include <string>
+
 #include "platform/engine/Camera.h"
 
 namespace app::names {
@@ -86,15 +88,42 @@ inline constexpr const char* kCollectibleProgress = "CollectibleProgress";
 inline constexpr const char* kBooking = "Booking";
 inline constexpr const char* kScanner = "Scanner";
 inline constexpr const char* kCameraView = "CameraView";  // the collectibles around the user
+// Hidden notes beside the screens: what the client last sent at a registration, and the
+// size of the photo the picker read. For debugging, never shown.
+inline constexpr const char* kRegisterSummary = "RegisterSummary";
+inline constexpr const char* kPhotoBytes = "PhotoBytes";
 }  // namespace screen
+
+// A screen's path from the scene's root ("Canvas/Screens/Login"), for finding it and, with
+// "/" and their names, what is on it.
+inline std::string ScreensPath() { return std::string(kCanvas) + "/" + kScreens; }
+inline std::string ScreenPath(const char* screen) { return ScreensPath() + "/" + screen; }
+// A popup's path from the scene's root, likewise.
+inline std::string PopupsPath() { return std::string(kCanvas) + "/" + kPopups; }
+inline std::string PopupPath(const char* popup) { return PopupsPath() + "/" + popup; }
+
+// The login form's fields and controls on its screen.
+namespace login {
+inline constexpr const char* kEmail = "Email";
+inline constexpr const char* kPassword = "Password";
+inline constexpr const char* kRemember = "Remember";  // keep the login for the next start
+inline constexpr const char* kLoginButton = "LoginButton";
+}  // namespace login
 
 // Objects the builders and the controllers find by name.
 namespace object {
 inline constexpr const char* kWorld = "World";             // the root of the 3D scene
 inline constexpr const char* kMainCamera = "Main Camera";  // the map's camera, under the world
 inline constexpr const char* kMainCameraPath = "World/Main Camera";
+inline constexpr const char* kMap = "Map";                    // the map screen's map, under the world
+inline constexpr const char* kUserMarker = "UserMarker";      // the user's dot on that map
+inline constexpr const char* kSecondCamera = "SecondCamera";  // the camera of the second map
+inline constexpr const char* kSecondMap = "SecondMap";
 inline constexpr const char* kBottomDrawer = "BottomDrawer";                      // the map screen's drawer of buttons
 inline constexpr const char* kMapDrawerPath = "Canvas/Screens/Map/BottomDrawer";  // for finding its buttons
 }  // namespace object
+
+// An object's path under the world ("World/Map").
+inline std::string WorldPath(const char* object) { return std::string(object::kWorld) + "/" + object; }
 
 }  // namespace app::names

@@ -2,21 +2,19 @@
 // against a reference server the benchmark starts itself, read from the kernel's accounting
 // of the child when it ends. (With the app's own embedded server the kernel would answer the
 // larger of the app and its server, which the app waits for.)
-#include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/support/Child.h"
+#include "bench/support/DemoServerChild.h"
 #include "bench/support/Figures.h"
-#include "tests/support/LoopbackPort.h"
 
 int main() {
   namespace fs = std::filesystem;
@@ -24,14 +22,9 @@ int main() {
   const std::string scenario = std::string(WAYMARK_SOURCE_DIR) + "/scene/scenarios/demo.scenario";
   const fs::path home = fs::temp_directory_path() / ("wm-bench-memory-" + std::to_string(::getpid()));
   fs::create_directories(home / "settings");
-  const int port = testsupport::FreeLoopbackPort();
-  const std::string server = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
-  testsupport::ChildProcess backend({server, "--port", std::to_string(port), "--db", (home / "demo.db").string(),
-                                     "--data", (home / "data").string(), "--seed", "demo"},
-                                    SIGTERM, {}, {}, bench::OwnHome(home));
-  for (int i = 0; i < 200 && !testsupport::LoopbackListening(port); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  bench::DemoServerChild backend(WAYMARK_BIN_DIR, home);
+  (void)backend.WaitListening(5);
+  const std::string base = backend.BaseUrl();
   testsupport::ChildProcess demo(
       {app, "--server", "none", "--base-url", base + "/api/", "--probe-url", base + "/ping", "--speed", "0",
        "--scenario", scenario, "--settings-dir", (home / "settings").string()},
@@ -41,7 +34,7 @@ int main() {
     std::fprintf(stderr, "the demo did not run to its end (status %d)\n", ended ? ended->status : -1);
     return 1;
   }
-  backend.Stop(SIGTERM);
+  backend.Stop();
   std::error_code ec;
   fs::remove_all(home, ec);
   bench::Report({"app: peak memory playing the demo headless", static_cast<double>(ended->peakRssKiB) / 1024.0, "", 0,

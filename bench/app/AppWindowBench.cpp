@@ -7,10 +7,10 @@
 //     server the benchmark starts, logged in to the map through the X server (clicks and
 //     typing sent with XTest where the form is drawn), read from the kernel's accounting of the
 //     child once it is stopped.
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "app/SceneNames.h"
 #include "app/backend/BackendSettings.h"
 #include "bench/support/Child.h"
+#include "bench/support/DemoServerChild.h"
 #include "bench/support/Figures.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/ImageCodec.h"
@@ -32,7 +33,9 @@
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
+#include "server/DemoAccount.h"
 #include "tests/platform/render/ReferencePicture.h"
+#include "tests/support/AppWindowOnX.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/XServerClient.h"
 
@@ -121,16 +124,14 @@ int main() {
     platform::Engine engine;
     scene::RegisterScenes(engine);
     engine.LoadSceneNow(scene::kBootScene);
-    window.PumpEvents();
-    engine.Tick(1.0 / 60);
-    window.Present(engine);  // on the X server once this returns (SDL waits for it)
+    testsupport::WindowFrame(window, engine, 1.0 / 60);  // on the X server once this returns (SDL waits for it)
     const auto t1 = Clock::now();
     bench::Figure cold = kColdStart;
     cold.waymark = Ms(t1 - t0);
     bench::Report(cold);
 
     // The form shows after the app's half-second wait; its layout tells where to click.
-    platform::GameObject* login = engine.Find("Canvas/Screens/Login");
+    platform::GameObject* login = engine.Find(app::names::ScreenPath(app::names::screen::kLogin));
     for (int frame = 0; login && frame < 300 && !login->activeInHierarchy(); ++frame) engine.Tick(1.0 / 30);
     // Nobody answers here, so the connectivity message may be up; the app's own has a server.
     if (platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
@@ -139,9 +140,12 @@ int main() {
     engine.Tick(1.0 / 30);
     window.Present(engine);
     form.picture = window.renderer()->ToTexture();
-    if (!Centre(window, "Canvas/Screens/Login/Email", form.emailX, form.emailY) ||
-        !Centre(window, "Canvas/Screens/Login/Password", form.passwordX, form.passwordY) ||
-        !Centre(window, "Canvas/Screens/Login/LoginButton", form.buttonX, form.buttonY)) {
+    if (!Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kEmail,
+                form.emailX, form.emailY) ||
+        !Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kPassword,
+                form.passwordX, form.passwordY) ||
+        !Centre(window, app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton,
+                form.buttonX, form.buttonY)) {
       std::fprintf(stderr, "the login form is not drawn\n");
       return 1;
     }
@@ -153,10 +157,8 @@ int main() {
     return 1;
   }
   const std::string bin = WAYMARK_BIN_DIR;
-  testsupport::ChildProcess backend({bin + "/waymark-server", "--port", std::to_string(port), "--db",
-                                     (home / "demo.db").string(), "--data", (home / "data").string(), "--seed", "demo"},
-                                    SIGTERM, {}, {}, bench::OwnHome(home));
-  if (!WaitFor([&] { return testsupport::LoopbackListening(port); }, 10)) {
+  bench::DemoServerChild backend(bin, home, port);
+  if (!backend.WaitListening(10)) {
     std::fprintf(stderr, "the reference server did not start\n");
     return 1;
   }
@@ -193,9 +195,9 @@ int main() {
   if (shown) {
     x.Focus(window);
     x.Click(window, form.emailX, form.emailY);
-    const bool typed = changed() && x.Type("demo@waymark.test") && changed();
+    const bool typed = changed() && x.Type(server::kDemoEmail) && changed();
     x.Click(window, form.passwordX, form.passwordY);
-    const bool typedPassword = typed && changed() && x.Type("waymark-demo") && changed();
+    const bool typedPassword = typed && changed() && x.Type(server::kDemoPassword) && changed();
     x.Click(window, form.buttonX, form.buttonY);
     if (!typedPassword) std::fprintf(stderr, "the form did not take the clicks and typing\n");
     // The map screen asks the server what is around; then its tiles load and are drawn.

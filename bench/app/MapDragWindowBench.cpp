@@ -19,9 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "app/map/SpawnOnMap.h"
 #include "app/map/ZoomInZoomOut.h"
 #include "bench/support/Child.h"
+#include "bench/support/DemoServerChild.h"
 #include "bench/support/Figures.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Debug.h"
@@ -63,30 +65,21 @@ void Skip(const std::string& why) {
   for (const bench::Figure& f : {kP99, kMedian}) bench::ReportSkipped(f, why);
 }
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // The map screen's parts as the app's scene builds them, without the screens around them.
 struct MapScene {
   explicit MapScene(const std::string& tileUrl) {
     platform::Debug::SetQuiet(true);
-    platform::GameObject* canvas = scene::MakeNode(engine, nullptr, "Canvas");
+    platform::GameObject* canvas = scene::MakeNode(engine, nullptr, app::names::kCanvas);
     auto* view = canvas->AddComponent<platform::render::SceneView>();
-    platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), "Screens");
-    platform::GameObject* screen = scene::MakeNode(engine, &screens->transform(), "Map");
+    platform::GameObject* screens = scene::MakeNode(engine, &canvas->transform(), app::names::kScreens);
+    platform::GameObject* screen = scene::MakeNode(engine, &screens->transform(), app::names::screen::kMap);
     scene::PlaceFill(*screen);
-    platform::GameObject* world = engine.CreateGameObject("World");
-    platform::GameObject* eye = engine.CreateGameObject("Main Camera", &world->transform());
+    platform::GameObject* world = engine.CreateGameObject(app::names::object::kWorld);
+    platform::GameObject* eye = engine.CreateGameObject(app::names::object::kMainCamera, &world->transform());
     eye->transform().localEulerAngles = {60, 0, 0};
     auto* camera = eye->AddComponent<platform::Camera>();
     auto* gestures = eye->AddComponent<app::ZoomInZoomOut>();
-    platform::GameObject* mapObject = engine.CreateGameObject("Map", &world->transform());
+    platform::GameObject* mapObject = engine.CreateGameObject(app::names::object::kMap, &world->transform());
     auto* map = mapObject->AddComponent<platform::map::MapComponent>();
     gestures->_map = map;
     gestures->_screen = screen;
@@ -132,13 +125,9 @@ int main() {
   }
   const fs::path home = fs::temp_directory_path() / ("wm-bench-map-window-" + std::to_string(::getpid()));
   fs::create_directories(home);
-  const int port = testsupport::FreeLoopbackPort();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const std::string bin = WAYMARK_BIN_DIR;
-  testsupport::ChildProcess server({bin + "/waymark-server", "--port", std::to_string(port), "--db",
-                                    (home / "demo.db").string(), "--data", (home / "data").string(), "--seed", "demo"},
-                                   SIGTERM, {}, {}, bench::OwnHome(home));
-  if (!WaitFor([&] { return testsupport::LoopbackListening(port); }, 10)) {
+  bench::DemoServerChild server(WAYMARK_BIN_DIR, home);
+  const std::string base = server.BaseUrl();
+  if (!server.WaitListening(10)) {
     std::fprintf(stderr, "the reference server did not start\n");
     return 1;
   }
@@ -188,7 +177,7 @@ int main() {
   std::printf("tiles in the cache after the drag: %zu (last error: %s)\n", cache ? cache->Size() : 0,
               cache ? cache->LastError().c_str() : "no cache");
   window.Close();
-  (void)server.Stop(SIGTERM);
+  (void)server.Stop();
   std::error_code ec;
   fs::remove_all(home, ec);
 

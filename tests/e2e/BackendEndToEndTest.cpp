@@ -42,7 +42,7 @@
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/TestStorage.h"
+#include "tests/support/AppAgainstServer.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestImages.h"
 
@@ -53,7 +53,6 @@ using app::APIManager;
 using app::BackendSettings;
 using app::TextCallback;
 using platform::Engine;
-using platform::nav::Popup;
 
 constexpr const char* kNoInternet = "Please check your internet connection!";
 
@@ -73,40 +72,16 @@ R Decode(const std::string& body) {
 using Place = server::testing::PlaceInfo;
 using server::testing::LocalTime;
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public testsupport::AppAgainstServer {
  protected:
+  void Configure(server::ServerOptions& options) override { options.threads = 16; }
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
     // Saturday 2030-06-15 10:20 local on the server's clock, which the day and slot rules read.
-    clock->store(LocalTime(2030, 6, 15, 10, 20));
-    server::ServerOptions options;
-    options.port = 0;
-    std::string storageError;
-    options.dbPath = storage.Create(dir + "/waymark.db", storageError);
-    if (options.dbPath.empty()) GTEST_SKIP() << storageError;
-    options.dataDir = dir + "/data";
-    options.seedDemo = true;
-    options.threads = 16;
-    auto now = clock;
-    options.clock = [now] { return std::chrono::system_clock::from_time_t(now->load()); };
-    backend = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(backend->Start()) << backend->Error();
-    ASSERT_TRUE(db.Open(options.dbPath)) << db.Error();
-
-    // The app's own stored settings (the remembered login) stay out of the user's home.
-    platform::storage::Storage::UseSettingsFolder(dir + "/settings");
-    BackendSettings settings;
-    settings.BASEURL = backend->BaseUrl();
-    settings.probeUrl = backend->ProbeUrl();
-    settings.USERTOKEN = server::kDefaultToken;
-    BackendSettings::Current() = settings;
-    // Stopping the server waits for idle kept-alive connections to time out (5 s each test);
-    // closing them after each request keeps the suite quick and changes nothing else here.
-    platform::web::WebSettings web = savedWeb;
-    web.reuseConnections = false;
-    platform::web::SetWebSettings(web);
+    SetServerTime(LocalTime(2030, 6, 15, 10, 20));
+    AppAgainstServer::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    dir = server.Folder().string();
+    ASSERT_TRUE(db.Open(server.Database())) << db.Error();
     engine = std::make_unique<Engine>();
     scene::RegisterScenes(*engine);
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
@@ -115,22 +90,10 @@ class EndToEnd : public ::testing::Test {
     ASSERT_FALSE(Internet().IsShown()) << InternetText();
   }
 
-  void TearDown() override {
-    engine.reset();  // ends the routines and with them any transfer still running
-    if (backend) backend->Stop();
-    BackendSettings::Current() = saved;
-    platform::web::SetWebSettings(savedWeb);
-    platform::storage::Storage::UseSettingsFolder(platform::storage::StoredSettings::DefaultFolder());
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-  }
-
+  // Frames of 1/60 s, as the app's main loop runs them.
   bool RunUntil(const std::function<bool()>& done, double seconds = 60) {
     return testsupport::RunFramesUntil(*engine, done, seconds);
   }
-
-  Popup& Internet() { return *Popup::Find(app::names::popup::kInternet); }
-  std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
   // Starts one operation and runs frames until its callback has the body. A late answer of a
   // timed-out call lands in its own shared slot, never in a dead stack frame.
@@ -200,14 +163,8 @@ class EndToEnd : public ::testing::Test {
     return picture;
   }
 
-  BackendSettings saved = BackendSettings::Current();
-  platform::web::WebSettings savedWeb = platform::web::GetWebSettings();
-  std::string dir;
-  server::testing::TestStorage storage;  // outlives the server and the connection below
-  std::shared_ptr<std::atomic<std::time_t>> clock = std::make_shared<std::atomic<std::time_t>>(0);
-  std::unique_ptr<server::WaymarkServer> backend;
+  std::string dir;  // the server's scratch folder
   server::Database db;
-  std::unique_ptr<Engine> engine;
 };
 
 // ---- accounts ---------------------------------------------------------------------------
@@ -243,7 +200,7 @@ TEST_F(EndToEnd, RegisterWithPhotoThenLogIn) {
 
   // The picture URL serves the uploaded picture's pixels (the server stores them encoded
   // afresh, not the bytes sent), and the app's web layer decodes it.
-  ASSERT_EQ(user.profile_photo.rfind(backend->PublicUrl(), 0), 0u) << user.profile_photo;
+  ASSERT_EQ(user.profile_photo.rfind(server->PublicUrl(), 0), 0u) << user.profile_photo;
   auto picture = FetchPicture(user.profile_photo);
   ASSERT_EQ(picture->GetResult(), platform::web::WebRequest::Result::Success) << picture->Error();
   ASSERT_NE(picture->Texture(), nullptr);
@@ -531,7 +488,7 @@ TEST_F(EndToEnd, QrCheckinInsideTheRadiusOnceADayCreditsTheReward) {
   EXPECT_EQ(login.total_checkin, "2");
 
   // The next day the first place can be checked in at again.
-  clock->fetch_add(86400);
+  serverTime->fetch_add(86400);
   auto nextDay = QrCheckin(id, pyramid.qr, pyramid.lat, pyramid.lng);
   EXPECT_EQ(nextDay.status_code, "1") << nextDay.message;
   EXPECT_EQ(Count(checkins, id), 3);
@@ -556,11 +513,11 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   }
   std::vector<std::function<void(APIManager&, TextCallback)>> orders;
   for (int i = 0; i < 6; ++i) {
-    orders.push_back([&, i](APIManager& api, TextCallback cb) {
+    orders.emplace_back([&, i](APIManager& api, TextCallback cb) {
       api.OnOrderPlace(crowd[i], karnak.id, "2030-6-16", "14:00", "15:00", "category", cb);
     });
     if (i < 3)
-      orders.push_back([&, i](APIManager& api, TextCallback cb) {
+      orders.emplace_back([&, i](APIManager& api, TextCallback cb) {
         api.OnOrderPlace(crowd[i], karnak.id, "2030-6-16", "13:00", "14:00", "category", cb);
       });
   }
@@ -648,7 +605,7 @@ TEST_F(EndToEnd, AvailabilityOrderAndCalendarOfAFutureSlot) {
   ASSERT_NE(visit, nullptr);
   // On the spot a few minutes into the booked hour: a calendar check-in proves presence only
   // while its slot runs.
-  clock->store(LocalTime(2030, 6, 15, 11, 5));
+  SetServerTime(LocalTime(2030, 6, 15, 11, 5));
   auto checkin = Decode<app::OrderPlaceResponse>(Call([&](APIManager& api, TextCallback cb) {
     api.OnCheckin("", id, "", visit->place_id, NumberText(karnak.lat), NumberText(karnak.lng), "100", "2030-06-15",
                   "11:05:30", cb);
@@ -871,7 +828,7 @@ class WaymarkCallTool : public EndToEnd {
     std::vector<std::string> options = {"--base-url", base, "--probe-url", probe};
     std::vector<std::string> args;
     if (optionsFirst) args = options;
-    args.push_back("call");
+    args.emplace_back("call");
     if (!optionsFirst) args.insert(args.end(), options.begin(), options.end());
     args.insert(args.end(), call.begin(), call.end());
     return args;
@@ -881,8 +838,8 @@ class WaymarkCallTool : public EndToEnd {
 // `waymark call OPERATION ARG...` with the backend named after `call`, as its usage text shows.
 TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
   ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
-  auto ok = Run(Args(false, backend->BaseUrl(), backend->ProbeUrl(),
-                     {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
+  auto ok = Run(
+      Args(false, server->BaseUrl(), server->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   auto login = Decode<app::LoginResponse>(ok.out);
   EXPECT_EQ(login.status_code, "1") << ok.out;
@@ -894,8 +851,7 @@ TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
   EXPECT_EQ(ok.err, "");
 
   // A refusal is still an answer: printed, exit 0.
-  auto refused =
-      Run(Args(false, backend->BaseUrl(), backend->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, "wrong"}));
+  auto refused = Run(Args(false, server->BaseUrl(), server->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, "wrong"}));
   EXPECT_EQ(refused.exitCode, 0) << refused.err;
   EXPECT_EQ(Decode<app::LoginResponse>(refused.out).status_code, "0") << refused.out;
 
@@ -923,7 +879,7 @@ TEST_F(WaymarkCallTool, PrintsTheAnswerBodyOrTheConnectionMessage) {
 TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
   ASSERT_TRUE(fs::exists(Binary())) << Binary() << " is missing: build the waymark target";
   auto ok = Run(
-      Args(true, backend->BaseUrl(), backend->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
+      Args(true, server->BaseUrl(), server->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, server::kDemoPassword}));
   EXPECT_EQ(ok.exitCode, 0) << ok.err;
   auto login = app::FromJson<app::LoginResponse>(ok.out);
   ASSERT_TRUE(login) << "stdout: " << ok.out << "\nstderr: " << ok.err;
@@ -932,7 +888,7 @@ TEST_F(WaymarkCallTool, AcceptsTheBackendOptionsBeforeCall) {
   // Operation arguments that look like options are the operation's own: this password is
   // posted and refused, not taken as a setting.
   auto optionLike =
-      Run(Args(true, backend->BaseUrl(), backend->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, "--base-url"}));
+      Run(Args(true, server->BaseUrl(), server->ProbeUrl(), {"OnLoginClick", server::kDemoEmail, "--base-url"}));
   EXPECT_EQ(optionLike.exitCode, 0) << optionLike.err;
   EXPECT_EQ(Decode<app::LoginResponse>(optionLike.out).status_code, "0") << optionLike.out;
 }

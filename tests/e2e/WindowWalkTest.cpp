@@ -44,11 +44,12 @@
 #include "server/DemoAccount.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/AppWindowOnX.h"
+#include "tests/support/DemoServer.h"
 #include "tests/support/XServerClient.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using platform::GameObject;
 using platform::Texture;
 using platform::render::UiRow;
@@ -113,37 +114,27 @@ void WritePicture(const Texture& t, const std::string& name) {
 class WindowWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs a real X server: run through scripts/with-xvfb";
+    if (const std::string why = testsupport::WhyNoXServer(); !why.empty()) GTEST_SKIP() << why;
     platform::Result<std::unique_ptr<XServerClient>> connected = XServerClient::Connect();
     ASSERT_TRUE(connected) << connected.error();
     x = std::move(*connected);
 
-    std::string pattern = (fs::temp_directory_path() / "wm-walk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = dir + "/waymark.db";
-    options.dataDir = dir + "/data";
-    options.threads = 8;
-    options.seedDemo = true;
-    options.baseMapPath = WM_BASEMAP_FILE;
-    options.gazetteerPath = WM_GAZETTEER_INDEX;
-    backend = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(backend->Start()) << backend->Error();
+    backend.options.threads = 8;
+    backend.options.baseMapPath = WM_BASEMAP_FILE;
+    backend.options.gazetteerPath = WM_GAZETTEER_INDEX;
+    const platform::Result<void> started = backend.Start();
+    ASSERT_TRUE(started) << started.error();
 
     app::BackendSettings settings;
-    settings.BASEURL = backend->BaseUrl();
-    settings.probeUrl = backend->ProbeUrl();
+    settings.BASEURL = backend.BaseUrl();
+    settings.probeUrl = backend.ProbeUrl();
     settings.USERTOKEN = server::kDefaultToken;
     app::BackendSettings::Current() = settings;
     platform::web::WebSettings web = savedWeb;
     web.reuseConnections = false;  // the server stops at once between runs
     platform::web::SetWebSettings(web);
-    platform::storage::Storage::UseSettingsFolder(dir + "/settings");
-    scene::SetTileUrlTemplate("http://127.0.0.1:" + std::to_string(backend->Port()) + "/tiles/{z}/{x}/{y}.png");
+    platform::storage::Storage::UseSettingsFolder(backend.Folder() / "settings");
+    scene::SetTileUrlTemplate("http://127.0.0.1:" + std::to_string(backend.Port()) + "/tiles/{z}/{x}/{y}.png");
     scene::SetTileCacheFolder("");
     platform::device::Device::Reset();
     platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(
@@ -155,16 +146,16 @@ class WindowWalk : public ::testing::Test {
     engine = std::make_unique<platform::Engine>();
     scene::RegisterScenes(*engine);
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    const platform::Result<void> opened = window.Open("Waymark walk", 540, 960);
+    const platform::Result<unsigned long> opened =
+        testsupport::OpenOnX(*x, window, *engine, "Waymark walk", 540, 960, kFrame);
     ASSERT_TRUE(opened) << opened.error();
-    ASSERT_TRUE(FramesUntil([&] { return (shown = x->FindWindow("Waymark walk")) != 0; }))
-        << "the window never showed on the X server";
+    shown = *opened;
     x->Focus(shown);
   }
   void TearDown() override {
     window.Close();
     engine.reset();
-    if (backend) backend->Stop();
+    backend.Stop();
     x.reset();
     scene::SetTileUrlTemplate("");
     app::BackendSettings::Current() = saved;
@@ -173,22 +164,12 @@ class WindowWalk : public ::testing::Test {
     platform::Input::Reset();
     platform::map::GeocoderService::Use(nullptr);
     platform::storage::Storage::UseSettingsFolder(platform::storage::StoredSettings::DefaultFolder());
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
   }
 
   // Frames in real time, with what the X server delivered, until `done` holds. The bound is
   // generous: a loaded machine under a sanitizer draws a frame in far more than 1/30 s.
   bool FramesUntil(const std::function<bool()>& done, double seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-      window.PumpEvents();
-      engine->Tick(kFrame);
-      window.Present(*engine);
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return testsupport::WindowFramesUntil(window, *engine, done, kFrame, seconds);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) FramesUntil([] { return true; });
@@ -199,7 +180,7 @@ class WindowWalk : public ::testing::Test {
     GameObject* o = Find(path);
     return o && o->activeInHierarchy();
   }
-  static std::string Screen(const char* name) { return std::string("Canvas/Screens/") + name; }
+  static std::string Screen(const char* name) { return app::names::ScreenPath(name); }
 
   // The laid-out row of the object at `path`, or null while it is not drawn.
   const UiRow* RowOf(const std::string& path) {
@@ -258,8 +239,7 @@ class WindowWalk : public ::testing::Test {
   std::unique_ptr<XServerClient> x;
   const app::BackendSettings saved = app::BackendSettings::Current();
   const platform::web::WebSettings savedWeb = platform::web::GetWebSettings();
-  std::string dir;
-  std::unique_ptr<server::WaymarkServer> backend;
+  testsupport::DemoServer backend{"wm-walk"};
   std::unique_ptr<platform::Engine> engine;
   platform::render::Window window;
   unsigned long shown = 0;
@@ -335,7 +315,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
     // The open map between the search bar and the bottom sheet, left of the buttons on the
     // right edge.
     const int left = 0, top = 110, right = 360, bottom = 590;
-    auto* tiles = Find("World/Map")->GetComponent<platform::map::MapTiles>();
+    auto* tiles = Find(app::names::WorldPath(app::names::object::kMap))->GetComponent<platform::map::MapTiles>();
     ASSERT_NE(tiles, nullptr);
     const auto allTilesIn = [&] {
       if (!tiles->Cache() || tiles->Placements().empty()) return false;
@@ -368,7 +348,7 @@ TEST_F(WindowWalk, APersonLogsInMovesTheMapUsesTheControlsAndLogsOut) {
 
   {
     SCOPED_TRACE("the wheel zooms in closer, and the dot stays where its position lies on the tiles");
-    auto* map = Find("World/Map")->GetComponent<platform::map::MapComponent>();
+    auto* map = Find(app::names::WorldPath(app::names::object::kMap))->GetComponent<platform::map::MapComponent>();
     auto* view = Find("Canvas")->GetComponent<platform::render::SceneView>();
     GameObject* camera = Find(app::names::object::kMainCameraPath);
     ASSERT_TRUE(map && view && camera);

@@ -2,10 +2,10 @@
 // Programs a test or benchmark runs beside itself on loopback (the server's own binary, nginx,
 // wrk): found in the system's folders, started as children that end with their parent,
 // however it ends, and stopped with a signal of the caller's choice.
-#include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <utility>

@@ -14,22 +14,16 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kLogin = "Canvas/Screens/Login/";
-constexpr const char* kR1 = "Canvas/Screens/Register1/";
-constexpr const char* kR2 = "Canvas/Screens/Register2/";
-constexpr const char* kR3 = "Canvas/Screens/Register3/";
+const std::string kLogin = app::names::ScreenPath(app::names::screen::kLogin) + "/";
+const std::string kR1 = app::names::ScreenPath(app::names::screen::kRegister1) + "/";
+const std::string kR2 = app::names::ScreenPath(app::names::screen::kRegister2) + "/";
+const std::string kR3 = app::names::ScreenPath(app::names::screen::kRegister3) + "/";
 }  // namespace
 
 using platform::storage::Storage;
 
 class Account : public AppAgainstServer {
  public:
-  void LogInAsDemo(bool remember) {
-    Type(std::string(kLogin) + "Email", server::kDemoEmail);
-    Type(std::string(kLogin) + "Password", server::kDemoPassword);
-    At<platform::ui::Toggle>(std::string(kLogin) + "Remember").SetIsOn(remember);
-    ASSERT_TRUE(Press(std::string(kLogin) + "LoginButton"));
-  }
   bool LoginPosted() { return log.Contains("Login API"); }
 };
 
@@ -40,8 +34,8 @@ TEST_F(Account, FreshStartShowsTheLoginFormHalfASecondLaterAndSendsNothing) {
   EXPECT_FALSE(At<platform::ui::Toggle>(std::string(kLogin) + "Remember").isOn());
   Advance(0.2);
   EXPECT_TRUE(Sent(app::names::event::kNoRemember));
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Login"));
-  EXPECT_FALSE(ShownActive("Canvas/Screens/Splash"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kLogin)));
+  EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kSplash)));
   Advance(3);
   EXPECT_FALSE(LoginPosted());
 }
@@ -60,16 +54,16 @@ TEST_F(Account, LoginWithoutRememberingStoresNothing) {
   ASSERT_TRUE(Keyring().Running()) << Keyring().error();
   StartApp();
   Advance(0.6);
-  LogInAsDemo(false);
+  FillDemoLogin(false);
   ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.email, server::kDemoEmail);
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, server::kDemoPassword);
   log.Clear();
   Advance(0.6);
   EXPECT_EQ(SentCount(app::names::event::kNoRemember), 2) << "at the start and after the login";
   EXPECT_FALSE(log.Contains("Navigation: ")) << "an event whose screen is not shown is no news";
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map")) << "the login form does not come back";
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kMap))) << "the login form does not come back";
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0);
   EXPECT_FALSE(Storage::Settings().HasKey("ID"));
   ASSERT_TRUE(Settle());
@@ -81,7 +75,7 @@ TEST_F(Account, RememberedLoginGoesOutOneSecondAfterEveryStart) {
   ASSERT_TRUE(Keyring().Running()) << Keyring().error();
   StartApp();
   Advance(0.6);
-  LogInAsDemo(true);
+  FillDemoLogin(true);
   ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
   EXPECT_TRUE(log.HasLine("remember"));
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 1);
@@ -232,24 +226,24 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   StartApp();
   Advance(0.6);
   const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 40, 30).bytes;
-  const auto photo = folder.path() / "photo.png";
+  const auto photo = server.Folder() / "photo.png";
   std::ofstream(photo, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
 
   Press(std::string(kLogin) + "RegisterButton");
-  ASSERT_TRUE(ShownActive("Canvas/Screens/Register1"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kRegister1)));
   Type(std::string(kR1) + "Name", "Ana");
   Type(std::string(kR1) + "Surname", "Lima");
   Type(std::string(kR1) + "Email", "ana@waymark.test");
   Type(std::string(kR1) + "Password", "s3cret-pass");
   Press(std::string(kR1) + "NextButton");
-  ASSERT_TRUE(ShownActive("Canvas/Screens/Register2"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kRegister2)));
   Type(std::string(kR2) + "Mobile", "01001234567");
   Choose(std::string(kR2) + "Day", "12");
   Choose(std::string(kR2) + "Month", "03");
   Choose(std::string(kR2) + "Year", "1990");
   Press(std::string(kR2) + "NextButton");
-  ASSERT_TRUE(ShownActive("Canvas/Screens/Register3"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kRegister3)));
   Choose(std::string(kR3) + "Gender", "Female");
   Choose(std::string(kR3) + "Relationship", "Married");
   Type(std::string(kR3) + "Address", "1 Nile St, Cairo");
@@ -272,7 +266,8 @@ TEST_F(Account, RegistrationInThreeStepsWithAPhoto) {
   EXPECT_EQ(app::UIManager::Instance().ReloadPassword, "s3cret-pass");
   EXPECT_EQ(Storage::Settings().GetInt("REMEMBER"), 0) << "registration leaves the remembered login alone";
   // What the client and the picker note about the data is for debugging, never on a screen.
-  for (const char* note : {"Canvas/Screens/RegisterSummary", "Canvas/Screens/PhotoBytes"}) {
+  for (const std::string& note : {app::names::ScreenPath(app::names::screen::kRegisterSummary),
+                                  app::names::ScreenPath(app::names::screen::kPhotoBytes)}) {
     SCOPED_TRACE(note);
     EXPECT_FALSE(At<platform::ui::Text>(note).text.empty());
     EXPECT_FALSE(ShownActive(note));

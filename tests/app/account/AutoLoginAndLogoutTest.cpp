@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/LoginForm.h"
 #include "app/backend/APIManager.h"
 #include "platform/device/FixedLocationSource.h"
@@ -14,7 +15,7 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kLogin = "Canvas/Screens/Login/";
+const std::string kLogin = app::names::ScreenPath(app::names::screen::kLogin) + "/";
 
 using platform::storage::CredentialStore;
 using platform::storage::Storage;
@@ -70,14 +71,15 @@ class AutoLogin : public AppAgainstServer {
     ASSERT_TRUE(Keyring().Running()) << Keyring().error();
     ASSERT_TRUE(Storage::Credentials().Store("PASSWORD", password));
   }
-  bool OnLoginForm() { return ShownActive("Canvas/Screens/Login") && !ShownActive("Canvas/Screens/Splash"); }
+  bool OnLoginForm() {
+    return ShownActive(app::names::ScreenPath(app::names::screen::kLogin)) &&
+           !ShownActive(app::names::ScreenPath(app::names::screen::kSplash));
+  }
   std::string Field(const std::string& name) { return At<platform::ui::InputField>(kLogin + name).text(); }
   bool LoginPosted() { return log.Contains("Login API"); }
+  // The form filled in and sent on the app already started, and the login's success.
   void LogInAsDemo(bool remember) {
-    Type(std::string(kLogin) + "Email", server::kDemoEmail);
-    Type(std::string(kLogin) + "Password", server::kDemoPassword);
-    At<platform::ui::Toggle>(std::string(kLogin) + "Remember").SetIsOn(remember);
-    ASSERT_TRUE(Press(std::string(kLogin) + "LoginButton"));
+    FillDemoLogin(remember);
     ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); })) << InternetText();
   }
 };
@@ -114,7 +116,8 @@ TEST_F(AutoLogin, WithoutTheRememberedPasswordTheLoginFormTakesOver) {
     c.store(*this);
     StartApp();
     Advance(c.stillWaitingAt);
-    EXPECT_TRUE(ShownActive("Canvas/Screens/Splash")) << "the second before the login, or the key store's time";
+    EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kSplash)))
+        << "the second before the login, or the key store's time";
     ASSERT_TRUE(RunUntil([&] { return OnLoginForm(); }));
     EXPECT_LE(engine->clock().RealtimeSinceStartup(), giveUpAt + 0.5);
     EXPECT_TRUE(Sent(app::names::event::kAutoLoginFailed));
@@ -196,12 +199,14 @@ TEST_F(Logout, ForgetsTheLoginAndReturnsToAnEmptyLoginForm) {
   Advance(0.6);
   LogInAsDemo(true);
   platform::nav::Navigation::Send(app::names::event::kOpenProfile);
-  ASSERT_TRUE(RunUntil([&] { return !At<platform::ui::Text>("Canvas/Screens/Profile/Greeting").text.empty(); }));
+  ASSERT_TRUE(RunUntil([&] {
+    return !At<platform::ui::Text>(app::names::ScreenPath(app::names::screen::kProfile) + "/Greeting").text.empty();
+  }));
   ASSERT_TRUE(Settle());
   ASSERT_TRUE(Storage::Credentials().Lookup("PASSWORD").has_value());
 
   log.Clear();
-  ASSERT_TRUE(Press("Canvas/Screens/Profile/LogoutButton"));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kProfile) + "/LogoutButton"));
   EXPECT_FALSE(app::UIManager::Instance().HasUser());
   EXPECT_TRUE(app::UIManager::Instance().ReloadLoginID.empty());
   EXPECT_TRUE(app::UIManager::Instance().ReloadPassword.empty());
@@ -211,8 +216,8 @@ TEST_F(Logout, ForgetsTheLoginAndReturnsToAnEmptyLoginForm) {
   EXPECT_EQ(Field("Password"), "");
   EXPECT_FALSE(At<platform::ui::Toggle>(std::string(kLogin) + "Remember").isOn());
   // No screen keeps what the previous user saw.
-  EXPECT_EQ(At<platform::ui::Text>("Canvas/Screens/Profile/Greeting").text, "");
-  EXPECT_EQ(At<platform::ui::Text>("Canvas/Screens/Profile/TestId").text, "");
+  EXPECT_EQ(At<platform::ui::Text>(app::names::ScreenPath(app::names::screen::kProfile) + "/Greeting").text, "");
+  EXPECT_EQ(At<platform::ui::Text>(app::names::ScreenPath(app::names::screen::kProfile) + "/TestId").text, "");
   // The device's location went on across the new start: its screens have the position at once.
   EXPECT_DOUBLE_EQ(app::UIManager::Instance()._latlong.latitude, here.latitude);
   EXPECT_DOUBLE_EQ(app::UIManager::Instance()._latlong.longitude, here.longitude);
@@ -239,8 +244,8 @@ TEST_F(Logout, AKeyStoreThatCannotForgetIsLoggedAndTheLoginFormComesBack) {
   Advance(0.6);
   LogInAsDemo(false);
   Storage::UseCredentials(std::make_unique<StubStore>(nullptr));
-  ASSERT_TRUE(Press("Canvas/Screens/Map/ProfileButton"));
-  ASSERT_TRUE(Press("Canvas/Screens/Profile/LogoutButton"));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kMap) + "/ProfileButton"));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kProfile) + "/LogoutButton"));
   ASSERT_TRUE(RunUntil([&] { return OnLoginForm(); }));
   EXPECT_TRUE(log.Contains("The remembered password cannot be forgotten: "));
   EXPECT_FALSE(app::UIManager::Instance().HasUser());

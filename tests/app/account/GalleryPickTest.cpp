@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "AccountFixture.h"
+#include "app/SceneNames.h"
 #include "app/account/GalaryManager.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/gallery/Gallery.h"
@@ -15,7 +16,7 @@ namespace accounttest {
 class PhotoPick : public AppAgainstServer {
  protected:
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    const auto path = folder.path() / name;
+    const auto path = server.Folder() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path.string();
@@ -130,14 +131,14 @@ class PhotoPickInWindow : public PhotoPick {
   bool Loaded() {
     return RunUntil([&] { return log.Contains("Image path: ") && app::GalaryManager::Instance().RunningLoads() == 0; });
   }
-  static inline const std::string kRegister3 = "Canvas/Screens/Register3";
-  static inline const std::string kPopup = std::string("Canvas/Popups/") + app::names::popup::kPhotoPicker;
+  static inline const std::string kRegister3 = app::names::ScreenPath(app::names::screen::kRegister3);
+  static inline const std::string kPopup = app::names::PopupsPath() + "/" + app::names::popup::kPhotoPicker;
 };
 
 TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
   StartApp();
   Frame();
-  const auto dir = folder.path() / "Pictures";
+  const auto dir = server.Folder() / "Pictures";
   std::filesystem::create_directories(dir);
   Write("Pictures/b-sea.jpg", testsupport::MakeJpeg(40, 20, 10, 100, 200));
   Write("Pictures/a-desert.png", testsupport::MakePng(testsupport::PngKind::Rgb8, 30, 30).bytes);
@@ -191,7 +192,7 @@ TEST_F(PhotoPickInWindow, TheListedPictureIsTheOneTakenAndCancelKeepsIt) {
 TEST_F(PhotoPickInWindow, AnEmptyFolderSaysSoAndWhatToDo) {
   StartApp();
   Frame();
-  const auto dir = folder.path() / "Empty";
+  const auto dir = server.Folder() / "Empty";
   std::filesystem::create_directories(dir);
   OfferFolder(dir);
   ToPhotoStep();
@@ -225,7 +226,7 @@ TEST_F(PhotoPickInWindow, ADroppedFileIsThePhotoOnlyOnAPhotoScreen) {
   EXPECT_FALSE(picker.HasDrop()) << "a drop nobody took is not kept for later";
 
   // On the photo step it is picked as if chosen, with no chooser asked.
-  OfferFolder(folder.path());
+  OfferFolder(server.Folder());
   ToPhotoStep();
   log.Clear();
   picker.Drop(dropped);

@@ -15,7 +15,7 @@ namespace theme = platform::render::theme;
 class PopupTexts : public accounttest::BootSceneOnly {
  protected:
   platform::ui::Text* Label(const std::string& popup, const std::string& name) {
-    return Get<platform::ui::Text>(std::string("Canvas/Popups/") + popup + "/Panel/" + name);
+    return Get<platform::ui::Text>(app::names::PopupsPath() + "/" + popup + "/Panel/" + name);
   }
 };
 
@@ -38,7 +38,7 @@ TEST_F(PopupTexts, EachExplainingPopupHasATitleHeadingsAndParagraphs) {
       EXPECT_EQ(body->fontSize, theme::kBody);
     }
     EXPECT_GE(sections, 2);
-    EXPECT_NE(engine.Find(std::string("Canvas/Popups/") + popup + "/Panel/Ok"), nullptr) << "a way out";
+    EXPECT_NE(engine.Find(app::names::PopupsPath() + "/" + popup + "/Panel/Ok"), nullptr) << "a way out";
   }
   // The privacy note says what is kept and how to remove it.
   std::string terms;
@@ -53,13 +53,13 @@ TEST_F(PopupTexts, EachExplainingPopupHasATitleHeadingsAndParagraphs) {
 
 TEST_F(PopupTexts, TheControlsThatOpenThemShowThemAndOkClosesThem) {
   const struct {
-    const char* button;
+    std::string button;
     const char* popup;
-  } cases[] = {{"Canvas/Screens/Map/HelpButton", names::popup::kHelp},
-               {"Canvas/Screens/Map/RewardQRButton", names::popup::kRewardQR},
-               {"Canvas/Screens/Map/RewardARButton", names::popup::kRewardAR},
-               {"Canvas/Screens/Map/CantSeeButton", names::popup::kCantSeeReward},
-               {"Canvas/Screens/Register3/TermsButton", names::popup::kTermUse}};
+  } cases[] = {{app::names::ScreenPath(app::names::screen::kMap) + "/HelpButton", names::popup::kHelp},
+               {app::names::ScreenPath(app::names::screen::kMap) + "/RewardQRButton", names::popup::kRewardQR},
+               {app::names::ScreenPath(app::names::screen::kMap) + "/RewardARButton", names::popup::kRewardAR},
+               {app::names::ScreenPath(app::names::screen::kMap) + "/CantSeeButton", names::popup::kCantSeeReward},
+               {app::names::ScreenPath(app::names::screen::kRegister3) + "/TermsButton", names::popup::kTermUse}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.popup);
     platform::GameObject* button = engine.Find(c.button);
@@ -69,13 +69,13 @@ TEST_F(PopupTexts, TheControlsThatOpenThemShowThemAndOkClosesThem) {
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->IsShown());
     EXPECT_TRUE(Label(c.popup, "Title")->gameObject().activeInHierarchy());
-    engine.Find(std::string("Canvas/Popups/") + c.popup + "/Panel/Ok")->GetComponent<platform::ui::Button>()->Press();
+    engine.Find(app::names::PopupsPath() + "/" + c.popup + "/Panel/Ok")->GetComponent<platform::ui::Button>()->Press();
     EXPECT_FALSE(popup->IsShown());
   }
 }
 
 TEST_F(PopupTexts, ClosingCheckInPinsSaysWhatItDid) {
-  Click("Canvas/Screens/Map/CloseCheckInsButton");
+  Click(app::names::ScreenPath(app::names::screen::kMap) + "/CloseCheckInsButton");
   platform::nav::Popup* dialogue = platform::nav::Popup::Find(names::popup::kDialogue);
   ASSERT_NE(dialogue, nullptr);
   ASSERT_TRUE(dialogue->IsShown());

@@ -20,21 +20,12 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kProfile = "Canvas/Screens/Profile/";
-constexpr const char* kBirth = "Canvas/Popups/BirthdatePopup/Panel/";
+const std::string kProfile = app::names::ScreenPath(app::names::screen::kProfile) + "/";
+const std::string kBirth = app::names::PopupPath(app::names::popup::kBirthdate) + "/Panel/";
 }  // namespace
 
 class ProfileScreen : public AppAgainstServer {
  public:
-  void LogInAsDemo(bool remember = false) {
-    StartApp();
-    Advance(0.6);
-    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-    At<platform::ui::Toggle>("Canvas/Screens/Login/Remember").SetIsOn(remember);
-    Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
-  }
   // Shows the profile and waits for both requests of the refresh to be answered.
   void OpenProfile() {
     log.Clear();
@@ -116,7 +107,7 @@ TEST_F(ProfileScreen, EditWithAPhotoIsReadBackAtTheNextRefresh) {
   OpenProfile();
   // The photo picked with the edit form's button is the one the edit sends.
   const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 16, 16).bytes;
-  const auto photo = folder.path() / "photo.png";
+  const auto photo = server.Folder() / "photo.png";
   std::ofstream(photo, std::ios::binary)
       .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   platform::gallery::Gallery::Picker().SetNextPick(photo.string());

@@ -11,9 +11,9 @@
 
 namespace {
 
-constexpr const char* kR1 = "Canvas/Screens/Register1/";
-constexpr const char* kR2 = "Canvas/Screens/Register2/";
-constexpr const char* kR3 = "Canvas/Screens/Register3/";
+const std::string kR1 = app::names::ScreenPath(app::names::screen::kRegister1) + "/";
+const std::string kR2 = app::names::ScreenPath(app::names::screen::kRegister2) + "/";
+const std::string kR3 = app::names::ScreenPath(app::names::screen::kRegister3) + "/";
 
 class RegistrationSteps : public accounttest::BootSceneOnly {
  protected:
@@ -22,7 +22,7 @@ class RegistrationSteps : public accounttest::BootSceneOnly {
     Advance(0.6);  // the login form, once no remembered login is found
     platform::nav::Navigation::Send(app::names::event::kOpenRegister);
     engine.Tick(1.0 / 30);
-    ASSERT_TRUE(Shown("Canvas/Screens/Register1"));
+    ASSERT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister1)));
   }
   std::string Text(const std::string& path) {
     auto* t = Get<platform::ui::Text>(path);
@@ -43,7 +43,7 @@ TEST_F(RegistrationSteps, EveryFieldHasALabelAndARefusedOneSaysWhy) {
 
   Type(std::string(kR1) + "Name", "Ana");
   Click(std::string(kR1) + "NextButton");
-  EXPECT_TRUE(Shown("Canvas/Screens/Register1")) << "three fields are empty";
+  EXPECT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister1))) << "three fields are empty";
   EXPECT_EQ(Text(std::string(kR1) + "NameMessage"), "");
   EXPECT_EQ(Text(std::string(kR1) + "SurnameMessage"), "Enter your surname");
   EXPECT_EQ(Text(std::string(kR1) + "EmailMessage"), "Enter your e-mail address");
@@ -68,28 +68,28 @@ TEST_F(RegistrationSteps, BackReturnsToTheStepBeforeWithWhatWasTyped) {
   Type(std::string(kR1) + "Email", "ana@waymark.test");
   Type(std::string(kR1) + "Password", "s3cret pass");
   Click(std::string(kR1) + "NextButton");
-  ASSERT_TRUE(Shown("Canvas/Screens/Register2"));
+  ASSERT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister2)));
   Type(std::string(kR2) + "Mobile", "0100");
   Click(std::string(kR2) + "BackButton");
-  EXPECT_TRUE(Shown("Canvas/Screens/Register1"));
-  EXPECT_FALSE(Shown("Canvas/Screens/Register2"));
+  EXPECT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister1)));
+  EXPECT_FALSE(Shown(app::names::ScreenPath(app::names::screen::kRegister2)));
   EXPECT_EQ(Get<platform::ui::InputField>(std::string(kR1) + "Name")->text(), "Ana");
   Click(std::string(kR1) + "BackButton");
-  EXPECT_TRUE(Shown("Canvas/Screens/Login"));
-  EXPECT_FALSE(Shown("Canvas/Screens/Register1"));
+  EXPECT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kLogin)));
+  EXPECT_FALSE(Shown(app::names::ScreenPath(app::names::screen::kRegister1)));
 
   // Forward again to the third step, and back from it.
   platform::nav::Navigation::Send(app::names::event::kOpenRegister);
   engine.Tick(1.0 / 30);
   Click(std::string(kR1) + "NextButton");
-  ASSERT_TRUE(Shown("Canvas/Screens/Register2"));
+  ASSERT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister2)));
   EXPECT_EQ(Get<platform::ui::InputField>(std::string(kR2) + "Mobile")->text(), "0100");
   platform::nav::Navigation::Send(app::names::event::kRegisterThree);
   engine.Tick(1.0 / 30);
-  ASSERT_TRUE(Shown("Canvas/Screens/Register3"));
+  ASSERT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister3)));
   Click(std::string(kR3) + "BackButton");
-  EXPECT_TRUE(Shown("Canvas/Screens/Register2"));
-  EXPECT_FALSE(Shown("Canvas/Screens/Register3"));
+  EXPECT_TRUE(Shown(app::names::ScreenPath(app::names::screen::kRegister2)));
+  EXPECT_FALSE(Shown(app::names::ScreenPath(app::names::screen::kRegister3)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Booking against the reference server: a category place is checked, its busy levels shown
 // and the slot ordered; a place from the geocoder is registered first and ordered under the
 // id the backend gives it.
+#include "app/SceneNames.h"
 #include "server/CivilTime.h"
 #include "server/Database.h"
 #include "tests/app/booking/BookingFixture.h"
@@ -35,7 +36,7 @@ class BookingAgainstServer : public Booking {
   void Book(const std::string& placeId, int hour, int count) {
     server::Database db;
     ASSERT_TRUE(db.Open(server->Options().dbPath));
-    const std::int64_t start = server::DaysFromCivil(NextYear(), 2, 3) * 1440 + hour * 60;
+    const std::int64_t start = server::DaysFromCivil(NextYear(), 2, 3) * 1440 + std::int64_t{hour} * 60;
     for (int i = 0; i < count; ++i) {
       server::Statement st = db.Prepare(
           "INSERT INTO orders (user_id, place_id, order_type, slot_start, slot_end, date, start_time, end_time, "
@@ -57,7 +58,7 @@ TEST_F(BookingAgainstServer, CategoryPlaceShowsBusyLevelsAndOrdersTheSlot) {
   Book(karnak.id, 15, 6);
 
   Choose(app::PlaceType::CalegoryPlace, karnak.id, "Karnak Temple");
-  ASSERT_TRUE(ShownActive("Canvas/Screens/Booking"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kBooking)));
   SetSlot(year, "2", "3", "14", "00");
   Internet().Hide();
   ASSERT_TRUE(Press(std::string(kBooking) + "NextButton"));
@@ -88,8 +89,8 @@ TEST_F(BookingAgainstServer, CategoryPlaceShowsBusyLevelsAndOrdersTheSlot) {
   EXPECT_FALSE(Manager().Inorder);
   EXPECT_FALSE(OrderConfirmShown());
   EXPECT_EQ(Manager()._TimeImage.Get()->color, Manager().originalColor);
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
-  EXPECT_FALSE(ShownActive("Canvas/Screens/Booking"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
+  EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kBooking)));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM orders WHERE order_type = 'category' AND place_id = " + karnak.id +
                   " AND date <> 'd' AND user_id = '" + userId + "'"),
             1);

@@ -15,19 +15,14 @@
 
 namespace bookingtest {
 
-inline constexpr const char* kBooking = "Canvas/Screens/Booking/";
+inline const std::string kBooking = app::names::ScreenPath(app::names::screen::kBooking) + "/";
 
 using testsupport::LocalAt;
 
 class Booking : public accounttest::AppAgainstServer {
  public:
   void LogIn() {
-    StartApp();
-    Advance(0.6);
-    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-    Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    LogInAsDemo();
     ASSERT_TRUE(Settle());
   }
   // What selecting a search result does: the place's five fields, the preset, the event.

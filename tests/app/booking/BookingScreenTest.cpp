@@ -1,5 +1,6 @@
 // The booking screen's own rules, with the device clock fixed: the preset, the steppers and
 // toggles, the order of the date checks, the slot texts and the traffic popup's rows.
+#include "app/SceneNames.h"
 #include "platform/engine/BackgroundWork.h"
 #include "tests/app/booking/BookingFixture.h"
 
@@ -31,8 +32,8 @@ TEST_F(BookingScreen, PresetIsTodayFromTheNextFullHour) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from);
     OpenAt(2030, 2, 7, c.hour, c.minute);
-    EXPECT_TRUE(ShownActive("Canvas/Screens/Booking"));
-    EXPECT_FALSE(ShownActive("Canvas/Screens/Map"));
+    EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kBooking)));
+    EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
     EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "Title").text, "Harbour Cafe") << "titled by the place";
     EXPECT_EQ(Field("Date/Day"), "7");
     EXPECT_EQ(Field("Date/Month"), "2");
@@ -212,8 +213,10 @@ TEST_F(BookingScreen, TrafficRowsTakeTheSignsColours) {
   EXPECT_EQ(word(rows.FourLevel), "Quiet");
   EXPECT_EQ(At<platform::ui::Text>(std::string(kBooking) + "BusyWord").text, "Busy");
   EXPECT_EQ(word(rows._confirmLabel), "Book 14:00\u201315:00");
-  EXPECT_EQ(At<platform::ui::Text>("Canvas/Popups/TrafficPopup/Panel/Row2/Chosen").text, "Your slot");
-  EXPECT_EQ(engine->Find("Canvas/Popups/TrafficPopup/Panel/Ok"), nullptr) << "one confirm button";
+  EXPECT_EQ(At<platform::ui::Text>(app::names::PopupPath(app::names::popup::kTraffic) + "/Panel/Row2/Chosen").text,
+            "Your slot");
+  EXPECT_EQ(engine->Find(app::names::PopupPath(app::names::popup::kTraffic) + "/Panel/Ok"), nullptr)
+      << "one confirm button";
 
   // Signs that are not exactly one of the three leave the markers as the last showing left them.
   r.first_slot_sign = "Green";

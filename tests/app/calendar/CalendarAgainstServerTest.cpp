@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/SceneNames.h"
 #include "app/backend/APIManager.h"
 #include "app/calendar/CalenderDataChild.h"
 #include "app/calendar/CalenderDateMain.h"
@@ -20,7 +21,7 @@
 namespace accounttest {
 
 namespace {
-constexpr const char* kCalendar = "Canvas/Screens/Calendar/";
+const std::string kCalendar = app::names::ScreenPath(app::names::screen::kCalendar) + "/";
 }  // namespace
 
 class CalendarAgainstServer : public AppAgainstServer {
@@ -31,12 +32,7 @@ class CalendarAgainstServer : public AppAgainstServer {
     fix.longitude = place.lng;
     platform::device::Device::Current().location.SetSource(
         std::make_unique<platform::device::FixedLocationSource>(fix));
-    StartApp();
-    Advance(0.6);
-    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-    Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    LogInAsDemo();
   }
   server::testing::PlaceInfo Place(const std::string& name) {
     server::Database db;
@@ -57,7 +53,7 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   const std::string id = app::UIManager::Instance().UserHistoryData._data.id;
 
   // Two days ahead at noon: always a slot still to come, perhaps in the next month.
-  const std::time_t later = std::time(nullptr) + 2 * 24 * 3600;
+  const std::time_t later = std::time(nullptr) + std::time_t{2} * 24 * 3600;
   std::tm day{};
   localtime_r(&later, &day);
   const int year = day.tm_year + 1900, month = day.tm_mon + 1, dom = day.tm_mday;
@@ -72,8 +68,8 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   auto laidOut = [&] { return log.Contains(" planned") && platform::BackgroundWork::InFlight() == 0; };
   log.Clear();
   Press(std::string(app::names::object::kMapDrawerPath) + "/CalendarButton");
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Calendar"));
-  EXPECT_FALSE(ShownActive("Canvas/Screens/Map"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCalendar)));
+  EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
   ASSERT_TRUE(RunUntil(laidOut));
   auto& calendar = app::CreatCalender::Instance();
   if (calendar._setmonth != std::to_string(month) || calendar._setyear != std::to_string(year)) {
@@ -113,11 +109,11 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM checkins WHERE kind = 'calendar' AND place_id = " + karnak.id), 1);
 
   // The month saved as a calendar file.
-  calendar._exportFolder = folder.path() / "exports";
+  calendar._exportFolder = server.Folder() / "exports";
   ASSERT_TRUE(Press(std::string(kCalendar) + "ExportButton"));
   char name[64];
   std::snprintf(name, sizeof name, "waymark-%04d-%02d.ics", year, month);
-  const auto path = folder.path() / "exports" / name;
+  const auto path = server.Folder() / "exports" / name;
   auto& status = At<platform::ui::Text>(std::string(kCalendar) + "ExportStatus");
   // Written in the background: the label says so once the file is on disk.
   RunUntil([&] { return status.text == "Saved to " + path.string(); });
@@ -140,7 +136,7 @@ TEST_F(CalendarAgainstServer, OrderedVisitShowsInItsMonthChecksInAndIsSaved) {
 
   // A folder that cannot be made (a file stands in its way): the label says the month was
   // not saved, and why, instead of a success.
-  const auto blocker = folder.path() / "blocker";
+  const auto blocker = server.Folder() / "blocker";
   std::ofstream(blocker) << "x";
   calendar._exportFolder = blocker / "exports";
   ASSERT_TRUE(Press(std::string(kCalendar) + "ExportButton"));

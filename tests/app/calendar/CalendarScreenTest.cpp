@@ -22,6 +22,7 @@
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/LocalAt.h"
 #include "tests/support/TestHttpServer.h"
@@ -29,9 +30,8 @@
 namespace {
 
 using testsupport::RecordedRequest;
-using testsupport::TestHttpServer;
 
-constexpr const char* kCalendar = "Canvas/Screens/Calendar/";
+const std::string kCalendar = app::names::ScreenPath(app::names::screen::kCalendar) + "/";
 
 struct Entry {
   std::string id, name, date, start, end, category = "Temples";
@@ -54,10 +54,10 @@ std::string Answer(const std::vector<Entry>& newestFirst) {
 
 using testsupport::LocalAt;
 
-class CalendarScreen : public ::testing::Test {
+class CalendarScreen : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post("/api/next_checkins.php", [this](const RecordedRequest&, httplib::Response& res) {
       std::lock_guard lock(mutex);
       res.set_content(calendarAnswer, "application/json");
@@ -66,21 +66,13 @@ class CalendarScreen : public ::testing::Test {
       std::lock_guard lock(mutex);
       res.set_content(checkinAnswer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    platform::storage::Storage::UseSettingsFolder(folder.path() / "settings");
-    platform::device::Device::Reset();
     platform::device::LocationFix fix;
     fix.latitude = 25.5;
     fix.longitude = 32.25;
     platform::device::Device::Current().location.SetSource(
         std::make_unique<platform::device::FixedLocationSource>(fix));
   }
-  void TearDown() override {
-    engine.reset();
-    app::BackendSettings::Current() = saved;
-  }
+  void TearDown() override { AppAgainstStandIn::TearDown(); }
 
   void SetAnswer(const std::vector<Entry>& entries) {
     std::lock_guard lock(mutex);
@@ -93,13 +85,8 @@ class CalendarScreen : public ::testing::Test {
 
   // The app at `now` (local time), logged in, on the map screen.
   void StartAt(platform::Clock::WallTime now) {
-    engine = std::make_unique<platform::Engine>();
-    engine->clock().SetWallClockStart(now);
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    Frames(3);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(1.0 / 30, [&](platform::Engine& e) { e.clock().SetWallClockStart(now); });
+    LogIn();
     Frames(3);
   }
   void Frames(int n) {
@@ -154,14 +141,10 @@ class CalendarScreen : public ::testing::Test {
   }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
-  TestHttpServer server;
   std::mutex mutex;
   std::string calendarAnswer = Answer({});
   std::string checkinAnswer = R"({"status_code":"1","message":"Checked in"})";
-  platform::storage::testing::TempFolder folder;
-  app::BackendSettings saved;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
 };
 
 TEST_F(CalendarScreen, VisitsAreGroupedByDayInTheOrderOfTheTurnedList) {
@@ -418,8 +401,8 @@ TEST_F(CalendarScreen, AnEmptyMonthSaysSoAndLeadsToTheSearch) {
   ASSERT_TRUE(engine->Find(empty)->activeInHierarchy());
   Press(empty + "/ActionButton");
   Frames(2);
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Calendar")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kCalendar))->activeInHierarchy());
 }
 
 TEST_F(CalendarScreen, MalformedDateIsShownWithoutADay) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/SceneNames.h"
 #include "app/checkin/ARPrefeb.h"
 #include "app/checkin/CreatCollectibles.h"
 #include "app/map/SpawnOnMap.h"
@@ -43,16 +44,11 @@ TEST_F(CollectAgainstServer, TheDemoUserCollectsACollectibleByTappingIt) {
   fix.longitude = karnak.lng;
   platform::device::Device::Current().location.SetSource(std::make_unique<platform::device::FixedLocationSource>(fix));
   platform::Input::Reset();
-  StartApp();
-  Advance(0.6);
-  Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-  Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-  Press("Canvas/Screens/Login/LoginButton");
-  ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+  LogInAsDemo();
 
   // The map's start control opens the camera view; its first request goes out 4 s later.
-  ASSERT_TRUE(Press("Canvas/Screens/Map/StartButton"));
-  ASSERT_TRUE(ShownActive("Canvas/Screens/CameraView"));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kMap) + "/StartButton"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCameraView)));
   auto& controller = app::CreatCollectibles::Instance();
   app::SpawnOnMap& spawner = *controller._spawnOnMap.Get();
   ASSERT_TRUE(RunUntil([&] { return spawner._spawnedObjects.size() >= 2; }));

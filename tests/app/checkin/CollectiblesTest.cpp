@@ -29,6 +29,7 @@
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestImages.h"
@@ -56,12 +57,12 @@ std::string Answer(const std::vector<Entry>& entries) {
   return R"({"status_code":"1","message":"ok","data":[)" + list + "]}";
 }
 
-class Collectibles : public ::testing::Test {
+class Collectibles : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
+    AppAgainstStandIn::SetUp();
     platform::Debug::SetQuiet(true);
     platform::Input::Reset();
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
     const auto png = testsupport::MakePng(testsupport::PngKind::Rgba8, 8, 8).bytes;
     const std::string picture(png.begin(), png.end());
     for (const char* path : {"/pics/a.png", "/pics/c.png"})
@@ -74,15 +75,9 @@ class Collectibles : public ::testing::Test {
       std::lock_guard lock(mutex);
       res.set_content(checkinAnswer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    platform::storage::Storage::UseSettingsFolder(folder.path() / "settings");
-    platform::device::Device::Reset();
   }
   void TearDown() override {
-    engine.reset();
-    app::BackendSettings::Current() = saved;
+    AppAgainstStandIn::TearDown();
     platform::Input::Reset();
   }
 
@@ -181,14 +176,10 @@ class Collectibles : public ::testing::Test {
     return placed.size() == 1 ? placed.front() : nullptr;
   }
 
-  TestHttpServer server;
   std::mutex mutex;
   std::string aroundAnswer = Answer({});
   std::string checkinAnswer = R"({"status_code":"1","message":"Checked in"})";
-  platform::storage::testing::TempFolder folder;
-  app::BackendSettings saved;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
   std::unique_ptr<platform::render::Renderer> renderer;
   double opened = 0;
 };

@@ -31,20 +31,24 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
-#include "tests/app/DemoUserAgainstServer.h"
 #include "tests/server/DemoData.h"
+#include "tests/support/AppAgainstServer.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
 
-constexpr const char* kHistory = "Canvas/Screens/History/";
+const std::string kHistory = app::names::ScreenPath(app::names::screen::kHistory) + "/";
 
-class HistoryAgainstServer : public testsupport::DemoUserAgainstServer {
+class HistoryAgainstServer : public testsupport::AppAgainstServer {
  protected:
   void SetUp() override {
     // 2030-06-14 09:00 on the server's clock; cases move it per check-in.
-    startAt = server::testing::LocalTime(2030, 6, 14, 9, 0);
-    DemoUserAgainstServer::SetUp();
+    SetServerTime(server::testing::LocalTime(2030, 6, 14, 9, 0));
+    AppAgainstServer::SetUp();
+    ASSERT_TRUE(db.Open(server.Database()));
+    StartApp();
+    Frames(3);
+    LogInThroughClient();
   }
   // Waits for the answer of the page asked for since the log was last cleared.
   bool PageShown() {
@@ -56,9 +60,9 @@ class HistoryAgainstServer : public testsupport::DemoUserAgainstServer {
 
   // A QR check-in at the demo place, at the server's local time given.
   server::testing::PlaceInfo CheckInAt(const std::string& place, int day, int hour) {
-    const auto info = server::testing::ReadDemoPlace(db, place);
+    auto info = server::testing::ReadDemoPlace(db, place);
     EXPECT_FALSE(info.qr.empty()) << place;
-    now->store(server::testing::LocalTime(2030, 6, day, hour, 0));
+    SetServerTime(server::testing::LocalTime(2030, 6, day, hour, 0));
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
       api.OnCheckin(info.qr, userId, "", "", platform::FixedText(info.lat, 5).value(),
                     platform::FixedText(info.lng, 5).value(), "100", "2030-06-" + std::to_string(day),
@@ -99,6 +103,7 @@ class HistoryAgainstServer : public testsupport::DemoUserAgainstServer {
   std::string Label(const std::string& name) {
     return engine->Find(std::string(kHistory) + name)->GetComponent<platform::ui::Text>()->text;
   }
+  server::Database db;  // the server's own storage, read back
 };
 
 TEST_F(HistoryAgainstServer, CheckInsOfTwoDaysPageInByDay) {

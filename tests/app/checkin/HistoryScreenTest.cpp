@@ -23,15 +23,15 @@
 #include "platform/ui/Button.h"
 #include "scene/BootScene.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
 
 using testsupport::RecordedRequest;
-using testsupport::TestHttpServer;
 
-constexpr const char* kHistory = "Canvas/Screens/History/";
+const std::string kHistory = app::names::ScreenPath(app::names::screen::kHistory) + "/";
 constexpr const char* kListPath = "/api/checkin_list.php";
 
 struct Entry {
@@ -75,10 +75,10 @@ const std::vector<Entry> kFirstPage = {{"Karnak Temple", "2026-03-07 10:00:00", 
                                        {"Luxor Temple", "2026-03-07 12:00:00", "20"},
                                        {"Philae Temple", "2026-03-06 09:00:00", "25"}};
 
-class HistoryScreen : public ::testing::Test {
+class HistoryScreen : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post(kListPath, [this](const RecordedRequest& request, httplib::Response& res) {
       std::unique_lock lock(mutex);
       // A page held back by the test stays outstanding until it lets go.
@@ -86,24 +86,14 @@ class HistoryScreen : public ::testing::Test {
       const RecordedField* end = request.Field("end");
       res.set_content(end && end->value == "1000" ? pinAnswer : pageAnswer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    platform::storage::Storage::UseSettingsFolder(folder.path() / "settings");
-    platform::device::Device::Reset();
 
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    Frames(3);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(1.0 / 30);
+    LogIn();
     Frames(3);
   }
   void TearDown() override {
     Hold(false);
-    engine.reset();
-    app::BackendSettings::Current() = saved;
+    AppAgainstStandIn::TearDown();
   }
 
   using RecordedField = testsupport::RecordedField;
@@ -216,23 +206,19 @@ class HistoryScreen : public ::testing::Test {
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
-  TestHttpServer server;
   std::mutex mutex;
   std::condition_variable released;
   bool hold = false;
   std::string pageAnswer = Page({});
   std::string pinAnswer = Answer("1", "ok", {}, {});
-  platform::storage::testing::TempFolder folder;
-  app::BackendSettings saved;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
 };
 
 TEST_F(HistoryScreen, CheckInsAreGroupedByDayAcrossPages) {
   SetPage(Page(kFirstPage));
   Open();
-  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   ASSERT_EQ(Requests().size(), 1u);
   EXPECT_EQ(Range(Requests()[0]), "7 0..4");
   EXPECT_TRUE(log.HasLine("Start ::0End ::4"));
@@ -309,8 +295,8 @@ TEST_F(HistoryScreen, AnEmptyPageEndsPagingUntilTheScreenIsLeft) {
   // Back empties the list and re-arms the paging at the newest check-ins.
   Press(std::string(kHistory) + "BackButton");
   Frames(2);
-  EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   EXPECT_TRUE(History()._dates.empty());
   EXPECT_TRUE(History()._variousDateList.empty());
   EXPECT_TRUE(History()._InstanceList.empty());
@@ -333,17 +319,17 @@ TEST_F(HistoryScreen, NoCheckInsYetSaysSoAndLeadsToTheMap) {
   EXPECT_NE(Label("EmptyState/Message").find("No check-ins yet"), std::string::npos);
   Press(empty + "/ActionButton");
   Frames(2);
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
   EXPECT_FALSE(History().callOnce) << "left as by Back: the next visit asks again";
 
   // With check-ins the list shows them, not the empty state; "My check-ins" on the map
   // screen opens them too.
   SetPage(Page(kFirstPage));
   const std::size_t before = Requests().size();
-  Press("Canvas/Screens/Map/CheckInsButton");
+  Press(app::names::ScreenPath(app::names::screen::kMap) + "/CheckInsButton");
   ASSERT_TRUE(Settle(before + 1));
-  EXPECT_TRUE(engine->Find("Canvas/Screens/History")->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kHistory))->activeInHierarchy());
   EXPECT_EQ(Groups().size(), 2u);
   EXPECT_FALSE(engine->Find(empty)->activeInHierarchy());
 }

@@ -2,6 +2,7 @@
 // the reference server accepts the check-in at the place and refuses it far away.
 #include <sstream>
 
+#include "app/SceneNames.h"
 #include "app/checkin/ContinuousDemo.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/ui/Text.h"
@@ -17,7 +18,7 @@ class ScannerAgainstServer : public AppAgainstServer {
   // The demo user logged in at `position`, the camera showing the printed code of `place`.
   void LogInWithCodeOf(const server::testing::PlaceInfo& place, double latitude, double longitude) {
     std::ostringstream lines;
-    const auto codes = folder.path() / "codes";
+    const auto codes = server.Folder() / "codes";
     const auto exported = server::QrExporter::Export(server->Options().dbPath, codes.string(), lines);
     ASSERT_TRUE(exported) << exported.error();
     platform::device::Device::Current().camera.SetSetting("image:" + (codes / ("place_" + place.id + ".png")).string());
@@ -26,12 +27,7 @@ class ScannerAgainstServer : public AppAgainstServer {
     fix.longitude = longitude;
     platform::device::Device::Current().location.SetSource(
         std::make_unique<platform::device::FixedLocationSource>(fix));
-    StartApp();
-    Advance(0.6);
-    Type("Canvas/Screens/Login/Email", server::kDemoEmail);
-    Type("Canvas/Screens/Login/Password", server::kDemoPassword);
-    Press("Canvas/Screens/Login/LoginButton");
-    ASSERT_TRUE(RunUntil([&] { return Sent(app::names::event::kLoginSuccess); }));
+    LogInAsDemo();
     // The user marker has published the position the check-in sends.
     ASSERT_TRUE(RunUntil([&] { return app::UIManager::Instance()._latlong.latitude != 0; }));
   }
@@ -53,7 +49,9 @@ TEST_F(ScannerAgainstServer, TheServerAcceptsThePrintedCodeAtThePlaceAndRefusesI
   const auto tower = Place("Cairo Tower");
   LogInWithCodeOf(tower, tower.lat, tower.lng);
   EXPECT_EQ(ScanAndAnswer().find("Checked in at Cairo Tower"), 0u) << InternetText();
-  const std::string header = engine->Find("Canvas/Screens/Scanner/Codes")->GetComponent<platform::ui::Text>()->text;
+  const std::string header = engine->Find(app::names::ScreenPath(app::names::screen::kScanner) + "/Codes")
+                                 ->GetComponent<platform::ui::Text>()
+                                 ->text;
   EXPECT_EQ(header, "Found: QRCode / " + tower.qr + "\n");
 
   // Across the river from it, a kilometre off: the same code proves nothing.
@@ -68,16 +66,18 @@ TEST_F(ScannerAgainstServer, TheServerAcceptsThePrintedCodeAtThePlaceAndRefusesI
 TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
   const auto tower = Place("Cairo Tower");
   LogInWithCodeOf(tower, tower.lat, tower.lng);
-  const std::string mapLabel = "Canvas/Screens/Map/PositionLabel";
+  const std::string mapLabel = app::names::ScreenPath(app::names::screen::kMap) + "/PositionLabel";
   ASSERT_TRUE(RunUntil([&] { return !At<platform::ui::Text>(mapLabel).text.empty(); }));
   const std::string position = At<platform::ui::Text>(mapLabel).text;
   app::UIManager* shell = &app::UIManager::Instance();
   const std::string userId = shell->UserHistoryData._data.id;
   ASSERT_FALSE(userId.empty());
-  auto& demo = At<app::ContinuousDemo>("Canvas/Screens/Scanner");
+  auto& demo = At<app::ContinuousDemo>(app::names::ScreenPath(app::names::screen::kScanner));
   // The map's mode selector, by entry: its texts turn into the counts of what is around.
   constexpr int kScanMode = 0, kCameraViewMode = 1;
-  const auto PickMode = [this](int entry) { At<platform::ui::Dropdown>("Canvas/Screens/Map/Mode").SetValue(entry); };
+  const auto PickMode = [this](int entry) {
+    At<platform::ui::Dropdown>(app::names::ScreenPath(app::names::screen::kMap) + "/Mode").SetValue(entry);
+  };
 
   for (int visit = 1; visit <= 2; ++visit) {
     SCOPED_TRACE(visit);
@@ -89,13 +89,13 @@ TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
     EXPECT_NE(InternetText().find(answer), std::string::npos) << InternetText();
     EXPECT_NE(demo.scanner, nullptr) << "the camera is open while the scanner shows";
     Internet().Hide();
-    ASSERT_TRUE(Press("Canvas/Screens/Scanner/Back"));
+    ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kScanner) + "/Back"));
     EXPECT_EQ(demo.scanner, nullptr) << "the camera is released at once";
     Advance(1);
-    EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
-    EXPECT_FALSE(ShownActive("Canvas/Screens/Scanner"));
-    EXPECT_FALSE(ShownActive("Canvas/Screens/Splash"));
-    EXPECT_FALSE(ShownActive("Canvas/Screens/Login"));
+    EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
+    EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kScanner)));
+    EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kSplash)));
+    EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kLogin)));
     EXPECT_EQ(&app::UIManager::Instance(), shell) << "the same shell: no fresh start";
     EXPECT_EQ(shell->UserHistoryData._data.id, userId);
     EXPECT_DOUBLE_EQ(shell->_latlong.latitude, tower.lat);
@@ -106,17 +106,17 @@ TEST_F(ScannerAgainstServer, BackReturnsToTheMapLoggedInWithThePositionKept) {
 
   PickMode(kCameraViewMode);
   Advance(0.5);
-  ASSERT_TRUE(ShownActive("Canvas/Screens/CameraView"));
-  ASSERT_TRUE(Press("Canvas/Screens/CameraView/BackButton"));
+  ASSERT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCameraView)));
+  ASSERT_TRUE(Press(app::names::ScreenPath(app::names::screen::kCameraView) + "/BackButton"));
   Advance(0.5);
-  EXPECT_TRUE(ShownActive("Canvas/Screens/Map"));
-  EXPECT_FALSE(ShownActive("Canvas/Screens/CameraView"));
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kMap)));
+  EXPECT_FALSE(ShownActive(app::names::ScreenPath(app::names::screen::kCameraView)));
   EXPECT_EQ(&app::UIManager::Instance(), shell);
   EXPECT_EQ(shell->UserHistoryData._data.id, userId);
   EXPECT_EQ(At<platform::ui::Text>(mapLabel).text, position);
   PickMode(kCameraViewMode);
   Advance(0.5);
-  EXPECT_TRUE(ShownActive("Canvas/Screens/CameraView")) << "the same mode opens it again";
+  EXPECT_TRUE(ShownActive(app::names::ScreenPath(app::names::screen::kCameraView))) << "the same mode opens it again";
 }
 
 }  // namespace accounttest

@@ -25,49 +25,39 @@
 #include "scene/BootScene.h"
 #include "tests/app/checkin/QrCodeImage.h"
 #include "tests/platform/storage/TempFolder.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
 
 using testsupport::RecordedRequest;
-using testsupport::TestHttpServer;
 
-constexpr const char* kScanner = "Canvas/Screens/Scanner/";
+const std::string kScanner = app::names::ScreenPath(app::names::screen::kScanner) + "/";
 constexpr const char* kCheckinPath = "/api/checkin.php";
 // Quarter seconds add up exactly, so the real times compared below are exact.
 constexpr double kFrame = 0.25;
 
-class ScannerScreen : public ::testing::Test {
+class ScannerScreen : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post(kCheckinPath, [this](const RecordedRequest&, httplib::Response& res) {
       std::lock_guard lock(mutex);
       res.set_content(answer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    platform::storage::Storage::UseSettingsFolder(folder.path() / "settings");
-    platform::device::Device::Reset();
   }
   void TearDown() override {
-    engine.reset();
+    AppAgainstStandIn::TearDown();
     platform::device::Device::Reset();
-    app::BackendSettings::Current() = saved;
   }
 
   // The app logged in as user 7 at `position`, its camera showing `camera`, on the map.
   void Start(const std::string& camera, platform::map::LatLon position = {30.04784, 31.23369}) {
     platform::device::Device::Current().camera.SetSetting(camera);
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    Frames(3);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
+    StartApp(kFrame);
     app::UIManager::Instance()._latlong = position;
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    LogIn();
     Frames(3);
   }
   // A still camera showing a QR code of `text`.
@@ -98,7 +88,7 @@ class ScannerScreen : public ::testing::Test {
     return RunUntil([&] { return Checkins().size() >= n && platform::BackgroundWork::InFlight() == 0; });
   }
   app::ContinuousDemo& Demo() {
-    return *engine->Find(std::string("Canvas/Screens/Scanner"))->GetComponent<app::ContinuousDemo>();
+    return *engine->Find(app::names::ScreenPath(app::names::screen::kScanner))->GetComponent<app::ContinuousDemo>();
   }
   std::string Text(const std::string& name) {
     return engine->Find(kScanner + name)->GetComponent<platform::ui::Text>()->text;
@@ -106,12 +96,8 @@ class ScannerScreen : public ::testing::Test {
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
   std::string InternetText() { return Internet().labels().empty() ? "" : Internet().labels().front(); }
 
-  TestHttpServer server;
   std::mutex mutex;
   std::string answer = R"({"status_code":"1","message":"Checked in at Cairo Tower"})";
-  app::BackendSettings saved;
-  platform::storage::testing::TempFolder folder;
-  std::unique_ptr<platform::Engine> engine;
 };
 
 // What a read sends: the code cleaned of backslashes and "/", the user, the last device
@@ -251,9 +237,9 @@ TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
   ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
   EXPECT_EQ(Demo().scanner, nullptr) << "released at once";
   Frames(2);
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Scanner")->activeInHierarchy());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
-  EXPECT_FALSE(engine->Find("Canvas/Screens/Splash")->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kScanner))->activeInHierarchy());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
+  EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kSplash))->activeInHierarchy());
   EXPECT_EQ(app::UIManager::Instance().UserHistoryData._data.id, "7") << "still logged in";
 
   engine->Find(std::string(kScanner) + "CameraMessage")->GetComponent<platform::ui::Text>()->text.clear();

@@ -35,12 +35,12 @@
 #include "platform/ui/InputField.h"
 #include "platform/web/WebRequest.h"
 #include "scene/BootScene.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
 
 using testsupport::RecordedRequest;
-using testsupport::TestHttpServer;
 
 std::string Entries(int n) {
   std::string data;
@@ -48,26 +48,14 @@ std::string Entries(int n) {
   return "[" + data + "]";
 }
 
-class MapScreen : public ::testing::Test {
+class MapScreen : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post("/api/getplacebyname.php", [this](const RecordedRequest& r, httplib::Response& res) {
       const bool qr = r.Field("collectable_Type") && r.Field("collectable_Type")->value == "QR";
       res.set_content(qr ? qrAnswer : arAnswer, "application/json");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    char folder[] = "/tmp/wm-mapscreen-XXXXXX";
-    settingsDir = mkdtemp(folder);
-    platform::storage::Storage::UseSettingsFolder(settingsDir);
-    platform::device::Device::Reset();
-  }
-  void TearDown() override {
-    engine.reset();
-    app::BackendSettings::Current() = saved;
-    std::filesystem::remove_all(settingsDir);
   }
 
   // The device at `lat,lon` (or nowhere yet), a logged-in user, and the map screen shown.
@@ -79,12 +67,8 @@ class MapScreen : public ::testing::Test {
       platform::device::Device::Current().location.SetSource(
           std::make_unique<platform::device::FixedLocationSource>(fix));
     }
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    Frames(3);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(kFrame);
+    LogIn();
     shownAt = engine->clock().UnscaledTime();
   }
   void Frames(int n) {
@@ -107,7 +91,8 @@ class MapScreen : public ::testing::Test {
     return out;
   }
   platform::ui::Dropdown& Mode() {
-    return *engine->Find("Canvas/Screens/Map/Mode")->GetComponent<platform::ui::Dropdown>();
+    return *engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/Mode")
+                ->GetComponent<platform::ui::Dropdown>();
   }
   platform::ui::InputField& Input(const std::string& path) {
     return *engine->Find(path)->GetComponent<platform::ui::InputField>();
@@ -115,13 +100,9 @@ class MapScreen : public ::testing::Test {
   double Since() const { return engine->clock().UnscaledTime() - shownAt; }
 
   static constexpr double kFrame = 1.0 / 20;
-  TestHttpServer server;
   std::string qrAnswer = R"({"status_code":"1","message":"ok","data":)" + Entries(3) + "}";
   std::string arAnswer = R"({"status_code":"0","message":"none","data":)" + Entries(5) + "}";
-  app::BackendSettings saved;
-  std::string settingsDir;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
   double shownAt = 0;
 };
 
@@ -141,7 +122,8 @@ TEST_F(MapScreen, AsksTwoSecondsAfterShowingThenEveryMinuteWithTheArgumentsSwapp
   // Sent QR first, but on two connections they may arrive in either order.
   std::set<std::string> types{calls[0].Field("collectable_Type")->value, calls[1].Field("collectable_Type")->value};
   EXPECT_EQ(types, (std::set<std::string>{"QR", "AR"}));
-  auto* label = engine->Find("Canvas/Screens/Map/PositionLabel")->GetComponent<platform::ui::Text>();
+  auto* label = engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/PositionLabel")
+                    ->GetComponent<platform::ui::Text>();
   EXPECT_EQ(label->text, "latitude 70.78000longtude 22.30000");
 
   // Counts: three QR places in option 0; the refused AR answer leaves option 1 alone.
@@ -174,7 +156,9 @@ TEST_F(MapScreen, NoPositionYetSkipsTheCallsButKeepsTheRhythm) {
   ShowMapAt(std::nullopt);  // the device has no location source
   Advance(2.5);
   EXPECT_TRUE(CheckArounds().empty());
-  EXPECT_TRUE(engine->Find("Canvas/Screens/Map/PositionLabel")->GetComponent<platform::ui::Text>()->text.empty());
+  EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/PositionLabel")
+                  ->GetComponent<platform::ui::Text>()
+                  ->text.empty());
   Advance(60);
   EXPECT_TRUE(CheckArounds().empty());
 }
@@ -209,7 +193,7 @@ TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
   EXPECT_TRUE(log.HasLine("Non"));
 
   auto& manager = app::Mapmanager::Instance();
-  platform::GameObject* second = engine->Find("World/SecondMap");
+  platform::GameObject* second = engine->Find(app::names::WorldPath(app::names::object::kSecondMap));
   manager.ChekInPinOnMapSctive(true);
   EXPECT_TRUE(second->activeSelf());
   manager.ChekInPinOnMapSctive(false);  // not opened from the side menu: stays
@@ -222,7 +206,7 @@ TEST_F(MapScreen, SelectorEventsAndTheSecondMap) {
   EXPECT_TRUE(manager.FromsideMenu);
   manager.ChekInPinOnMapSctive(false);
   EXPECT_FALSE(second->activeSelf());
-  EXPECT_FALSE(engine->Find("World/SecondCamera")->activeSelf());
+  EXPECT_FALSE(engine->Find(app::names::WorldPath(app::names::object::kSecondCamera))->activeSelf());
   EXPECT_TRUE(pins->_spawnedObjects.empty()) << "its pins are cleared";
   EXPECT_FALSE(manager.FromsideMenu);
 }
@@ -237,7 +221,7 @@ TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
   const Case cases[] = {
       {"the password mismatch dialogue",
        [this] {
-         const std::string form = "Canvas/Screens/Profile/Password/";
+         const std::string form = app::names::ScreenPath(app::names::screen::kProfile) + "/Password/";
          Input(form + "Old").SetText("old");
          Input(form + "New").SetText("new-1");
          Input(form + "Confirm").SetText("new-2");
@@ -248,13 +232,17 @@ TEST_F(MapScreen, ProfileUsesTheHiddenMapScreensController) {
          EXPECT_EQ(dialogue->labels().front(), "Password mismatch");
        }},
       {"closing the birth-date popup",
-       [this] { engine->Find("Canvas/Popups/BirthdatePopup/Panel")->GetComponent<app::SetBirthDate>()->Noclick(); }},
+       [this] {
+         engine->Find(app::names::PopupPath(app::names::popup::kBirthdate) + "/Panel")
+             ->GetComponent<app::SetBirthDate>()
+             ->Noclick();
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.ClearRequests();
     ShowMapAt(std::make_pair(30.04784, 31.23369));
-    auto* own = engine->Find("Canvas/Screens/Map")->GetComponent<app::Mapmanager>();
+    auto* own = engine->Find(app::names::ScreenPath(app::names::screen::kMap))->GetComponent<app::Mapmanager>();
     Advance(2.5);
     ASSERT_EQ(CheckArounds().size(), 2u);
     platform::nav::Navigation::Send(app::names::event::kOpenProfile);  // the map screen is hidden
@@ -274,14 +262,16 @@ TEST_F(MapScreen, TheMapsButtonsZoomAndBringTheUserBack) {
   ShowMapAt(std::make_pair(user.latitude, user.longitude));
   Frames(5);
   auto* camera = engine->Find(app::names::object::kMainCameraPath)->GetComponent<platform::Camera>();
-  auto* map = engine->Find("World/Map")->GetComponent<platform::map::MapComponent>();
+  auto* map =
+      engine->Find(app::names::WorldPath(app::names::object::kMap))->GetComponent<platform::map::MapComponent>();
   const auto seen = [&] {
     return platform::map::ViewThroughCamera(
         *map, *camera,
         {static_cast<double>(platform::Input::screenWidth()), static_cast<double>(platform::Input::screenHeight())});
   };
   const auto press = [&](const char* name) {
-    auto* button = engine->Find(std::string("Canvas/Screens/Map/") + name)->GetComponent<platform::ui::Button>();
+    auto* button = engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/" + name)
+                       ->GetComponent<platform::ui::Button>();
     ASSERT_TRUE(button->Press()) << name;
     Frames(1);
   };
@@ -311,7 +301,7 @@ TEST_F(MapScreen, TheMapsButtonsZoomAndBringTheUserBack) {
   EXPECT_NEAR(seen().Center().longitude, user.longitude, 1e-6);
   EXPECT_NEAR(seen().Zoom(), 16, 1e-4);
   // The user's dot stands on its place on the map that moved.
-  const platform::GameObject* dot = engine->Find("World/UserMarker");
+  const platform::GameObject* dot = engine->Find(app::names::WorldPath(app::names::object::kUserMarker));
   Advance(3);
   const platform::map::LatLon under = map->WorldToGeoPosition(dot->transform().position());
   EXPECT_NEAR(under.latitude, user.latitude, 1e-5);
@@ -325,13 +315,15 @@ TEST_F(MapScreen, TheMapsButtonsZoomAndBringTheUserBack) {
   // While the history screen shows its map, a drag moves its camera and not the map screen's.
   platform::nav::Navigation::Send(app::names::event::kOpenHistory);
   Frames(2);
-  auto* pinCamera = engine->Find("Canvas/Screens/History/PinMapCamera")->GetComponent<platform::Camera>();
+  auto* pinCamera = engine->Find(app::names::ScreenPath(app::names::screen::kHistory) + "/PinMapCamera")
+                        ->GetComponent<platform::Camera>();
   const platform::Vec3 mapCameraAt = camera->transform().position();
   const platform::Vec3 pinCameraAt = pinCamera->transform().position();
   drag({150, 100});
   EXPECT_EQ(camera->transform().position(), mapCameraAt);
   EXPECT_NE(pinCamera->transform().position(), pinCameraAt);
-  auto* zoomIn = engine->Find("Canvas/Screens/History/ZoomInButton")->GetComponent<platform::ui::Button>();
+  auto* zoomIn = engine->Find(app::names::ScreenPath(app::names::screen::kHistory) + "/ZoomInButton")
+                     ->GetComponent<platform::ui::Button>();
   const float height = pinCamera->transform().position().y;
   ASSERT_TRUE(zoomIn->Press());
   EXPECT_NEAR(pinCamera->transform().position().y, height / 2, 1e-3);

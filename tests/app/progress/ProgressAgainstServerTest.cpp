@@ -28,17 +28,24 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
-#include "tests/app/DemoUserAgainstServer.h"
 #include "tests/server/DemoData.h"
+#include "tests/support/AppAgainstServer.h"
 #include "tests/support/EngineFrames.h"
 
 namespace {
 
-constexpr const char* kCategories = "Canvas/Screens/CategoryProgress/";
-constexpr const char* kCollectibles = "Canvas/Screens/CollectibleProgress/";
+const std::string kCategories = app::names::ScreenPath(app::names::screen::kCategoryProgress) + "/";
+const std::string kCollectibles = app::names::ScreenPath(app::names::screen::kCollectibleProgress) + "/";
 
-class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
+class ProgressAgainstServer : public testsupport::AppAgainstServer {
  protected:
+  void SetUp() override {
+    AppAgainstServer::SetUp();
+    ASSERT_TRUE(db.Open(server.Database()));
+    StartApp();
+    Frames(3);
+    LogInThroughClient();
+  }
   void CheckIn(const std::string& qr, const std::string& collectible, double lat, double lng) {
     auto answer = app::FromJson<app::OrderPlaceResponse>(Call([&](app::APIManager& api, app::TextCallback cb) {
       api.OnCheckin(qr, userId, collectible, "", platform::FixedText(lat, 5).value(),
@@ -61,16 +68,16 @@ class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
     }));
     ASSERT_FALSE(platform::nav::Popup::Find(app::names::popup::kInternet)->IsShown());
   }
-  void Back(const char* screen) {
+  void Back(const std::string& screen) {
     ASSERT_TRUE(engine->Find(std::string(screen) + "BackButton")->GetComponent<platform::ui::Button>()->Press());
   }
-  std::vector<platform::GameObject*> Cards(const char* screen) {
+  std::vector<platform::GameObject*> Cards(const std::string& screen) {
     std::vector<platform::GameObject*> out;
     for (platform::Transform* child : engine->Find(std::string(screen) + "Cards")->transform().children())
       if (child->gameObject().IsAlive()) out.push_back(&child->gameObject());
     return out;
   }
-  std::string Label(const char* screen, const char* name) {
+  std::string Label(const std::string& screen, const char* name) {
     return engine->Find(std::string(screen) + name)->GetComponent<platform::ui::Text>()->text;
   }
   static std::string TextOf(platform::GameObject* card, const char* child) {
@@ -79,9 +86,10 @@ class ProgressAgainstServer : public testsupport::DemoUserAgainstServer {
   static platform::ui::Image& ImageOf(platform::GameObject* card, const char* child) {
     return *card->transform().Find(child)->gameObject().GetComponent<platform::ui::Image>();
   }
-  float Fill(const char* screen) {
+  float Fill(const std::string& screen) {
     return engine->Find(std::string(screen) + "ProgressBar")->GetComponent<platform::ui::Image>()->fillAmount;
   }
+  server::Database db;  // the server's own storage, read back
 };
 
 TEST_F(ProgressAgainstServer, ACheckInMovesTheCategoryProgress) {

@@ -26,6 +26,7 @@
 #include "platform/ui/Text.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
+#include "tests/support/AppAgainstStandIn.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/TestHttpServer.h"
 #include "tests/support/TestImages.h"
@@ -35,8 +36,8 @@ namespace {
 using testsupport::RecordedRequest;
 using testsupport::TestHttpServer;
 
-constexpr const char* kCategoryScreen = "Canvas/Screens/CategoryProgress/";
-constexpr const char* kCollectibleScreen = "Canvas/Screens/CollectibleProgress/";
+const std::string kCategoryScreen = app::names::ScreenPath(app::names::screen::kCategoryProgress) + "/";
+const std::string kCollectibleScreen = app::names::ScreenPath(app::names::screen::kCollectibleProgress) + "/";
 constexpr int kDarkWidth = 4;  // the two pictures differ in size, so a card shows which one it got
 constexpr int kLightWidth = 6;
 
@@ -52,10 +53,10 @@ std::vector<Entry> Numbered(int n, const std::string& count = "0") {
   return out;
 }
 
-class ProgressScreens : public ::testing::Test {
+class ProgressScreens : public testsupport::AppAgainstStandIn {
  protected:
   void SetUp() override {
-    server.Get("/ping", TestHttpServer::Reply(200, "ok"));
+    AppAgainstStandIn::SetUp();
     server.Post("/api/category_progress.php", [this](const RecordedRequest&, httplib::Response& res) {
       res.set_content(answer, "application/json");
     });
@@ -74,31 +75,18 @@ class ProgressScreens : public ::testing::Test {
       }
       res.set_content(light, "image/png");
     });
-    saved = app::BackendSettings::Current();
-    app::BackendSettings::Current().BASEURL = server.Url("/api/");
-    app::BackendSettings::Current().probeUrl = server.Url("/ping");
-    char folder[] = "/tmp/wm-progress-XXXXXX";
-    settingsDir = mkdtemp(folder);
-    platform::storage::Storage::UseSettingsFolder(settingsDir);
-    platform::device::Device::Reset();
     savedWeb = platform::web::GetWebSettings();
     platform::web::WebSettings web = savedWeb;
     web.reuseConnections = false;  // so the server stops at once after each case
     platform::web::SetWebSettings(web);
 
-    engine = std::make_unique<platform::Engine>();
-    scene::RegisterScenes(*engine);
-    ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
-    for (int i = 0; i < 3; ++i) engine->Tick(1.0 / 30);
-    app::UIManager::Instance().UserHistoryData._data.id = "7";
-    platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
+    StartApp(1.0 / 30);
+    LogIn();
   }
   void TearDown() override {
     lightReleased = true;
-    engine.reset();
-    app::BackendSettings::Current() = saved;
+    AppAgainstStandIn::TearDown();
     platform::web::SetWebSettings(savedWeb);
-    std::filesystem::remove_all(settingsDir);
   }
 
   std::string PictureUrl(const char* which) const { return server.Url(std::string("/pics/") + which); }
@@ -132,9 +120,11 @@ class ProgressScreens : public ::testing::Test {
   }
   void OpenCategories() { Open("CategoryProgressButton", "Load cat :"); }
   void OpenCollectibles() { Open("CollectibleProgressButton", "Load Coll Progress  :"); }
-  void Back(const char* screen) { ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press()); }
+  void Back(const std::string& screen) {
+    ASSERT_TRUE(At<platform::ui::Button>(std::string(screen) + "BackButton").Press());
+  }
 
-  std::vector<platform::GameObject*> Cards(const char* screen) {
+  std::vector<platform::GameObject*> Cards(const std::string& screen) {
     std::vector<platform::GameObject*> out;
     for (platform::Transform* child : engine->Find(std::string(screen) + "Cards")->transform().children())
       if (child->gameObject().IsAlive()) out.push_back(&child->gameObject());
@@ -150,35 +140,33 @@ class ProgressScreens : public ::testing::Test {
   static T& In(platform::GameObject* card, const char* child) {
     return *card->transform().Find(child)->gameObject().GetComponent<T>();
   }
-  std::string Label(const char* screen, const char* name) {
+  std::string Label(const std::string& screen, const char* name) {
     return At<platform::ui::Text>(std::string(screen) + name).text;
   }
-  float Fill(const char* screen) { return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount; }
+  float Fill(const std::string& screen) {
+    return At<platform::ui::Image>(std::string(screen) + "ProgressBar").fillAmount;
+  }
   bool RunUntil(const std::function<bool()>& done) { return testsupport::RunFramesUntil(*engine, done, 60, 1.0 / 30); }
   platform::nav::Popup& Internet() { return *platform::nav::Popup::Find(app::names::popup::kInternet); }
 
-  TestHttpServer server;
   std::string answer;
   std::atomic<bool> lightReleased{true};
-  app::BackendSettings saved;
   platform::web::WebSettings savedWeb;
-  std::string settingsDir;
   platform::Debug::Capture log;
-  std::unique_ptr<platform::Engine> engine;
 
   // What differs between the two screens.
   struct Kind {
     const char* label;
-    const char* screen;
+    std::string screen;
     const char* endpoint;
     const char* totalKey;
     const char* usedKey;
     void (ProgressScreens::*open)();
   };
-  static constexpr Kind kCategories{"categories",     kCategoryScreen, "/api/category_progress.php",
-                                    "total_category", "used_category", &ProgressScreens::OpenCategories};
-  static constexpr Kind kCollectibles{"collectibles",      kCollectibleScreen, "/api/collectable_process.php",
-                                      "total_collectable", "used_collectable", &ProgressScreens::OpenCollectibles};
+  static inline const Kind kCategories{"categories",     kCategoryScreen, "/api/category_progress.php",
+                                       "total_category", "used_category", &ProgressScreens::OpenCategories};
+  static inline const Kind kCollectibles{"collectibles",      kCollectibleScreen, "/api/collectable_process.php",
+                                         "total_collectable", "used_collectable", &ProgressScreens::OpenCollectibles};
 
   void Show(const Kind& kind, int used, int total, const std::vector<Entry>& entries) {
     answer = Accepted(kind.totalKey, kind.usedKey, used, total, entries);
@@ -385,9 +373,9 @@ TEST_F(ProgressScreens, AsksForTheWholeListOfTheLoggedInUser) {
     }
     EXPECT_TRUE(
         engine->Find(std::string(kind.screen).substr(0, std::string(kind.screen).size() - 1))->activeInHierarchy());
-    EXPECT_FALSE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+    EXPECT_FALSE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
     Back(kind.screen);
-    EXPECT_TRUE(engine->Find("Canvas/Screens/Map")->activeInHierarchy());
+    EXPECT_TRUE(engine->Find(app::names::ScreenPath(app::names::screen::kMap))->activeInHierarchy());
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/SceneNames.h"
 #include "app/account/UIManager.h"
 #include "app/search/CatagoriesManager.h"
 #include "app/search/CategoryResult.h"
@@ -25,7 +26,7 @@ namespace {
 
 using app::PlaceType;
 
-constexpr const char* kField = "Canvas/Screens/Map/Search/SearchField";
+const std::string kField = app::names::ScreenPath(app::names::screen::kMap) + "/Search/SearchField";
 
 class Search : public bookingtest::Booking {
  public:
@@ -142,7 +143,7 @@ TEST_F(Search, NothingFoundShowsTheMessageAndStillListsGeocoderPlacesThenEmptyin
 // Neither the backend nor the map knows the name: a line under the field says so, until the
 // text changes. While anything is listed it stays away.
 TEST_F(Search, ANameNobodyHasSaysSoUnderTheFieldUntilTheTextChanges) {
-  const std::string none = "Canvas/Screens/Map/Search/NoResults";
+  const std::string none = app::names::ScreenPath(app::names::screen::kMap) + "/Search/NoResults";
   int answered = Lines("Getting response");
   Type(kField, "Qqzzqq");
   ASSERT_TRUE(GeocoderAnswered(answered));

@@ -21,6 +21,7 @@
 #include "server/TileRenderer.h"
 #include "server/WaymarkServer.h"
 #include "tests/platform/render/RenderFixture.h"
+#include "tests/support/DemoServer.h"
 
 namespace rendertest {
 namespace {
@@ -65,9 +66,7 @@ class BaseMapDrawTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "wm-basemap-draw-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = server_.Folder().string();
     world = engine.CreateGameObject("World");
     mapObject = engine.CreateGameObject("Ground", &world->transform());
     map = mapObject->AddComponent<MapComponent>();
@@ -81,22 +80,15 @@ class BaseMapDrawTest : public RenderTest {
   void TearDown() override {
     engine.Destroy(world);  // cancels fetches still running
     engine.Tick(1.0 / 30);
-    if (server_) server_->Stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    server_.Stop();
   }
 
   void StartServer() {
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = dir_ + "/waymark.db";
-    options.dataDir = dir_ + "/data";
-    options.threads = 8;
-    options.seedDemo = true;
-    options.baseMapPath = WM_BASEMAP_FILE;
-    options.gazetteerPath = WM_GAZETTEER_INDEX;
-    server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    server_.options.threads = 8;
+    server_.options.baseMapPath = WM_BASEMAP_FILE;
+    server_.options.gazetteerPath = WM_GAZETTEER_INDEX;
+    const platform::Result<void> started = server_.Start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   GameObject* Marker(LatLon at, const char* tag) {
@@ -125,8 +117,9 @@ class BaseMapDrawTest : public RenderTest {
     return static_cast<double>(hits) / all;
   }
 
+  // Its scratch folder holds the tile cache too, whether the server runs or not.
+  testsupport::DemoServer server_{"wm-basemap-draw"};
   std::string dir_;
-  std::unique_ptr<server::WaymarkServer> server_;
   GameObject* world = nullptr;
   GameObject* mapObject = nullptr;
   MapComponent* map = nullptr;
@@ -192,7 +185,7 @@ TEST_F(BaseMapDrawTest, BrokenTileServersLeaveTheMapDrawn) {
     res.set_content("no such tile", "text/plain");
   });
   broken.Get(R"(/garbage/(\d+)/(\d+)/(\d+)\.png)", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(std::string("\x89PNG\r\n\x1a\n this is no picture", 28), "image/png");
+    res.set_content(std::string("\x89PNG\r\n\x1a\n this is no picture\0", 28), "image/png");
   });
   const int brokenPort = broken.bind_to_any_port("127.0.0.1");
   ASSERT_GT(brokenPort, 0);

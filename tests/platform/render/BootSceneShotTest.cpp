@@ -83,7 +83,7 @@ class BootSceneShot : public ::testing::Test {
   }
   // The login form comes up half a second of app time after start.
   platform::GameObject* ShowLoginForm() {
-    platform::GameObject* login = engine->Find("Canvas/Screens/Login");
+    platform::GameObject* login = engine->Find(app::names::ScreenPath(app::names::screen::kLogin));
     for (int frame = 0; login && frame < 300 && !login->activeInHierarchy(); ++frame) engine->Tick(1.0 / 30);
     return login;
   }
@@ -108,10 +108,14 @@ TEST_F(BootSceneShot, LoginFormIsDrawnAndSaved) {
   std::vector<std::string> drawn;
   for (const auto& row : renderer.layout().rows())
     if (auto* o = row.object.Get()) drawn.push_back(o->Path());
-  for (const char* path : {"Canvas/Screens/Login/Email", "Canvas/Screens/Login/Password",
-                           "Canvas/Screens/Login/Remember", "Canvas/Screens/Login/LoginButton"})
+  for (const std::string& path :
+       {app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kEmail,
+        app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kPassword,
+        app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kRemember,
+        app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton})
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), path), drawn.end()) << path << " is not drawn";
-  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), "Canvas/Screens/Splash/Title"), drawn.end())
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), app::names::ScreenPath(app::names::screen::kSplash) + "/Title"),
+            drawn.end())
       << "the splash screen is still drawn";
   const platform::Result<void> saved = Save(renderer, "boot-login.png");
   EXPECT_TRUE(saved) << saved.error();
@@ -155,7 +159,7 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   ShowLoginForm();
   platform::nav::Navigation::Send(app::names::event::kLoginSuccess);
   for (int frame = 0; frame < 30; ++frame) engine->Tick(1.0 / 30);
-  platform::GameObject* map = engine->Find("Canvas/Screens/Map");
+  platform::GameObject* map = engine->Find(app::names::ScreenPath(app::names::screen::kMap));
   ASSERT_TRUE(map && map->activeInHierarchy());
   platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
   // The refused probe is real network I/O.
@@ -165,7 +169,8 @@ TEST_F(BootSceneShot, MapScreenDrawsTheMapBehindItsControls) {
   renderer.Render(*engine);
   bool startDrawn = false;
   for (const auto& row : renderer.layout().rows())
-    if (auto* o = row.object.Get()) startDrawn = startDrawn || o->Path() == "Canvas/Screens/Map/StartButton";
+    if (auto* o = row.object.Get())
+      startDrawn = startDrawn || o->Path() == app::names::ScreenPath(app::names::screen::kMap) + "/StartButton";
   EXPECT_TRUE(startDrawn) << "the map screen's controls are missing";
   // Beside the controls (left, above the sheet) the map's light ground shows, dimmed by the popup; the plain
   // background would be nearly black there.
@@ -223,7 +228,8 @@ TEST_F(BootSceneShot, OnTheHistoryMapTheUserIsInEgypt) {
       }
   ASSERT_GT(n, 10) << "no user's dot on the history map";
   const auto* view = engine->FindObjectOfType<platform::render::SceneView>();
-  auto* map = engine->Find("Canvas/Screens/History/PinMap")->GetComponent<platform::map::MapComponent>();
+  auto* map = engine->Find(app::names::ScreenPath(app::names::screen::kHistory) + "/PinMap")
+                  ->GetComponent<platform::map::MapComponent>();
   ASSERT_TRUE(view && map);
   const platform::render::MapLayer::Drawn drawn =
       platform::render::MapLayer::ViewOf(*view, *map, picture.width, picture.height);

@@ -30,6 +30,7 @@
 #include "platform/ui/ScrollRect.h"
 #include "scene/BootScene.h"
 #include "tests/platform/render/ReferencePicture.h"
+#include "tests/support/AppWindowOnX.h"
 #include "tests/support/EngineFrames.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/XServerClient.h"
@@ -45,9 +46,7 @@ constexpr double kFrame = 1.0 / 30;
 class XWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (!driver || std::string(driver) != "x11" || !std::getenv("DISPLAY"))
-      GTEST_SKIP() << "needs a real X server: run through scripts/with-xvfb";
+    if (const std::string why = testsupport::WhyNoXServer(); !why.empty()) GTEST_SKIP() << why;
     platform::Result<std::unique_ptr<XServerClient>> connected = XServerClient::Connect();
     ASSERT_TRUE(connected) << connected.error();
     x = std::move(*connected);
@@ -69,12 +68,10 @@ class XWindowTest : public ::testing::Test {
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));
 
     // The reference size: the window shows the canvas pixel for pixel.
-    const platform::Result<void> opened = window.Open("Waymark", 540, 960);
+    const platform::Result<unsigned long> opened =
+        testsupport::OpenOnX(*x, window, *engine, "Waymark", 540, 960, kFrame);
     ASSERT_TRUE(opened) << opened.error();
-    Frame();
-    ASSERT_TRUE(testsupport::RunFramesUntil(
-        *engine, [&] { return (shown = x->FindWindow("Waymark")) != 0; }, 60, kFrame))
-        << "the window never showed on the X server";
+    shown = *opened;
   }
   void TearDown() override {
     window.Close();
@@ -87,11 +84,7 @@ class XWindowTest : public ::testing::Test {
     if (!settings.empty()) std::filesystem::remove_all(settings, ec);
   }
 
-  void Frame() {
-    window.PumpEvents();
-    engine->Tick(kFrame);
-    window.Present(*engine);
-  }
+  void Frame() { testsupport::WindowFrame(window, *engine, kFrame); }
   // Frames, with what the X server delivered, until `done` holds (at most 10 s).
   bool FramesUntil(const std::function<bool()>& done) {
     return testsupport::RunFramesUntil(
@@ -106,7 +99,7 @@ class XWindowTest : public ::testing::Test {
   // The login form alone: the refused backend's connectivity message, which comes up once the
   // start-up probe fails, is waited for and put away so that it covers nothing.
   platform::GameObject* ShowLoginForm() {
-    platform::GameObject* login = engine->Find("Canvas/Screens/Login");
+    platform::GameObject* login = engine->Find(app::names::ScreenPath(app::names::screen::kLogin));
     if (!login) return nullptr;
     platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
     FramesUntil([&] { return login->activeInHierarchy() && (!internet || internet->IsShown()); });
@@ -124,8 +117,8 @@ class XWindowTest : public ::testing::Test {
   }
   // Shows one screen of the scene alone, the connectivity message put away.
   platform::GameObject* ShowOnly(const std::string& name) {
-    platform::GameObject* screens = engine->Find("Canvas/Screens");
-    platform::GameObject* wanted = engine->Find("Canvas/Screens/" + name);
+    platform::GameObject* screens = engine->Find(app::names::ScreensPath());
+    platform::GameObject* wanted = engine->Find(app::names::ScreensPath() + "/" + name);
     if (!screens || !wanted) return nullptr;
     platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
     FramesUntil([&] { return !internet || internet->IsShown(); });
@@ -147,7 +140,7 @@ class XWindowTest : public ::testing::Test {
 // Each screen of the app, shown alone, reaches the X server exactly as the renderer drew it,
 // and is more than the plain background.
 TEST_F(XWindowTest, EveryScreenReachesTheServerAsDrawn) {
-  platform::GameObject* screens = engine->Find("Canvas/Screens");
+  platform::GameObject* screens = engine->Find(app::names::ScreensPath());
   ASSERT_NE(screens, nullptr);
   std::vector<platform::GameObject*> all;
   // Beside the screens the scene keeps a few empty texts that hold data; they are no screens.
@@ -203,14 +196,17 @@ TEST_F(XWindowTest, TheLoginFormOnScreenLooksLikeItsReferencePicture) {
 TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
   platform::GameObject* login = ShowLoginForm();
   ASSERT_NE(login, nullptr) << "the login form never showed";
-  auto* email = engine->Find("Canvas/Screens/Login/Email")->GetComponent<platform::ui::InputField>();
-  auto* button = engine->Find("Canvas/Screens/Login/LoginButton")->GetComponent<platform::ui::Button>();
+  auto* email = engine->Find(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kEmail)
+                    ->GetComponent<platform::ui::InputField>();
+  auto* button =
+      engine->Find(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton)
+          ->GetComponent<platform::ui::Button>();
   ASSERT_TRUE(email && button);
   int pressed = 0;
   button->onClick.AddListener([&] { ++pressed; });
 
   x->Focus(shown);  // as a window manager would
-  const UiRow* field = RowOf("Canvas/Screens/Login/Email");
+  const UiRow* field = RowOf(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kEmail);
   ASSERT_NE(field, nullptr);
   ClickOn(*field);
   ASSERT_TRUE(FramesUntil([&] { return window.renderer()->focus() == email; })) << "the click missed the field";
@@ -220,7 +216,7 @@ TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
       << "the field holds \"" << email->text() << "\"";
   EXPECT_EQ(pressed, 0);
 
-  const UiRow* send = RowOf("Canvas/Screens/Login/LoginButton");
+  const UiRow* send = RowOf(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton);
   ASSERT_NE(send, nullptr);
   ClickOn(*send);
   EXPECT_TRUE(FramesUntil([&] { return pressed > 0; })) << "the click on the button ran nothing";
@@ -231,13 +227,14 @@ TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
 // screen; the wheel scrolls the list and a click on an entry picks it.
 TEST_F(XWindowTest, AClickOpensADropdownAndAClickOnAnEntryPicksIt) {
   ASSERT_NE(ShowOnly(app::names::screen::kRegister2), nullptr);
-  auto* year = engine->Find("Canvas/Screens/Register2/Year")->GetComponent<platform::ui::Dropdown>();
+  auto* year = engine->Find(app::names::ScreenPath(app::names::screen::kRegister2) + "/Year")
+                   ->GetComponent<platform::ui::Dropdown>();
   ASSERT_NE(year, nullptr);
   ASSERT_GT(year->options.size(), 100u) << "the years were not added";
   std::vector<int> changes;
   year->onValueChanged.AddListener([&](int v) { changes.push_back(v); });
   x->Focus(shown);
-  const UiRow* row = RowOf("Canvas/Screens/Register2/Year");
+  const UiRow* row = RowOf(app::names::ScreenPath(app::names::screen::kRegister2) + "/Year");
   ASSERT_NE(row, nullptr);
   ClickOn(*row);
   ASSERT_TRUE(FramesUntil([&] { return window.openList().isOpen(); })) << "the click did not open the list";
@@ -251,7 +248,7 @@ TEST_F(XWindowTest, AClickOpensADropdownAndAClickOnAnEntryPicksIt) {
   ASSERT_TRUE(FramesUntil([&] { return window.openList().scroll() >= 9; })) << "the wheel did not scroll the list";
   const int first = static_cast<int>(window.openList().scroll());
   const platform::render::PixelRect entry = overlay.EntryBox(window.openList(), first + 1);
-  const std::string wanted = year->options[static_cast<std::size_t>(first + 1)].text;
+  const std::string wanted = year->options[static_cast<std::size_t>(first) + 1].text;
   x->Click(shown, entry.x + entry.width / 2, entry.y + entry.height / 2);
   ASSERT_TRUE(FramesUntil([&] { return !window.openList().isOpen(); }));
   EXPECT_EQ(year->SelectedText(), wanted);
@@ -296,14 +293,14 @@ TEST_F(XWindowTest, TheWheelScrollsALongListToItsEnd) {
 TEST_F(XWindowTest, EscapeClosesTheForgotPasswordPanel) {
   platform::GameObject* login = ShowLoginForm();
   ASSERT_NE(login, nullptr) << "the login form never showed";
-  platform::GameObject* panel = engine->Find("Canvas/Screens/Login/ForgotPassword");
+  platform::GameObject* panel = engine->Find(app::names::ScreenPath(app::names::screen::kLogin) + "/ForgotPassword");
   ASSERT_NE(panel, nullptr);
   x->Focus(shown);
-  const UiRow* forgot = RowOf("Canvas/Screens/Login/ForgotButton");
+  const UiRow* forgot = RowOf(app::names::ScreenPath(app::names::screen::kLogin) + "/ForgotButton");
   ASSERT_NE(forgot, nullptr);
   ClickOn(*forgot);
   ASSERT_TRUE(FramesUntil([&] { return panel->activeInHierarchy(); })) << "the panel never opened";
-  const UiRow* field = RowOf("Canvas/Screens/Login/ForgotPassword/Email");
+  const UiRow* field = RowOf(app::names::ScreenPath(app::names::screen::kLogin) + "/ForgotPassword/Email");
   ASSERT_NE(field, nullptr);
   ClickOn(*field);
   ASSERT_TRUE(FramesUntil([&] { return window.renderer()->focus() != nullptr; }));
@@ -317,11 +314,12 @@ TEST_F(XWindowTest, EscapeClosesTheForgotPasswordPanel) {
 // itself over the map.
 TEST_F(XWindowTest, EscapeOrTheClearControlClosesTheSearchResults) {
   ASSERT_NE(ShowOnly(app::names::screen::kMap), nullptr);
-  platform::GameObject* search = engine->Find("Canvas/Screens/Map/Search");
-  platform::GameObject* results = engine->Find("Canvas/Screens/Map/Search/Results");
+  platform::GameObject* search = engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/Search");
+  platform::GameObject* results = engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/Search/Results");
   ASSERT_TRUE(search && results);
   auto* places = search->GetComponent<app::CatagoriesManager>();
-  auto* field = engine->Find("Canvas/Screens/Map/Search/SearchField")->GetComponent<platform::ui::InputField>();
+  auto* field = engine->Find(app::names::ScreenPath(app::names::screen::kMap) + "/Search/SearchField")
+                    ->GetComponent<platform::ui::InputField>();
   auto* input = field->gameObject().GetComponent<app::ForwardGeocodeUserInput>();
   ASSERT_TRUE(places && field && input);
   platform::nav::Popup* internet = platform::nav::Popup::Find(app::names::popup::kInternet);
@@ -354,7 +352,7 @@ TEST_F(XWindowTest, EscapeOrTheClearControlClosesTheSearchResults) {
 
   listed();
   ASSERT_TRUE(results->activeInHierarchy());
-  const UiRow* clear = RowOf("Canvas/Screens/Map/Search/ClearButton");
+  const UiRow* clear = RowOf(app::names::ScreenPath(app::names::screen::kMap) + "/Search/ClearButton");
   ASSERT_NE(clear, nullptr) << "no clear control while the field holds text";
   EXPECT_GE(clear->box.height, static_cast<int>(48 * window.renderer()->layout().scale()));
   ClickOn(*clear);
@@ -363,7 +361,8 @@ TEST_F(XWindowTest, EscapeOrTheClearControlClosesTheSearchResults) {
   noMessage();
   Frame();
   EXPECT_EQ(rowsOfTheList(), 0);
-  EXPECT_EQ(RowOf("Canvas/Screens/Map/Search/ClearButton"), nullptr) << "an empty field shows the clear control";
+  EXPECT_EQ(RowOf(app::names::ScreenPath(app::names::screen::kMap) + "/Search/ClearButton"), nullptr)
+      << "an empty field shows the clear control";
 }
 
 }  // namespace
