@@ -116,6 +116,10 @@ Result<void> Window::Open(const std::string& title, int width, int height) {
   // changed default cannot turn the taps off.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  // A click that brings the keyboard to the window acts as well, as on the rest of the
+  // desktop; SDL would drop any click within 10 ms of the window gaining focus, so the first
+  // tap on a button after switching windows did nothing.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return Failure(std::string("window: no display (") + SDL_GetError() + ")");
   videoStarted_ = true;

@@ -98,6 +98,11 @@ void XServerClient::Focus(unsigned long window) const {
   XSync(c_->display, False);
 }
 
+void XServerClient::Unfocus() const {
+  XSetInputFocus(c_->display, None, RevertToNone, CurrentTime);
+  XSync(c_->display, False);
+}
+
 void XServerClient::Click(unsigned long window, int x, int y) const {
   Display* d = c_->display;
   int rootX = 0, rootY = 0;

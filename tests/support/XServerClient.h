@@ -26,6 +26,8 @@ class XServerClient {
   platform::Texture Grab(unsigned long window) const;
   // Moves the keyboard to the window.
   void Focus(unsigned long window) const;
+  // Gives the keyboard to no window, as a window manager does while another app's has it.
+  void Unfocus() const;
   // A left click at (x, y) in the window's own pixels.
   void Click(unsigned long window, int x, int y) const;
   // The pointer to (x, y) in the window's own pixels, with the left button held or not: a drag

@@ -223,6 +223,29 @@ TEST_F(XWindowTest, ClicksAndTypingThroughTheServerReachWhatIsDrawnThere) {
   EXPECT_EQ(pressed, 1);
 }
 
+// A click that also brings the keyboard to the window, sent the moment the window gains it,
+// acts: SDL left alone drops a click within 10 ms of the window gaining focus.
+TEST_F(XWindowTest, AClickThatFocusesTheWindowStillActs) {
+  ASSERT_NE(ShowLoginForm(), nullptr) << "the login form never showed";
+  auto* button =
+      engine->Find(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton)
+          ->GetComponent<platform::ui::Button>();
+  ASSERT_NE(button, nullptr);
+  int pressed = 0;
+  button->onClick.AddListener([&] { ++pressed; });
+  const UiRow* send = RowOf(app::names::ScreenPath(app::names::screen::kLogin) + "/" + app::names::login::kLoginButton);
+  ASSERT_NE(send, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    x->Unfocus();
+    for (int i = 0; i < 5; ++i) Frame();
+    x->Focus(shown);
+    ClickOn(*send);
+    EXPECT_TRUE(FramesUntil([&] { return pressed > round; })) << "the click that focused the window was dropped";
+  }
+  EXPECT_EQ(pressed, 3);
+}
+
 // The registration's year drop-down, clicked through the server, opens its list over the
 // screen; the wheel scrolls the list and a click on an entry picks it.
 TEST_F(XWindowTest, AClickOpensADropdownAndAClickOnAnEntryPicksIt) {
