@@ -60,11 +60,13 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer)
+HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer,
+                               int ioThread)
     : state_(std::move(state)),
       stream_(std::move(socket)),
       answerCharge_(state_->budget.get()),
-      peer_(std::move(peer)) {}
+      peer_(std::move(peer)),
+      ioThread_(ioThread) {}
 
 HttpConnection::~HttpConnection() { state_->Release(peer_, this); }
 
@@ -187,6 +189,7 @@ void HttpConnection::Handle() {
     return Refuse(503);
   }
   request.peer = peer_;
+  request.ioThread = ioThread_;
   bool keepAlive = message.keep_alive();
   bool headOnly = message.method() == http::verb::head;
   if (state_->quick) {

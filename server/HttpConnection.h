@@ -133,7 +133,8 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(std::shared_ptr<HttpListener::State> state, boost::asio::ip::tcp::socket&& socket, std::string peer);
+  HttpConnection(std::shared_ptr<HttpListener::State> state, boost::asio::ip::tcp::socket&& socket, std::string peer,
+                 int ioThread);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -173,6 +174,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   BudgetCharge answerCharge_;  // what head_ and body_ hold
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
   std::string peer_;
+  int ioThread_;  // the index of the I/O thread this connection lives on
   size_t drainLeft_ = 0;
 };
 

@@ -65,8 +65,9 @@ void HttpListener::State::Release(const std::string& address, HttpConnection* co
 
 void HttpListener::State::Accept() {
   // Connections are dealt to the I/O threads in turn.
-  asio::io_context& home = *ios[nextIo++ % ios.size()];
-  acceptor->async_accept(home, [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+  const int index = static_cast<int>(nextIo++ % ios.size());
+  asio::io_context& home = *ios[static_cast<size_t>(index)];
+  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: try again shortly rather than spin.
@@ -85,7 +86,7 @@ void HttpListener::State::Accept() {
       if (evicted) evicted->Evict();
       // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
       socket.set_option(tcp::no_delay(true), peerError);
-      std::make_shared<HttpConnection>(self, std::move(socket), std::move(address))->Start();
+      std::make_shared<HttpConnection>(self, std::move(socket), std::move(address), index)->Start();
     } else {
       socket.close(peerError);
     }

@@ -31,6 +31,9 @@ struct HttpRequest {
   std::string contentType;
   std::string body;
   std::string peer;  // the client's address
+  // The I/O thread that read it, from 0 to HttpLimits::ioThreads - 1: a quick answer may keep
+  // state of its own for each thread, which no other thread then touches.
+  int ioThread = 0;
 };
 
 struct HttpResponse {
@@ -67,8 +70,9 @@ size_t DefaultMemoryBudget();
 
 // Runs on a worker thread; may block.
 using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
-// Runs on the I/O thread before a request goes to a worker: the answer for a request that
-// needs neither the database nor the disk (the probe page), or nullopt. Must not block.
+// Runs on the I/O thread before a request goes to a worker: the answer for a request that can
+// be answered without waiting (the probe page; a read through a database connection that
+// never waits for a lock), or nullopt to hand it to a worker. Must not block.
 using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
 // The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
 using HttpRefusal = std::function<HttpResponse(int status)>;
