@@ -79,7 +79,7 @@ void HttpConnection::Evict() {
 void HttpConnection::AwaitNextRequest() {
   // Bytes of a next request that came with the last one need no wait.
   if (buffer_.size() > 0) return ReadHeader();
-  state_->Waiting(shared_from_this());
+  state_->Waiting(this);
   stream_.expires_after(state_->limits.keepAlive);
   stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
     if (ec) return self->Close();  // idle past the keep-alive time, or gone
@@ -89,7 +89,7 @@ void HttpConnection::AwaitNextRequest() {
 }
 
 void HttpConnection::ReadHeader() {
-  state_->Waiting(shared_from_this());
+  state_->Waiting(this);
   parser_.emplace();
   parser_->get().body().charge = BudgetCharge(state_->budget.get());
   parser_->header_limit(static_cast<std::uint32_t>(state_->limits.maxHeaderBytes));
