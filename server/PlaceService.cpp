@@ -311,15 +311,16 @@ void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& 
 }
 
 // Each QR place found comes with the columns of its answer in the same statement: the search
-// and the reading of its rows then share one read of the database. The place's QR text is
+// and the reading of its rows then share one read of the database. The search is read first
+// (SQLite keeps a CROSS JOIN's order), so its rows stream in as they are found rather than
+// being copied into a table first; Nearby puts them in order. The place's QR text is
 // proof of presence and is never part of an answer.
 std::string QrAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
   const RadiusQuery query = QrQuery(ctx.db, PlaceService::Lookup::kSpatialIndex);
   auto found = Nearby(
       ctx.db,
       std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
-          ") around JOIN places p ON p.id = around.id LEFT JOIN categories c ON c.id = p.category_id"
-          " ORDER BY around.d, around.id",
+          ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
       lat, lng, radius, kMaxAroundResults, query.boxed,
       [&ctx](const Statement& st) {
         Hit<std::string> hit{st.Int(0), st.Real(17), {}};
@@ -361,8 +362,8 @@ std::string ArAround(RequestContext& ctx, double lat, double lng, double radius,
       "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
       "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
           query.sql +
-          ") around JOIN collectibles k ON k.id = around.id LEFT JOIN places p ON p.id = k.place_id"
-          " LEFT JOIN categories c ON c.id = p.category_id ORDER BY around.d, around.id",
+          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
+          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
       lat, lng, radius, kMaxAroundResults, query.boxed,
       [&ctx](const Statement& st) {
         Hit<std::string> hit{st.Int(0), st.Real(14), {}};

@@ -11,6 +11,7 @@
 #include "server/ApiReply.h"
 #include "server/Database.h"
 #include "server/DemoAccount.h"
+#include "server/FormInput.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -150,6 +151,8 @@ TEST_F(AroundAnswer, StoredTextThatNeedsEscapingIsWrittenAsTheTreeWroteIt) {
                                           "broken \xC3 and \xFF\xFE", ""};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
+    const bool utf8 = FormInput::IsValidUtf8(text);
+    if (!utf8 && TestStorage::WantsPostgres()) continue;  // it stores valid UTF-8 alone
     {
       Statement st = Db().Prepare(
           "UPDATE places SET name = ?1, address = ?1, description = ?1, dark_image = ?1, created_at = ?1 "
@@ -183,7 +186,7 @@ TEST_F(AroundAnswer, StoredTextThatNeedsEscapingIsWrittenAsTheTreeWroteIt) {
       ASSERT_EQ(tree.value("status_code", ""), "1") << fast->body;
       ASSERT_FALSE(tree["data"].empty());
       EXPECT_EQ(ApiReply::Dump(tree), fast->body);
-      if (text.find('\xFF') == std::string::npos && text.find('\xC3') == std::string::npos) {
+      if (utf8) {
         EXPECT_EQ(tree["data"][0]["name"], text);
       }
     }
