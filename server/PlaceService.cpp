@@ -177,14 +177,14 @@ struct RadiusQuery {
   bool boxed;
 };
 
-RadiusQuery QrQuery(const Database& db, PlaceService::Lookup lookup) {
+RadiusQuery QrQuery(SqlDialect dialect, PlaceService::Lookup lookup) {
   if (lookup == PlaceService::Lookup::kFullScan) {
     return {
         "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
         " WHERE place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
         false};
   }
-  if (db.Dialect() == SqlDialect::kPostgres) return {PostgisAround("places", "p", "p.place_type = 'QR'"), false};
+  if (dialect == SqlDialect::kPostgres) return {PostgisAround("places", "p", "p.place_type = 'QR'"), false};
   return {
       "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
       " FROM places_geo g JOIN places p ON p.id = g.id"
@@ -193,8 +193,8 @@ RadiusQuery QrQuery(const Database& db, PlaceService::Lookup lookup) {
       true};
 }
 
-RadiusQuery ArQuery(const Database& db) {
-  if (db.Dialect() == SqlDialect::kPostgres) {
+RadiusQuery ArQuery(SqlDialect dialect) {
+  if (dialect == SqlDialect::kPostgres) {
     return {PostgisAround("collectibles", "k", "k.collectable_type = 'AR'"), false};
   }
   return {
@@ -315,13 +315,43 @@ void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& 
 // (SQLite keeps a CROSS JOIN's order), so its rows stream in as they are found rather than
 // being copied into a table first; Nearby puts them in order. The place's QR text is
 // proof of presence and is never part of an answer.
+RadiusQuery MakeQrAround(SqlDialect dialect) {
+  const RadiusQuery query = QrQuery(dialect, PlaceService::Lookup::kSpatialIndex);
+  return {std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
+              ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
+          query.boxed};
+}
+
+RadiusQuery MakeArAround(SqlDialect dialect) {
+  const RadiusQuery query = ArQuery(dialect);
+  return {
+      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
+          query.sql +
+          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
+          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
+      query.boxed};
+}
+
+// The check-around's statements, their texts made once for each storage: the map screen asks
+// for them all day.
+const RadiusQuery& QrAroundQuery(SqlDialect dialect) {
+  static const RadiusQuery kSqlite = MakeQrAround(SqlDialect::kSqlite);
+  static const RadiusQuery kPostgres = MakeQrAround(SqlDialect::kPostgres);
+  return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
+}
+
+const RadiusQuery& ArAroundQuery(SqlDialect dialect) {
+  static const RadiusQuery kSqlite = MakeArAround(SqlDialect::kSqlite);
+  static const RadiusQuery kPostgres = MakeArAround(SqlDialect::kPostgres);
+  return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
+}
+
 std::string QrAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
-  const RadiusQuery query = QrQuery(ctx.db, PlaceService::Lookup::kSpatialIndex);
+  const RadiusQuery& query = QrAroundQuery(ctx.db.Dialect());
   auto found = Nearby(
-      ctx.db,
-      std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
-          ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
-      lat, lng, radius, kMaxAroundResults, query.boxed,
+      ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
       [&ctx](const Statement& st) {
         Hit<std::string> hit{st.Int(0), st.Real(17), {}};
         hit.record.reserve(1024);
@@ -355,16 +385,9 @@ void WriteCollectible(std::string& out, const RequestContext& ctx, const Stateme
 }
 
 std::string ArAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
-  const RadiusQuery query = ArQuery(ctx.db);
+  const RadiusQuery& query = ArAroundQuery(ctx.db.Dialect());
   auto found = Nearby(
-      ctx.db,
-      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
-      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
-      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
-          query.sql +
-          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
-          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
-      lat, lng, radius, kMaxAroundResults, query.boxed,
+      ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
       [&ctx](const Statement& st) {
         Hit<std::string> hit{st.Int(0), st.Real(14), {}};
         hit.record.reserve(1024);
@@ -402,12 +425,12 @@ PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
 
 std::vector<std::pair<int64_t, double>> PlaceService::QrPlacesAround(Database& db, double lat, double lng,
                                                                      double radiusMetres, int limit, Lookup lookup) {
-  return IdsAround(db, QrQuery(db, lookup), lat, lng, radiusMetres, limit);
+  return IdsAround(db, QrQuery(db.Dialect(), lookup), lat, lng, radiusMetres, limit);
 }
 
 std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Database& db, double lat, double lng,
                                                                          double radiusMetres, int limit) {
-  return IdsAround(db, ArQuery(db), lat, lng, radiusMetres, limit);
+  return IdsAround(db, ArQuery(db.Dialect()), lat, lng, radiusMetres, limit);
 }
 
 std::optional<PlaceService::WrittenAnswer> PlaceService::WriteAround(RequestContext& ctx, const FormInput& form) {
