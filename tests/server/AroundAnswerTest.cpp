@@ -1,6 +1,11 @@
 // The check-around answered on the I/O threads from their own read connections, and written as
 // text while its rows are read: the same bytes as a worker's answer, and no wait behind the
 // workers.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -190,6 +195,75 @@ TEST_F(AroundAnswer, StoredTextThatNeedsEscapingIsWrittenAsTheTreeWroteIt) {
         EXPECT_EQ(tree["data"][0]["name"], text);
       }
     }
+  }
+}
+
+// Sends `request` on a fresh connection, closes the sending side, and returns the status line
+// and header lines of the answer.
+std::string AnswerHead(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    ::shutdown(fd, SHUT_WR);
+    char buffer[4096];
+    while (answer.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n\r\n") + 2);
+}
+
+TEST_F(AroundAnswer, HeaderLinesComeInNameOrderWhateverTheAnswer) {
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", "31.134202"},
+                                 {"longitude", "29.979235"},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto post = [&form](const char* version) {
+    return std::string("POST /api/getplacebyname.php ") + version +
+           "\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(form.size()) + "\r\n\r\n" + form;
+  };
+  auto around = client_->Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(around);
+  const std::string aroundLength = "Content-Length: " + std::to_string(around->body.size()) + "\r\n";
+  const std::string json = "Content-Type: application/json; charset=utf-8\r\n";
+  const std::string kept = "Keep-Alive: timeout=2, max=1000000\r\n";
+  const std::string ping = "Content-Length: 131\r\nContent-Type: text/html; charset=utf-8\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string head;
+  };
+  const std::vector<Case> cases = {
+      {"the probe, kept alive", "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK\r\n" + ping + kept},
+      {"the probe's head", "HEAD /ping HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK\r\n" + ping + kept},
+      {"the probe, closed", "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n" + ping},
+      {"a check-around, kept alive", post("HTTP/1.1"), "HTTP/1.1 200 OK\r\n" + aroundLength + json + kept},
+      {"a check-around over HTTP/1.0", post("HTTP/1.0"),
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n" + aroundLength + json},
+      {"an unknown address", "GET /api/x HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 47\r\n" + json + kept},
+      {"a picture, with lines of its own", "GET /media/place_default_dark.png HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nCache-Control: public, max-age=3600\r\nContent-Length: 502\r\nContent-Type: "
+       "image/png\r\n" +
+           kept + "X-Content-Type-Options: nosniff\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AnswerHead(server_->Port(), c.request), c.head);
   }
 }
 
