@@ -2,7 +2,8 @@
 // The server's HTTP/1.1 front: a few I/O threads accept connections and read and write them
 // without ever blocking, so a client that sends slowly or sits idle costs a socket and a
 // little memory, not a thread. A complete request is handed to a separate pool of workers,
-// where the handler may block (SQLite); its answer is written back asynchronously.
+// where the handler may block (SQLite), unless the quick answer gives it an answer on the I/O
+// thread at once; the answer is written back asynchronously.
 //
 // Every connection runs on deadlines: its header must arrive in full within `headerTime`, its
 // body within `bodyTime`, an answer must be taken within `writeTime`, and a kept-alive
