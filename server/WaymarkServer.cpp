@@ -459,6 +459,8 @@ std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& reques
   if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
   const auto thread = static_cast<size_t>(request.ioThread);
   if (request.method != "POST" || thread >= readers_.size()) return std::nullopt;
+  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
+  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
   // Anything but a well-formed form with the right token, for an endpoint that writes its
   // answer, goes to a worker, which answers it as it answers every form.
   const std::string_view path = request.path;

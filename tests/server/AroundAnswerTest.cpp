@@ -117,6 +117,12 @@ TEST_F(AroundAnswer, IoThreadsAnswerEveryFormByteForByteAsTheWorkersDo) {
            lng + "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"longitude\"\r\n\r\n" + lat +
            "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"radius\"\r\n\r\n100\r\n"
            "--XyZ\r\nContent-Disposition: form-data; name=\"collectable_Type\"\r\n\r\nQR\r\n--XyZ--\r\n"},
+      {"a large multipart form", "getplacebyname.php", "multipart/form-data; boundary=XyZ",
+       "--XyZ\r\nContent-Disposition: form-data; name=\"pad\"\r\n\r\n" + std::string(20000, 'x') +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"sortby\"\r\n\r\ncollectable\r\n--XyZ--\r\n"},
+      {"a form over the URL-encoded limit", "getplacebyname.php", form,
+       around(lng, lat, "100", "QR") + "&pad=" + std::string(9000, 'x')},
       {"an encoded path", "getplacebyname%2Ephp", form, around(lng, lat, "100", "QR")},
       {"an unknown file", "getplacesbyname.php", form, around(lng, lat, "100", "QR")},
   };
