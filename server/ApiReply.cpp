@@ -35,7 +35,7 @@ std::size_t PlainRun(std::string_view text) {
 
 // The text nlohmann's dump writes for a string: UTF-8 kept as it is, control characters, the
 // quote and the backslash escaped.
-void AppendString(std::string& out, const std::string& text) {
+void AppendText(std::string& out, std::string_view text) {
   constexpr char kHex[] = "0123456789abcdef";
   const std::size_t start = out.size();
   out.push_back('"');
@@ -49,10 +49,10 @@ void AppendString(std::string& out, const std::string& text) {
     const auto c = static_cast<unsigned char>(rest.front());
     rest.remove_prefix(1);
     if (c >= 0x80) {
-      if (!checked && !FormInput::IsValidUtf8(std::string_view(text).substr(text.size() - rest.size() - 1))) {
+      if (!checked && !FormInput::IsValidUtf8(text.substr(text.size() - rest.size() - 1))) {
         // Only nlohmann knows how it replaces broken sequences; such text is rare.
         out.resize(start);
-        out += nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
       }
       checked = true;
@@ -98,7 +98,7 @@ void AppendValue(std::string& out, const nlohmann::json& value) {
       for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
         if (!first) out.push_back(',');
         first = false;
-        AppendString(out, key);
+        AppendText(out, key);
         out.push_back(':');
         AppendValue(out, member);
       }
@@ -117,7 +117,7 @@ void AppendValue(std::string& out, const nlohmann::json& value) {
       return;
     }
     case nlohmann::json::value_t::string:
-      AppendString(out, value.get_ref<const std::string&>());
+      AppendText(out, value.get_ref<const std::string&>());
       return;
     default:
       // Numbers, booleans and null: short, and nlohmann's own digits are the ones to keep.
@@ -141,6 +141,8 @@ std::string ApiReply::Dump(const nlohmann::json& body) {
   AppendValue(out, body);
   return out;
 }
+
+void ApiReply::AppendString(std::string& out, std::string_view text) { AppendText(out, text); }
 
 std::string ApiReply::Coordinate(double value) { return platform::DecimalText(value, 7).value_or(std::string()); }
 

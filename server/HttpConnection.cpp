@@ -52,6 +52,9 @@ bool DeclaresUnboundedLength(std::string_view head) {
   return false;
 }
 
+// Room for the status line and header of most answers, so that one allocation holds them.
+constexpr size_t kHeadBytes = 256;
+
 bool LessNoCase(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
@@ -60,11 +63,13 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer)
+HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer,
+                               int ioThread)
     : state_(std::move(state)),
       stream_(std::move(socket)),
       answerCharge_(state_->budget.get()),
-      peer_(std::move(peer)) {}
+      peer_(std::move(peer)),
+      ioThread_(ioThread) {}
 
 HttpConnection::~HttpConnection() { state_->Release(peer_, this); }
 
@@ -77,7 +82,7 @@ void HttpConnection::Evict() {
 void HttpConnection::AwaitNextRequest() {
   // Bytes of a next request that came with the last one need no wait.
   if (buffer_.size() > 0) return ReadHeader();
-  state_->Waiting(shared_from_this());
+  state_->Waiting(this);
   stream_.expires_after(state_->limits.keepAlive);
   stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, size_t n) {
     if (ec) return self->Close();  // idle past the keep-alive time, or gone
@@ -87,7 +92,7 @@ void HttpConnection::AwaitNextRequest() {
 }
 
 void HttpConnection::ReadHeader() {
-  state_->Waiting(shared_from_this());
+  state_->Waiting(this);
   parser_.emplace();
   parser_->get().body().charge = BudgetCharge(state_->budget.get());
   parser_->header_limit(static_cast<std::uint32_t>(state_->limits.maxHeaderBytes));
@@ -187,6 +192,7 @@ void HttpConnection::Handle() {
     return Refuse(503);
   }
   request.peer = peer_;
+  request.ioThread = ioThread_;
   bool keepAlive = message.keep_alive();
   bool headOnly = message.method() == http::verb::head;
   if (state_->quick) {
@@ -223,30 +229,41 @@ void HttpConnection::Handle() {
 }
 
 void HttpConnection::Answer(HttpResponse answer, bool keepAlive, bool headOnly, bool charged) {
-  // Header lines in name order, as clients of this server have always seen them.
-  std::vector<std::pair<std::string, std::string>> lines = std::move(answer.headers);
-  if (keepAlive) {
-    lines.emplace_back("Keep-Alive", state_->keepAliveValue);
-  } else {
-    lines.emplace_back("Connection", "close");
-  }
-  lines.emplace_back("Content-Length", std::to_string(answer.body.size()));
-  if (!answer.contentType.empty()) lines.emplace_back("Content-Type", answer.contentType);
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
   // The status line and header are written as text, with Beast's reason phrases, and go out
   // with the body in one gather write: Beast's serializer costs more than the answer's bytes.
   head_.clear();
+  head_.reserve(kHeadBytes);
   head_ += "HTTP/1.1 ";
   head_ += std::to_string(answer.status);
   head_ += ' ';
   head_ += View(http::obsolete_reason(static_cast<http::status>(answer.status)));
   head_ += "\r\n";
-  for (const auto& [name, value] : lines) {
+  auto line = [this](std::string_view name, std::string_view value) {
     head_ += name;
     head_ += ": ";
     head_ += value;
     head_ += "\r\n";
+  };
+  const std::string length = std::to_string(answer.body.size());
+  // Header lines in name order, as clients of this server have always seen them. Most answers
+  // carry only the layer's own, whose order is known.
+  if (answer.headers.empty()) {
+    if (!keepAlive) line("Connection", "close");
+    line("Content-Length", length);
+    if (!answer.contentType.empty()) line("Content-Type", answer.contentType);
+    if (keepAlive) line("Keep-Alive", state_->keepAliveValue);
+  } else {
+    std::vector<std::pair<std::string, std::string>> lines = std::move(answer.headers);
+    if (keepAlive) {
+      lines.emplace_back("Keep-Alive", state_->keepAliveValue);
+    } else {
+      lines.emplace_back("Connection", "close");
+    }
+    lines.emplace_back("Content-Length", length);
+    if (!answer.contentType.empty()) lines.emplace_back("Content-Type", answer.contentType);
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
+    for (const auto& [name, value] : lines) line(name, value);
   }
   head_ += "\r\n";
   body_ = headOnly ? std::string() : std::move(answer.body);

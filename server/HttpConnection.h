@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "server/ByteBudget.h"
@@ -115,25 +114,34 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   bool Admit(const std::string& address, std::shared_ptr<HttpConnection>& evicted);
   void Release(const std::string& address, HttpConnection* connection);
   // A connection begins to wait on its client (for a header, a body, its next request), or
-  // stops waiting (its request is being handled or answered).
-  void Waiting(const std::shared_ptr<HttpConnection>& connection);
+  // stops waiting (its request is being handled or answered). Called on its I/O thread.
+  void Waiting(HttpConnection* connection);
   void Busy(HttpConnection* connection);
   void Accept();
 
- private:
-  struct Wait {
-    std::weak_ptr<HttpConnection> connection;
-    std::chrono::steady_clock::time_point since;
+  // The connections of one I/O thread that wait on their clients, the longest waiting first:
+  // each lock is its thread's own but for a new client at the total cap, so marking a
+  // request's start and end costs no wait on the other threads.
+  struct WaitList {
+    std::mutex mutex;
+    HttpConnection* first = nullptr;
+    HttpConnection* last = nullptr;
   };
+  std::vector<std::unique_ptr<WaitList>> waitLists;  // one for each I/O thread
+
+ private:
+  // Takes `connection` out of `list` when it is in it; under the list's lock.
+  static void RemoveWaiting(WaitList& list, HttpConnection* connection);
+
   std::mutex mutex_;
   std::map<std::string, int> perAddress_;
   int open_ = 0;
-  std::unordered_map<HttpConnection*, Wait> waiting_;
 };
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(std::shared_ptr<HttpListener::State> state, boost::asio::ip::tcp::socket&& socket, std::string peer);
+  HttpConnection(std::shared_ptr<HttpListener::State> state, boost::asio::ip::tcp::socket&& socket, std::string peer,
+                 int ioThread);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -173,6 +181,13 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   BudgetCharge answerCharge_;  // what head_ and body_ hold
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
   std::string peer_;
+  int ioThread_;  // the index of the I/O thread this connection lives on
+  // Its place in its thread's WaitList, under that list's lock.
+  friend struct HttpListener::State;
+  bool waiting_ = false;
+  HttpConnection* waitBefore_ = nullptr;
+  HttpConnection* waitAfter_ = nullptr;
+  std::chrono::steady_clock::time_point waitingSince_;
   size_t drainLeft_ = 0;
 };
 

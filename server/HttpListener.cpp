@@ -28,35 +28,64 @@ bool HttpListener::State::Admit(const std::string& address, std::shared_ptr<Http
   if (open_ >= limits.maxConnections) {
     // Clients that hold connections and send nothing must not lock out every new one: the
     // connection that has waited longest on its client makes room.
-    auto oldest = waiting_.end();
-    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
-      if (oldest == waiting_.end() || it->second.since < oldest->second.since) oldest = it;
+    WaitList* oldest = nullptr;
+    std::chrono::steady_clock::time_point since;
+    for (const auto& list : waitLists) {
+      std::lock_guard listLock(list->mutex);
+      if (list->first != nullptr && (oldest == nullptr || list->first->waitingSince_ < since)) {
+        oldest = list.get();
+        since = list->first->waitingSince_;
+      }
     }
-    if (oldest != waiting_.end()) evicted = oldest->second.connection.lock();
+    if (oldest != nullptr) {
+      std::lock_guard listLock(oldest->mutex);
+      // Still there unless its thread moved on meanwhile; one going away has no owner left.
+      if (HttpConnection* first = oldest->first) {
+        evicted = first->weak_from_this().lock();
+        if (evicted) RemoveWaiting(*oldest, first);
+      }
+    }
     if (!evicted) {
       if (mine == 0) perAddress_.erase(address);
       return false;
     }
-    waiting_.erase(oldest);
   }
   ++mine;
   ++open_;
   return true;
 }
 
-void HttpListener::State::Waiting(const std::shared_ptr<HttpConnection>& connection) {
-  std::lock_guard lock(mutex_);
-  waiting_[connection.get()] = Wait{connection, std::chrono::steady_clock::now()};
+void HttpListener::State::RemoveWaiting(WaitList& list, HttpConnection* connection) {
+  if (!connection->waiting_) return;
+  (connection->waitBefore_ != nullptr ? connection->waitBefore_->waitAfter_ : list.first) = connection->waitAfter_;
+  (connection->waitAfter_ != nullptr ? connection->waitAfter_->waitBefore_ : list.last) = connection->waitBefore_;
+  connection->waitBefore_ = nullptr;
+  connection->waitAfter_ = nullptr;
+  connection->waiting_ = false;
+}
+
+void HttpListener::State::Waiting(HttpConnection* connection) {
+  WaitList& list = *waitLists[static_cast<size_t>(connection->ioThread_)];
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(list.mutex);
+  RemoveWaiting(list, connection);
+  // The clock only moves on, so the newest waiter goes last and the list stays in order.
+  connection->waitingSince_ = now;
+  connection->waitBefore_ = list.last;
+  (list.last != nullptr ? list.last->waitAfter_ : list.first) = connection;
+  list.last = connection;
+  connection->waiting_ = true;
 }
 
 void HttpListener::State::Busy(HttpConnection* connection) {
-  std::lock_guard lock(mutex_);
-  waiting_.erase(connection);
+  WaitList& list = *waitLists[static_cast<size_t>(connection->ioThread_)];
+  std::lock_guard lock(list.mutex);
+  RemoveWaiting(list, connection);
 }
 
 void HttpListener::State::Release(const std::string& address, HttpConnection* connection) {
+  Busy(connection);
   std::lock_guard lock(mutex_);
-  waiting_.erase(connection);
   auto it = perAddress_.find(address);
   if (it == perAddress_.end()) return;
   if (--it->second == 0) perAddress_.erase(it);
@@ -65,8 +94,9 @@ void HttpListener::State::Release(const std::string& address, HttpConnection* co
 
 void HttpListener::State::Accept() {
   // Connections are dealt to the I/O threads in turn.
-  asio::io_context& home = *ios[nextIo++ % ios.size()];
-  acceptor->async_accept(home, [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
+  const int index = static_cast<int>(nextIo++ % ios.size());
+  asio::io_context& home = *ios[static_cast<size_t>(index)];
+  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: try again shortly rather than spin.
@@ -85,7 +115,7 @@ void HttpListener::State::Accept() {
       if (evicted) evicted->Evict();
       // Answers are written whole; Nagle's wait for an ACK would only delay their last bytes.
       socket.set_option(tcp::no_delay(true), peerError);
-      std::make_shared<HttpConnection>(self, std::move(socket), std::move(address))->Start();
+      std::make_shared<HttpConnection>(self, std::move(socket), std::move(address), index)->Start();
     } else {
       socket.close(peerError);
     }
@@ -116,7 +146,11 @@ platform::Result<void> HttpListener::Start(const std::string& host, int port,
   if (!s.ios.empty()) return platform::Failure("the HTTP listener is already running");
   const HttpLimits& limits = s.limits;
   int threads = limits.ioThreads < 1 ? 1 : limits.ioThreads;
-  for (int i = 0; i < threads; ++i) s.ios.push_back(std::make_unique<asio::io_context>(1));
+  for (int i = 0; i < threads; ++i) {
+    s.ios.push_back(std::make_unique<asio::io_context>(1));
+    // Kept after a stop: a connection that outlives it still takes itself out of its list.
+    if (s.waitLists.size() < s.ios.size()) s.waitLists.push_back(std::make_unique<State::WaitList>());
+  }
   asio::io_context& first = *s.ios.front();
   s.acceptor = std::make_unique<tcp::acceptor>(first);
   s.acceptRetry = std::make_unique<asio::steady_timer>(first);

@@ -2,7 +2,8 @@
 // The server's HTTP/1.1 front: a few I/O threads accept connections and read and write them
 // without ever blocking, so a client that sends slowly or sits idle costs a socket and a
 // little memory, not a thread. A complete request is handed to a separate pool of workers,
-// where the handler may block (SQLite); its answer is written back asynchronously.
+// where the handler may block (SQLite), unless the quick answer gives it an answer on the I/O
+// thread at once; the answer is written back asynchronously.
 //
 // Every connection runs on deadlines: its header must arrive in full within `headerTime`, its
 // body within `bodyTime`, an answer must be taken within `writeTime`, and a kept-alive
@@ -33,6 +34,9 @@ struct HttpRequest {
   std::string contentType;
   std::string body;
   std::string peer;  // the client's address
+  // The I/O thread that read it, from 0 to HttpLimits::ioThreads - 1: a quick answer may keep
+  // state of its own for each thread, which no other thread then touches.
+  int ioThread = 0;
 };
 
 struct HttpResponse {
@@ -69,8 +73,9 @@ size_t DefaultMemoryBudget();
 
 // Runs on a worker thread; may block.
 using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
-// Runs on the I/O thread before a request goes to a worker: the answer for a request that
-// needs neither the database nor the disk (the probe page), or nullopt. Must not block.
+// Runs on the I/O thread before a request goes to a worker: the answer for a request that can
+// be answered without waiting (the probe page; a read through a database connection that
+// never waits for a lock), or nullopt to hand it to a worker. Must not block.
 using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
 // The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
 using HttpRefusal = std::function<HttpResponse(int status)>;

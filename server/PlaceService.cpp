@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "server/Database.h"
 #include "server/FormInput.h"
 #include "server/GeoMath.h"
+#include "server/MediaStore.h"
 #include "server/Records.h"
 #include "server/RequestContext.h"
 #include "server/Throttle.h"
@@ -137,10 +139,11 @@ struct Hit {
 
 // The radius search `sql` (?1 latitude, ?2 longitude, ?3 radius, ?4 limit, and ?5-?8 a box
 // when `boxed`) run once per box, since a circle over the antimeridian takes two; the nearest
-// `limit` rows are kept, nearest first and ties by id. `read` makes a Hit of a row.
+// `limit` rows are kept, nearest first and ties by id. `read` makes a Hit of a row. `failed` is
+// set when a step could not be read.
 template <class Read>
 auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
-            Read read) {
+            Read read, bool& failed) {
   std::vector<decltype(read(std::declval<const Statement&>()))> found;
   std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
   for (const GeoBox& box : boxes) {
@@ -148,6 +151,7 @@ auto Nearby(Database& db, const std::string& sql, double lat, double lng, double
     st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
     if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
     while (st.Step()) found.push_back(read(st));
+    if (st.Failed()) failed = true;
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
@@ -174,14 +178,14 @@ struct RadiusQuery {
   bool boxed;
 };
 
-RadiusQuery QrQuery(const Database& db, PlaceService::Lookup lookup) {
+RadiusQuery QrQuery(SqlDialect dialect, PlaceService::Lookup lookup) {
   if (lookup == PlaceService::Lookup::kFullScan) {
     return {
         "SELECT id, d FROM (SELECT id, wm_distance(lat, lng, ?1, ?2) AS d FROM places"
         " WHERE place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4",
         false};
   }
-  if (db.Dialect() == SqlDialect::kPostgres) return {PostgisAround("places", "p", "p.place_type = 'QR'"), false};
+  if (dialect == SqlDialect::kPostgres) return {PostgisAround("places", "p", "p.place_type = 'QR'"), false};
   return {
       "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
       " FROM places_geo g JOIN places p ON p.id = g.id"
@@ -190,8 +194,8 @@ RadiusQuery QrQuery(const Database& db, PlaceService::Lookup lookup) {
       true};
 }
 
-RadiusQuery ArQuery(const Database& db) {
-  if (db.Dialect() == SqlDialect::kPostgres) {
+RadiusQuery ArQuery(SqlDialect dialect) {
+  if (dialect == SqlDialect::kPostgres) {
     return {PostgisAround("collectibles", "k", "k.collectable_type = 'AR'"), false};
   }
   return {
@@ -205,104 +209,240 @@ RadiusQuery ArQuery(const Database& db) {
 // The ids and distances alone.
 std::vector<std::pair<int64_t, double>> IdsAround(Database& db, const RadiusQuery& query, double lat, double lng,
                                                   double radius, int limit) {
-  auto found = Nearby(db, query.sql, lat, lng, radius, limit, query.boxed, [](const Statement& st) {
-    return Hit<std::monostate>{st.Int(0), st.Real(1), {}};
-  });
+  bool failed = false;
+  auto found = Nearby(
+      db, query.sql, lat, lng, radius, limit, query.boxed,
+      [](const Statement& st) {
+        return Hit<std::monostate>{st.Int(0), st.Real(1), {}};
+      },
+      failed);
   std::vector<std::pair<int64_t, double>> ids;
   ids.reserve(found.size());
   for (const auto& hit : found) ids.emplace_back(hit.id, hit.distance);
   return ids;
 }
 
+// One JSON object written member by member. The members must come in the byte order of their
+// names, the order a tree's map keeps them in, so that the text is the one its dump would give;
+// the names are plain ASCII and need no escaping.
+class ObjectText {
+ public:
+  ObjectText(std::string& out, const RequestContext& ctx) : out_(out), ctx_(ctx) { out_.push_back('{'); }
+  ~ObjectText() { out_.push_back('}'); }
+  ObjectText(const ObjectText&) = delete;
+  ObjectText& operator=(const ObjectText&) = delete;
+
+  void Text(std::string_view name, std::string_view value) {
+    Name(name);
+    ApiReply::AppendString(out_, value);
+  }
+  // The absolute URL of a stored picture, empty for none.
+  void Picture(std::string_view name, const std::string& file) {
+    if (file.empty()) return Text(name, {});
+    url_.assign(ctx_.publicUrl);
+    url_ += MediaStore::kUrlPath;
+    url_ += file;
+    Text(name, url_);
+  }
+  void Integer(std::string_view name, int64_t value) {
+    char digits[24];
+    const auto* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Text(name, std::string_view(digits, static_cast<size_t>(end - digits)));
+  }
+  void Coordinate(std::string_view name, double value) { Text(name, ApiReply::Coordinate(value)); }
+  // A place's category: its name and pictures.
+  void Category(const std::string& categoryName, const std::string& dark, const std::string& light) {
+    Name("category");
+    ObjectText category(out_, ctx_);
+    category.Picture("category_dark_image", dark);
+    category.Picture("category_light_image", light);
+    category.Text("category_name", categoryName);
+  }
+
+ private:
+  void Name(std::string_view name) {
+    if (!first_) out_.push_back(',');
+    first_ = false;
+    out_.push_back('"');
+    out_ += name;
+    out_ += "\":";
+  }
+
+  std::string& out_;
+  const RequestContext& ctx_;
+  std::string url_;
+  bool first_ = true;
+};
+
+// The accepted answer around the records written, nearest first.
+std::string AroundReply(std::vector<Hit<std::string>>& found, const char* what) {
+  size_t size = 64;
+  for (const auto& hit : found) size += hit.record.size() + 1;
+  std::string out;
+  out.reserve(size);
+  out += R"({"data":[)";
+  for (size_t i = 0; i < found.size(); ++i) {
+    if (i > 0) out.push_back(',');
+    out += found[i].record;
+  }
+  out += R"(],"message":)";
+  ApiReply::AppendString(out, std::to_string(found.size()) + what);
+  out += R"(,"status_code":"1"})";
+  return out;
+}
+
+void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& st) {
+  ObjectText place(out, ctx);
+  place.Text("address", st.Text(6));
+  place.Picture("ar", st.Text(16));
+  place.Category(st.Text(13), st.Text(14), st.Text(15));
+  place.Text("created_at", st.Text(11));
+  place.Picture("dark_image", st.Text(2));
+  place.Text("description", st.Text(7));
+  place.Integer("id", st.Int(0));
+  place.Coordinate("lattitude", st.Real(4));
+  place.Picture("light_image", st.Text(3));
+  place.Coordinate("longitude", st.Real(5));
+  place.Text("name", st.Text(1));
+  place.Text("place_type", st.Text(10));
+  place.Text("qr", "");
+  place.Integer("reward_point", st.Int(8));
+  place.Text("status", st.Text(9));
+  place.Text("updated_at", st.Text(12));
+}
+
 // Each QR place found comes with the columns of its answer in the same statement: the search
-// and the reading of its rows then share one read of the database.
-nlohmann::json QrAround(RequestContext& ctx, double lat, double lng, double radius) {
-  const RadiusQuery query = QrQuery(ctx.db, PlaceService::Lookup::kSpatialIndex);
-  auto found = Nearby(ctx.db,
-                      std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
-                          ") around JOIN places p ON p.id = around.id LEFT JOIN categories c ON c.id = p.category_id"
-                          " ORDER BY around.d, around.id",
-                      lat, lng, radius, kMaxAroundResults, query.boxed, [&ctx](const Statement& st) {
-                        return Hit<nlohmann::json>{st.Int(0), st.Real(17), PlaceJson(ctx, st)};
-                      });
-  nlohmann::json data = nlohmann::json::array();
-  for (auto& hit : found) data.push_back(std::move(hit.record));
-  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " QR places around you");
-  reply["data"] = std::move(data);
-  return reply;
+// and the reading of its rows then share one read of the database. The search is read first
+// (SQLite keeps a CROSS JOIN's order), so its rows stream in as they are found rather than
+// being copied into a table first; Nearby puts them in order. The place's QR text is
+// proof of presence and is never part of an answer.
+RadiusQuery MakeQrAround(SqlDialect dialect) {
+  const RadiusQuery query = QrQuery(dialect, PlaceService::Lookup::kSpatialIndex);
+  return {std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
+              ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
+          query.boxed};
 }
 
-nlohmann::json ArAround(RequestContext& ctx, double lat, double lng, double radius) {
-  const RadiusQuery query = ArQuery(ctx.db);
-  auto found = Nearby(ctx.db,
-                      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
-                      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
-                      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
-                          query.sql +
-                          ") around JOIN collectibles k ON k.id = around.id LEFT JOIN places p ON p.id = k.place_id"
-                          " LEFT JOIN categories c ON c.id = p.category_id ORDER BY around.d, around.id",
-                      lat, lng, radius, kMaxAroundResults, query.boxed, [&ctx](const Statement& st) {
-                        std::string near = st.Text(7);
-                        nlohmann::json collectible(nlohmann::json::value_t::object);
-                        auto& field = collectible.get_ref<nlohmann::json::object_t&>();
-                        field.emplace("id", std::to_string(st.Int(0)));
-                        field.emplace("name", st.Text(1));
-                        field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
-                        field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
-                        field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
-                        field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
-                        field.emplace("address", st.Text(6));
-                        field.emplace("description", near.empty() ? std::string() : "Collectible near " + near);
-                        field.emplace("qr", "");
-                        field.emplace("ar", ctx.PictureUrl(st.Text(9)));
-                        field.emplace("reward_point", std::to_string(st.Int(8)));
-                        field.emplace("status", "1");
-                        field.emplace("place_type", "AR");
-                        field.emplace("created_at", st.Text(10));
-                        field.emplace("updated_at", st.Text(10));
-                        field.emplace("category", Records::Category(ctx, st.Text(11), st.Text(12), st.Text(13)));
-                        return Hit<nlohmann::json>{st.Int(0), st.Real(14), std::move(collectible)};
-                      });
-  nlohmann::json data = nlohmann::json::array();
-  for (auto& hit : found) data.push_back(std::move(hit.record));
-  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " collectables around you");
-  reply["data"] = std::move(data);
-  return reply;
+RadiusQuery MakeArAround(SqlDialect dialect) {
+  const RadiusQuery query = ArQuery(dialect);
+  return {
+      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
+          query.sql +
+          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
+          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
+      query.boxed};
 }
 
-nlohmann::json Around(RequestContext& ctx, const FormInput& form) {
+// The check-around's statements, their texts made once for each storage: the map screen asks
+// for them all day.
+const RadiusQuery& QrAroundQuery(SqlDialect dialect) {
+  static const RadiusQuery kSqlite = MakeQrAround(SqlDialect::kSqlite);
+  static const RadiusQuery kPostgres = MakeQrAround(SqlDialect::kPostgres);
+  return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
+}
+
+const RadiusQuery& ArAroundQuery(SqlDialect dialect) {
+  static const RadiusQuery kSqlite = MakeArAround(SqlDialect::kSqlite);
+  static const RadiusQuery kPostgres = MakeArAround(SqlDialect::kPostgres);
+  return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
+}
+
+std::string QrAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
+  const RadiusQuery& query = QrAroundQuery(ctx.db.Dialect());
+  auto found = Nearby(
+      ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
+      [&ctx](const Statement& st) {
+        Hit<std::string> hit{st.Int(0), st.Real(17), {}};
+        hit.record.reserve(1024);
+        WriteQrPlace(hit.record, ctx, st);
+        return hit;
+      },
+      failed);
+  return AroundReply(found, " QR places around you");
+}
+
+void WriteCollectible(std::string& out, const RequestContext& ctx, const Statement& st) {
+  const std::string near = st.Text(7);
+  const std::string created = st.Text(10);
+  ObjectText collectible(out, ctx);
+  collectible.Text("address", st.Text(6));
+  collectible.Picture("ar", st.Text(9));
+  collectible.Category(st.Text(11), st.Text(12), st.Text(13));
+  collectible.Text("created_at", created);
+  collectible.Picture("dark_image", st.Text(2));
+  collectible.Text("description", near.empty() ? std::string() : "Collectible near " + near);
+  collectible.Integer("id", st.Int(0));
+  collectible.Coordinate("lattitude", st.Real(4));
+  collectible.Picture("light_image", st.Text(3));
+  collectible.Coordinate("longitude", st.Real(5));
+  collectible.Text("name", st.Text(1));
+  collectible.Text("place_type", "AR");
+  collectible.Text("qr", "");
+  collectible.Integer("reward_point", st.Int(8));
+  collectible.Text("status", "1");
+  collectible.Text("updated_at", created);
+}
+
+std::string ArAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
+  const RadiusQuery& query = ArAroundQuery(ctx.db.Dialect());
+  auto found = Nearby(
+      ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
+      [&ctx](const Statement& st) {
+        Hit<std::string> hit{st.Int(0), st.Real(14), {}};
+        hit.record.reserve(1024);
+        WriteCollectible(hit.record, ctx, st);
+        return hit;
+      },
+      failed);
+  return AroundReply(found, " collectables around you");
+}
+
+PlaceService::WrittenAnswer Refused(const std::string& message, bool unread = false) {
+  return {ApiReply::Dump(ApiReply::Refuse(message)), unread};
+}
+
+PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
   // The phone sends its longitude in "lattitude" and its latitude in "longitude" here.
   auto lng = FormInput::ParseDecimal(form.Get("lattitude").value_or(""));
   auto lat = FormInput::ParseDecimal(form.Get("longitude").value_or(""));
   auto radius = FormInput::ParseDecimal(form.Get("radius").value_or(""));
-  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
-    return ApiReply::Refuse("Your position is not known yet");
-  }
-  if (!radius || *radius <= 0) return ApiReply::Refuse("Please give a radius in metres");
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) return Refused("Your position is not known yet");
+  if (!radius || *radius <= 0) return Refused("Please give a radius in metres");
   double effective = std::min(*radius, kMaxAroundRadiusMetres);
   std::string type = form.Trimmed("collectable_Type");
   for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (type == "QR") return QrAround(ctx, *lat, *lng, effective);
-  if (type == "AR") return ArAround(ctx, *lat, *lng, effective);
-  return ApiReply::Refuse("Unknown collectable type, expected QR or AR");
+  if (type != "QR" && type != "AR") return Refused("Unknown collectable type, expected QR or AR");
+  // A list cut short by a failed read would pass for all there is.
+  bool failed = false;
+  std::string body =
+      type == "QR" ? QrAround(ctx, *lat, *lng, effective, failed) : ArAround(ctx, *lat, *lng, effective, failed);
+  if (failed) return Refused("What is around you could not be read, please try again", true);
+  return {std::move(body), false};
 }
 
 }  // namespace
 
 std::vector<std::pair<int64_t, double>> PlaceService::QrPlacesAround(Database& db, double lat, double lng,
                                                                      double radiusMetres, int limit, Lookup lookup) {
-  return IdsAround(db, QrQuery(db, lookup), lat, lng, radiusMetres, limit);
+  return IdsAround(db, QrQuery(db.Dialect(), lookup), lat, lng, radiusMetres, limit);
 }
 
 std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Database& db, double lat, double lng,
                                                                          double radiusMetres, int limit) {
-  return IdsAround(db, ArQuery(db), lat, lng, radiusMetres, limit);
+  return IdsAround(db, ArQuery(db.Dialect()), lat, lng, radiusMetres, limit);
+}
+
+std::optional<PlaceService::WrittenAnswer> PlaceService::WriteAround(RequestContext& ctx, const FormInput& form) {
+  if (form.Trimmed("sortby") != "collectable") return std::nullopt;
+  return Around(ctx, form);
 }
 
 nlohmann::json PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {
   std::string sortby = form.Trimmed("sortby");
   if (sortby == "category") return Search(ctx, form);
-  if (sortby == "collectable") return Around(ctx, form);
+  if (sortby == "collectable") return nlohmann::json::parse(Around(ctx, form).body);
   return ApiReply::Refuse("Unknown sortby, expected category or collectable");
 }
 

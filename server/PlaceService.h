@@ -3,6 +3,7 @@
 // phone's geocoder.
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,16 @@ class PlaceService {
   // check-around ("sortby" "collectable").
   static nlohmann::json SearchOrAround(RequestContext& ctx, const FormInput& form);
   static nlohmann::json RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form);
+
+  // An answer written as JSON text while its rows are read, rather than built as a tree and
+  // dumped: the same bytes, at a fraction of the cost. `unread` when the storage could not be
+  // read (a connection that never waits found it busy); `body` then holds the refusal.
+  struct WrittenAnswer {
+    std::string body;
+    bool unread = false;
+  };
+  // The check-around (a form with "sortby" "collectable"), written; nothing for any other form.
+  static std::optional<WrittenAnswer> WriteAround(RequestContext& ctx, const FormInput& form);
 
   // Through the spatial index (SQLite's R*Tree, PostGIS's GiST), or by reading every row.
   enum class Lookup { kSpatialIndex, kFullScan };

@@ -68,6 +68,10 @@ struct ServerOptions {
   std::uint64_t tileCacheBytes = std::uint64_t{1024} * 1024 * 1024;
   int threads = 128;  // workers that run the requests' handlers, one database connection each
   int ioThreads = 4;  // threads that accept, read and write connections; they never block
+  // On SQLite, check-arounds are answered on the I/O thread that read them, through a read
+  // connection of its own that never waits (WAL readers do not wait for writers; a busy file
+  // sends the request to a worker instead). Off, every request goes to a worker.
+  bool readsOnIoThreads = true;
   size_t maxBodyBytes = size_t{8} * 1024 * 1024;
   // A connection's header must arrive within headerSeconds, its body within bodySeconds.
   int headerSeconds = 10;

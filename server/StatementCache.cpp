@@ -17,7 +17,7 @@ void StatementCache::Clear() {
 }
 
 platform::Result<std::shared_ptr<StatementCache::Entry>> StatementCache::Borrow(sqlite3* db, std::string_view sql) {
-  auto it = entries_.find(std::string(sql));
+  auto it = entries_.find(sql);
   if (it != entries_.end() && !it->second->inUse) {
     it->second->inUse = true;
     return it->second;

@@ -3,6 +3,7 @@
 // few dozen statements all day, and parsing one again costs more than running it (about 30 us
 // against 15 us for a check-around), time a writer would otherwise spend holding the write lock.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,7 +42,12 @@ class StatementCache {
   void Clear();
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<Entry>> entries_;
+  // Found by the text as given, without a copy of it made for the look-up.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::shared_ptr<Entry>, TextHash, std::equal_to<>> entries_;
 };
 
 }  // namespace server

@@ -1,5 +1,6 @@
 #include "server/WaymarkServer.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -153,9 +155,32 @@ std::optional<std::array<std::string, 3>> TilePath(std::string_view path) {
   return parts;
 }
 
-std::optional<HttpResponse> QuickAnswer(const HttpRequest& request) {
-  if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
-  return std::nullopt;
+// Endpoints that write their answer as text while their rows are read, tried before the
+// route's endpoint; they pass on forms that ask their file for something else.
+using WritingEndpoint = std::optional<PlaceService::WrittenAnswer> (*)(RequestContext&, const FormInput&);
+
+WritingEndpoint WritingEndpointOf(std::string_view file) {
+  if (file == "getplacebyname.php") return &PlaceService::WriteAround;
+  return nullptr;
+}
+
+HttpResponse WrittenJson(std::string body) {
+  HttpResponse response;
+  response.contentType = "application/json; charset=utf-8";
+  response.body = std::move(body);
+  return response;
+}
+
+// A connection for reads on an I/O thread: it never waits for a lock, so a busy file sends
+// the request to a worker instead of stalling every connection of the thread, and it cannot
+// write.
+std::unique_ptr<Database> OpenReader(const std::string& path, std::string& error) {
+  auto db = std::make_unique<Database>();
+  if (!db->Open(path, /*migrate=*/false) || !db->ExecScript("PRAGMA busy_timeout=0; PRAGMA query_only=1")) {
+    error = db->Error();
+    return nullptr;
+  }
+  return db;
 }
 
 // Addresses stored before the comparison folded Unicode (letter case beyond ASCII, decomposed
@@ -272,6 +297,19 @@ bool WaymarkServer::Start() {
   const size_t connections =
       sqlite_ ? static_cast<size_t>(options_.threads) : std::min<size_t>(options_.threads, options_.dbConnections);
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
+  if (sqlite_ && options_.readsOnIoThreads) {
+    for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
+      std::unique_ptr<Database> reader = OpenReader(options_.dbPath, error_);
+      if (!reader) {
+        error_ = "cannot open the database " + options_.dbPath + ": " + error_;
+        if (checkpointer_) checkpointer_->Stop();
+        checkpointer_.reset();
+        readers_.clear();
+        return false;
+      }
+      readers_.push_back(std::move(reader));
+    }
+  }
   TileService::Options tileOptions;
   tileOptions.baseMapPath = options_.baseMapPath;
   tileOptions.gazetteerPath = options_.gazetteerPath;
@@ -316,7 +354,8 @@ bool WaymarkServer::Start() {
   limits.maxConnections = options_.maxConnections;
   limits.memoryBudgetBytes = options_.memoryBudgetBytes;
   http_ = std::make_unique<HttpListener>(
-      limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal, &QuickAnswer);
+      limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal,
+      [this](const HttpRequest& request) { return QuickAnswer(request); });
   // The public address names the port, which a port of 0 only has once bound; handlers read it.
   auto beforeServing = [this](int port) {
     port_ = port;
@@ -345,6 +384,8 @@ size_t WaymarkServer::MemoryBudget() const { return http_ ? http_->MemoryBudget(
 void WaymarkServer::Stop() {
   if (http_) http_->Stop();
   http_.reset();
+  // After the listener: no I/O thread is left to read through them.
+  readers_.clear();
   // After the listener: no handler is left that could still queue a mail.
   if (mailer_) mailer_->Stop();
   mailer_.reset();
@@ -400,6 +441,33 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
   }
 }
 
+std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& request) {
+  if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
+  const auto thread = static_cast<size_t>(request.ioThread);
+  if (request.method != "POST" || thread >= readers_.size()) return std::nullopt;
+  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
+  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
+  // Anything but a well-formed form with the right token, for an endpoint that writes its
+  // answer, goes to a worker, which answers it as it answers every form.
+  const std::string_view path = request.path;
+  if (path.substr(0, kApiPath.size()) != kApiPath) return std::nullopt;
+  const WritingEndpoint writer = WritingEndpointOf(path.substr(kApiPath.size()));
+  if (writer == nullptr) return std::nullopt;
+  try {
+    FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
+    if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
+    auto token = form.Get("token");
+    if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return std::nullopt;
+    RequestContext ctx{*readers_[thread], *media_,         publicUrl_,    options_.clock(),
+                       request.peer,      options_.limits, mailer_.get(), /*lease=*/nullptr};
+    std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form);
+    if (!written || written->unread) return std::nullopt;
+    return WrittenJson(std::move(written->body));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& file) {
   const Route* route = FindFormRoute(file);
   if (!route) return Refusal(404);
@@ -420,6 +488,11 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   DatabasePool::Lease db = pool_->Acquire();
   if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
   RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
+  if (const WritingEndpoint writer = WritingEndpointOf(file)) {
+    if (std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form)) {
+      return WrittenJson(std::move(written->body));
+    }
+  }
   nlohmann::json answer = route->endpoint(ctx, form);
   // The form's text carried a password: it leaves no copy in freed memory.
   if (route->checksPassword) Crypto::Wipe(request.body);

@@ -3,12 +3,15 @@
 // the answers name, and the connectivity probe page, on its own threads.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "server/ServerOptions.h"
 
 namespace server {
 
+class Database;
 class DatabasePool;
 class MediaStore;
 class WalCheckpointer;
@@ -51,6 +54,9 @@ class WaymarkServer {
  private:
   // Runs on a worker of the HTTP layer: finds the route and answers it.
   HttpResponse Serve(HttpRequest& request);
+  // Runs on the I/O thread that read the request: the answer when it needs no wait, else
+  // nothing and the request goes to a worker.
+  std::optional<HttpResponse> QuickAnswer(const HttpRequest& request);
   HttpResponse ServeForm(HttpRequest& request, const std::string& file);
   HttpResponse ServePicture(const std::string& name);
   HttpResponse ServeResetPage(HttpRequest& request, bool emailChange);
@@ -64,6 +70,8 @@ class WaymarkServer {
   bool sqlite_ = true;
   std::unique_ptr<WalCheckpointer> checkpointer_;  // SQLite only
   std::unique_ptr<DatabasePool> pool_;
+  // One read connection for each I/O thread, used by that thread alone (SQLite only).
+  std::vector<std::unique_ptr<Database>> readers_;
   std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;
   std::unique_ptr<AddressRate> passwordRate_;

@@ -1,0 +1,330 @@
+// The check-around answered on the I/O threads from their own read connections, and written as
+// text while its rows are read: the same bytes as a worker's answer, and no wait behind the
+// workers.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/ApiReply.h"
+#include "server/Database.h"
+#include "server/DemoAccount.h"
+#include "server/FormInput.h"
+#include "tests/server/ServerFixture.h"
+
+namespace server::testing {
+namespace {
+
+std::string Text(double value) { return std::to_string(value); }
+
+class AroundAnswer : public ServerFixture {
+ protected:
+  void Configure(ServerOptions& options) override {
+    // Picture URLs name the address: two servers on one database answer alike only under one.
+    options.publicUrl = "http://waymark.test";
+    options.threads = workers_;
+    options_ = options;
+  }
+
+  // A second server on the same database whose requests all go to its workers.
+  std::unique_ptr<WaymarkServer> StartWorkersOnly() {
+    ServerOptions options = options_;
+    options.seedDemo = false;
+    options.readsOnIoThreads = false;
+    auto other = std::make_unique<WaymarkServer>(options);
+    if (!other->Start()) {
+      ADD_FAILURE() << other->Error();
+      return nullptr;
+    }
+    return other;
+  }
+
+  std::string DemoUserId() {
+    auto login = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
+    const auto& data = login["data"].is_array() ? login["data"][0] : login["data"];
+    return data.value("id", "");
+  }
+
+  int workers_ = 4;
+  ServerOptions options_;
+};
+
+struct Request {
+  const char* what;
+  std::string target;  // under /api/, with any query
+  std::string contentType;
+  std::string body;
+};
+
+std::string Form(const Fields& fields) {
+  std::string body;
+  for (const auto& [name, value] : fields) {
+    if (!body.empty()) body += "&";
+    body += httplib::detail::encode_query_param(name) + "=" + httplib::detail::encode_query_param(value);
+  }
+  return body;
+}
+
+TEST_F(AroundAnswer, IoThreadsAnswerEveryFormByteForByteAsTheWorkersDo) {
+  std::unique_ptr<WaymarkServer> workers = StartWorkersOnly();
+  ASSERT_NE(workers, nullptr);
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const std::string lat = Text(pyramid.lat);
+  const std::string lng = Text(pyramid.lng);
+  const std::string token = kDefaultToken;
+  auto around = [&](const std::string& lattitude, const std::string& longitude, const std::string& radius,
+                    const std::string& type) {
+    return Form({{"user_id", ""},
+                 {"token", token},
+                 {"sortby", "collectable"},
+                 {"lattitude", lattitude},
+                 {"longitude", longitude},
+                 {"radius", radius},
+                 {"collectable_Type", type}});
+  };
+  const std::string form = "application/x-www-form-urlencoded";
+  const std::vector<Request> requests = {
+      {"QR within 100 m", "getplacebyname.php", form, around(lng, lat, "100", "QR")},
+      {"QR within 50 km", "getplacebyname.php", form, around(lng, lat, "50000", "QR")},
+      {"QR past the largest radius", "getplacebyname.php", form, around(lng, lat, "900000", "QR")},
+      {"AR within 100 m", "getplacebyname.php", form, around(lng, lat, "100", "AR")},
+      {"AR within 50 km", "getplacebyname.php", form, around(lng, lat, "50000", "AR")},
+      {"a lower-case type", "getplacebyname.php", form, around(lng, lat, "5000", " qr ")},
+      {"nothing around", "getplacebyname.php", form, around(lat, lng, "100", "QR")},
+      {"over the antimeridian", "getplacebyname.php", form, around("179.9999", "10", "50000", "AR")},
+      {"no position", "getplacebyname.php", form, around("", lat, "100", "QR")},
+      {"a latitude past the pole", "getplacebyname.php", form, around(lng, "91", "100", "QR")},
+      {"no radius", "getplacebyname.php", form, around(lng, lat, "-1", "QR")},
+      {"an unknown type", "getplacebyname.php", form, around(lng, lat, "100", "XR")},
+      {"a wrong token", "getplacebyname.php", form,
+       Form({{"token", "nope"}, {"sortby", "collectable"}, {"lattitude", lng}, {"longitude", lat}, {"radius", "9"}})},
+      {"no token", "getplacebyname.php", form, "sortby=collectable&lattitude=31&longitude=29&radius=9"},
+      {"a name search", "getplacebyname.php", form, Form({{"token", token}, {"sortby", "category"}, {"name", "py"}})},
+      {"no sortby", "getplacebyname.php", form, Form({{"token", token}})},
+      {"text that is not UTF-8", "getplacebyname.php", form, "token=" + token + "&sortby=collectable&radius=%FF"},
+      {"the form in the query", "getplacebyname.php?" + around(lng, lat, "1000", "QR"), form, ""},
+      {"a multipart form", "getplacebyname.php", "multipart/form-data; boundary=XyZ",
+       "--XyZ\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"sortby\"\r\n\r\ncollectable\r\n"
+           "--XyZ\r\nContent-Disposition: form-data; name=\"lattitude\"\r\n\r\n" +
+           lng + "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"longitude\"\r\n\r\n" + lat +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"radius\"\r\n\r\n100\r\n"
+           "--XyZ\r\nContent-Disposition: form-data; name=\"collectable_Type\"\r\n\r\nQR\r\n--XyZ--\r\n"},
+      {"a large multipart form", "getplacebyname.php", "multipart/form-data; boundary=XyZ",
+       "--XyZ\r\nContent-Disposition: form-data; name=\"pad\"\r\n\r\n" + std::string(20000, 'x') +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n" + token +
+           "\r\n--XyZ\r\nContent-Disposition: form-data; name=\"sortby\"\r\n\r\ncollectable\r\n--XyZ--\r\n"},
+      {"a form over the URL-encoded limit", "getplacebyname.php", form,
+       around(lng, lat, "100", "QR") + "&pad=" + std::string(9000, 'x')},
+      {"an encoded path", "getplacebyname%2Ephp", form, around(lng, lat, "100", "QR")},
+      {"an unknown file", "getplacesbyname.php", form, around(lng, lat, "100", "QR")},
+  };
+  httplib::Client other("127.0.0.1", workers->Port());
+  other.set_read_timeout(20);
+  int accepted = 0;
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.what);
+    const std::string path = "/api/" + request.target;
+    auto fast = client_->Post(path, request.body, request.contentType);
+    auto slow = other.Post(path, request.body, request.contentType);
+    ASSERT_TRUE(fast);
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(fast->status, slow->status);
+    EXPECT_EQ(fast->get_header_value("Content-Type"), slow->get_header_value("Content-Type"));
+    EXPECT_EQ(fast->get_header_value("Content-Length"), slow->get_header_value("Content-Length"));
+    EXPECT_EQ(fast->body, slow->body);
+    // Written as text, the answer is still the one its tree would dump to: members in the
+    // same order, strings escaped alike.
+    const auto tree = nlohmann::json::parse(fast->body, nullptr, false);
+    ASSERT_FALSE(tree.is_discarded()) << fast->body;
+    EXPECT_EQ(ApiReply::Dump(tree), fast->body);
+    if (tree.value("status_code", "") == "1" && !tree["data"].empty()) ++accepted;
+  }
+  EXPECT_GE(accepted, 6);  // the table reaches places and collectibles, not only refusals
+}
+
+TEST_F(AroundAnswer, StoredTextThatNeedsEscapingIsWrittenAsTheTreeWroteIt) {
+  std::unique_ptr<WaymarkServer> workers = StartWorkersOnly();
+  ASSERT_NE(workers, nullptr);
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const int64_t placeId = std::stoll(pyramid.id);
+  // Quotes, backslashes, control characters, letters beyond ASCII and broken UTF-8, in every
+  // kind of column an answer carries.
+  const std::vector<std::string> texts = {R"(a "quoted" \ name)", "tab\tnew\nline\x01\x1f",
+                                          "\xD8\xA7\xD9\x84\xD9\x87\xD8\xB1\xD9\x85 \xF0\x9F\x97\xBF",
+                                          "broken \xC3 and \xFF\xFE", ""};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const bool utf8 = FormInput::IsValidUtf8(text);
+    if (!utf8 && TestStorage::WantsPostgres()) continue;  // it stores valid UTF-8 alone
+    {
+      Statement st = Db().Prepare(
+          "UPDATE places SET name = ?1, address = ?1, description = ?1, dark_image = ?1, created_at = ?1 "
+          "WHERE id = ?2");
+      st.Bind(1, text).Bind(2, placeId);
+      ASSERT_TRUE(st.Run()) << st.Error();
+      Statement category = Db().Prepare(
+          "UPDATE categories SET name = ?1, light_image = ?1 WHERE id = (SELECT category_id FROM places WHERE id = "
+          "?2)");
+      category.Bind(1, text).Bind(2, placeId);
+      ASSERT_TRUE(category.Run()) << category.Error();
+      Statement collectible = Db().Prepare("UPDATE collectibles SET name = ?1, ar_image = ?1 WHERE place_id = ?2");
+      collectible.Bind(1, text).Bind(2, placeId);
+      ASSERT_TRUE(collectible.Run()) << collectible.Error();
+    }
+    httplib::Client other("127.0.0.1", workers->Port());
+    for (const char* type : {"QR", "AR"}) {
+      const std::string body = Form({{"token", kDefaultToken},
+                                     {"sortby", "collectable"},
+                                     {"lattitude", Text(pyramid.lng)},
+                                     {"longitude", Text(pyramid.lat)},
+                                     {"radius", "300"},
+                                     {"collectable_Type", type}});
+      auto fast = client_->Post("/api/getplacebyname.php", body, "application/x-www-form-urlencoded");
+      auto slow = other.Post("/api/getplacebyname.php", body, "application/x-www-form-urlencoded");
+      ASSERT_TRUE(fast);
+      ASSERT_TRUE(slow);
+      EXPECT_EQ(fast->body, slow->body);
+      const auto tree = nlohmann::json::parse(fast->body, nullptr, false);
+      ASSERT_FALSE(tree.is_discarded()) << fast->body;
+      ASSERT_EQ(tree.value("status_code", ""), "1") << fast->body;
+      ASSERT_FALSE(tree["data"].empty());
+      EXPECT_EQ(ApiReply::Dump(tree), fast->body);
+      if (utf8) {
+        EXPECT_EQ(tree["data"][0]["name"], text);
+      }
+    }
+  }
+}
+
+// Sends `request` on a fresh connection, closes the sending side, and returns the status line
+// and header lines of the answer.
+std::string AnswerHead(int port, const std::string& request) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{60, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    ::shutdown(fd, SHUT_WR);
+    char buffer[4096];
+    while (answer.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+      if (got <= 0) break;
+      answer.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  ::close(fd);
+  return answer.substr(0, answer.find("\r\n\r\n") + 2);
+}
+
+TEST_F(AroundAnswer, HeaderLinesComeInNameOrderWhateverTheAnswer) {
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", "31.134202"},
+                                 {"longitude", "29.979235"},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto post = [&form](const char* version) {
+    return std::string("POST /api/getplacebyname.php ") + version +
+           "\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(form.size()) + "\r\n\r\n" + form;
+  };
+  auto around = client_->Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(around);
+  const std::string aroundLength = "Content-Length: " + std::to_string(around->body.size()) + "\r\n";
+  const std::string json = "Content-Type: application/json; charset=utf-8\r\n";
+  const std::string kept = "Keep-Alive: timeout=2, max=1000000\r\n";
+  const std::string ping = "Content-Length: 131\r\nContent-Type: text/html; charset=utf-8\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string head;
+  };
+  const std::vector<Case> cases = {
+      {"the probe, kept alive", "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK\r\n" + ping + kept},
+      {"the probe's head", "HEAD /ping HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 200 OK\r\n" + ping + kept},
+      {"the probe, closed", "GET /ping HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n" + ping},
+      {"a check-around, kept alive", post("HTTP/1.1"), "HTTP/1.1 200 OK\r\n" + aroundLength + json + kept},
+      {"a check-around over HTTP/1.0", post("HTTP/1.0"),
+       "HTTP/1.1 200 OK\r\nConnection: close\r\n" + aroundLength + json},
+      {"an unknown address", "GET /api/x HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 47\r\n" + json + kept},
+      {"a picture, with lines of its own", "GET /media/place_default_dark.png HTTP/1.1\r\nHost: x\r\n\r\n",
+       "HTTP/1.1 200 OK\r\nCache-Control: public, max-age=3600\r\nContent-Length: 502\r\nContent-Type: "
+       "image/png\r\n" +
+           kept + "X-Content-Type-Options: nosniff\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AnswerHead(server_->Port(), c.request), c.head);
+  }
+}
+
+class AroundOnOneWorker : public AroundAnswer {
+ protected:
+  void SetUp() override {
+    workers_ = 1;
+    AroundAnswer::SetUp();
+  }
+};
+
+TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
+  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
+  const std::string userId = DemoUserId();
+  ASSERT_FALSE(userId.empty());
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  // This process's writers queue on one lock, which a transaction here now holds: the next
+  // request that writes takes the server's one worker and waits until it ends.
+  auto writer = std::make_unique<Database>();
+  ASSERT_TRUE(writer->Open(dir_ + "/waymark.db", /*migrate=*/false)) << writer->Error();
+  auto hold = std::make_unique<Transaction>(*writer);
+  ASSERT_TRUE(hold->Ok());
+  auto registering = std::async(std::launch::async, [&] {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(120);
+    return client.Post("/api/google_place.php",
+                       Form({{"token", kDefaultToken},
+                             {"user_id", userId},
+                             {"place_name", "A cafe"},
+                             {"lat", "30.0444"},
+                             {"lng", "31.2357"}}),
+                       "application/x-www-form-urlencoded");
+  });
+  // The HTTP layer holds a body's bytes until its handler is done: once they show, that
+  // request is with the worker or queued for it, ahead of anything sent after.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server_->BufferedBytes() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  ASSERT_GT(server_->BufferedBytes(), 0u);
+
+  nlohmann::json around = Post("getplacebyname.php", {{"user_id", userId},
+                                                      {"sortby", "collectable"},
+                                                      {"lattitude", Text(pyramid.lng)},
+                                                      {"longitude", Text(pyramid.lat)},
+                                                      {"radius", "100"},
+                                                      {"collectable_Type", "QR"}});
+  EXPECT_EQ(around.value("status_code", ""), "1") << around.dump();
+  EXPECT_EQ(around["data"].size(), 1u);
+  EXPECT_EQ(registering.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the check-around waited for the worker";
+
+  hold.reset();
+  auto registered = registering.get();
+  ASSERT_TRUE(registered);
+  EXPECT_EQ(nlohmann::json::parse(registered->body).value("status_code", ""), "1") << registered->body;
+}
+
+}  // namespace
+}  // namespace server::testing
