@@ -12,9 +12,6 @@ class ApiReply {
   static nlohmann::json Refuse(const std::string& message);
   static nlohmann::json Accept(const std::string& message);
   static std::string Dump(const nlohmann::json& body);
-  // Appends `text` as a JSON string, quoted and escaped exactly as Dump writes it, for answers
-  // written straight as text.
-  static void AppendString(std::string& out, std::string_view text);
   // Decimal text of a coordinate, without trailing zeros ("29.979235", "31.1342").
   static std::string Coordinate(double value);
 };

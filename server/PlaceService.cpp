@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "platform/engine/NumberText.h"
+#include "platform/json/JsonString.h"
 #include "platform/map/GazetteerText.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
@@ -234,7 +235,7 @@ class ObjectText {
 
   void Text(std::string_view name, std::string_view value) {
     Name(name);
-    ApiReply::AppendString(out_, value);
+    platform::json::AppendString(out_, value);
   }
   // The absolute URL of a stored picture, empty for none.
   void Picture(std::string_view name, const std::string& file) {
@@ -286,7 +287,7 @@ std::string AroundReply(std::vector<Hit<std::string>>& found, const char* what) 
     out += found[i].record;
   }
   out += R"(],"message":)";
-  ApiReply::AppendString(out, std::to_string(found.size()) + what);
+  platform::json::AppendString(out, std::to_string(found.size()) + what);
   out += R"(,"status_code":"1"})";
   return out;
 }

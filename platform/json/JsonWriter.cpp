@@ -1,8 +1,7 @@
 #include "platform/json/JsonWriter.h"
 
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/NumberText.h"
+#include "platform/json/JsonString.h"
 
 namespace platform::json {
 
@@ -90,10 +89,6 @@ JsonWriter& JsonWriter::Null() {
   return *this;
 }
 
-void JsonWriter::AppendString(std::string_view text) {
-  // The parser's own escaping, and its own replacement of broken UTF-8, so that what it reads
-  // back is what was written.
-  out_ += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+void JsonWriter::AppendString(std::string_view text) { json::AppendString(out_, text); }
 
 }  // namespace platform::json
