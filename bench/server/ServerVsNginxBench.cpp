@@ -40,6 +40,7 @@
 #include "bench/support/PhpFpm.h"
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/Wrk.h"
+#include "platform/json/JsonString.h"
 #include "server/Database.h"
 #include "server/GeoMath.h"
 #include "server/MediaStore.h"
@@ -123,43 +124,9 @@ std::string Dollars(const std::string& sql) {
   return out;
 }
 
-// JSON text as the server writes it: keys in order, strings with quotes, backslashes and
-// control characters escaped, UTF-8 as it is.
+// JSON text as the server writes it: keys in order, strings through the same string writer.
 void AppendString(std::string& out, const char* text, size_t size) {
-  constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < size; ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      switch (c) {
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-      }
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
+  platform::json::AppendString(out, std::string_view(text, size));
 }
 
 void AppendCoordinate(std::string& out, double value) {
