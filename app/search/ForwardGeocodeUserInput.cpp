@@ -116,6 +116,13 @@ void ForwardGeocodeUserInput::SetGoogledata() {
 }
 
 void ForwardGeocodeUserInput::HandleGeocoderResponse(const platform::map::GeocodeAnswer& res) {
+  // An answer for a text the field no longer holds (cleared with the ×, or typed on) is an
+  // old question's: its places and its "no place called" notice would cover the map for a
+  // search the user has left.
+  if (platform::ui::InputField* field = _inputField.Get(); field && field->text() != _resource.text) {
+    Debug::Log("The place search for \"" + _resource.text + "\" was answered after the text changed; left unshown");
+    return;
+  }
   if (!res) {
     Debug::LogError("The place search for \"" + _resource.text + "\" has no map places: " + res.error());
     // Only when there is no geocoder at all does the field say so. A geocoder that failed has

@@ -3,6 +3,9 @@
 // the user, and a geocoder service that fails.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -269,6 +272,48 @@ TEST_F(Search, AFailingGeocoderLeavesTheBackendsPlacesAndLogsWhy) {
       if (line.find("geocoder") != std::string::npos && line.find(c.url) != std::string::npos) failure = line;
     for (const std::string& reason : c.reasons) EXPECT_NE(failure.find(reason), std::string::npos) << failure;
     EXPECT_NE(failure.find("Cairo"), std::string::npos) << "the log names the search: " << failure;
+    Type(kField, "");
+  }
+}
+
+// The map's answer for a text the user has since cleared, or typed on, is an old question's:
+// it lists nothing and says nothing, so it never covers the map for a search left behind.
+TEST_F(Search, AGeocoderAnswerForATextNoLongerInTheFieldIsNotShown) {
+  testsupport::TestHttpServer service;
+  std::atomic<bool> release{false};
+  service.Get("/api", [&](const testsupport::RecordedRequest&, httplib::Response& res) {
+    while (!release && service.Pause(std::chrono::milliseconds(10))) {
+    }
+    res.set_content(R"({"type":"FeatureCollection","features":[]})", "application/json");
+  });
+  const std::string none = app::names::ScreenPath(app::names::screen::kMap) + "/Search/NoResults";
+  struct Case {
+    const char* what;
+    std::function<void()> leave;  // what the user does while the map is asked
+    std::string left;             // the field's text after it
+  };
+  const Case cases[] = {
+      {"cleared with the ×", [&] { Input().ClearSearch(); }, ""},
+      {"typed on", [&] { Type(kField, "Qqzzqqx"); }, "Qqzzqqx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::map::GeocoderService::Use(std::make_unique<platform::map::PhotonGeocoder>(service.Url("/api")));
+    release = false;
+    service.ClearRequests();
+    Type(kField, "Qqzzqq");
+    ASSERT_TRUE(RunUntil([&] { return service.RequestCount() > 0; })) << "the map was never asked";
+    c.leave();
+    const int stale = Lines("was answered after the text changed");
+    release = true;
+    // Until the answer is in: set aside as old, or (wrongly) shown.
+    ASSERT_TRUE(RunUntil(
+        [&] { return Lines("was answered after the text changed") > stale || ShownActive(none) || !Cards().empty(); }));
+    ASSERT_TRUE(Settle());
+    EXPECT_FALSE(ShownActive(none)) << "an old search's notice covers the map";
+    EXPECT_TRUE(Cards().empty());
+    EXPECT_EQ(At<platform::ui::InputField>(kField).text(), c.left);
+    Input().ClearSearch();
     Type(kField, "");
   }
 }
