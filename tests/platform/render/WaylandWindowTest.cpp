@@ -203,6 +203,13 @@ TEST_F(WaylandWindowTest, ATapPressesOnceAndFingersOnTheMapDragAndPinch) {
   EXPECT_EQ(pressed, 1) << "lifting the fingers off the map pressed the button";
 }
 
+// The fingers SDL knows to be down, on every touch screen it has.
+int FingersDown() {
+  int down = 0;
+  for (int i = 0; i < SDL_GetNumTouchDevices(); ++i) down += SDL_GetNumTouchFingers(SDL_GetTouchDevice(i));
+  return down;
+}
+
 // A finger that drags a list scrolls it by as far as it moved, presses no card and never reaches
 // the map behind; a tap on a card presses that card once.
 TEST_F(WaylandWindowTest, AFingerScrollsAListAndATapPressesACard) {
@@ -223,6 +230,9 @@ TEST_F(WaylandWindowTest, AFingerScrollsAListAndATapPressesACard) {
   EXPECT_LT(dragged(), 205);
   EXPECT_EQ(Input::touchCount(), 0) << "a finger on the list reached the map";
   Touch("up", 3);
+  // The lift goes through the compositor: until SDL has it, a new finger would be a second
+  // one, which no tap is made of.
+  ASSERT_TRUE(PumpUntil([] { return FingersDown() == 0; })) << "the finger was never lifted";
   for (int i = 0; i < 5; ++i) Pump();
   EXPECT_TRUE(cardsPressed.empty()) << "a drag pressed the card it started on";
   EXPECT_EQ(Input::touchCount(), 0);
