@@ -67,7 +67,17 @@ function(wm_lighten_folder dir name precompile)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
-    if(NOT target MATCHES "^${name}" AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    # A target that compiles one of the tree's own sources keeps the tree's flags: clang-tidy
+    # reads that source's compile command, and could use neither g++'s precompiled header nor
+    # g++-only warning flags.
+    set(own_source FALSE)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "^${PROJECT_SOURCE_DIR}/(app|platform|scene|server|cmd)/")
+        set(own_source TRUE)
+      endif()
+    endforeach()
+    if(NOT own_source AND NOT target MATCHES "^${name}" AND type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
       target_link_libraries(${target} PRIVATE ${name}_usage)
       if(precompile)
         target_precompile_headers(${target} REUSE_FROM ${name})
