@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
+#include "bench/support/ProcessMemory.h"
 #include "platform/engine/ImageCodec.h"
 #include "server/WaymarkServer.h"
 
@@ -25,14 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long PeakKiB() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
+long PeakKiB() { return bench::OwnStatusKiB("VmHWM:"); }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

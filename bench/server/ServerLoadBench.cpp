@@ -29,6 +29,7 @@
 
 #include "bench/server/PhoneCrowd.h"
 #include "bench/support/Figures.h"
+#include "bench/support/ProcessMemory.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
@@ -37,15 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Kibibytes of the process's memory in /proc/self/status: "VmRSS:" now, "VmHWM:" its peak.
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
+using bench::OwnStatusKiB;
 
 // The phones, in a process of their own so that the server's memory is its own: they make
 // their accounts, run until the deadline, then check the stored check-ins. 0 when all is well.
@@ -166,7 +159,7 @@ int main(int argc, char** argv) {
     waitpid(child, nullptr, 0);
     return 1;
   }
-  const long idleKiB = StatusKiB("VmRSS:");
+  const long idleKiB = OwnStatusKiB("VmRSS:");
   const int port = app.Port();
   const bool told = write(portPipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
   close(portPipe[1]);
@@ -175,12 +168,12 @@ int main(int argc, char** argv) {
   long busiestKiB = idleKiB;
   int status = 1;
   while (told && waitpid(child, &status, WNOHANG) == 0) {
-    busiestKiB = std::max(busiestKiB, StatusKiB("VmRSS:"));
+    busiestKiB = std::max(busiestKiB, OwnStatusKiB("VmRSS:"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!told) waitpid(child, &status, 0);
   // The kernel raises the peak lazily: a sample may have seen more.
-  const long peakKiB = std::max(StatusKiB("VmHWM:"), busiestKiB);
+  const long peakKiB = std::max(OwnStatusKiB("VmHWM:"), busiestKiB);
   std::printf("server memory: %.1f MiB with no phones, at most %.1f MiB while they ran, peak %.1f MiB\n",
               idleKiB / 1024.0, busiestKiB / 1024.0, peakKiB / 1024.0);
   app.Stop();

@@ -31,6 +31,7 @@
 #include "bench/server/RawClient.h"
 #include "bench/support/Figures.h"
 #include "bench/support/ProcessCpu.h"
+#include "bench/support/ProcessMemory.h"
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 
@@ -38,15 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Kibibytes of the process's memory in /proc/self/status: "VmRSS:" now, "VmHWM:" its peak.
-long StatusKiB(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
+using bench::OwnStatusKiB;
 
 enum class Kind { HoldsBody, NeverReads };
 
@@ -249,7 +242,7 @@ int main(int argc, char** argv) {
     ::waitpid(child, nullptr, 0);
     return 1;
   }
-  const long idleKiB = StatusKiB("VmRSS:");
+  const long idleKiB = OwnStatusKiB("VmRSS:");
   const int port = app.Port();
   const bool told = ::write(portPipe[1], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
   ::close(portPipe[1]);
@@ -259,7 +252,7 @@ int main(int argc, char** argv) {
   size_t bufferedPeak = 0;
   int status = 1;
   while (told && ::waitpid(child, &status, WNOHANG) == 0) {
-    busiestKiB = std::max(busiestKiB, StatusKiB("VmRSS:"));
+    busiestKiB = std::max(busiestKiB, OwnStatusKiB("VmRSS:"));
     bufferedPeak = std::max(bufferedPeak, app.BufferedBytes());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

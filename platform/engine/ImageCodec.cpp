@@ -81,6 +81,17 @@ PngStructs StartPngRead(PngReader& reader) {
   return read;
 }
 
+// Reads the header under the limits; a picture past them ends in png_error, which returns
+// through the caller's setjmp, so this is called only inside one.
+void ReadPngHeader(png_structp png, png_infop info, PngReader& reader, const DecodeLimits& limits) {
+  png_set_read_fn(png, &reader, &PngRead);
+  png_set_user_limits(png, limits.maxSide, limits.maxSide);
+  png_set_chunk_malloc_max(png, limits.maxChunkBytes);
+  png_read_info(png, info);
+  if (!SizeAllowed(png_get_image_width(png, info), png_get_image_height(png, info), limits))
+    png_error(png, "picture too large");
+}
+
 Result<Texture> DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
   auto reader = std::make_unique<PngReader>();
   reader->bytes = bytes;
@@ -92,14 +103,9 @@ Result<Texture> DecodePng(std::span<const std::uint8_t> bytes, const DecodeLimit
     png_destroy_read_struct(&png, &info, nullptr);
     return Failure(std::string("PNG: ") + reader->error);
   }
-  png_set_read_fn(png, reader.get(), &PngRead);
-  png_set_user_limits(png, limits.maxSide, limits.maxSide);
-  png_set_chunk_malloc_max(png, limits.maxChunkBytes);
-  png_read_info(png, info);
-
+  ReadPngHeader(png, info, *reader, limits);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!SizeAllowed(width, height, limits)) png_error(png, "picture too large");
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);
 
@@ -277,12 +283,8 @@ Result<void> CheckPng(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     png_destroy_read_struct(&png, &info, nullptr);
     return Failure(std::string("PNG: ") + reader->error);
   }
-  png_set_read_fn(png, reader.get(), &PngRead);
-  png_set_user_limits(png, limits.maxSide, limits.maxSide);
-  png_set_chunk_malloc_max(png, limits.maxChunkBytes);
-  png_read_info(png, info);
+  ReadPngHeader(png, info, *reader, limits);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!SizeAllowed(png_get_image_width(png, info), height, limits)) png_error(png, "picture too large");
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   reader->row.resize(png_get_rowbytes(png, info));
