@@ -7,6 +7,7 @@
 #include "app/map/PositionWithLocationProvider.h"
 #include "platform/nav/Navigation.h"
 #include "platform/storage/ICalendarFile.h"
+#include "platform/ui/ScrollRect.h"
 
 namespace scene {
 
@@ -122,8 +123,13 @@ GameObject* BuildCalendarScreen(Engine& e, Transform* screens, GameObject* mapSc
   PlaceFromTop(calendar->ViewDate.Get(), 136, theme::kEdgeClear, 380, theme::kTouch);
   calendar->_Month = MakeDropdown(e, s, "Month", MonthNames());
   calendar->_Year = MakeDropdown(e, s, "Year", {});
+  // The day groups scroll down to the screen's bottom edge, so a month of many visits reaches
+  // its last one and a taller screen shows more of them. The controller empties the list's
+  // object, which must hold nothing but day groups: the scrollbar sits beside it.
   calendar->ParentObject = MakeNode(e, s, "Days");
   PlaceFill(*calendar->ParentObject.Get(), theme::kMargin, theme::kEdgeClear, theme::kMargin, 232);
+  auto* days = calendar->ParentObject->AddComponent<platform::ui::ScrollRect>();
+  days->verticalScrollbar = MakeNode(e, s, "DaysScrollbar")->AddComponent<platform::ui::Scrollbar>();
   calendar->MainDatePrefeb = DayTemplate(e);
   if (userMarker) calendar->_positionWithMap = userMarker->GetComponent<app::PositionWithLocationProvider>();
   calendar->_exportFolder = CalendarFolder();

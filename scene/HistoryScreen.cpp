@@ -85,7 +85,7 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   auto* camera = cameraObject->AddComponent<platform::Camera>();
   auto* gestures = cameraObject->AddComponent<app::ZoomInZoomOut>();
   gestures->_map = map;
-  gestures->homeViewportPoint = {0.5f, 1 - kSheetTop / 2 / theme::kCanvasHeight};
+  gestures->homeViewportPoint = {0.5f, 1 - kSheetTop / 2 / theme::kCanvasMinHeight};
   tiles->camera = camera;
   auto* pins = pinMap->AddComponent<app::SpawnOnMap>();
   pins->_map = map;
@@ -97,7 +97,8 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   PlaceFill(*screen);
   GameObject* sheet = MakeNode(e, s, "Sheet");
   sheet->AddComponent<platform::ui::Image>()->color = theme::ToColor(theme::kBackground);
-  PlaceFromTop(*sheet, 0, kSheetTop, theme::kCanvasWidth, theme::kCanvasHeight - kSheetTop);
+  // Down to the screen's bottom however tall it is: the list on it takes the extra length.
+  PlaceFill(*sheet, 0, 0, 0, kSheetTop);
 
   // The totals: each figure under a caption of its own, the labels holding the numbers alone,
   // as a row of three on the sheet.

@@ -306,7 +306,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   OnClick(MakeButton(e, ed, "SaveButton", "Save"), user, [](app::Userdata& x) { x.EditProfileClick(); });
 
   GameObject* pass = MakeNode(e, p, "Password");
-  PlaceFill(*pass, theme::kMargin, theme::kEdgeClear, theme::kMargin, theme::kCanvasHeight - kPasswordTop);
+  // A card of its own height at the bottom: on a taller screen the edit form above it grows.
+  PlaceFromBottom(*pass, theme::kMargin, theme::kEdgeClear, theme::kCanvasWidth - 2 * theme::kMargin,
+                  kPasswordTop - theme::kEdgeClear);
   Transform* pw = &pass->transform();
   MakeFieldLabel(e, pw, "OldLabel", "Current password");
   user->_Oldpassword = MakeInput(e, pw, "Old", "Current password", InputField::ContentType::Password);

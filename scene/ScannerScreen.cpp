@@ -21,16 +21,28 @@ void CentredBox(Engine& e, Transform* parent, const char* name, platform::Color 
   Place(box->gameObject(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, at, size);
 }
 
-// The surroundings of the finder dimmed, and its square outlined in the primary colour.
+// A box of one colour from the parent's edges, `from` to `to` (anchors), moved by the offsets
+// in units: it reaches the edges whatever the screen's length.
+void EdgeBox(Engine& e, Transform* parent, const char* name, platform::Color colour, platform::Vec2 from,
+             platform::Vec2 to, platform::Vec2 offsetMin, platform::Vec2 offsetMax) {
+  platform::ui::Image* box = MakeImage(e, parent, name);
+  box->color = colour;
+  platform::ui::RectTransform* rt = Place(box->gameObject(), from, to, {0.5f, 0.5f}, {}, {});
+  rt->SetOffsetMin(offsetMin);
+  rt->SetOffsetMax(offsetMax);
+}
+
+// The surroundings of the finder dimmed to the screen's edges, and its square outlined in the
+// primary colour.
 void Viewfinder(Engine& e, Transform* s) {
   GameObject* finder = MakeNode(e, s, "Viewfinder");
   PlaceFill(*finder);
   Transform* f = &finder->transform();
   const platform::Color dim{0, 0, 0, 0.55f};
   const float half = kFinder / 2;
-  const float w = theme::kCanvasWidth, h = theme::kCanvasHeight;
-  CentredBox(e, f, "DimTop", dim, {0, half + (h / 2 - half) / 2}, {w, h / 2 - half});
-  CentredBox(e, f, "DimBottom", dim, {0, -half - (h / 2 - half) / 2}, {w, h / 2 - half});
+  const float w = theme::kCanvasWidth;
+  EdgeBox(e, f, "DimTop", dim, {0, 0.5f}, {1, 1}, {0, half}, {0, 0});
+  EdgeBox(e, f, "DimBottom", dim, {0, 0}, {1, 0.5f}, {0, 0}, {0, -half});
   CentredBox(e, f, "DimLeft", dim, {-half - (w / 2 - half) / 2, 0}, {w / 2 - half, kFinder});
   CentredBox(e, f, "DimRight", dim, {half + (w / 2 - half) / 2, 0}, {w / 2 - half, kFinder});
   const platform::Color edge = theme::ToColor(theme::kPrimary);

@@ -194,9 +194,12 @@ SDL_Surface* Renderer::Render(SceneView& view) {
   }
   const bool overMap = map != nullptr || cameraShown;
   if (!overMap) {
-    // Off the canvas the screen is letterboxed; a map or camera picture fills it all.
+    // The screen's ground runs on under the status and gesture bars from a canvas that spans
+    // the safe area, as a phone draws an app edge to edge; only beside a canvas narrower or
+    // shorter than the safe area (a window wider than 9:16) is the screen letterboxed. A map
+    // or camera picture fills it all.
     FillBox(surface_, {0, 0, width_, height_}, theme::kLetterbox);
-    FillBox(surface_, layout_.canvas(), theme::kBackground);
+    FillBox(surface_, GroundBox(), theme::kBackground);
   }
   const auto& rows = layout_.rows();
   const auto& popups = layout_.popups();
@@ -218,6 +221,16 @@ SDL_Surface* Renderer::Render(SceneView& view) {
   // Texts no longer on screen give their layouts back.
   texts_.Sweep();
   return surface_;
+}
+
+PixelRect Renderer::GroundBox() const {
+  const PixelRect canvas = layout_.canvas();
+  const PixelRect safe = layout_.safeArea();
+  const int left = canvas.x <= safe.x ? 0 : canvas.x;
+  const int top = canvas.y <= safe.y ? 0 : canvas.y;
+  const int right = canvas.x + canvas.width >= safe.x + safe.width ? width_ : canvas.x + canvas.width;
+  const int bottom = canvas.y + canvas.height >= safe.y + safe.height ? height_ : canvas.y + canvas.height;
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 int Renderer::Px(float units) const { return std::max(1, static_cast<int>(std::lround(units * layout_.scale()))); }

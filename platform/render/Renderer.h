@@ -72,6 +72,9 @@ class Renderer {
  private:
   // Canvas units in surface pixels at the last layout's scale (at least one).
   int Px(float units) const;
+  // Where the screen's background is drawn: the canvas, carried on to the surface's edge on
+  // each side where it reaches the safe area's edge.
+  PixelRect GroundBox() const;
   void DrawClipped(const UiRow& row, bool overMap);
   void DrawRow(const UiRow& row, bool overMap);
   void DrawSpinner(PixelRect card);

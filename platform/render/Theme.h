@@ -7,9 +7,12 @@
 
 namespace platform::render::theme {
 
-// The reference canvas: a phone held upright, scaled uniformly to the surface.
+// The reference canvas: a phone held upright, scaled uniformly to the surface. It is always
+// this wide and at least this tall; on a screen taller than 9:16 it is as tall as the screen's
+// safe area, so the extra length goes to the screens rather than to bands above and below
+// (UiLayout::canvasHeight() is the height of the last layout).
 inline constexpr float kCanvasWidth = 540;
-inline constexpr float kCanvasHeight = 960;
+inline constexpr float kCanvasMinHeight = 960;
 
 // Colour roles.
 inline constexpr Rgba kPrimary{0x1F, 0x6F, 0xEB, 255};

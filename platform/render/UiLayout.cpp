@@ -62,8 +62,8 @@ int UiLayout::Scaled(float units) const { return static_cast<int>(std::lround(un
 PixelRect UiLayout::ToPixels(Rect units) const {
   const double x0 = canvas_.x + units.x * scale_;
   const double x1 = canvas_.x + (units.x + units.width) * scale_;
-  const double y0 = canvas_.y + (theme::kCanvasHeight - units.y - units.height) * scale_;
-  const double y1 = canvas_.y + (theme::kCanvasHeight - units.y) * scale_;
+  const double y0 = canvas_.y + (canvasHeight_ - units.y - units.height) * scale_;
+  const double y1 = canvas_.y + (canvasHeight_ - units.y) * scale_;
   const int left = static_cast<int>(std::lround(x0));
   const int top = static_cast<int>(std::lround(y0));
   return {left, top, std::max(0, static_cast<int>(std::lround(x1)) - left),
@@ -74,8 +74,16 @@ Rect UiLayout::ToUnits(PixelRect pixels) const {
   if (scale_ <= 0) return {};
   const float height = static_cast<float>(pixels.height) / scale_;
   return {static_cast<float>(pixels.x - canvas_.x) / scale_,
-          theme::kCanvasHeight - static_cast<float>(pixels.y - canvas_.y) / scale_ - height,
+          canvasHeight_ - static_cast<float>(pixels.y - canvas_.y) / scale_ - height,
           static_cast<float>(pixels.width) / scale_, height};
+}
+
+UiLayout::UiLayout() : canvasHeight_(theme::kCanvasMinHeight) {}
+
+float UiLayout::CanvasHeightFor(int safeWidth, int safeHeight) {
+  if (safeWidth <= 0 || safeHeight <= 0) return theme::kCanvasMinHeight;
+  const float tall = theme::kCanvasWidth * static_cast<float>(safeHeight) / static_cast<float>(safeWidth);
+  return std::max(theme::kCanvasMinHeight, tall);
 }
 
 void UiLayout::Clear() {
@@ -95,14 +103,15 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
   const int top = std::clamp(insets_.top, 0, surface_.height);
   safe_ = {left, top, std::max(0, surface_.width - left - std::max(0, insets_.right)),
            std::max(0, surface_.height - top - std::max(0, insets_.bottom))};
+  canvasHeight_ = CanvasHeightFor(safe_.width, safe_.height);
   scale_ = std::max(0.0f, std::min(static_cast<float>(safe_.width) / theme::kCanvasWidth,
-                                   static_cast<float>(safe_.height) / theme::kCanvasHeight));
+                                   static_cast<float>(safe_.height) / canvasHeight_));
   // Never past the safe area by a rounding pixel.
   const int cw = std::min(safe_.width, static_cast<int>(std::lround(theme::kCanvasWidth * scale_)));
-  const int ch = std::min(safe_.height, static_cast<int>(std::lround(theme::kCanvasHeight * scale_)));
+  const int ch = std::min(safe_.height, static_cast<int>(std::lround(canvasHeight_ * scale_)));
   canvas_ = {safe_.x + (safe_.width - cw) / 2, safe_.y + (safe_.height - ch) / 2, cw, ch};
   if (!root.IsAlive() || !root.activeInHierarchy()) return;
-  const Rect whole{0, 0, theme::kCanvasWidth, theme::kCanvasHeight};
+  const Rect whole{0, 0, theme::kCanvasWidth, canvasHeight_};
   cursor_ = canvas_.y + Scaled(kMargin);
   Flow(root, {whole, canvas_.x + Scaled(kMargin), canvas_.x + canvas_.width - Scaled(kMargin)}, 0, &shownPopups_);
 
@@ -117,7 +126,7 @@ void UiLayout::Build(GameObject& root, int width, int height, const GameObject* 
     panel.popup = shownPopups_[i];
     panel.firstRow = rows_.size();
     const float cardWidth = theme::kCanvasWidth * theme::kPopupWidthShare;
-    const Rect card{(theme::kCanvasWidth - cardWidth) / 2, 0, cardWidth, theme::kCanvasHeight};
+    const Rect card{(theme::kCanvasWidth - cardWidth) / 2, 0, cardWidth, canvasHeight_};
     const PixelRect px = ToPixels(card);
     const int padding = Scaled(theme::kPopupPadding);
     cursor_ = padding;

@@ -1,6 +1,9 @@
 #pragma once
-// Where each visible UI element of a scene is drawn. The scene is laid out in a reference
-// canvas (540x960 units, portrait) scaled uniformly into the surface and centred, the rest
+// Where each visible UI element of a scene is drawn. The scene is laid out in a canvas 540
+// units wide and at least 960 high (portrait), scaled uniformly into the surface's safe area
+// and centred there. On a screen taller than 9:16 the canvas takes the safe area's aspect, so
+// it spans the whole safe area and what is placed against the bottom edge sits at the
+// screen's bottom; on a wider one (a desktop window) it stays 960 high and the sides are
 // letterboxed. An element whose RectTransform a builder placed gets the rectangle its anchors,
 // pivot and offsets give inside its parent's; the others keep a vertical flow inside the
 // nearest placed rectangle: every active element takes one row, nested groups are indented.
@@ -75,6 +78,7 @@ class TextCache;
 
 class UiLayout {
  public:
+  UiLayout();
   // Flow layout, in canvas units.
   static constexpr int kMargin = 16;
   static constexpr int kGap = 8;
@@ -95,12 +99,16 @@ class UiLayout {
 
   // The canvas is scaled into the surface less these insets and centred there, so nothing
   // laid out (no control, no text) falls under the screen's notch, corners or gesture bar;
-  // what the canvas does not cover shows the map or the letterbox. Kept across Builds.
+  // what the canvas does not cover shows the map or the screen's background. Kept across Builds.
   void SetSafeArea(Insets pixels) { insets_ = pixels; }
   Insets safeInsets() const { return insets_; }
-  // Surface pixels per canvas unit, where the canvas lies on the surface, and the safe area it
-  // was fitted into, as of the last Build.
+  // The canvas's height in units for a safe area of that many pixels: the minimum, or the
+  // safe area's own aspect at the canvas's width where that is taller.
+  static float CanvasHeightFor(int safeWidth, int safeHeight);
+  // Surface pixels per canvas unit, the canvas's height in units, where the canvas lies on the
+  // surface, and the safe area it was fitted into, as of the last Build.
   float scale() const { return scale_; }
+  float canvasHeight() const { return canvasHeight_; }
   PixelRect canvas() const { return canvas_; }
   PixelRect safeArea() const { return safe_; }
   // A rectangle of canvas units (y up from the canvas's bottom left) in surface pixels.
@@ -166,6 +174,7 @@ class UiLayout {
   TextCache* texts_ = nullptr;
   int cursor_ = 0;
   float scale_ = 1;
+  float canvasHeight_;  // the theme's least height until the first Build
   PixelRect canvas_;
   PixelRect surface_;
   PixelRect safe_;

@@ -119,8 +119,9 @@ const Placement kPlacements[] = {
      1000,
      960,
      {280, 340, 80, 40}},
-    // Taller than the canvas's shape: the width sets the scale (0.5), bars above and below.
-    {"bottom right corner in a tall window", {1, 0}, {1, 0}, {1, 0}, {-8, 8}, {60, 30}, 270, 600, {186, 501, 30, 15}},
+    // Taller than the canvas's shape: the width sets the scale (0.5) and the canvas grows to
+    // the window's length (1200 units), so what is placed from the bottom sits at its bottom.
+    {"bottom right corner in a tall window", {1, 0}, {1, 0}, {1, 0}, {-8, 8}, {60, 30}, 270, 600, {186, 561, 30, 15}},
 };
 
 TEST(Placement, AnchorsPivotAndOffsetsGivePixelRects) {
