@@ -199,7 +199,7 @@ SDL_Surface* Renderer::Render(SceneView& view) {
     // shorter than the safe area (a window wider than 9:16) is the screen letterboxed. A map
     // or camera picture fills it all.
     FillBox(surface_, {0, 0, width_, height_}, theme::kLetterbox);
-    FillBox(surface_, GroundBox(), theme::kBackground);
+    FillBox(surface_, ToSurfaceEdges(layout_.canvas()), theme::kBackground);
   }
   const auto& rows = layout_.rows();
   const auto& popups = layout_.popups();
@@ -223,13 +223,19 @@ SDL_Surface* Renderer::Render(SceneView& view) {
   return surface_;
 }
 
-PixelRect Renderer::GroundBox() const {
+PixelRect Renderer::ToSurfaceEdges(PixelRect box, int beyond) const {
   const PixelRect canvas = layout_.canvas();
   const PixelRect safe = layout_.safeArea();
-  const int left = canvas.x <= safe.x ? 0 : canvas.x;
-  const int top = canvas.y <= safe.y ? 0 : canvas.y;
-  const int right = canvas.x + canvas.width >= safe.x + safe.width ? width_ : canvas.x + canvas.width;
-  const int bottom = canvas.y + canvas.height >= safe.y + safe.height ? height_ : canvas.y + canvas.height;
+  // A rounding pixel short of the canvas's edge still lies on it.
+  const auto reaches = [](int edge, int canvasEdge, int safeEdge, int sign) {
+    return sign * (edge - canvasEdge) >= -1 && sign * (canvasEdge - safeEdge) >= 0;
+  };
+  const int cx1 = canvas.x + canvas.width, cy1 = canvas.y + canvas.height;
+  const int sx1 = safe.x + safe.width, sy1 = safe.y + safe.height;
+  const int left = reaches(box.x, canvas.x, safe.x, -1) ? -beyond : box.x;
+  const int top = reaches(box.y, canvas.y, safe.y, -1) ? -beyond : box.y;
+  const int right = reaches(box.x + box.width, cx1, sx1, 1) ? width_ + beyond : box.x + box.width;
+  const int bottom = reaches(box.y + box.height, cy1, sy1, 1) ? height_ + beyond : box.y + box.height;
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
@@ -479,6 +485,10 @@ void Renderer::DrawImage(const UiRow& row) {
     // sheet, with the theme's rounded corners.
     PixelRect box = row.box;
     box.width = static_cast<int>(std::lround(box.width * fill));
+    // A sheet against the screen's edge runs on under the status or gesture bar there, as
+    // the screen's ground does, so no strip of what is behind shows beyond it.
+    if (row.placed && tint.a == 255 && fill >= 1 && row.clip == PixelRect{0, 0, width_, height_})
+      box = ToSurfaceEdges(box, Px(theme::kCardRadius));
     if (row.placed && tint.a == 255 && fill >= 1)
       FillRoundedBox(surface_, box, Px(theme::kCardRadius), tint);
     else

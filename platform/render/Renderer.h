@@ -72,9 +72,11 @@ class Renderer {
  private:
   // Canvas units in surface pixels at the last layout's scale (at least one).
   int Px(float units) const;
-  // Where the screen's background is drawn: the canvas, carried on to the surface's edge on
-  // each side where it reaches the safe area's edge.
-  PixelRect GroundBox() const;
+  // A box carried on to the surface's edge on each side where it lies on the canvas's edge
+  // and the canvas on the safe area's: what is drawn under a phone's status and gesture bars.
+  // The sides of a canvas letterboxed in a wider window stay where they are. A side carried
+  // on ends `beyond` pixels past the surface, so that a card's rounded corners there fall off it.
+  PixelRect ToSurfaceEdges(PixelRect box, int beyond = 0) const;
   void DrawClipped(const UiRow& row, bool overMap);
   void DrawRow(const UiRow& row, bool overMap);
   void DrawSpinner(PixelRect card);

@@ -119,6 +119,18 @@ int LetterboxRows(const SDL_Surface& surface) {
   return bands;
 }
 
+// The pixels of row `y` in neither the screen's ground nor a sheet's surface colour.
+int OffGroundPixels(const SDL_Surface& surface, int y) {
+  namespace theme = platform::render::theme;
+  const auto ground = SDL_MapRGB(surface.format, theme::kBackground.r, theme::kBackground.g, theme::kBackground.b);
+  const auto sheet = SDL_MapRGB(surface.format, theme::kSurface.r, theme::kSurface.g, theme::kSurface.b);
+  const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface.pixels) + y * surface.pitch);
+  int off = 0;
+  for (int x = 0; x < surface.w; ++x)
+    if ((row[x] & 0xFFFFFF) != ground && (row[x] & 0xFFFFFF) != sheet) ++off;
+  return off;
+}
+
 TEST_P(SafeAreaTest, EveryControlAndTextOfEveryScreenLiesWholeInsideTheSafeArea) {
   const Screen& s = GetParam();
   platform::render::Renderer renderer(s.width, s.height);
@@ -157,6 +169,11 @@ TEST_P(SafeAreaTest, EveryControlAndTextOfEveryScreenLiesWholeInsideTheSafeArea)
     // No band above or below, not even under the status and gesture bars: every pixel row
     // shows some of the app.
     EXPECT_EQ(LetterboxRows(*renderer.surface()), 0);
+    // Under the gesture bar the screen's ground or its bottom sheet runs on to the edge: no
+    // strip of the map or the camera picture shows below the sheet.
+    if (s.safeArea.bottom > 0 && layout.popups().empty()) {
+      EXPECT_EQ(OffGroundPixels(*renderer.surface(), s.height - 1), 0) << "in the surface's last row";
+    }
     for (const UiRow& row : layout.rows()) {
       const platform::GameObject* o = row.object.Get();
       if (!o || row.kind == RowKind::Image) continue;
