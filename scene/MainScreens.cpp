@@ -273,7 +273,9 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   logout->onClick.AddListener([] { app::UIManager::Instance().OnLogoutClick(); });
 
   GameObject* edit = MakeNode(e, p, "Edit");
-  PlaceFill(*edit, theme::kMargin, kPasswordTop + theme::kGroupGap, theme::kMargin, 320);
+  // From a gap under the totals' captions down to the password card; what the form does not
+  // show scrolls.
+  PlaceFill(*edit, theme::kMargin, kPasswordTop + theme::kGroupGap, theme::kMargin, kTotalsTop + 2 * kTotalRow + 16);
   auto* editScroll = edit->AddComponent<platform::ui::ScrollRect>();
   editScroll->verticalScrollbar = MakeNode(e, &edit->transform(), "Scrollbar")->AddComponent<platform::ui::Scrollbar>();
   Transform* ed = &edit->transform();

@@ -485,10 +485,10 @@ void Renderer::DrawImage(const UiRow& row) {
     // sheet, with the theme's rounded corners.
     PixelRect box = row.box;
     box.width = static_cast<int>(std::lround(box.width * fill));
-    // A sheet against the screen's edge runs on under the status or gesture bar there, as
-    // the screen's ground does, so no strip of what is behind shows beyond it.
-    if (row.placed && tint.a == 255 && fill >= 1 && row.clip == PixelRect{0, 0, width_, height_})
-      box = ToSurfaceEdges(box, Px(theme::kCardRadius));
+    // A sheet or a wash against the screen's edge runs on under the status or gesture bar
+    // there, as the screen's ground does, so no strip of what is behind shows beyond it.
+    if (row.placed && fill >= 1 && row.clip == PixelRect{0, 0, width_, height_})
+      box = ToSurfaceEdges(box, tint.a == 255 ? Px(theme::kCardRadius) : 0);
     if (row.placed && tint.a == 255 && fill >= 1)
       FillRoundedBox(surface_, box, Px(theme::kCardRadius), tint);
     else

@@ -328,6 +328,50 @@ TEST_F(WindowTest, AClickWhereAPlacedButtonIsDrawnPressesIt) {
   EXPECT_TRUE(platform::EventSystem::IsPointerOverGameObject());
 }
 
+// The shell lengthens the window (a phone's gives it the whole 1:2 screen) or widens it: the
+// picture follows at once, the canvas as long as the window where it is longer than 9:16, so
+// what is placed from the bottom stays at the bottom and from the top at the top.
+TEST_F(WindowTest, AResizedWindowIsLaidOutAgainAtItsNewShape) {
+  ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
+  Window window;
+  ASSERT_TRUE(OpenForCase(window));
+  SDL_Window* sdl = nullptr;
+  for (Uint32 id = 1; id < 64 && !sdl; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "Waymark") sdl = w;
+  ASSERT_NE(sdl, nullptr);
+  platform::Transform* screen = Screen("Form");
+  auto* next = scene::MakeButton(engine, screen, "Next", "Next");
+  scene::PlaceFromBottom(next, 24, 32, 492, 56);
+  auto* title = scene::MakeText(engine, screen, "Title", "Title");
+  scene::PlaceFromTop(title, 24, 24, 492, 40);
+
+  struct Shape {
+    int width, height;
+    float canvasHeight;  // units
+  };
+  for (const Shape& shape : {Shape{360, 720, 1080}, Shape{640, 640, 960}, Shape{360, 640, 960}}) {
+    SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height));
+    SDL_SetWindowSize(sdl, shape.width, shape.height);
+    // A real display answers the request in its own time.
+    for (int i = 0; i < 500 && window.renderer()->height() != shape.height; ++i) {
+      Pump(window);
+      SDL_Delay(10);
+    }
+    Pump(window);
+    ASSERT_EQ(window.renderer()->width(), shape.width);
+    ASSERT_EQ(window.renderer()->height(), shape.height);
+    const auto& layout = window.renderer()->layout();
+    EXPECT_FLOAT_EQ(layout.canvasHeight(), shape.canvasHeight);
+    EXPECT_EQ(layout.canvas().height, shape.height);
+    const UiRow* button = RowOf(window, &next->gameObject());
+    const UiRow* top = RowOf(window, &title->gameObject());
+    ASSERT_TRUE(button && top);
+    const float scale = layout.scale();
+    EXPECT_NEAR(button->box.y + button->box.height, shape.height - 32 * scale, 1);
+    EXPECT_NEAR(top->box.y, 24 * scale, 1);
+  }
+}
+
 TEST_F(WindowTest, TheWheelMovesAListByAFixedDistanceAndPullsItPastItsEnd) {
   ScopedEnv driver("SDL_VIDEODRIVER", CaseDriver());
   Window window;
