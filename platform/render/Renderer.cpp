@@ -131,6 +131,24 @@ SDL_Rect SpriteSource(const SDL_Surface& picture, const Sprite& sprite) {
   return from;
 }
 
+// The middle part of a picture's `from` that has the shape of a `width` x `height` view: drawn
+// over the whole view it fills it at the picture's own aspect, what sticks out cut off, as a
+// phone's camera view shows a frame of another shape than its screen's.
+SDL_Rect CoverSource(SDL_Rect from, int width, int height) {
+  if (from.w <= 0 || from.h <= 0 || width <= 0 || height <= 0) return from;
+  const double view = static_cast<double>(width) / height;
+  if (static_cast<double>(from.w) / from.h > view) {
+    const int w = std::max(1, static_cast<int>(std::lround(from.h * view)));
+    from.x += (from.w - w) / 2;
+    from.w = w;
+  } else {
+    const int h = std::max(1, static_cast<int>(std::lround(from.w / view)));
+    from.y += (from.h - h) / 2;
+    from.h = h;
+  }
+  return from;
+}
+
 float Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Where a perspective camera puts world points on a surface: pixels from the top left, and
@@ -521,7 +539,8 @@ void Renderer::DrawCameraView(const SceneView& view) {
   if (ui::Image* picture = view.cameraPicture.Get();
       picture && picture->gameObject().activeInHierarchy() && picture->enabled() && picture->sprite) {
     if (SDL_Surface* frame = textures_.Get(picture->sprite->texture))
-      Blit(frame, SpriteSource(*frame, *picture->sprite), {0, 0, width_, height_}, Rgba::From(picture->color));
+      Blit(frame, CoverSource(SpriteSource(*frame, *picture->sprite), width_, height_), {0, 0, width_, height_},
+           Rgba::From(picture->color));
   }
   const Engine& engine = view.gameObject().engine();
   const Camera* camera = Camera::main(engine);

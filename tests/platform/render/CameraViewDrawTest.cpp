@@ -3,8 +3,11 @@
 // its halo is on, and the pointer-over-UI answer from the laid-out elements.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
+#include <string>
+#include <utility>
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/EventSystem.h"
@@ -95,6 +98,56 @@ TEST_F(CameraViewTest, SpritesStandWhereTheCameraSeesThemAndShrinkWithDistance) 
   cameraScreen->gameObject().SetActive(false);
   Draw();
   EXPECT_EQ(RedBox().width, 0);
+}
+
+// The camera's picture fills the view at its own shape, cut where the screen is narrower than
+// the frame: a square mark in the middle of a landscape camera frame stays square on a 9:16
+// screen and on a phone's 1:2 one, and no part of the view is left without picture.
+TEST_F(CameraViewTest, TheCameraPictureFillsTheViewWithoutStretching) {
+  constexpr int kWide = 480, kHigh = 360, kMark = 90;
+  auto frame = std::make_shared<platform::Texture>();
+  frame->width = kWide;
+  frame->height = kHigh;
+  frame->rgba.assign(static_cast<std::size_t>(kWide * kHigh * 4), 255);
+  for (int y = 0; y < kHigh; ++y)
+    for (int x = 0; x < kWide; ++x) {
+      const bool mark = std::abs(2 * x + 1 - kWide) < kMark && std::abs(2 * y + 1 - kHigh) < kMark;
+      Uint8* p = &frame->rgba[static_cast<std::size_t>((y * kWide + x) * 4)];
+      p[0] = 0;
+      p[1] = mark ? 255 : 0;  // green mark on blue
+      p[2] = mark ? 0 : 255;
+    }
+  platform::ui::Image* picture = scene::MakeImage(engine, cameraScreen, "CameraPicture");
+  picture->sprite = platform::Sprite::Whole(frame);
+  view->cameraPicture = picture;
+  engine.Tick(1.0 / 30);
+  for (const auto& [width, height] : {std::pair{540, 960}, std::pair{360, 720}, std::pair{720, 1440}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    Renderer shown(width, height);
+    SDL_Surface* s = shown.Render(engine);
+    ASSERT_NE(s, nullptr);
+    int x0 = width, y0 = height, x1 = -1, y1 = -1, other = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        Uint32 value;
+        std::memcpy(&value, static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4, 4);
+        Uint8 r, g, b;
+        SDL_GetRGB(value, s->format, &r, &g, &b);
+        if (g > 200 && b < 60) {
+          x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        } else if (!(b > 200 && g < 60)) {
+          ++other;
+        }
+      }
+    EXPECT_EQ(other, 0) << "pixels that are neither the picture's blue nor its mark";
+    ASSERT_GE(x1, 0) << "the mark is not drawn";
+    const int markWidth = x1 - x0 + 1, markHeight = y1 - y0 + 1;
+    EXPECT_NEAR(markWidth, markHeight, 3) << "the square mark is drawn " << markWidth << "x" << markHeight;
+    // The frame's height spans the view's, the mark in its middle.
+    EXPECT_NEAR(markHeight, height * kMark / kHigh, 3);
+    EXPECT_NEAR(x0 + markWidth / 2, width / 2, 3);
+    EXPECT_NEAR(y0 + markHeight / 2, height / 2, 3);
+  }
 }
 
 TEST_F(CameraViewTest, AGlowShowsBehindTheSpriteWhileItsHaloIsOn) {
