@@ -85,6 +85,8 @@ HistoryScreen BuildHistoryScreen(Engine& e, Transform* screens, GameObject* mapS
   auto* camera = cameraObject->AddComponent<platform::Camera>();
   auto* gestures = cameraObject->AddComponent<app::ZoomInZoomOut>();
   gestures->_map = map;
+  // The middle of the pins' map above the sheet as a share of the screen's length, taken at
+  // the reference length; on a longer screen it lies a little below that middle.
   gestures->homeViewportPoint = {0.5f, 1 - kSheetTop / 2 / theme::kCanvasMinHeight};
   tiles->camera = camera;
   auto* pins = pinMap->AddComponent<app::SpawnOnMap>();

@@ -99,7 +99,8 @@ class UiLayout {
 
   // The canvas is scaled into the surface less these insets and centred there, so nothing
   // laid out (no control, no text) falls under the screen's notch, corners or gesture bar;
-  // what the canvas does not cover shows the map or the screen's background. Kept across Builds.
+  // under the bars the map or the screen's background shows on, beside a canvas narrower than
+  // the safe area the letterbox. Kept across Builds.
   void SetSafeArea(Insets pixels) { insets_ = pixels; }
   Insets safeInsets() const { return insets_; }
   // The canvas's height in units for a safe area of that many pixels: the minimum, or the
