@@ -177,6 +177,15 @@ TEST_P(SafeAreaTest, EveryControlAndTextOfEveryScreenLiesWholeInsideTheSafeArea)
     for (const UiRow& row : layout.rows()) {
       const platform::GameObject* o = row.object.Get();
       if (!o || row.kind == RowKind::Image) continue;
+      // A registration step's main action stays at the screen's foot, at any length.
+      if (screen->name().starts_with("Register") && o->transform().parent() == &screen->transform() &&
+          (o->name() == "NextButton" || o->name() == "RegisterButton")) {
+        EXPECT_NEAR(
+            row.box.y + row.box.height,
+            safe.y + safe.height - layout.Scaled(platform::render::theme::kEdgeClear + platform::render::theme::kGap),
+            1)
+            << o->Path() << " at " << Describe(row.box);
+      }
       // A row a scroll view holds shows only inside its view, which must itself be safe; the
       // rest must be whole on screen.
       const bool scrolled = row.clip != PixelRect{0, 0, s.width, s.height};
@@ -204,6 +213,9 @@ TEST_P(SafeAreaTest, EveryControlAndTextOfEveryScreenLiesWholeInsideTheSafeArea)
   ASSERT_FALSE(layout.popups().empty());
   const platform::render::PopupPanel& card = layout.popups().back();
   EXPECT_TRUE(Inside(card.box, safe)) << "the popup's card at " << Describe(card.box);
+  // Centred on the screen however long it is.
+  EXPECT_NEAR(card.box.y + card.box.height / 2, safe.y + safe.height / 2, 2) << Describe(card.box);
+  EXPECT_NEAR(card.box.x + card.box.width / 2, safe.x + safe.width / 2, 2) << Describe(card.box);
   ASSERT_GT(card.endRow, card.firstRow);
   for (std::size_t r = card.firstRow; r < card.endRow; ++r) {
     const UiRow& row = layout.rows()[r];
