@@ -156,7 +156,11 @@ MainScreens BuildMainScreens(Engine& e, Transform* screens, Transform* popups, T
   manager->_text->fontSize = theme::kCaption;
   manager->_text->color = theme::ToColor(theme::kMuted);
   PlaceFromBottom(manager->_text.Get(), theme::kMargin, kCaptionRow, theme::kCanvasWidth - 2 * theme::kMargin, 24);
-  manager->_dropdown = MakeDropdown(e, m, "Mode", {"Scan QR", "Camera view", "Map"});
+  // The first two entries' texts become the counts around the user; their hints say what is
+  // counted, and the dash stands in until the first answer.
+  manager->_dropdown = MakeDropdown(e, m, "Mode", {"–", "–", "Map"});
+  manager->_dropdown->options[0].hint = "Scan QR · places near you";
+  manager->_dropdown->options[1].hint = "Camera view · collectibles near you";
   manager->_dropdown->SetValueWithoutNotify(2);
   PlaceFromBottom(manager->_dropdown.Get(), theme::kMargin, kModeRow, theme::kCanvasWidth - 2 * theme::kMargin,
                   kSheetRow);

@@ -337,10 +337,21 @@ void Renderer::DrawDropdownList() {
     const PixelRect box = o.EntryBox(*openList_, i);
     const bool chosen = i == dropdown->value();
     if (i == openList_->highlight()) BlendBox(surface_, Intersect(box, vp), {0x1F, 0x6F, 0xEB, 110});
-    const std::string& text = dropdown->options[static_cast<std::size_t>(i)].text;
+    const ui::OptionData& option = dropdown->options[static_cast<std::size_t>(i)];
     const PixelRect textClip = Intersect({box.x, box.y, std::max(0, box.width - 2 * mark - inset), box.height}, vp);
-    fonts_.Draw(surface_, text, px, chosen ? theme::kPrimaryText : theme::kOnSurface, box.x + inset, box.y, box.height,
-                textClip);
+    const Rgba ink = chosen ? theme::kPrimaryText : theme::kOnSurface;
+    if (option.hint.empty()) {
+      fonts_.Draw(surface_, option.text, px, ink, box.x + inset, box.y, box.height, textClip);
+    } else {
+      // The value stands at the right, before the tick's place, and the hint takes what is left.
+      const int valueWidth = fonts_.Width(option.text, px);
+      const int valueLeft = std::max(box.x + inset, textClip.x + textClip.width - valueWidth);
+      fonts_.Draw(surface_, option.text, px, ink, valueLeft, box.y, box.height, textClip);
+      const PixelRect hintClip =
+          Intersect(textClip, {box.x, box.y, std::max(0, valueLeft - inset - box.x), box.height});
+      fonts_.Draw(surface_, option.hint, px, chosen ? theme::kPrimaryText : theme::kMuted, box.x + inset, box.y,
+                  box.height, hintClip);
+    }
     // The current entry carries a tick as well as its colour.
     if (chosen)
       DrawCheck(surface_, {box.x + box.width - inset - mark, box.y + (box.height - mark) / 2, mark, mark},

@@ -15,6 +15,9 @@ namespace platform::ui {
 struct OptionData {
   std::string text;
   SpritePtr image;
+  // What a bare value in `text` is about (say, a count): the open list shows it before the
+  // text, so "3" reads as three of something. The text stays what code sets and reads.
+  std::string hint;
 };
 
 class Dropdown : public Component {
@@ -43,7 +46,7 @@ class Dropdown : public Component {
     RefreshShownValue();
   }
   void AddOptions(const std::vector<std::string>& texts) {
-    for (const auto& t : texts) options.push_back({t, nullptr});
+    for (const auto& t : texts) options.push_back({t, nullptr, {}});
     RefreshShownValue();
   }
   void RefreshShownValue() {

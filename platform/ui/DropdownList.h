@@ -133,8 +133,11 @@ class DropdownList {
   int FirstStartingWith(const std::string& prefix, int from) const {
     const Dropdown* d = dropdown_.Get();
     if (!d) return -1;
-    for (int i = std::max(0, from); i < count(); ++i)
-      if (Fold(d->options[static_cast<std::size_t>(i)].text).starts_with(prefix)) return i;
+    // An entry is found by what the list shows first: its hint where it has one.
+    for (int i = std::max(0, from); i < count(); ++i) {
+      const OptionData& option = d->options[static_cast<std::size_t>(i)];
+      if (Fold(option.hint.empty() ? option.text : option.hint).starts_with(prefix)) return i;
+    }
     return -1;
   }
   void ShowHighlight() {

@@ -129,7 +129,7 @@ TEST_F(MapScreen, AsksTwoSecondsAfterShowingThenEveryMinuteWithTheArgumentsSwapp
   // Counts: three QR places in option 0; the refused AR answer leaves option 1 alone.
   Advance(0.5);
   EXPECT_EQ(Mode().options[0].text, "3");
-  EXPECT_EQ(Mode().options[1].text, "Camera view");
+  EXPECT_EQ(Mode().options[1].text, "–");
   EXPECT_EQ(Mode().options[2].text, "Map");
 
   Advance(59);

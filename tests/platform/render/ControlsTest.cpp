@@ -136,6 +136,37 @@ TEST_F(ControlsTest, TypingJumpsToTheFirstEntryWithTheLettersTypedInAShortWhile)
   }
 }
 
+TEST_F(ControlsTest, AnEntryWithAHintShowsItBeforeItsValueAndIsFoundByIt) {
+  Transform* screen = Screen("Map");
+  Dropdown* mode = scene::MakeDropdown(engine, screen, "Mode", {"3", "3", "Map"});
+  mode->options[0].hint = "Scan QR · places near you";
+  scene::PlaceFromTop(mode->gameObject(), 24, 100, 492, 48);
+  mode->SetValueWithoutNotify(2);
+  Draw();
+  DropdownList list;
+  ASSERT_TRUE(list.Open(*mode));
+  renderer.SetOpenList(&list);
+  renderer.Render(engine);
+  const DropdownOverlay o = PlaceDropdownList(renderer.layout(), list);
+  ASSERT_TRUE(o.shown);
+  // Ink in a strip: the left half of an entry, and its right quarter before the tick's place.
+  const auto ink = [&](int entry, double from, double to) {
+    const PixelRect box = o.EntryBox(list, entry);
+    const PixelRect strip{box.x + static_cast<int>(box.width * from), box.y + 2,
+                          static_cast<int>(box.width * (to - from)), box.height - 4};
+    const Pixel ground = At(strip.x, strip.y);
+    return Count(strip, [&](Pixel p) { return p != ground; });
+  };
+  EXPECT_GT(ink(0, 0.02, 0.5), 0) << "the hint is not drawn";
+  EXPECT_GT(ink(0, 0.7, 0.88), 0) << "the value is not drawn at the right";
+  EXPECT_EQ(ink(1, 0.3, 0.88), 0) << "an entry without a hint shows its text at the left only";
+  EXPECT_EQ(mode->options[0].text, "3") << "the hint changed the text code reads";
+
+  list.Type("s", 1.0);
+  EXPECT_EQ(list.highlight(), 0) << "typing does not find the entry by what it shows";
+  renderer.SetOpenList(nullptr);
+}
+
 TEST_F(ControlsTest, TheOptionListFloatsUnderItsDropdownOrAboveWhereThereIsNoRoom) {
   Transform* screen = Screen("Register");
   Dropdown* high = YearDropdown(screen);
