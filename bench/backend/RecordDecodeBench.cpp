@@ -108,11 +108,13 @@ void BM_Decode(benchmark::State& state, std::string Bodies::*which) {
 
 void BM_BareParse(benchmark::State& state, std::string Bodies::*which) {
   const std::string& body = Answers().*which;
-  for (auto _ : state) {
+  std::size_t objects = 0;
+  while (state.KeepRunning()) {
     auto parsed = platform::json::JsonValue::Parse(
-        body, [](const platform::json::JsonValue& top) { benchmark::DoNotOptimize(top.IsObject()); });
+        body, [&objects](const platform::json::JsonValue& top) { objects += top.IsObject() ? 1 : 0; });
     benchmark::DoNotOptimize(parsed);
   }
+  benchmark::DoNotOptimize(objects);
 }
 
 void BM_DecodeLogin(benchmark::State& state) { BM_Decode<app::LoginResponse>(state, &Bodies::login); }
