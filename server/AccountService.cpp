@@ -396,12 +396,9 @@ std::string AccountService::ChangePassword(RequestContext& ctx, const FormInput&
 }
 
 std::string AccountService::ForgotPassword(RequestContext& ctx, const FormInput& form) {
-  auto answer = [](const char* status, const std::string& message) {
-    return ApiReply::WithStatus(std::string_view(status) == "1", message);
-  };
-  if (form.Trimmed("email").empty()) return answer("0", "Please enter your e-mail address");
+  if (form.Trimmed("email").empty()) return ApiReply::WithStatus(false, "Please enter your e-mail address");
   std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
-  if (!normal) return answer("0", "Please enter a valid e-mail address");
+  if (!normal) return ApiReply::WithStatus(false, "Please enter a valid e-mail address");
   const std::string& email = *normal;
   // The same refusal whether the address has an account or not.
   bool enoughMailed = false;
@@ -411,7 +408,8 @@ std::string AccountService::ForgotPassword(RequestContext& ctx, const FormInput&
     const std::int64_t now = EpochSeconds(ctx);
     Transaction tx(ctx.db, "attempts:reset");
     if (Throttle::Count(ctx.db, "reset-address", ctx.client, now - kHour) >= ctx.limits.resetsPerAddress) {
-      return answer("0", "Too many password reset requests from your address, please try again in an hour");
+      return ApiReply::WithStatus(false,
+                                  "Too many password reset requests from your address, please try again in an hour");
     }
     // Past the limit for one e-mail the links already mailed are still live: the owner is
     // answered as usual and no further mail is sent, so strangers asking for the same address
@@ -419,9 +417,9 @@ std::string AccountService::ForgotPassword(RequestContext& ctx, const FormInput&
     enoughMailed = Throttle::Count(ctx.db, "reset-email", email, now - kHour) >= ctx.limits.resetsPerEmail;
     Throttle::Record(ctx.db, "reset-address", ctx.client, now);
     if (!enoughMailed) Throttle::Record(ctx.db, "reset-email", email, now);
-    if (!tx.Commit()) return answer("0", "The request could not be recorded, please try again");
+    if (!tx.Commit()) return ApiReply::WithStatus(false, "The request could not be recorded, please try again");
   }
-  if (enoughMailed) return answer("1", kForgotAnswer);
+  if (enoughMailed) return ApiReply::WithStatus(true, kForgotAnswer);
 
   std::optional<std::string> userId;
   {
@@ -448,13 +446,13 @@ std::string AccountService::ForgotPassword(RequestContext& ctx, const FormInput&
   CivilDateTime expiry = CivilFromMinutes(nowMinutes + kResetLifetimeMinutes);
   insert.Bind(5, FormatDateTime(expiry));
   if (!tx.Ok() || !insert.Run() || !tx.Commit()) {
-    return answer("0", "The request could not be recorded, please try again");
+    return ApiReply::WithStatus(false, "The request could not be recorded, please try again");
   }
   // A full queue answers like a sent mail: anything else would tell which addresses exist.
   if (userId && (ctx.mailer == nullptr || !ctx.mailer->Enqueue(PasswordReset::MailFor(ctx, email, token)))) {
     std::cerr << "waymark-server: the reset mail to " << email << " could not be queued" << std::endl;
   }
-  return answer("1", kForgotAnswer);
+  return ApiReply::WithStatus(true, kForgotAnswer);
 }
 
 }  // namespace server
