@@ -101,7 +101,9 @@ const std::
 
 struct Exchange {
   const char* what;
-  const char* method;  // "POST" (a URL-encoded form under /api/) or "GET" (any path)
+  // "POST" (a URL-encoded form under /api/, the token put first), "TEXT" (a form body under
+  // /api/ sent as it stands) or "GET" (any path)
+  const char* method;
   std::string target;
   Fields fields;
   int status;
