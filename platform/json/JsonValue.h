@@ -2,6 +2,7 @@
 // A read-only view of any JSON value of a document being read: for files whose top level or
 // nesting the record tables do not cover (an array at the top, arrays of arrays, members whose
 // keys are data). The parser behind it never shows in this header.
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -75,10 +76,11 @@ class JsonValue {
     const auto own = value.String();
     return own && *own == text;
   }
-  // A number written as this whole number.
-  friend bool operator==(const JsonValue& value, std::int64_t number) {
+  // A number written as this whole number. Integers only: a fraction would be cut to one.
+  template <class N>
+  requires std::integral<N> &&(!std::same_as<N, bool>)friend bool operator==(const JsonValue& value, N number) {
     const auto own = value.Integer();
-    return own && *own == number;
+    return own && std::cmp_equal(*own, number);
   }
   // Dump()'s text, for messages and test output.
   friend std::ostream& operator<<(std::ostream& out, const JsonValue& value);

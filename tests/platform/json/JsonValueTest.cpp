@@ -430,6 +430,7 @@ TEST(JsonDocumentTest, OwnsItsTreeAndAnswersByPath) {
   EXPECT_EQ(answer["data"][0]["id"], "4");
   EXPECT_EQ(answer["data"][0]["n"], 6);
   EXPECT_EQ(answer["total"], -3);
+  EXPECT_NE(answer["total"], 18446744073709551613U);  // the same bits, another number
   EXPECT_FALSE(answer["total"].Bool());
   EXPECT_NE(answer["data"][0]["n"], "6");
   EXPECT_TRUE(answer["data"][0].Has("x"));  // present, though null
