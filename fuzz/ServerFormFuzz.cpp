@@ -21,14 +21,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 
-#include "server/ApiReply.h"
+#include "platform/json/JsonValue.h"
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/DemoSeed.h"
@@ -144,10 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const server::Route* route = server::FindFormRoute(file);
   if (!route) route = &routes[file.empty() ? 0 : static_cast<uint8_t>(file[0]) % routes.size()];
   server::RequestContext ctx{backend.db, backend.media, "http://127.0.0.1:8080", kNow, "127.0.0.1", {}, nullptr};
-  const nlohmann::json answer = route->endpoint(ctx, form);
-  // Every answer is an object with the status the app branches on, and goes out as JSON text.
-  if (!answer.is_object() || !answer.contains("status_code") || !answer["status_code"].is_string()) abort();
-  if (server::ApiReply::Dump(answer).empty()) abort();
+  const std::string answer = route->endpoint(ctx, form);
+  // Every answer is JSON text: an object with the status the app branches on.
+  const auto parsed = platform::json::JsonValue::Parse(answer, [](const platform::json::JsonValue& top) {
+    if (!top.IsObject() || !top["status_code"].IsString()) abort();
+  });
+  if (!parsed) abort();
   backend.Reset();
   return 0;
 }

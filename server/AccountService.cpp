@@ -76,7 +76,7 @@ void CheckPhotoPixels(Photo& photo) {
   }
 }
 
-std::optional<nlohmann::json> PhotoRefusal(const Photo& photo) {
+std::optional<std::string> PhotoRefusal(const Photo& photo) {
   switch (photo.check) {
     case PngCodec::Check::kValid:
       return std::nullopt;
@@ -102,8 +102,8 @@ std::string Minutes(std::int64_t seconds) {
 
 // The refusal for a client over one of the hourly limits, or nothing. Counts the attempt when
 // it is let through.
-std::optional<nlohmann::json> OverHourlyLimit(RequestContext& ctx, std::string_view kind, const std::string& email,
-                                              int perAddress, int perEmail, const char* what) {
+std::optional<std::string> OverHourlyLimit(RequestContext& ctx, std::string_view kind, const std::string& email,
+                                           int perAddress, int perEmail, const char* what) {
   constexpr int kHour = 3600;
   const std::int64_t now = EpochSeconds(ctx);
   const std::string byAddress = std::string(kind) + "-address";
@@ -121,24 +121,26 @@ std::optional<nlohmann::json> OverHourlyLimit(RequestContext& ctx, std::string_v
   return std::nullopt;
 }
 
-nlohmann::json LoginAnswer(const RequestContext& ctx, const std::string& userId, const std::string& message) {
+std::string LoginAnswer(const RequestContext& ctx, const std::string& userId, const std::string& message) {
   auto datum = Records::UserDatum(ctx, userId);
   if (!datum) return ApiReply::Refuse("The account could not be read, please try again");
   UserTotals totals = Records::Totals(ctx.db, userId);
-  nlohmann::json reply = ApiReply::Accept(message);
-  reply["total_rewardpoint"] = totals.rewardPoints;
-  reply["total_checkin"] = std::to_string(totals.checkins);
-  reply["total_category"] = totals.totalCategories;
-  reply["used_category"] = totals.usedCategories;
-  reply["total_collectable"] = totals.totalCollectables;
-  reply["used_collectable"] = totals.usedCollectables;
-  reply["data"] = nlohmann::json::array({*datum});
-  return reply;
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("data").BeginArray().Raw(*datum).EndArray();
+  ApiReply::Status(reply, true, message);
+  reply.Key("total_category").Int(totals.totalCategories);
+  reply.Key("total_checkin").String(std::to_string(totals.checkins));
+  reply.Key("total_collectable").Int(totals.totalCollectables);
+  reply.Key("total_rewardpoint").Int(totals.rewardPoints);
+  reply.Key("used_category").Int(totals.usedCategories);
+  reply.Key("used_collectable").Int(totals.usedCollectables);
+  reply.EndObject();
+  return reply.Text();
 }
 
 }  // namespace
 
-nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form) {
+std::string AccountService::Login(RequestContext& ctx, const FormInput& form) {
   std::string typed = form.Trimmed("email");
   std::string password = form.Get("password").value_or("");
   if (typed.empty() || password.empty()) return ApiReply::Refuse("Please enter your e-mail address and password");
@@ -191,7 +193,7 @@ nlohmann::json AccountService::Login(RequestContext& ctx, const FormInput& form)
   return LoginAnswer(ctx, userId, "Login successful");
 }
 
-nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form) {
+std::string AccountService::Signup(RequestContext& ctx, const FormInput& form) {
   if (form.Trimmed("email").empty()) return ApiReply::Refuse("Please enter your e-mail address");
   std::optional<std::string> email = EmailAddress::Normalize(form.Trimmed("email"));
   std::string password = form.Get("password").value_or("");
@@ -246,13 +248,16 @@ nlohmann::json AccountService::Signup(RequestContext& ctx, const FormInput& form
     return ApiReply::Refuse("The account could not be created, please try again");
   }
   auto datum = Records::UserDatum(ctx, userId);
-  nlohmann::json reply = ApiReply::Accept("Registration successful");
-  reply["data"] = nlohmann::json::array();
-  if (datum) reply["data"].push_back(*datum);
-  return reply;
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("data").BeginArray();
+  if (datum) reply.Raw(*datum);
+  reply.EndArray();
+  ApiReply::Status(reply, true, "Registration successful");
+  reply.EndObject();
+  return reply.Text();
 }
 
-nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInput& form) {
+std::string AccountService::UpdateProfile(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("id");
   if (userId.empty()) return ApiReply::Refuse("Missing user id");
   if (auto field = TooLongField(form)) return ApiReply::Refuse("The field " + *field + " is too long");
@@ -348,7 +353,7 @@ nlohmann::json AccountService::UpdateProfile(RequestContext& ctx, const FormInpu
   return ApiReply::Accept(changing ? kEmailChangeAsked : kProfileUpdated);
 }
 
-nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInput& form) {
+std::string AccountService::ChangePassword(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("id");
   std::string oldPassword = form.Get("old_password").value_or("");
   std::string newPassword = form.Get("password").value_or("");
@@ -390,13 +395,10 @@ nlohmann::json AccountService::ChangePassword(RequestContext& ctx, const FormInp
   return ApiReply::Accept("Password changed successfully");
 }
 
-nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInput& form) {
-  auto answer = [](const char* status, const std::string& message) {
-    return nlohmann::json{{"status", status}, {"status_code", status}, {"message", message}};
-  };
-  if (form.Trimmed("email").empty()) return answer("0", "Please enter your e-mail address");
+std::string AccountService::ForgotPassword(RequestContext& ctx, const FormInput& form) {
+  if (form.Trimmed("email").empty()) return ApiReply::WithStatus(false, "Please enter your e-mail address");
   std::optional<std::string> normal = EmailAddress::Normalize(form.Trimmed("email"));
-  if (!normal) return answer("0", "Please enter a valid e-mail address");
+  if (!normal) return ApiReply::WithStatus(false, "Please enter a valid e-mail address");
   const std::string& email = *normal;
   // The same refusal whether the address has an account or not.
   bool enoughMailed = false;
@@ -406,7 +408,8 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
     const std::int64_t now = EpochSeconds(ctx);
     Transaction tx(ctx.db, "attempts:reset");
     if (Throttle::Count(ctx.db, "reset-address", ctx.client, now - kHour) >= ctx.limits.resetsPerAddress) {
-      return answer("0", "Too many password reset requests from your address, please try again in an hour");
+      return ApiReply::WithStatus(false,
+                                  "Too many password reset requests from your address, please try again in an hour");
     }
     // Past the limit for one e-mail the links already mailed are still live: the owner is
     // answered as usual and no further mail is sent, so strangers asking for the same address
@@ -414,9 +417,9 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
     enoughMailed = Throttle::Count(ctx.db, "reset-email", email, now - kHour) >= ctx.limits.resetsPerEmail;
     Throttle::Record(ctx.db, "reset-address", ctx.client, now);
     if (!enoughMailed) Throttle::Record(ctx.db, "reset-email", email, now);
-    if (!tx.Commit()) return answer("0", "The request could not be recorded, please try again");
+    if (!tx.Commit()) return ApiReply::WithStatus(false, "The request could not be recorded, please try again");
   }
-  if (enoughMailed) return answer("1", kForgotAnswer);
+  if (enoughMailed) return ApiReply::WithStatus(true, kForgotAnswer);
 
   std::optional<std::string> userId;
   {
@@ -443,13 +446,13 @@ nlohmann::json AccountService::ForgotPassword(RequestContext& ctx, const FormInp
   CivilDateTime expiry = CivilFromMinutes(nowMinutes + kResetLifetimeMinutes);
   insert.Bind(5, FormatDateTime(expiry));
   if (!tx.Ok() || !insert.Run() || !tx.Commit()) {
-    return answer("0", "The request could not be recorded, please try again");
+    return ApiReply::WithStatus(false, "The request could not be recorded, please try again");
   }
   // A full queue answers like a sent mail: anything else would tell which addresses exist.
   if (userId && (ctx.mailer == nullptr || !ctx.mailer->Enqueue(PasswordReset::MailFor(ctx, email, token)))) {
     std::cerr << "waymark-server: the reset mail to " << email << " could not be queued" << std::endl;
   }
-  return answer("1", kForgotAnswer);
+  return ApiReply::WithStatus(true, kForgotAnswer);
 }
 
 }  // namespace server

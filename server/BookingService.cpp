@@ -3,9 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <variant>
 
 #include "platform/engine/NumberText.h"
+#include "platform/engine/Result.h"
+#include "platform/json/JsonWriter.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
 #include "server/Database.h"
@@ -49,34 +50,35 @@ bool UserHolds(Database& db, const Slot& slot) {
   return st.Step();
 }
 
-std::variant<Slot, nlohmann::json> ReadSlot(RequestContext& ctx, const FormInput& form) {
+// The slot the form asks for, or the refusal's text.
+platform::Result<Slot> ReadSlot(RequestContext& ctx, const FormInput& form) {
   Slot slot;
   slot.userId = form.Trimmed("user_id");
-  if (!Records::UserExists(ctx.db, slot.userId)) return ApiReply::Refuse("Unknown user, please log in again");
+  if (!Records::UserExists(ctx.db, slot.userId)) return platform::Failure("Unknown user, please log in again");
   auto placeId = FormInput::ParseInteger(form.Get("place_id").value_or(""));
-  if (!placeId) return ApiReply::Refuse("Unknown place");
+  if (!placeId) return platform::Failure("Unknown place");
   {
     Statement st = ctx.db.Prepare("SELECT id, name, place_type FROM places WHERE id = ?1");
     st.Bind(1, *placeId);
-    if (!st.Step()) return ApiReply::Refuse("Unknown place");
+    if (!st.Step()) return platform::Failure("Unknown place");
     slot.placeId = st.Int(0);
     slot.placeName = st.Text(1);
     slot.placeType = st.Text(2);
   }
   auto date = ParseDate(form.Trimmed("date"));
-  if (!date) return ApiReply::Refuse("Please choose a valid date");
+  if (!date) return platform::Failure("Please choose a valid date");
   auto start = ParseClockMinutes(form.Trimmed("start_time"));
-  if (!start) return ApiReply::Refuse("Please choose a valid start time");
-  if (*start % kSlotStep != 0) return ApiReply::Refuse("Please choose a start time on the hour or the half hour");
-  if (!ParseClockMinutes(form.Trimmed("end_time"))) return ApiReply::Refuse("Please choose a valid end time");
+  if (!start) return platform::Failure("Please choose a valid start time");
+  if (*start % kSlotStep != 0) return platform::Failure("Please choose a start time on the hour or the half hour");
+  if (!ParseClockMinutes(form.Trimmed("end_time"))) return platform::Failure("Please choose a valid end time");
   // A slot is always one hour from its start; the end time only confirms the form.
   slot.start = DaysFromCivil(date->year, date->month, date->day) * 1440 + *start;
   // The phone counts hours 1 to 24, its 24 being the hour after the date's midnight: on the
   // calendar's last day that start would fall on a date that no date text can hold.
-  if (!IsValidDate(CivilFromMinutes(slot.start).year, 1, 1)) return ApiReply::Refuse("Please choose a valid date");
+  if (!IsValidDate(CivilFromMinutes(slot.start).year, 1, 1)) return platform::Failure("Please choose a valid date");
   int64_t now = MinutesSinceEpoch(ToLocal(ctx.now));
   if (slot.start < now - BookingService::kPastGraceMinutes) {
-    return ApiReply::Refuse("This time slot has already passed, please choose a later one");
+    return platform::Failure("This time slot has already passed, please choose a later one");
   }
   return slot;
 }
@@ -93,34 +95,39 @@ std::string BookingService::SlotText(int64_t startMinutes) {
   return HourText(startMinutes) + "-" + HourText(startMinutes + kSlotMinutes);
 }
 
-nlohmann::json BookingService::SlotAvailable(RequestContext& ctx, const FormInput& form) {
+std::string BookingService::SlotAvailable(RequestContext& ctx, const FormInput& form) {
   auto read = ReadSlot(ctx, form);
-  if (auto* refusal = std::get_if<nlohmann::json>(&read)) return *refusal;
-  const Slot& slot = std::get<Slot>(read);
+  if (!read) return ApiReply::Refuse(read.error());
+  const Slot& slot = *read;
   if (UserHolds(ctx.db, slot)) return ApiReply::Refuse("You have already booked this time slot");
-  nlohmann::json reply = ApiReply::Accept("This time slot is available");
-  struct Row {
-    const char* key;
-    int64_t offset;
+  platform::json::JsonWriter reply;
+  // Each slot and its busy sign, around the hour asked for.
+  auto slotAt = [&](const char* key, int64_t offset) {
+    const int64_t start = slot.start + offset;
+    reply.Key(key).String(SlotText(start));
+    reply.Key(std::string(key) + "_sign").String(BusySign(Bookings(ctx.db, slot.placeId, start)));
   };
-  static constexpr Row kRows[] = {
-      {"first_slot", -60}, {"second_slot", 60}, {"current_slot", 0}, {"third_slot", 120}, {"fourth_slot", 180}};
-  for (const Row& row : kRows) {
-    int64_t start = slot.start + row.offset;
-    reply[row.key] = SlotText(start);
-    reply[std::string(row.key) + "_sign"] = BusySign(Bookings(ctx.db, slot.placeId, start));
-  }
-  return reply;
+  // In the byte order of the keys: "message" and "status_code" fall on either side of the second slot.
+  reply.BeginObject();
+  slotAt("current_slot", 0);
+  slotAt("first_slot", -60);
+  slotAt("fourth_slot", 180);
+  reply.Key("message").String("This time slot is available");
+  slotAt("second_slot", 60);
+  reply.Key("status_code").String("1");
+  slotAt("third_slot", 120);
+  reply.EndObject();
+  return reply.Text();
 }
 
-nlohmann::json BookingService::PlaceOrder(RequestContext& ctx, const FormInput& form) {
+std::string BookingService::PlaceOrder(RequestContext& ctx, const FormInput& form) {
   std::string type = form.Trimmed("type");
   if (type != "category" && type != "google_place") {
     return ApiReply::Refuse("Unknown order type, expected category or google_place");
   }
   auto read = ReadSlot(ctx, form);
-  if (auto* refusal = std::get_if<nlohmann::json>(&read)) return *refusal;
-  const Slot& slot = std::get<Slot>(read);
+  if (!read) return ApiReply::Refuse(read.error());
+  const Slot& slot = *read;
   CivilDateTime begin = CivilFromMinutes(slot.start);
   CivilDateTime finish = CivilFromMinutes(slot.start + kSlotMinutes);
 
@@ -148,7 +155,7 @@ nlohmann::json BookingService::PlaceOrder(RequestContext& ctx, const FormInput& 
                           HourText(slot.start) + " to " + HourText(slot.start + kSlotMinutes) + " is booked");
 }
 
-nlohmann::json BookingService::NextCheckins(RequestContext& ctx, const FormInput& form) {
+std::string BookingService::NextCheckins(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("user_id");
   if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
   auto month = FormInput::ParseInteger(form.Get("month").value_or(""));
@@ -173,25 +180,32 @@ nlohmann::json BookingService::NextCheckins(RequestContext& ctx, const FormInput
       " WHERE o.user_id = ?1 AND o.slot_start >= ?2 AND o.slot_start < ?3 AND (?4 = 'all' OR o.order_type = ?4)"
       " ORDER BY o.slot_start DESC, o.id DESC");
   st.Bind(1, userId).Bind(2, from).Bind(3, to).Bind(4, placeType);
-  nlohmann::json entries = nlohmann::json::array();
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("checkin_data").BeginArray();
+  std::size_t entries = 0;
   while (st.Step()) {
-    entries.push_back({{"id", std::to_string(st.Int(0))},
-                       {"name", st.Text(1)},
-                       {"place_id", std::to_string(st.Int(2))},
-                       {"dark_image", ctx.PictureUrl(st.Text(3))},
-                       {"light_image", ctx.PictureUrl(st.Text(4))},
-                       {"date", st.Text(5)},
-                       {"start_time", st.Text(6)},
-                       {"end_time", st.Text(7)},
-                       {"day", WeekdayName(CivilFromMinutes(st.Int(12)))},
-                       {"status", st.Text(8)},
-                       {"category", Records::Category(ctx, st.Text(9), st.Text(10), st.Text(11))}});
+    ++entries;
+    reply.BeginObject();
+    reply.Key("category");
+    Records::Category(reply, ctx, st.Text(9), st.Text(10), st.Text(11));
+    reply.Key("dark_image").String(ctx.PictureUrl(st.Text(3)));
+    reply.Key("date").String(st.Text(5));
+    reply.Key("day").String(WeekdayName(CivilFromMinutes(st.Int(12))));
+    reply.Key("end_time").String(st.Text(7));
+    reply.Key("id").String(std::to_string(st.Int(0)));
+    reply.Key("light_image").String(ctx.PictureUrl(st.Text(4)));
+    reply.Key("name").String(st.Text(1));
+    reply.Key("place_id").String(std::to_string(st.Int(2)));
+    reply.Key("start_time").String(st.Text(6));
+    reply.Key("status").String(st.Text(8));
+    reply.EndObject();
   }
   if (st.Failed()) return ApiReply::Refuse("The calendar could not be read, please try again");
-  nlohmann::json reply = ApiReply::Accept(entries.empty() ? "No visits planned this month"
-                                                          : std::to_string(entries.size()) + " visits planned");
-  reply["checkin_data"] = std::move(entries);
-  return reply;
+  reply.EndArray();
+  ApiReply::Status(reply, true,
+                   entries == 0 ? "No visits planned this month" : std::to_string(entries) + " visits planned");
+  reply.EndObject();
+  return reply.Text();
 }
 
 }  // namespace server

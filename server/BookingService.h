@@ -2,7 +2,6 @@
 // One-hour visit slots at a place: availability with busy signs, orders, and the month's
 // planned visits for the calendar.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace server {
@@ -19,9 +18,9 @@ class BookingService {
   // moment before sending).
   static constexpr int64_t kPastGraceMinutes = 5;
 
-  static nlohmann::json SlotAvailable(RequestContext& ctx, const FormInput& form);
-  static nlohmann::json PlaceOrder(RequestContext& ctx, const FormInput& form);
-  static nlohmann::json NextCheckins(RequestContext& ctx, const FormInput& form);
+  static std::string SlotAvailable(RequestContext& ctx, const FormInput& form);
+  static std::string PlaceOrder(RequestContext& ctx, const FormInput& form);
+  static std::string NextCheckins(RequestContext& ctx, const FormInput& form);
 
   static std::string BusySign(int64_t bookings);
   // "9:30-10:30"; hours run 1..24 as on the phone, so a slot at midnight reads "24:00-1:00".

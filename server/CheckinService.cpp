@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/json/JsonWriter.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
 #include "server/Database.h"
@@ -68,8 +69,8 @@ bool HoldsSlotNow(Database& db, const std::string& userId, int64_t placeId, int6
 
 // The refusal for a check-in farther from the user's previous one than a person can travel
 // in the time between, or nothing.
-std::optional<nlohmann::json> TooFastSinceLast(Database& db, const std::string& userId, double lat, double lng,
-                                               int64_t nowEpoch) {
+std::optional<std::string> TooFastSinceLast(Database& db, const std::string& userId, double lat, double lng,
+                                            int64_t nowEpoch) {
   Statement st = db.Prepare(
       "SELECT lat, lng, checked_epoch FROM checkins WHERE user_id = ?1 AND checked_epoch IS NOT NULL"
       " ORDER BY checked_epoch DESC, id DESC LIMIT 1");
@@ -111,7 +112,7 @@ std::string ClientText(const FormInput& form, const char* name) {
 
 }  // namespace
 
-nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& form) {
+std::string CheckinService::Checkin(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("user_id");
   if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
   std::string qr = form.Trimmed("qr");
@@ -212,7 +213,7 @@ nlohmann::json CheckinService::Checkin(RequestContext& ctx, const FormInput& for
   return ApiReply::Accept("Checked in at " + target->name + ": " + points);
 }
 
-nlohmann::json CheckinService::History(RequestContext& ctx, const FormInput& form) {
+std::string CheckinService::History(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("user_id");
   if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
   auto start = FormInput::ParseInteger(form.Get("start").value_or(""));
@@ -234,37 +235,49 @@ nlohmann::json CheckinService::History(RequestContext& ctx, const FormInput& for
       " LEFT JOIN categories cat ON cat.id = COALESCE(p.category_id, kp.category_id)"
       " WHERE c.user_id = ?1 ORDER BY c.checked_at DESC, c.id DESC LIMIT ?2 OFFSET ?3");
   st.Bind(1, userId).Bind(2, count).Bind(3, *start);
-  nlohmann::json mapData = nlohmann::json::array();
-  nlohmann::json checkinData = nlohmann::json::array();
+  // Both lists come from the one read of the rows: the map's as its own text, put in its place
+  // once the check-ins' list, which comes before it, is written.
+  platform::json::JsonWriter mapData;
+  mapData.BeginArray();
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("checkin_data").BeginArray();
+  std::size_t found = 0;
   while (st.Step()) {
+    ++found;
     std::string id = std::to_string(st.Int(0));
-    mapData.push_back({{"id", id},
-                       {"name", st.Text(1)},
-                       {"lattitude", st.IsNull(7) ? std::string() : ApiReply::Coordinate(st.Real(7))},
-                       {"longitude", st.IsNull(8) ? std::string() : ApiReply::Coordinate(st.Real(8))}});
-    checkinData.push_back({{"id", id},
-                           {"name", st.Text(1)},
-                           {"dark_image", ctx.PictureUrl(st.Text(2))},
-                           {"light_image", ctx.PictureUrl(st.Text(3))},
-                           {"reward", std::to_string(st.Int(4))},
-                           {"date", st.Text(5)},
-                           {"type", st.Text(6)},
-                           {"category", Records::Category(ctx, st.Text(9), st.Text(10), st.Text(11))}});
+    mapData.BeginObject();
+    mapData.Key("id").String(id);
+    mapData.Key("lattitude").String(st.IsNull(7) ? std::string() : ApiReply::Coordinate(st.Real(7)));
+    mapData.Key("longitude").String(st.IsNull(8) ? std::string() : ApiReply::Coordinate(st.Real(8)));
+    mapData.Key("name").String(st.Text(1));
+    mapData.EndObject();
+    reply.BeginObject();
+    reply.Key("category");
+    Records::Category(reply, ctx, st.Text(9), st.Text(10), st.Text(11));
+    reply.Key("dark_image").String(ctx.PictureUrl(st.Text(2)));
+    reply.Key("date").String(st.Text(5));
+    reply.Key("id").String(id);
+    reply.Key("light_image").String(ctx.PictureUrl(st.Text(3)));
+    reply.Key("name").String(st.Text(1));
+    reply.Key("reward").String(std::to_string(st.Int(4)));
+    reply.Key("type").String(st.Text(6));
+    reply.EndObject();
   }
   if (st.Failed()) return ApiReply::Refuse("The check-ins could not be read, please try again");
+  mapData.EndArray();
+  reply.EndArray();
   UserTotals totals = Records::Totals(ctx.db, userId);
-  nlohmann::json reply =
-      ApiReply::Accept(checkinData.empty() ? "No more check-ins" : std::to_string(checkinData.size()) + " check-ins");
-  reply["total_rewardpoint"] = std::to_string(totals.rewardPoints);
-  reply["total_checkin"] = totals.checkins;
-  reply["total_fav_place"] = std::to_string(totals.favouritePlaces);
-  reply["total_category"] = totals.totalCategories;
-  reply["used_category"] = totals.usedCategories;
-  reply["total_collectable"] = totals.totalCollectables;
-  reply["used_collectable"] = totals.usedCollectables;
-  reply["map_data"] = std::move(mapData);
-  reply["checkin_data"] = std::move(checkinData);
-  return reply;
+  reply.Key("map_data").Raw(mapData.Text());
+  ApiReply::Status(reply, true, found == 0 ? "No more check-ins" : std::to_string(found) + " check-ins");
+  reply.Key("total_category").Int(totals.totalCategories);
+  reply.Key("total_checkin").Int(totals.checkins);
+  reply.Key("total_collectable").Int(totals.totalCollectables);
+  reply.Key("total_fav_place").String(std::to_string(totals.favouritePlaces));
+  reply.Key("total_rewardpoint").String(std::to_string(totals.rewardPoints));
+  reply.Key("used_category").Int(totals.usedCategories);
+  reply.Key("used_collectable").Int(totals.usedCollectables);
+  reply.EndObject();
+  return reply.Text();
 }
 
 }  // namespace server

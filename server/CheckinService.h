@@ -1,6 +1,6 @@
 #pragma once
 // Check-ins (by QR code, collectible or calendar entry) and the user's check-in history.
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace server {
 
@@ -23,8 +23,8 @@ class CheckinService {
   // "start" and "end" are inclusive positions in the newest-first history.
   static constexpr int64_t kMaxHistoryPage = 1001;
 
-  static nlohmann::json Checkin(RequestContext& ctx, const FormInput& form);
-  static nlohmann::json History(RequestContext& ctx, const FormInput& form);
+  static std::string Checkin(RequestContext& ctx, const FormInput& form);
+  static std::string History(RequestContext& ctx, const FormInput& form);
 };
 
 }  // namespace server

@@ -7,12 +7,17 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/json/JsonWriter.h"
 #include "platform/map/GazetteerGeocoder.h"
 
 namespace server {
 namespace {
 
-GeocodeReply Error(int status, const std::string& message) { return {status, {{"message", message}}}; }
+GeocodeReply Error(int status, const std::string& message) {
+  platform::json::JsonWriter body;
+  body.BeginObject().Key("message").String(message).EndObject();
+  return {status, body.Text()};
+}
 
 std::optional<std::string> Param(const std::multimap<std::string, std::string>& params, const std::string& name) {
   auto it = params.find(name);
@@ -57,7 +62,6 @@ GeocodeReply GeocodeService::Search(const std::string& indexPath,
     query.proximity = platform::map::LatLon{*latitude, *longitude};
   }
 
-  nlohmann::json features = nlohmann::json::array();
   // The gazetteer holds places only: a filter on any other tag key leaves nothing.
   const auto tag = Param(params, "osm_tag");
   const bool places = !tag || *tag == "place" || tag->rfind("place:", 0) == 0;
@@ -66,6 +70,9 @@ GeocodeReply GeocodeService::Search(const std::string& indexPath,
   if (indexPath.empty() || !std::filesystem::is_regular_file(indexPath, ignored)) {
     return Error(503, "the gazetteer index is not installed");
   }
+  // Members in the byte order of their keys, as Photon's clients have always been sent them.
+  platform::json::JsonWriter body;
+  body.BeginObject().Key("features").BeginArray();
   if (places) {
     const auto found = platform::map::GazetteerGeocoder::SearchNow(indexPath, query);
     if (!found) return Error(503, found.error());
@@ -77,18 +84,22 @@ GeocodeReply GeocodeService::Search(const std::string& indexPath,
         state = f.address.substr(0, comma);
         country = f.address.substr(comma + 2);
       }
-      nlohmann::json properties = {{"osm_id", f.id},
-                                   {"name", f.placeName},
-                                   {"country", country},
-                                   {"countrycode", f.countryCode},
-                                   {"osm_key", "place"}};
-      if (!state.empty()) properties["state"] = state;
-      features.push_back({{"type", "Feature"},
-                          {"geometry", {{"type", "Point"}, {"coordinates", {f.center.longitude, f.center.latitude}}}},
-                          {"properties", properties}});
+      body.BeginObject().Key("geometry").BeginObject();
+      body.Key("coordinates").BeginArray().Number(f.center.longitude).Number(f.center.latitude).EndArray();
+      body.Key("type").String("Point").EndObject();
+      body.Key("properties").BeginObject();
+      body.Key("country").String(country);
+      body.Key("countrycode").String(f.countryCode);
+      body.Key("name").String(f.placeName);
+      body.Key("osm_id").String(f.id);
+      body.Key("osm_key").String("place");
+      if (!state.empty()) body.Key("state").String(state);
+      body.EndObject();
+      body.Key("type").String("Feature").EndObject();
     }
   }
-  return {200, {{"type", "FeatureCollection"}, {"features", features}}};
+  body.EndArray().Key("type").String("FeatureCollection").EndObject();
+  return {200, body.Text()};
 }
 
 }  // namespace server

@@ -4,14 +4,13 @@
 //
 //   /geocode?q=TEXT[&lat=LAT&lon=LON][&limit=N][&osm_tag=place]
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 
 namespace server {
 
 struct GeocodeReply {
   int status = 200;  // 400 for bad parameters, 503 without a usable index
-  nlohmann::json body;
+  std::string body;  // JSON text
 };
 
 class GeocodeService {

@@ -10,6 +10,7 @@
 
 #include "platform/engine/NumberText.h"
 #include "platform/json/JsonString.h"
+#include "platform/json/JsonWriter.h"
 #include "platform/map/GazetteerText.h"
 #include "server/ApiReply.h"
 #include "server/CivilTime.h"
@@ -40,28 +41,27 @@ constexpr const char* kPlaceColumns =
     "COALESCE(c.light_image, ''), "
     "COALESCE((SELECT ar_image FROM collectibles WHERE place_id = p.id ORDER BY id LIMIT 1), '')";
 
-// The place's QR text is proof of presence and is never part of an answer. Built member by
-// member: a braced list makes each pair an array first, which doubles the cost of a record.
-nlohmann::json PlaceJson(const RequestContext& ctx, const Statement& st) {
-  nlohmann::json place(nlohmann::json::value_t::object);
-  auto& field = place.get_ref<nlohmann::json::object_t&>();
-  field.emplace("id", std::to_string(st.Int(0)));
-  field.emplace("name", st.Text(1));
-  field.emplace("dark_image", ctx.PictureUrl(st.Text(2)));
-  field.emplace("light_image", ctx.PictureUrl(st.Text(3)));
-  field.emplace("lattitude", ApiReply::Coordinate(st.Real(4)));
-  field.emplace("longitude", ApiReply::Coordinate(st.Real(5)));
-  field.emplace("address", st.Text(6));
-  field.emplace("description", st.Text(7));
-  field.emplace("qr", "");
-  field.emplace("ar", ctx.PictureUrl(st.Text(16)));
-  field.emplace("reward_point", std::to_string(st.Int(8)));
-  field.emplace("status", st.Text(9));
-  field.emplace("place_type", st.Text(10));
-  field.emplace("created_at", st.Text(11));
-  field.emplace("updated_at", st.Text(12));
-  field.emplace("category", Records::Category(ctx, st.Text(13), st.Text(14), st.Text(15)));
-  return place;
+// The place's QR text is proof of presence and is never part of an answer.
+void PlaceJson(platform::json::JsonWriter& out, const RequestContext& ctx, const Statement& st) {
+  out.BeginObject();
+  out.Key("address").String(st.Text(6));
+  out.Key("ar").String(ctx.PictureUrl(st.Text(16)));
+  out.Key("category");
+  Records::Category(out, ctx, st.Text(13), st.Text(14), st.Text(15));
+  out.Key("created_at").String(st.Text(11));
+  out.Key("dark_image").String(ctx.PictureUrl(st.Text(2)));
+  out.Key("description").String(st.Text(7));
+  out.Key("id").String(std::to_string(st.Int(0)));
+  out.Key("lattitude").String(ApiReply::Coordinate(st.Real(4)));
+  out.Key("light_image").String(ctx.PictureUrl(st.Text(3)));
+  out.Key("longitude").String(ApiReply::Coordinate(st.Real(5)));
+  out.Key("name").String(st.Text(1));
+  out.Key("place_type").String(st.Text(10));
+  out.Key("qr").String("");
+  out.Key("reward_point").String(std::to_string(st.Int(8)));
+  out.Key("status").String(st.Text(9));
+  out.Key("updated_at").String(st.Text(12));
+  out.EndObject();
 }
 
 std::string EscapeLike(const std::string& text) {
@@ -94,7 +94,7 @@ std::string Folded(const std::string& text) {
 
 // The places whose name holds the text, case-blind. A text in Arabic letters is also looked
 // for in the addresses, which carry the places' Arabic names, with Arabic letter forms folded.
-nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
+std::string Search(RequestContext& ctx, const FormInput& form) {
   std::string name = form.Trimmed("name");
   if (name.empty()) return ApiReply::Refuse("Please enter a place name to search for");
   if (name.size() > kMaxSearchText) return ApiReply::Refuse("The search text is too long");
@@ -116,18 +116,22 @@ nlohmann::json Search(RequestContext& ctx, const FormInput& form) {
                                 " ORDER BY " + ctx.db.CaseBlindOrder("p.name") + ", p.id LIMIT ?2");
   // The pattern of an Arabic text may match rows that the folded comparison then leaves out.
   st.Bind(1, "%" + pattern + "%").Bind(2, arabic ? kMaxSearchResults * 20 : kMaxSearchResults);
-  nlohmann::json data = nlohmann::json::array();
-  while (st.Step() && data.size() < static_cast<std::size_t>(kMaxSearchResults)) {
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("data").BeginArray();
+  std::size_t found = 0;
+  while (st.Step() && found < static_cast<std::size_t>(kMaxSearchResults)) {
     if (arabic && Folded(st.Text(1)).find(folded) == std::string::npos &&
         Folded(st.Text(6)).find(folded) == std::string::npos)
       continue;
-    data.push_back(PlaceJson(ctx, st));
+    ++found;
+    PlaceJson(reply, ctx, st);
   }
   if (st.Failed()) return ApiReply::Refuse("The search could not be run, please try again");
-  if (data.empty()) return ApiReply::Refuse("No place found for \"" + name + "\"");
-  nlohmann::json reply = ApiReply::Accept(std::to_string(data.size()) + " places found");
-  reply["data"] = std::move(data);
-  return reply;
+  if (found == 0) return ApiReply::Refuse("No place found for \"" + name + "\"");
+  reply.EndArray();
+  ApiReply::Status(reply, true, std::to_string(found) + " places found");
+  reply.EndObject();
+  return reply.Text();
 }
 
 // One row a radius search found: its id, its distance in metres and what was read of it.
@@ -401,7 +405,7 @@ std::string ArAround(RequestContext& ctx, double lat, double lng, double radius,
 }
 
 PlaceService::WrittenAnswer Refused(const std::string& message, bool unread = false) {
-  return {ApiReply::Dump(ApiReply::Refuse(message)), unread};
+  return {ApiReply::Refuse(message), unread};
 }
 
 PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
@@ -440,14 +444,14 @@ std::optional<PlaceService::WrittenAnswer> PlaceService::WriteAround(RequestCont
   return Around(ctx, form);
 }
 
-nlohmann::json PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {
+std::string PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {
   std::string sortby = form.Trimmed("sortby");
   if (sortby == "category") return Search(ctx, form);
-  if (sortby == "collectable") return nlohmann::json::parse(Around(ctx, form).body);
+  if (sortby == "collectable") return Around(ctx, form).body;
   return ApiReply::Refuse("Unknown sortby, expected category or collectable");
 }
 
-nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form) {
+std::string PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form) {
   std::string userId = form.Trimmed("user_id");
   if (!Records::UserExists(ctx.db, userId)) return ApiReply::Refuse("Unknown user, please log in again");
   std::string name = form.Trimmed("place_name");
@@ -491,24 +495,26 @@ nlohmann::json PlaceService::RegisterGeocoderPlace(RequestContext& ctx, const Fo
   insert.Bind(1, name).Bind(2, *lat).Bind(3, *lng).Bind(4, kGeocoderPlaceReward).Bind(5, gPlaceId);
   insert.Bind(6, kGeocoderDarkPicture).Bind(7, kGeocoderLightPicture).Bind(8, userId).Bind(9, now);
   if (!insert.Run()) return ApiReply::Refuse("The place could not be registered, please try again");
-  nlohmann::json data;
+  platform::json::JsonWriter reply;
   {
     Statement st =
         ctx.db.Prepare("SELECT id, name, dark_image, light_image, reward_point FROM places WHERE g_place_id = ?1");
     st.Bind(1, gPlaceId);
     if (!st.Step()) return ApiReply::Refuse("The place could not be registered, please try again");
-    data = nlohmann::json{{"place_id", std::to_string(st.Int(0))},
-                          {"user_id", userId},
-                          {"name", st.Text(1)},
-                          {"g_place_id", gPlaceId},
-                          {"dark_image", ctx.PictureUrl(st.Text(2))},
-                          {"light_image", ctx.PictureUrl(st.Text(3))},
-                          {"reward_point", std::to_string(st.Int(4))}};
+    reply.BeginObject().Key("data").BeginObject();
+    reply.Key("dark_image").String(ctx.PictureUrl(st.Text(2)));
+    reply.Key("g_place_id").String(gPlaceId);
+    reply.Key("light_image").String(ctx.PictureUrl(st.Text(3)));
+    reply.Key("name").String(st.Text(1));
+    reply.Key("place_id").String(std::to_string(st.Int(0)));
+    reply.Key("reward_point").String(std::to_string(st.Int(4)));
+    reply.Key("user_id").String(userId);
+    reply.EndObject();
   }
   if (!tx.Commit()) return ApiReply::Refuse("The place could not be registered, please try again");
-  nlohmann::json reply = ApiReply::Accept("Place registered");
-  reply["data"] = std::move(data);
-  return reply;
+  ApiReply::Status(reply, true, "Place registered");
+  reply.EndObject();
+  return reply.Text();
 }
 
 }  // namespace server

@@ -2,7 +2,6 @@
 // Places: search by name, what lies around a position, and places registered from the
 // phone's geocoder.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,8 +17,8 @@ class PlaceService {
  public:
   // The search endpoint serves both the name search ("sortby" "category") and the
   // check-around ("sortby" "collectable").
-  static nlohmann::json SearchOrAround(RequestContext& ctx, const FormInput& form);
-  static nlohmann::json RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form);
+  static std::string SearchOrAround(RequestContext& ctx, const FormInput& form);
+  static std::string RegisterGeocoderPlace(RequestContext& ctx, const FormInput& form);
 
   // An answer written as JSON text while its rows are read, rather than built as a tree and
   // dumped: the same bytes, at a fraction of the cost. `unread` when the storage could not be

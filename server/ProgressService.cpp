@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine/Result.h"
+#include "platform/json/JsonWriter.h"
 #include "server/ApiReply.h"
 #include "server/Database.h"
 #include "server/FormInput.h"
@@ -45,30 +46,34 @@ platform::Result<Page> ReadPage(const FormInput& form) {
 }
 
 // Runs a progress query (columns id, name, dark image, light image, count) for one page of
-// the user's list; empty when the database failed.
-std::optional<nlohmann::json> ProgressRows(RequestContext& ctx, const std::string& sql, const std::string& userId,
-                                           const Page& page) {
+// the user's list, as a JSON array's text; empty when the database failed.
+std::optional<std::string> ProgressRows(RequestContext& ctx, const std::string& sql, const std::string& userId,
+                                        const Page& page) {
   Statement st = ctx.db.Prepare(sql);
   st.Bind(1, userId).Bind(2, page.count).Bind(3, page.offset);
-  nlohmann::json rows = nlohmann::json::array();
+  platform::json::JsonWriter rows;
+  rows.BeginArray();
   while (st.Step()) {
-    rows.push_back({{"id", std::to_string(st.Int(0))},
-                    {"name", st.Text(1)},
-                    {"count", std::to_string(st.Int(4))},
-                    {"dark_image", ctx.PictureUrl(st.Text(2))},
-                    {"light_image", ctx.PictureUrl(st.Text(3))}});
+    rows.BeginObject();
+    rows.Key("count").String(std::to_string(st.Int(4)));
+    rows.Key("dark_image").String(ctx.PictureUrl(st.Text(2)));
+    rows.Key("id").String(std::to_string(st.Int(0)));
+    rows.Key("light_image").String(ctx.PictureUrl(st.Text(3)));
+    rows.Key("name").String(st.Text(1));
+    rows.EndObject();
   }
   if (st.Failed()) return std::nullopt;
-  return rows;
+  rows.EndArray();
+  return rows.Text();
 }
 
 // What both progress answers share: the user, the page asked for, its rows (`select` sorted by
 // `name` without regard to case, then by `id`, either way round) and the user's totals; or the
 // refusal to answer with.
 struct ProgressPage {
-  nlohmann::json rows;
+  std::string rows;  // a JSON array's text
   UserTotals totals;
-  std::optional<nlohmann::json> refusal;
+  std::optional<std::string> refusal;
 };
 
 ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char* select, const char* name,
@@ -99,7 +104,7 @@ ProgressPage ReadProgress(RequestContext& ctx, const FormInput& form, const char
 
 }  // namespace
 
-nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
+std::string ProgressService::CategoryProgress(RequestContext& ctx, const FormInput& form) {
   const char* select =
       "SELECT c.id, c.name, c.dark_image, c.light_image, (SELECT COUNT(*) FROM checkins k JOIN places p"
       " ON p.id = k.place_id WHERE k.user_id = ?1 AND p.category_id = c.id)"
@@ -107,27 +112,33 @@ nlohmann::json ProgressService::CategoryProgress(RequestContext& ctx, const Form
   ProgressPage progress = ReadProgress(ctx, form, select, "c.name", "c.id");
   if (progress.refusal) return *progress.refusal;
   const UserTotals& totals = progress.totals;
-  nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCategories) + " of " +
-                                          std::to_string(totals.totalCategories) + " categories visited");
-  reply["total_category"] = totals.totalCategories;
-  reply["used_category"] = totals.usedCategories;
-  reply["data"] = std::move(progress.rows);
-  return reply;
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("data").Raw(progress.rows);
+  ApiReply::Status(
+      reply, true,
+      std::to_string(totals.usedCategories) + " of " + std::to_string(totals.totalCategories) + " categories visited");
+  reply.Key("total_category").Int(totals.totalCategories);
+  reply.Key("used_category").Int(totals.usedCategories);
+  reply.EndObject();
+  return reply.Text();
 }
 
-nlohmann::json ProgressService::CollectibleProgress(RequestContext& ctx, const FormInput& form) {
+std::string ProgressService::CollectibleProgress(RequestContext& ctx, const FormInput& form) {
   const char* select =
       "SELECT k.id, k.name, k.dark_image, k.light_image, COALESCE(g.times, 0) FROM collectibles k"
       " LEFT JOIN collected g ON g.collectible_id = k.id AND g.user_id = ?1";
   ProgressPage progress = ReadProgress(ctx, form, select, "k.name", "k.id");
   if (progress.refusal) return *progress.refusal;
   const UserTotals& totals = progress.totals;
-  nlohmann::json reply = ApiReply::Accept(std::to_string(totals.usedCollectables) + " of " +
-                                          std::to_string(totals.totalCollectables) + " collectables gathered");
-  reply["total_collectable"] = totals.totalCollectables;
-  reply["used_collectable"] = totals.usedCollectables;
-  reply["data"] = std::move(progress.rows);
-  return reply;
+  platform::json::JsonWriter reply;
+  reply.BeginObject().Key("data").Raw(progress.rows);
+  ApiReply::Status(reply, true,
+                   std::to_string(totals.usedCollectables) + " of " + std::to_string(totals.totalCollectables) +
+                       " collectables gathered");
+  reply.Key("total_collectable").Int(totals.totalCollectables);
+  reply.Key("used_collectable").Int(totals.usedCollectables);
+  reply.EndObject();
+  return reply.Text();
 }
 
 }  // namespace server

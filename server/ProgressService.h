@@ -1,6 +1,6 @@
 #pragma once
 // How far the user has come: check-ins per category and collectibles gathered.
-#include <nlohmann/json.hpp>
+#include <string>
 
 namespace server {
 
@@ -10,8 +10,8 @@ struct RequestContext;
 class ProgressService {
  public:
   // "sort" "A" lists by name A to Z, "D" Z to A; "start" and "end" are inclusive positions.
-  static nlohmann::json CategoryProgress(RequestContext& ctx, const FormInput& form);
-  static nlohmann::json CollectibleProgress(RequestContext& ctx, const FormInput& form);
+  static std::string CategoryProgress(RequestContext& ctx, const FormInput& form);
+  static std::string CollectibleProgress(RequestContext& ctx, const FormInput& form);
 };
 
 }  // namespace server

@@ -12,20 +12,30 @@ bool Records::UserExists(Database& db, const std::string& userId) {
   return st.Step();
 }
 
-std::optional<nlohmann::json> Records::UserDatum(const RequestContext& ctx, const std::string& userId) {
+std::optional<std::string> Records::UserDatum(const RequestContext& ctx, const std::string& userId) {
   Statement st = ctx.db.Prepare(
       "SELECT id, firstname, surname, birthdate, gender, phone_number, COALESCE(email_typed, email), profile_photo, "
       "address, profession, "
       "relationship_status, created_at FROM users WHERE id = ?1");
   st.Bind(1, userId);
   if (!st.Step()) return std::nullopt;
-  return nlohmann::json{
-      {"id", st.Text(0)},          {"firstname", st.Text(1)},  {"surname", st.Text(2)},
-      {"birthdate", st.Text(3)},   {"gender", st.Text(4)},     {"phone_number", st.Text(5)},
-      {"email", st.Text(6)},       {"password", ""},           {"profile_photo", ctx.PictureUrl(st.Text(7))},
-      {"address", st.Text(8)},     {"profession", st.Text(9)}, {"relationship_status", st.Text(10)},
-      {"created_at", st.Text(11)},
-  };
+  platform::json::JsonWriter user;
+  user.BeginObject();
+  user.Key("address").String(st.Text(8));
+  user.Key("birthdate").String(st.Text(3));
+  user.Key("created_at").String(st.Text(11));
+  user.Key("email").String(st.Text(6));
+  user.Key("firstname").String(st.Text(1));
+  user.Key("gender").String(st.Text(4));
+  user.Key("id").String(st.Text(0));
+  user.Key("password").String("");
+  user.Key("phone_number").String(st.Text(5));
+  user.Key("profession").String(st.Text(9));
+  user.Key("profile_photo").String(ctx.PictureUrl(st.Text(7)));
+  user.Key("relationship_status").String(st.Text(10));
+  user.Key("surname").String(st.Text(2));
+  user.EndObject();
+  return user.Text();
 }
 
 UserTotals Records::Totals(Database& db, const std::string& userId) {
@@ -53,15 +63,13 @@ UserTotals Records::Totals(Database& db, const std::string& userId) {
   return totals;
 }
 
-nlohmann::json Records::Category(const RequestContext& ctx, const std::string& name, const std::string& darkImage,
-                                 const std::string& lightImage) {
-  // Member by member, as every place answer carries one (a braced list costs twice as much).
-  nlohmann::json category(nlohmann::json::value_t::object);
-  auto& field = category.get_ref<nlohmann::json::object_t&>();
-  field.emplace("category_name", name);
-  field.emplace("category_dark_image", ctx.PictureUrl(darkImage));
-  field.emplace("category_light_image", ctx.PictureUrl(lightImage));
-  return category;
+void Records::Category(platform::json::JsonWriter& out, const RequestContext& ctx, const std::string& name,
+                       const std::string& darkImage, const std::string& lightImage) {
+  out.BeginObject();
+  out.Key("category_dark_image").String(ctx.PictureUrl(darkImage));
+  out.Key("category_light_image").String(ctx.PictureUrl(lightImage));
+  out.Key("category_name").String(name);
+  out.EndObject();
 }
 
 }  // namespace server

@@ -1,9 +1,10 @@
 #pragma once
 // Answer records shared by several endpoints: the user ("Datum"), a category, the totals.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "platform/json/JsonWriter.h"
 
 namespace server {
 
@@ -23,11 +24,12 @@ struct UserTotals {
 class Records {
  public:
   static bool UserExists(Database& db, const std::string& userId);
-  // The user as the app reads it; its "password" is always sent empty.
-  static std::optional<nlohmann::json> UserDatum(const RequestContext& ctx, const std::string& userId);
+  // The user as the app reads it, as JSON object text; its "password" is always sent empty.
+  static std::optional<std::string> UserDatum(const RequestContext& ctx, const std::string& userId);
   static UserTotals Totals(Database& db, const std::string& userId);
-  static nlohmann::json Category(const RequestContext& ctx, const std::string& name, const std::string& darkImage,
-                                 const std::string& lightImage);
+  // A category as the value of the member whose key was just written.
+  static void Category(platform::json::JsonWriter& out, const RequestContext& ctx, const std::string& name,
+                       const std::string& darkImage, const std::string& lightImage);
 };
 
 }  // namespace server

@@ -3,8 +3,8 @@
 // answers it and the form fields it reads. The HTTP layer dispatches on this table; tools
 // that drive the endpoints without it (the form fuzzer) and checks of what clients send read
 // the same table.
-#include <nlohmann/json_fwd.hpp>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace server {
@@ -12,7 +12,8 @@ namespace server {
 class FormInput;
 struct RequestContext;
 
-using Endpoint = nlohmann::json (*)(RequestContext&, const FormInput&);
+// The answer is its JSON text (see ApiReply).
+using Endpoint = std::string (*)(RequestContext&, const FormInput&);
 
 struct Route {
   const char* file;  // "login.php"

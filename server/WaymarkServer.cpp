@@ -52,11 +52,11 @@ constexpr int kGeocodesWaiting = 32;
 
 constexpr std::string_view kApiPath = "/api/";
 
-HttpResponse Json(int status, const nlohmann::json& body) {
+HttpResponse Json(int status, std::string body) {
   HttpResponse response;
   response.status = status;
   response.contentType = "application/json; charset=utf-8";
-  response.body = ApiReply::Dump(body);
+  response.body = std::move(body);
   return response;
 }
 
@@ -414,7 +414,7 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
       }
       GeocodeReply reply;
       geocodeSlots_->RunOrThrow([&] { reply = GeocodeService::Search(options_.gazetteerPath, params); });
-      return Json(reply.status, reply.body);
+      return Json(reply.status, std::move(reply.body));
     }
     if (get) {
       if (auto tile = TilePath(path)) {
@@ -474,29 +474,29 @@ HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& f
   FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
   if (form.ReadStatus() != 0) return Refusal(form.ReadStatus());
   const bool forgot = file == "forgotpassword.php";
-  auto reply = [forgot](nlohmann::json body) {
+  auto refuse = [forgot](std::string_view message) {
     // The forgot-password form reads its status from "status".
-    if (forgot && !body.contains("status")) body["status"] = body.value("status_code", "0");
-    return Json(200, body);
+    return Json(200, forgot ? ApiReply::WithStatus(false, message) : ApiReply::Refuse(message));
   };
-  if (!form.BadEncodingField().empty()) return reply(ApiReply::Refuse("The request text is not valid UTF-8"));
+  if (!form.BadEncodingField().empty()) return refuse("The request text is not valid UTF-8");
   auto token = form.Get("token");
-  if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return reply(ApiReply::Refuse("Invalid token"));
+  if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return refuse("Invalid token");
   if (route->checksPassword && !passwordRate_->Allow(request.peer)) {
-    return reply(ApiReply::Refuse("Too many password checks from your address, please try again in a minute"));
+    return refuse("Too many password checks from your address, please try again in a minute");
   }
   DatabasePool::Lease db = pool_->Acquire();
-  if (!db) return reply(ApiReply::Refuse("The server cannot reach its database, please try again"));
+  if (!db) return refuse("The server cannot reach its database, please try again");
   RequestContext ctx{*db, *media_, publicUrl_, options_.clock(), request.peer, options_.limits, mailer_.get(), &db};
   if (const WritingEndpoint writer = WritingEndpointOf(file)) {
     if (std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form)) {
       return WrittenJson(std::move(written->body));
     }
   }
-  nlohmann::json answer = route->endpoint(ctx, form);
+  // The forgot-password endpoint writes "status" into all its answers itself.
+  std::string answer = route->endpoint(ctx, form);
   // The form's text carried a password: it leaves no copy in freed memory.
   if (route->checksPassword) Crypto::Wipe(request.body);
-  return reply(std::move(answer));
+  return Json(200, std::move(answer));
 }
 
 HttpResponse WaymarkServer::ServeResetPage(HttpRequest& request, bool emailChange) {

@@ -1,4 +1,5 @@
-// Decoding answers into records against a bare nlohmann parse of the same bodies: what the
+// Decoding answers into records against a bare parse of the same bodies (nlohmann's, behind
+// JsonValue): what the
 // field tables add over reading the JSON at all. The bodies are the reference server's own
 // answers: the demo login, and a check-around widened to a few hundred entries.
 #include <benchmark/benchmark.h>
@@ -6,13 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/backend/BackendSettings.h"
 #include "app/backend/ResponseRecords.h"
 #include "bench/support/Figures.h"
 #include "platform/engine/Debug.h"
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
 #include "server/DemoAccount.h"
 #include "server/WaymarkServer.h"
 
@@ -40,9 +42,8 @@ Bodies& Answers() {
         "/api/login.php",
         httplib::Params{{"email", server::kDemoEmail}, {"password", server::kDemoPassword}, {"token", token}});
     if (login) b.login = login->body;
-    const auto user = nlohmann::json::parse(b.login, nullptr, false);
-    const std::string id =
-        user.is_object() && user["data"].is_array() && !user["data"].empty() ? user["data"][0].value("id", "") : "";
+    const auto user = platform::json::JsonDocument::Parse(b.login).value_or(platform::json::JsonDocument());
+    const std::string id(user["data"][0]["id"].String().value_or(""));
     // Everything within 30 km of Cairo's centre, QR places and collectibles alike.
     auto around = client.Post("/api/getplacebyname.php", httplib::Params{{"user_id", id},
                                                                          {"token", token},
@@ -53,12 +54,30 @@ Bodies& Answers() {
                                                                          {"collectable_Type", "QR"}});
     if (around) {
       // Repeated until it has a few hundred entries, the size of a busy city's answer.
-      auto json = nlohmann::json::parse(around->body, nullptr, false);
-      if (json.is_object() && json["data"].is_array() && !json["data"].empty()) {
-        const nlohmann::json entries = json["data"];
-        while (json["data"].size() < 400)
-          for (const auto& e : entries) json["data"].push_back(e);
-        b.around = json.dump();
+      const auto json = platform::json::JsonDocument::Parse(around->body).value_or(platform::json::JsonDocument());
+      const platform::json::JsonValue entries = json["data"];
+      if (entries.IsArray() && entries.Size() > 0) {
+        platform::json::JsonWriter widened;
+        widened.BeginObject();
+        for (const auto& [key, value] : json.Members()) {
+          widened.Key(key);
+          if (key != "data") {
+            widened.Raw(value.Dump());
+            continue;
+          }
+          widened.BeginArray();
+          // Whole rounds of the entries, until there are a few hundred.
+          std::size_t written = 0;
+          while (written < 400) {
+            for (const platform::json::JsonValue e : entries) {
+              widened.Raw(e.Dump());
+              ++written;
+            }
+          }
+          widened.EndArray();
+        }
+        widened.EndObject();
+        b.around = widened.Text();
       }
     }
     app.Stop();
@@ -89,7 +108,13 @@ void BM_Decode(benchmark::State& state, std::string Bodies::*which) {
 
 void BM_BareParse(benchmark::State& state, std::string Bodies::*which) {
   const std::string& body = Answers().*which;
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(body, nullptr, false));
+  std::size_t objects = 0;
+  while (state.KeepRunning()) {
+    auto parsed = platform::json::JsonValue::Parse(
+        body, [&objects](const platform::json::JsonValue& top) { objects += top.IsObject() ? 1 : 0; });
+    benchmark::DoNotOptimize(parsed);
+  }
+  benchmark::DoNotOptimize(objects);
 }
 
 void BM_DecodeLogin(benchmark::State& state) { BM_Decode<app::LoginResponse>(state, &Bodies::login); }

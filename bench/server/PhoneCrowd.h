@@ -10,16 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/json/JsonValue.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
 #include "server/ServerOptions.h"
@@ -160,8 +161,10 @@ inline PhonesPlayed PlayPhones(int port, const PhoneCrowd& crowd, int seconds) {
         } else if (res->status != 200) {
           problem = std::string(file) + ": HTTP " + std::to_string(res->status);
         } else {
-          auto json = nlohmann::json::parse(res->body, nullptr, false);
-          if (json.is_discarded() || !check(json)) problem = std::string(file) + ": " + res->body.substr(0, 200);
+          bool expected = false;
+          const auto parsed = platform::json::JsonValue::Parse(
+              res->body, [&](const platform::json::JsonValue& json) { expected = check(json); });
+          if (!parsed || !expected) problem = std::string(file) + ": " + res->body.substr(0, 200);
         }
         if (!problem.empty()) {
           ++r.errors;
@@ -181,11 +184,11 @@ inline PhonesPlayed PlayPhones(int port, const PhoneCrowd& crowd, int seconds) {
                 {"longitude", Fixed(place.lat)},
                 {"radius", "100"},
                 {"collectable_Type", type}},
-               [](const nlohmann::json& j) { return j.value("status_code", "") == "1" && !j["data"].empty(); });
+               [](const platform::json::JsonValue& j) { return j["status_code"] == "1" && j["data"].Size() > 0; });
         }
         call("getplacebyname.php",
              {{"user_id", user}, {"token", token}, {"sortby", "category"}, {"name", searches[rng() % searches.size()]}},
-             [](const nlohmann::json& j) { return j.value("status_code", "") == "1"; });
+             [](const platform::json::JsonValue& j) { return j["status_code"] == "1"; });
         const Spot& target = (cycle % 3 == 2) ? collectibles[rng() % collectibles.size()] : place;
         bool collectible = cycle % 3 == 2;
         call("checkin.php",
@@ -199,14 +202,14 @@ inline PhonesPlayed PlayPhones(int port, const PhoneCrowd& crowd, int seconds) {
               {"google_place_id", ""},
               {"current_date", "2030-01-01"},
               {"current_time", "10:00:00"}},
-             [&](const nlohmann::json& j) {
-               if (j.value("status_code", "") == "1") {
+             [&](const platform::json::JsonValue& j) {
+               if (j["status_code"] == "1") {
                  r.accepted.emplace_back(user, collectible ? "collectable" : "qr", std::to_string(target.id));
                  return true;
                }
                // Phones jump across the country faster than anyone travels, so most of their
                // check-ins end in that refusal, which is read under the write lock all the same.
-               const std::string message = j.value("message", "");
+               const std::string_view message = j["message"].String().value_or("");
                return message.find("already") != std::string::npos ||
                       message.find("nobody travels that fast") != std::string::npos;
              });

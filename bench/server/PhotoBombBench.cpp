@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "bench/support/Figures.h"
 #include "bench/support/ProcessMemory.h"
 #include "platform/engine/ImageCodec.h"
+#include "platform/json/JsonValue.h"
 #include "server/WaymarkServer.h"
 
 namespace {
@@ -67,7 +67,9 @@ int main(int argc, char** argv) {
                                             {"password", "pw", "", ""},
                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
   auto answer = client.Post("/api/signup.php", signup);
-  const std::string id = answer ? nlohmann::json::parse(answer->body)["data"][0].value("id", "") : "";
+  const auto login = answer ? platform::json::JsonDocument::Parse(answer->body).value_or(platform::json::JsonDocument())
+                            : platform::json::JsonDocument();
+  const std::string id(login["data"][0]["id"].String().value_or(""));
   const long before = PeakKiB();
 
   std::atomic<bool> done{false};
@@ -99,7 +101,9 @@ int main(int argc, char** argv) {
         ++failed;
         return;
       }
-      (nlohmann::json::parse(res->body, nullptr, false).value("status_code", "") == "1" ? accepted : refused)++;
+      (platform::json::JsonDocument::Parse(res->body).value_or(platform::json::JsonDocument())["status_code"] == "1"
+           ? accepted
+           : refused)++;
     });
   }
   for (auto& phone : phones) phone.join();

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/json/JsonValue.h"
+#include "platform/json/JsonWriter.h"
 
 namespace {
 
@@ -25,9 +28,36 @@ std::string Number(double v) {
   return buf;
 }
 
-double Num(const nlohmann::json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_number() ? it->get<double>() : NAN;
+using platform::json::JsonDocument;
+using platform::json::JsonValue;
+using platform::json::JsonWriter;
+
+double Num(const JsonValue& j, const char* key) { return j[key].Number().value_or(NAN); }
+
+std::string Str(const JsonValue& j, const char* key, const char* fallback = "") {
+  return std::string(j[key].String().value_or(fallback));
+}
+
+// A figure of the table: its line as read, with the ratio and the verdict added.
+struct Row {
+  JsonDocument figure;
+  double ratio;
+  std::string met;
+};
+
+// The row as a JSON object with its members in key order, as the table has always been written.
+void WriteRow(JsonWriter& out, const Row& row) {
+  std::map<std::string, std::string, std::less<>> members;
+  for (const auto& [key, value] : row.figure.Members()) members[std::string(key)] = value.Dump();
+  JsonWriter ratio;
+  ratio.Number(row.ratio);
+  members["ratio"] = ratio.Text();
+  JsonWriter met;
+  met.String(row.met);
+  members["met"] = met.Text();
+  out.BeginObject();
+  for (const auto& [key, text] : members) out.Key(key).Raw(text);
+  out.EndObject();
 }
 
 }  // namespace
@@ -42,51 +72,54 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read " << argv[1] << "\n";
     return 1;
   }
-  nlohmann::json table = nlohmann::json::array();
+  std::vector<Row> table;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
-    nlohmann::json f = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (f.is_discarded()) {
+    auto parsed = JsonDocument::Parse(line);
+    if (!parsed) {
       std::cerr << "skipping a line that is no JSON: " << line << "\n";
       continue;
     }
+    const JsonDocument& f = *parsed;
     const double waymark = Num(f, "waymark");
     const double anchor = Num(f, "anchor");
     const double ratio = std::isfinite(anchor) && anchor > 0 ? waymark / anchor : NAN;
-    const std::string goalOn = f.value("goal_on", "none");
-    const bool lower = f.value("better", "lower") == "lower";
+    const std::string goalOn = Str(f, "goal_on", "none");
+    const bool lower = Str(f, "better", "lower") == "lower";
     const double goal = Num(f, "goal");
     const double judged = goalOn == "ratio" ? ratio : goalOn == "value" ? waymark : NAN;
     std::string met = "-";
-    if (f.contains("skipped")) {
-      met = "skipped (" + f.value("skipped", "") + ")";
-    } else if (f.value("smoke", false)) {
+    if (f.Has("skipped")) {
+      met = "skipped (" + Str(f, "skipped") + ")";
+    } else if (f["smoke"].Bool().value_or(false)) {
       met = "smoke";
     } else if (goalOn != "none") {
       met = !std::isfinite(judged) ? "no figure" : (lower ? judged <= goal : judged >= goal) ? "met" : "NOT MET";
     }
-    f["ratio"] = std::isfinite(ratio) ? nlohmann::json(ratio) : nlohmann::json();
-    f["met"] = met;
-    table.push_back(f);
+    table.push_back({f, ratio, met});
   }
 
   std::printf("%-58s %22s  %-32s %22s %9s %22s  %s\n", "figure", "waymark", "anchor", "", "ratio", "goal", "");
-  for (const auto& f : table) {
-    const std::string unit = f.value("unit", "");
-    const std::string goalOn = f.value("goal_on", "none");
-    const bool lower = f.value("better", "lower") == "lower";
+  for (const Row& row : table) {
+    const JsonValue& f = row.figure;
+    const std::string unit = Str(f, "unit");
+    const std::string goalOn = Str(f, "goal_on", "none");
+    const bool lower = Str(f, "better", "lower") == "lower";
     std::string goal = "-";
     if (goalOn != "none")
       goal = std::string(lower ? "<= " : ">= ") + Number(Num(f, "goal")) + (goalOn == "ratio" ? "x" : " " + unit);
-    std::printf("%-58s %22s  %-32s %22s %9s %22s  %s\n", f.value("figure", "").c_str(),
-                (Number(Num(f, "waymark")) + " " + unit).c_str(), f.value("anchor_name", "").c_str(),
-                f.contains("anchor") ? (Number(Num(f, "anchor")) + " " + unit).c_str() : "",
-                f["ratio"].is_number() ? (Number(f["ratio"].get<double>()) + "x").c_str() : "-", goal.c_str(),
-                f.value("met", "").c_str());
+    std::printf("%-58s %22s  %-32s %22s %9s %22s  %s\n", Str(f, "figure").c_str(),
+                (Number(Num(f, "waymark")) + " " + unit).c_str(), Str(f, "anchor_name").c_str(),
+                f.Has("anchor") ? (Number(Num(f, "anchor")) + " " + unit).c_str() : "",
+                std::isfinite(row.ratio) ? (Number(row.ratio) + "x").c_str() : "-", goal.c_str(), row.met.c_str());
   }
+  JsonWriter written(2);
+  written.BeginArray();
+  for (const Row& row : table) WriteRow(written, row);
+  written.EndArray();
   std::ofstream out(argv[2]);
-  out << table.dump(2) << "\n";
+  out << written.Text() << "\n";
   if (!out) {
     std::cerr << "cannot write " << argv[2] << "\n";
     return 1;

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <string_view>
 #include <vector>
+
+#include "platform/json/JsonWriter.h"
 
 namespace bench {
 
@@ -67,24 +68,23 @@ void Write(const Figure& f, const std::string& skipped) {
   std::fflush(stdout);
   const char* path = std::getenv("WAYMARK_BENCH_FIGURES");
   if (path == nullptr || *path == '\0') return;
-  nlohmann::json line = {{"figure", f.name},
-                         {"waymark", f.waymark},
-                         {"unit", f.unit},
-                         {"better", BetterText(f.better)},
-                         {"goal_on", GoalText(f.goalOn)},
-                         {"goal", f.goal},
-                         {"smoke", Smoke()}};
-  if (!skipped.empty()) {
-    line["waymark"] = nullptr;
-    line["skipped"] = skipped;
+  // Keys in byte order, as the lines have always been written. NaN (a failed run) is no JSON
+  // number: the writer makes it null.
+  platform::json::JsonWriter line;
+  line.BeginObject();
+  if (hasAnchor) line.Key("anchor").Number(f.anchor).Key("anchor_name").String(f.anchorName);
+  line.Key("better").String(BetterText(f.better)).Key("figure").String(f.name);
+  line.Key("goal").Number(f.goal).Key("goal_on").String(GoalText(f.goalOn));
+  if (!skipped.empty()) line.Key("skipped").String(skipped);
+  line.Key("smoke").Bool(Smoke()).Key("unit").String(f.unit).Key("waymark");
+  if (skipped.empty()) {
+    line.Number(f.waymark);
+  } else {
+    line.Null();
   }
-  if (hasAnchor) {
-    line["anchor_name"] = f.anchorName;
-    line["anchor"] = f.anchor;
-  }
+  line.EndObject();
   std::ofstream out(path, std::ios::app);
-  // NaN (a failed run) is no JSON number: write it as null.
-  out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  out << line.Text() << "\n";
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 namespace platform::json {
@@ -34,6 +35,11 @@ bool JsonValue::IsNumber() const { return node_ != nullptr && AsJson(node_)->is_
 std::optional<std::string_view> JsonValue::String() const {
   if (!IsString()) return std::nullopt;
   return std::string_view(AsJson(node_)->get_ref<const std::string&>());
+}
+
+std::optional<bool> JsonValue::Bool() const {
+  if (node_ == nullptr || !AsJson(node_)->is_boolean()) return std::nullopt;
+  return AsJson(node_)->get<bool>();
 }
 
 std::optional<double> JsonValue::Number() const {
@@ -77,6 +83,35 @@ std::vector<std::pair<std::string_view, JsonValue>> JsonValue::Members() const {
     members.emplace_back(key, JsonValue(&value));
   }
   return members;
+}
+
+bool JsonValue::Has(std::string_view key) const {
+  if (!IsObject()) return false;
+  const Json& object = *AsJson(node_);
+  return object.find(std::string(key)) != object.end();
+}
+
+std::string JsonValue::Dump() const {
+  if (node_ == nullptr) return "null";
+  return AsJson(node_)->dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+bool operator==(const JsonValue& a, const JsonValue& b) {
+  if (a.node_ == nullptr || b.node_ == nullptr) return a.IsNull() && b.IsNull();
+  return *AsJson(a.node_) == *AsJson(b.node_);
+}
+
+std::ostream& operator<<(std::ostream& out, const JsonValue& value) { return out << value.Dump(); }
+
+Result<JsonDocument> JsonDocument::Parse(std::string_view text) {
+  auto tree = std::make_shared<Json>();
+  try {
+    *tree = Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& parseError) {
+    return Failure(parseError.what());
+  }
+  const void* root = tree.get();
+  return JsonDocument(std::shared_ptr<const void>(std::move(tree)), root);
 }
 
 }  // namespace platform::json

@@ -1,5 +1,7 @@
 #include "platform/json/JsonWriter.h"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine/NumberText.h"
 #include "platform/json/JsonString.h"
 
@@ -77,6 +79,14 @@ JsonWriter& JsonWriter::Int(std::int64_t value) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Number(double value) {
+  BeforeValue();
+  // nlohmann's own digits (Grisu2), which are not always the shortest: clients and stored
+  // texts have these.
+  out_ += nlohmann::json(value).dump();
+  return *this;
+}
+
 JsonWriter& JsonWriter::Bool(bool value) {
   BeforeValue();
   out_ += value ? "true" : "false";
@@ -86,6 +96,12 @@ JsonWriter& JsonWriter::Bool(bool value) {
 JsonWriter& JsonWriter::Null() {
   BeforeValue();
   out_ += "null";
+  return *this;
+}
+
+JsonWriter& JsonWriter::Raw(std::string_view json) {
+  BeforeValue();
+  out_ += json;
   return *this;
 }
 

@@ -24,8 +24,14 @@ class JsonWriter {
   JsonWriter& Key(std::string_view key);
   JsonWriter& String(std::string_view text);
   JsonWriter& Int(std::int64_t value);
+  // Any other number, in the form clients have always read: digits that read back as the
+  // value, with a ".0" on a whole number ("31.0"), positional from 1e-4 up to 1e15 and else
+  // as "1e-05" or "1.5e+16". A NaN or an infinity, which JSON has no text for, is null.
+  JsonWriter& Number(double value);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
+  // A value already written as JSON text, by another writer, taken as it stands.
+  JsonWriter& Raw(std::string_view json);
 
   const std::string& Text() const { return out_; }
 

@@ -28,23 +28,23 @@ std::string PngBytes(const std::string& seed) {
 TEST_F(AccountTest, SignupThenLoginAnswersTheUserWithAnEmptyPassword) {
   std::string id = Register("ana@example.com", "pa55-word");
   ASSERT_FALSE(id.empty());
-  nlohmann::json login = Post("login.php", {{"email", "ana@example.com"}, {"password", "pa55-word"}});
-  ASSERT_EQ(login["status_code"], "1") << login.dump();
-  const nlohmann::json& user = login["data"][0];
+  JsonDocument login = Post("login.php", {{"email", "ana@example.com"}, {"password", "pa55-word"}});
+  ASSERT_EQ(login["status_code"], "1") << login.Dump();
+  const JsonValue& user = login["data"][0];
   EXPECT_EQ(user["id"], id);
   EXPECT_EQ(user["firstname"], "Ana");
   EXPECT_EQ(user["birthdate"], "12-03-1990");
   EXPECT_EQ(user["password"], "");
   EXPECT_EQ(user["profile_photo"], "");  // the empty file part leaves no picture
   // The two totals whose JSON kinds differ from the history answer.
-  EXPECT_TRUE(login["total_rewardpoint"].is_number_integer());
+  EXPECT_TRUE(login["total_rewardpoint"].Integer().has_value());
   EXPECT_EQ(login["total_checkin"], "0");
   EXPECT_EQ(login["total_category"], 6);
 }
 
 TEST_F(AccountTest, DemoUserLogsIn) {
-  nlohmann::json login = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
-  EXPECT_EQ(login["status_code"], "1") << login.dump();
+  JsonDocument login = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
+  EXPECT_EQ(login["status_code"], "1") << login.Dump();
 }
 
 TEST_F(AccountTest, SignupRefusesATakenAddressWhateverItsCase) {
@@ -53,19 +53,19 @@ TEST_F(AccountTest, SignupRefusesATakenAddressWhateverItsCase) {
                                            {"email", "Taken@Example.com", "", ""},
                                            {"password", "other", "", ""},
                                            {"profile_photo", "", "Profilephot.png", "image/png"}};
-  nlohmann::json answer = PostMultipart("signup.php", items);
+  JsonDocument answer = PostMultipart("signup.php", items);
   EXPECT_EQ(answer["status_code"], "0");
   EXPECT_EQ(answer["message"], "This e-mail address is already registered");
 }
 
 TEST_F(AccountTest, WrongPasswordAndUnknownAddressGetTheSameRefusal) {
   Register("bob@example.com", "right");
-  nlohmann::json wrong = Post("login.php", {{"email", "bob@example.com"}, {"password", "wrong"}});
-  nlohmann::json unknown = Post("login.php", {{"email", "nobody@example.com"}, {"password", "right"}});
+  JsonDocument wrong = Post("login.php", {{"email", "bob@example.com"}, {"password", "wrong"}});
+  JsonDocument unknown = Post("login.php", {{"email", "nobody@example.com"}, {"password", "right"}});
   EXPECT_EQ(wrong["status_code"], "0");
   EXPECT_EQ(unknown["status_code"], "0");
   EXPECT_EQ(wrong["message"], unknown["message"]);
-  EXPECT_FALSE(wrong.contains("data"));
+  EXPECT_FALSE(wrong.Has("data"));
 }
 
 TEST_F(AccountTest, PasswordIsStoredAsAnArgon2idHashOnly) {
@@ -84,18 +84,18 @@ TEST_F(AccountTest, PasswordIsStoredAsAnArgon2idHashOnly) {
 
 TEST_F(AccountTest, ChangePasswordChecksTheOldOne) {
   std::string id = Register("carl@example.com", "first");
-  nlohmann::json refused = Post("change_password.php", {{"id", id}, {"old_password", "nope"}, {"password", "second"}});
+  JsonDocument refused = Post("change_password.php", {{"id", id}, {"old_password", "nope"}, {"password", "second"}});
   EXPECT_EQ(refused["status_code"], "0");
-  nlohmann::json changed = Post("change_password.php", {{"id", id}, {"old_password", "first"}, {"password", "second"}});
-  ASSERT_EQ(changed["status_code"], "1") << changed.dump();
+  JsonDocument changed = Post("change_password.php", {{"id", id}, {"old_password", "first"}, {"password", "second"}});
+  ASSERT_EQ(changed["status_code"], "1") << changed.Dump();
   EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "first"}})["status_code"], "0");
   EXPECT_EQ(Post("login.php", {{"email", "carl@example.com"}, {"password", "second"}})["status_code"], "1");
 }
 
 TEST_F(AccountTest, ForgotPasswordDoesNotTellWhetherTheAddressExists) {
   Register("dana@example.com");
-  nlohmann::json known = Post("forgotpassword.php", {{"email", "dana@example.com"}});
-  nlohmann::json unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+  JsonDocument known = Post("forgotpassword.php", {{"email", "dana@example.com"}});
+  JsonDocument unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
   EXPECT_EQ(known["status"], "1");
   EXPECT_EQ(known, unknown);
   Statement st = Db().Prepare("SELECT email, user_id IS NOT NULL, length(token_hash) FROM password_resets ORDER BY id");
@@ -106,7 +106,7 @@ TEST_F(AccountTest, ForgotPasswordDoesNotTellWhetherTheAddressExists) {
   ASSERT_TRUE(st.Step());
   EXPECT_EQ(st.Int(1), 0);
   // Refusals of this endpoint carry "status" too, the key its form reads.
-  nlohmann::json empty = Post("forgotpassword.php", {{"email", ""}});
+  JsonDocument empty = Post("forgotpassword.php", {{"email", ""}});
   EXPECT_EQ(empty["status"], "0");
 }
 
@@ -119,9 +119,9 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
                                            {"email", "pic@example.com", "", ""},
                                            {"password", "pw", "", ""},
                                            {"profile_photo", photo, "../../evil name.png", "image/png"}};
-  nlohmann::json answer = PostMultipart("signup.php", items);
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
-  std::string url = answer["data"][0]["profile_photo"];
+  JsonDocument answer = PostMultipart("signup.php", items);
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
+  std::string url = StringOf(answer["data"][0]["profile_photo"]);
   std::string prefix = "http://127.0.0.1:" + std::to_string(server_->Port()) + "/media/profile_";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   EXPECT_EQ(url.find("evil"), std::string::npos);
@@ -139,7 +139,7 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/data/evil name.png"));
 
   // A new picture replaces the old file; an empty part keeps the current one.
-  std::string id = answer["data"][0]["id"];
+  std::string id = StringOf(answer["data"][0]["id"]);
   std::string oldFile = dir_ + "/data/media/" + url.substr(url.rfind('/') + 1);
   httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
                                             {"id", id, "", ""},
@@ -148,8 +148,8 @@ TEST_F(AccountTest, UploadedPhotoIsStoredUnderAServerMadeNameAndServedBack) {
                                             {"profile_photo", PngBytes("new"), "Profilephot.png", "image/png"}};
   ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
   EXPECT_FALSE(std::filesystem::exists(oldFile));
-  nlohmann::json after = Post("login.php", {{"email", "pic@example.com"}, {"password", "pw"}});
-  std::string newUrl = after["data"][0]["profile_photo"];
+  JsonDocument after = Post("login.php", {{"email", "pic@example.com"}, {"password", "pw"}});
+  std::string newUrl = StringOf(after["data"][0]["profile_photo"]);
   EXPECT_NE(newUrl, url);
   EXPECT_EQ(after["data"][0]["firstname"], "Pia");
 
@@ -164,7 +164,7 @@ TEST_F(AccountTest, PhotoThatIsNotAPngIsRefused) {
                                            {"email", "gif@example.com", "", ""},
                                            {"password", "pw", "", ""},
                                            {"profile_photo", "GIF89a not a png", "Profilephot.png", "image/png"}};
-  nlohmann::json answer = PostMultipart("signup.php", items);
+  JsonDocument answer = PostMultipart("signup.php", items);
   EXPECT_EQ(answer["status_code"], "0");
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/data/media") == false);  // demo pictures only
   for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/data/media")) {
@@ -213,11 +213,11 @@ TEST_F(RestartedServer, AnAccountStoredBeforeTheTypedAddressKeepsTheAddressItSho
     ASSERT_TRUE(Db().Prepare("UPDATE users SET email = 'kept@example.com' WHERE id = ?1").Bind(1, user).Run());
     ASSERT_TRUE(Db().SetSchemaVersion(8));
   });
-  const nlohmann::json login = Post("login.php", {{"email", "KEPT@example.com"}, {"password", "secret-pass"}});
-  ASSERT_EQ(login["status_code"], "1") << login.dump();
+  const JsonDocument login = Post("login.php", {{"email", "KEPT@example.com"}, {"password", "secret-pass"}});
+  ASSERT_EQ(login["status_code"], "1") << login.Dump();
   EXPECT_EQ(login["data"][0]["email"], "kept@example.com");
-  const nlohmann::json demo = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
-  ASSERT_EQ(demo["status_code"], "1") << demo.dump();
+  const JsonDocument demo = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
+  ASSERT_EQ(demo["status_code"], "1") << demo.Dump();
   EXPECT_EQ(demo["data"][0]["email"], kDemoEmail);
 }
 
@@ -244,24 +244,24 @@ TEST_F(AccountTest, AnAddressIsShownAsTypedAndFoundByItsNormalForm) {
                                              {"email", c.typed, "", ""},
                                              {"password", "pw", "", ""},
                                              {"profile_photo", "", "Profilephot.png", "image/png"}};
-    const nlohmann::json signup = PostMultipart("signup.php", items);
-    ASSERT_EQ(signup["status_code"], "1") << signup.dump();
+    const JsonDocument signup = PostMultipart("signup.php", items);
+    ASSERT_EQ(signup["status_code"], "1") << signup.Dump();
     EXPECT_EQ(signup["data"][0]["email"], c.shown);
-    const nlohmann::json login = Post("login.php", {{"email", c.otherSpelling}, {"password", "pw"}});
-    ASSERT_EQ(login["status_code"], "1") << login.dump();
+    const JsonDocument login = Post("login.php", {{"email", c.otherSpelling}, {"password", "pw"}});
+    ASSERT_EQ(login["status_code"], "1") << login.Dump();
     EXPECT_EQ(login["data"][0]["email"], c.shown);
     items[1].content = c.otherSpelling;
     EXPECT_EQ(PostMultipart("signup.php", items)["message"], "This e-mail address is already registered");
 
     // The same address spelt anew is no change of address: saved at once, no link asked for.
-    const std::string id = login["data"][0]["id"];
-    const nlohmann::json saved = PostMultipart("update_profile.php", {{"token", kDefaultToken, "", ""},
-                                                                      {"id", id, "", ""},
-                                                                      {"email", c.otherSpelling, "", ""},
-                                                                      {"profile_photo", "", "Profilephot.png", ""}});
-    EXPECT_EQ(saved["message"], "Profile updated successfully") << saved.dump();
-    const nlohmann::json after = Post("login.php", {{"email", c.typed}, {"password", "pw"}});
-    EXPECT_EQ(after["data"][0]["email"], c.otherSpelling) << after.dump();
+    const std::string id = StringOf(login["data"][0]["id"]);
+    const JsonDocument saved = PostMultipart("update_profile.php", {{"token", kDefaultToken, "", ""},
+                                                                    {"id", id, "", ""},
+                                                                    {"email", c.otherSpelling, "", ""},
+                                                                    {"profile_photo", "", "Profilephot.png", ""}});
+    EXPECT_EQ(saved["message"], "Profile updated successfully") << saved.Dump();
+    const JsonDocument after = Post("login.php", {{"email", c.typed}, {"password", "pw"}});
+    EXPECT_EQ(after["data"][0]["email"], c.otherSpelling) << after.Dump();
   }
 }
 
@@ -272,9 +272,9 @@ TEST_F(AccountTest, ProfileUpdateWithAnAddressOfAnotherAccountMovesNeither) {
                                             {"id", second, "", ""},
                                             {"email", "FIRST@example.com", "", ""},
                                             {"profile_photo", "", "Profilephot.png", "image/png"}};
-  nlohmann::json answer = PostMultipart("update_profile.php", update);
+  JsonDocument answer = PostMultipart("update_profile.php", update);
   EXPECT_EQ(answer["status_code"], "1");
-  EXPECT_NE(answer.value("message", "").find("confirmation link"), std::string::npos) << answer.dump();
+  EXPECT_NE(answer["message"].String().value_or("").find("confirmation link"), std::string::npos) << answer.Dump();
   EXPECT_EQ(Post("login.php", {{"email", "second@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
   EXPECT_EQ(Post("login.php", {{"email", "first@example.com"}, {"password", "secret-pass"}})["status_code"], "1");
 }
@@ -294,10 +294,10 @@ TEST_F(AccountTest, LookalikeAddressesAreRefusedAndCaseFindsTheSameAccount) {
                                              {"email", email, "", ""},
                                              {"password", "lookalike", "", ""},
                                              {"profile_photo", "", "Profilephot.png", "image/png"}};
-    nlohmann::json answer = PostMultipart("signup.php", items);
+    JsonDocument answer = PostMultipart("signup.php", items);
     EXPECT_EQ(answer["status_code"], "0");
     EXPECT_EQ(answer["message"], "Please enter a valid e-mail address");
-    nlohmann::json login = Post("login.php", {{"email", email}, {"password", "lookalike"}});
+    JsonDocument login = Post("login.php", {{"email", email}, {"password", "lookalike"}});
     EXPECT_EQ(login["status_code"], "0");
   }
   Statement count = Db().Prepare("SELECT COUNT(*) FROM users");
@@ -306,8 +306,8 @@ TEST_F(AccountTest, LookalikeAddressesAreRefusedAndCaseFindsTheSameAccount) {
 
   std::string id = Register(" Mixed.Case@Example.COM ", "pw");
   ASSERT_FALSE(id.empty());
-  nlohmann::json login = Post("login.php", {{"email", "mixed.case@example.com"}, {"password", "pw"}});
-  ASSERT_EQ(login["status_code"], "1") << login.dump();
+  JsonDocument login = Post("login.php", {{"email", "mixed.case@example.com"}, {"password", "pw"}});
+  ASSERT_EQ(login["status_code"], "1") << login.Dump();
   EXPECT_EQ(login["data"][0]["email"], "Mixed.Case@Example.COM");  // shown as typed, blanks trimmed
   EXPECT_EQ(Post("login.php", {{"email", "MIXED.CASE@EXAMPLE.COM"}, {"password", "pw"}})["status_code"], "1");
 }
@@ -349,8 +349,8 @@ TEST_F(AccountTest, PhotoBombsAreRefusedBeforeTheyCostAnything) {
     httplib::MultipartFormDataItems update = {{"token", kDefaultToken, "", ""},
                                               {"id", c.user, "", ""},
                                               {"profile_photo", c.photo, "Profilephot.png", "image/png"}};
-    nlohmann::json answer = PostMultipart("update_profile.php", update);
-    EXPECT_EQ(answer["message"], c.message) << answer.dump();
+    JsonDocument answer = PostMultipart("update_profile.php", update);
+    EXPECT_EQ(answer["message"], c.message) << answer.Dump();
     EXPECT_EQ(answer["status_code"], std::string(c.message) == "Profile updated successfully" ? "1" : "0");
   }
   httplib::MultipartFormDataItems signup = {{"token", kDefaultToken, "", ""},
@@ -376,8 +376,8 @@ TEST_F(AccountTest, LinksInTheMediaFolderAreNotFollowed) {
                                             {"id", id, "", ""},
                                             {"profile_photo", PngBytes("real"), "Profilephot.png", "image/png"}};
   ASSERT_EQ(PostMultipart("update_profile.php", update)["status_code"], "1");
-  nlohmann::json login = Post("login.php", {{"email", "linked@example.com"}, {"password", "secret-pass"}});
-  std::string url = login["data"][0]["profile_photo"];
+  JsonDocument login = Post("login.php", {{"email", "linked@example.com"}, {"password", "secret-pass"}});
+  std::string url = StringOf(login["data"][0]["profile_photo"]);
   auto photo = client_->Get(url.substr(url.find("/media/")));
   ASSERT_TRUE(photo);
   EXPECT_EQ(photo->status, 200);

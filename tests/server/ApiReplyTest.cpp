@@ -1,75 +1,44 @@
-// The server writes its answers with a writer of its own; clients have always read the text
-// nlohmann's dump gives, so the two must give the same bytes for every kind of value.
+// The status members every answer carries, in the text clients read: keys in byte order,
+// messages escaped as any string.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
+#include "platform/json/JsonWriter.h"
 #include "server/ApiReply.h"
 
 namespace server::testing {
 namespace {
 
-using nlohmann::json;
-
-std::string Reference(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
-
-TEST(ApiReplyDump, StringsAreWrittenAsNlohmannWritesThem) {
-  const std::vector<std::string> texts = {
-      "",
-      "plain text",
-      "quote \" and backslash \\ and slash /",
-      std::string("nul \0 inside", 12),
-      "\b\f\n\r\t",
-      "\x01\x1f\x7f",
-      "Arabic \xd8\xa7\xd9\x84\xd9\x87\xd8\xb1\xd9\x85 and an emoji \xf0\x9f\x97\xbf",
-      "\xe2\x80\x94 dash, \xef\xbf\xbd replacement",
-      "lone continuation \x80 byte",
-      "cut short \xe2\x80",
-      "overlong \xc0\xaf slash",
-      "surrogate \xed\xa0\x80 half",
-      "beyond unicode \xf4\x90\x80\x80",
-      "\xff\xfe",
-      // Plain text is read eight bytes at a time: what needs escaping on either side of a step.
-      "0123456\x01",
-      "01234567\"89",
-      "0123456789abcde\\",
-      "0123456789abcdef0123456789abcdef \xc3\xa9 0123456789abcdef\x1f",
-      "0123456789abcdef0123456789abcdef \xc3 0123456789abcdef",
+TEST(ApiReplyTest, StatusAnswersKeepTheirText) {
+  struct Case {
+    std::string written;
+    const char* text;
   };
-  for (const std::string& text : texts) {
-    EXPECT_EQ(server::ApiReply::Dump(json(text)), Reference(json(text)))
-        << json(text).dump(-1, ' ', true, json::error_handler_t::replace);
-    // Keys go through the same writing.
-    json object = json::object();
-    object[text] = text;
-    EXPECT_EQ(server::ApiReply::Dump(object), Reference(object));
-  }
+  const Case cases[] = {
+      {ApiReply::Refuse("Invalid token"), R"({"message":"Invalid token","status_code":"0"})"},
+      {ApiReply::Accept("1 places found"), R"({"message":"1 places found","status_code":"1"})"},
+      {ApiReply::Refuse("No place found for \"a\\b\"\n"),
+       R"({"message":"No place found for \"a\\b\"\n","status_code":"0"})"},
+      {ApiReply::Accept("Caf\xc3\xa9 \xff"), "{\"message\":\"Caf\xc3\xa9 \xef\xbf\xbd\",\"status_code\":\"1\"}"},
+      {ApiReply::Refuse(""), R"({"message":"","status_code":"0"})"},
+      {ApiReply::WithStatus(false, "Invalid token"), R"({"message":"Invalid token","status":"0","status_code":"0"})"},
+      {ApiReply::WithStatus(true, "Sent"), R"({"message":"Sent","status":"1","status_code":"1"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.written, c.text);
+
+  platform::json::JsonWriter answer;
+  answer.BeginObject().Key("data").BeginArray().EndArray();
+  ApiReply::Status(answer, true, "2 check-ins");
+  answer.Key("total_checkin").Int(2).EndObject();
+  EXPECT_EQ(answer.Text(), R"({"data":[],"message":"2 check-ins","status_code":"1","total_checkin":2})");
 }
 
-TEST(ApiReplyDump, EveryKindOfValueKeepsItsText) {
-  const std::vector<json> values = {
-      json(),
-      json(true),
-      json(false),
-      json(0),
-      json(-42),
-      json(std::uint64_t{18446744073709551615U}),
-      json(0.1),
-      json(-1.5e300),
-      json(31.134202),
-      json::array(),
-      json::object(),
-      json::array({1, "two", nullptr, json::array({json::object()})}),
-      json{{"status_code", "1"},
-           {"message", "1 QR places around you"},
-           {"data",
-            json::array({json{{"id", "1"}, {"category", json{{"category_name", "Pyramids"}}}, {"b", json::array()}}})}},
-      json{{"z", 1}, {"a", 2}, {"M", 3}, {"\xc3\xa9", 4}},
-  };
-  for (const json& value : values) EXPECT_EQ(server::ApiReply::Dump(value), Reference(value));
+TEST(ApiReplyTest, CoordinatesDropTrailingZeros) {
+  EXPECT_EQ(ApiReply::Coordinate(29.979235), "29.979235");
+  EXPECT_EQ(ApiReply::Coordinate(31.13420), "31.1342");
+  EXPECT_EQ(ApiReply::Coordinate(-70), "-70");
+  EXPECT_EQ(ApiReply::Coordinate(30.00000004), "30");
 }
 
 }  // namespace

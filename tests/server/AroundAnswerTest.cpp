@@ -48,8 +48,8 @@ class AroundAnswer : public ServerFixture {
 
   std::string DemoUserId() {
     auto login = Post("login.php", {{"email", kDemoEmail}, {"password", kDemoPassword}});
-    const auto& data = login["data"].is_array() ? login["data"][0] : login["data"];
-    return data.value("id", "");
+    const auto& data = login["data"].IsArray() ? login["data"][0] : login["data"];
+    return StringOf(data["id"]);
   }
 
   int workers_ = 4;
@@ -142,10 +142,10 @@ TEST_F(AroundAnswer, IoThreadsAnswerEveryFormByteForByteAsTheWorkersDo) {
     EXPECT_EQ(fast->body, slow->body);
     // Written as text, the answer is still the one its tree would dump to: members in the
     // same order, strings escaped alike.
-    const auto tree = nlohmann::json::parse(fast->body, nullptr, false);
-    ASSERT_FALSE(tree.is_discarded()) << fast->body;
-    EXPECT_EQ(ApiReply::Dump(tree), fast->body);
-    if (tree.value("status_code", "") == "1" && !tree["data"].empty()) ++accepted;
+    const auto tree = JsonDocument::Parse(fast->body);
+    ASSERT_TRUE(tree) << tree.error() << ": " << fast->body;
+    EXPECT_EQ(tree->Dump(), fast->body);
+    if ((*tree)["status_code"] == "1" && (*tree)["data"].Size() > 0) ++accepted;
   }
   EXPECT_GE(accepted, 6);  // the table reaches places and collectibles, not only refusals
 }
@@ -192,13 +192,13 @@ TEST_F(AroundAnswer, StoredTextThatNeedsEscapingIsWrittenAsTheTreeWroteIt) {
       ASSERT_TRUE(fast);
       ASSERT_TRUE(slow);
       EXPECT_EQ(fast->body, slow->body);
-      const auto tree = nlohmann::json::parse(fast->body, nullptr, false);
-      ASSERT_FALSE(tree.is_discarded()) << fast->body;
-      ASSERT_EQ(tree.value("status_code", ""), "1") << fast->body;
-      ASSERT_FALSE(tree["data"].empty());
-      EXPECT_EQ(ApiReply::Dump(tree), fast->body);
+      const auto tree = JsonDocument::Parse(fast->body);
+      ASSERT_TRUE(tree) << tree.error() << ": " << fast->body;
+      ASSERT_EQ((*tree)["status_code"], "1") << fast->body;
+      ASSERT_GT((*tree)["data"].Size(), 0U);
+      EXPECT_EQ(tree->Dump(), fast->body);
       if (utf8) {
-        EXPECT_EQ(tree["data"][0]["name"], text);
+        EXPECT_EQ((*tree)["data"][0]["name"], text);
       }
     }
   }
@@ -309,21 +309,21 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   while (server_->BufferedBytes() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   ASSERT_GT(server_->BufferedBytes(), 0u);
 
-  nlohmann::json around = Post("getplacebyname.php", {{"user_id", userId},
-                                                      {"sortby", "collectable"},
-                                                      {"lattitude", Text(pyramid.lng)},
-                                                      {"longitude", Text(pyramid.lat)},
-                                                      {"radius", "100"},
-                                                      {"collectable_Type", "QR"}});
-  EXPECT_EQ(around.value("status_code", ""), "1") << around.dump();
-  EXPECT_EQ(around["data"].size(), 1u);
+  JsonDocument around = Post("getplacebyname.php", {{"user_id", userId},
+                                                    {"sortby", "collectable"},
+                                                    {"lattitude", Text(pyramid.lng)},
+                                                    {"longitude", Text(pyramid.lat)},
+                                                    {"radius", "100"},
+                                                    {"collectable_Type", "QR"}});
+  EXPECT_EQ(around["status_code"].String().value_or(""), "1") << around.Dump();
+  EXPECT_EQ(around["data"].Size(), 1u);
   EXPECT_EQ(registering.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
       << "the check-around waited for the worker";
 
   hold.reset();
   auto registered = registering.get();
   ASSERT_TRUE(registered);
-  EXPECT_EQ(nlohmann::json::parse(registered->body).value("status_code", ""), "1") << registered->body;
+  EXPECT_EQ(JsonDocument::Parse(registered->body).value_or(JsonDocument())["status_code"], "1") << registered->body;
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ class BadInputTest : public ServerFixture {
   void ExpectRefusal(const httplib::Result& res, const std::string& what) {
     ASSERT_TRUE(res) << what << ": no answer";
     EXPECT_NE(res->status, 500) << what;
-    auto json = nlohmann::json::parse(res->body, nullptr, false);
-    ASSERT_FALSE(json.is_discarded()) << what << ": " << res->body;
-    EXPECT_EQ(json.value("status_code", ""), "0") << what << ": " << res->body;
-    EXPECT_FALSE(json.value("message", "").empty()) << what;
+    auto json = JsonDocument::Parse(res->body);
+    ASSERT_TRUE(json) << what << ": " << res->body;
+    EXPECT_EQ((*json)["status_code"], "0") << what << ": " << res->body;
+    EXPECT_FALSE(StringOf((*json)["message"]).empty()) << what;
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(BadInputTest, EveryEndpointRefusesAWrongOrMissingToken) {
     ExpectRefusal(PostRaw(file, {{"token", ""}}), std::string(file) + " empty token");
   }
   // A right token with the same fields is accepted, so the refusals above were the token's.
-  nlohmann::json login = Post("login.php", {{"email", "token@example.com"}, {"password", "secret-pass"}});
+  JsonDocument login = Post("login.php", {{"email", "token@example.com"}, {"password", "secret-pass"}});
   EXPECT_EQ(login["status_code"], "1");
 }
 

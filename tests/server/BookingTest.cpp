@@ -18,8 +18,8 @@ class BookingTest : public ServerFixture {
     return Fields{
         {"user_id", user}, {"place_id", karnak_.id}, {"date", date}, {"start_time", start}, {"end_time", end}};
   }
-  nlohmann::json Order(const std::string& user, const std::string& date, const std::string& start,
-                       const std::string& end, const std::string& type = "category") {
+  JsonDocument Order(const std::string& user, const std::string& date, const std::string& start, const std::string& end,
+                     const std::string& type = "category") {
     Fields fields = Slot(user, date, start, end);
     fields.emplace_back("type", type);
     return Post("placeorder.php", fields);
@@ -38,8 +38,8 @@ TEST_F(BookingTest, AvailabilityListsTheHourBeforeAndThreeAfterWithBusySigns) {
     std::string other = Register("other" + std::to_string(i) + "@example.com");
     ASSERT_EQ(Order(other, "2030-6-15", "15:00", "16:00")["status_code"], "1");
   }
-  nlohmann::json answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "12:00", "13:00"));
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  JsonDocument answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "12:00", "13:00"));
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
   EXPECT_EQ(answer["first_slot"], "11:00-12:00");
   EXPECT_EQ(answer["current_slot"], "12:00-13:00");
   EXPECT_EQ(answer["second_slot"], "13:00-14:00");
@@ -53,8 +53,8 @@ TEST_F(BookingTest, AvailabilityListsTheHourBeforeAndThreeAfterWithBusySigns) {
 }
 
 TEST_F(BookingTest, SlotTextsFollowThePhonesOneToTwentyFourHours) {
-  nlohmann::json answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "24:30", "1:30"));
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  JsonDocument answer = Post("slotavailable.php", Slot(user_, "2030-6-15", "24:30", "1:30"));
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
   EXPECT_EQ(answer["current_slot"], "24:30-1:30");
   EXPECT_EQ(answer["first_slot"], "23:30-24:30");
 }
@@ -87,7 +87,7 @@ TEST_F(BookingTest, OrderRefusesPastSlotsAndSlotsAlreadyHeld) {
   EXPECT_EQ(Order(user_, "2030-6-15", "9:00", "10:00")["status_code"], "0");
   EXPECT_EQ(Post("slotavailable.php", Slot(user_, "2030-6-15", "10:00", "11:00"))["status_code"], "0");
   ASSERT_EQ(Order(user_, "2030-6-15", "11:00", "12:00")["status_code"], "1");
-  nlohmann::json again = Order(user_, "2030-6-15", "11:00", "12:00");
+  JsonDocument again = Order(user_, "2030-6-15", "11:00", "12:00");
   EXPECT_EQ(again["status_code"], "0");
   EXPECT_EQ(again["message"], "You have already booked this time slot");
   EXPECT_EQ(Order(user_, "2030-6-15", "11:30", "12:30")["status_code"], "0");  // overlaps the held hour
@@ -114,12 +114,12 @@ TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
   ASSERT_EQ(Order(user_, "2030-6-15", "24:00", "1:00")["status_code"], "1");  // midnight: the 16th
   ASSERT_EQ(Order(user_, "2030-7-1", "9:00", "10:00")["status_code"], "1");
   ASSERT_EQ(Order(user_, "2030-6-30", "24:00", "1:00")["status_code"], "1");  // midnight: July's first
-  nlohmann::json june =
+  JsonDocument june =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
-  ASSERT_EQ(june["status_code"], "1") << june.dump();
-  ASSERT_EQ(june["checkin_data"].size(), 2u);
+  ASSERT_EQ(june["status_code"], "1") << june.Dump();
+  ASSERT_EQ(june["checkin_data"].Size(), 2u);
   // Newest first: the calendar turns the list round.
-  const nlohmann::json& later = june["checkin_data"][0];
+  const JsonValue& later = june["checkin_data"][0];
   EXPECT_EQ(later["date"], "2030-06-20");
   EXPECT_EQ(later["start_time"], "09:30");
   EXPECT_EQ(later["end_time"], "10:30");
@@ -127,47 +127,47 @@ TEST_F(BookingTest, OrdersAppearInTheCalendarOfTheirMonth) {
   EXPECT_EQ(later["name"], "Karnak Temple");
   EXPECT_EQ(later["place_id"], karnak_.id);
   EXPECT_EQ(later["category"]["category_name"], "Temples");
-  const nlohmann::json& midnight = june["checkin_data"][1];
+  const JsonValue& midnight = june["checkin_data"][1];
   EXPECT_EQ(midnight["date"], "2030-06-16");
   EXPECT_EQ(midnight["start_time"], "00:00");
   EXPECT_EQ(midnight["end_time"], "01:00");
 
-  nlohmann::json july =
+  JsonDocument july =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "7"}, {"year", "2030"}, {"place_type", "all"}});
-  ASSERT_EQ(july["checkin_data"].size(), 2u);
+  ASSERT_EQ(july["checkin_data"].Size(), 2u);
   EXPECT_EQ(july["checkin_data"][0]["date"], "2030-07-01");
   EXPECT_EQ(july["checkin_data"][0]["start_time"], "09:00");
   EXPECT_EQ(july["checkin_data"][1]["date"], "2030-07-01");
   EXPECT_EQ(july["checkin_data"][1]["start_time"], "00:00");
-  nlohmann::json empty =
+  JsonDocument empty =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "8"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(empty["status_code"], "1");
-  EXPECT_TRUE(empty["checkin_data"].empty());
+  EXPECT_EQ(empty["checkin_data"].Size(), 0U);
 }
 
 TEST_F(BookingTest, GeocoderPlaceIsOrderedAndCheckedInFromTheCalendar) {
-  nlohmann::json place =
+  JsonDocument place =
       Post("google_place.php",
            {{"user_id", user_}, {"place_name", "Felfela Restaurant"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
   ASSERT_EQ(place["status_code"], "1");
-  std::string placeId = place["data"]["place_id"];
+  std::string placeId = StringOf(place["data"]["place_id"]);
   Fields order{{"user_id", user_},      {"place_id", placeId}, {"date", "2030-6-15"},
                {"start_time", "11:00"}, {"end_time", "12:00"}, {"type", "google_place"}};
   ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
-  nlohmann::json june =
+  JsonDocument june =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
-  ASSERT_EQ(june["checkin_data"].size(), 1u);
+  ASSERT_EQ(june["checkin_data"].Size(), 1u);
   EXPECT_EQ(june["checkin_data"][0]["category"]["category_name"], "");
   EXPECT_EQ(june["checkin_data"][0]["status"], "booked");
 
   SetNow(2030, 6, 15, 11, 5);  // during the booked hour
-  nlohmann::json checkin = Post("checkin.php", CheckinAt(user_, 30.0459, 31.2373, "", "", placeId));
-  ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
+  JsonDocument checkin = Post("checkin.php", CheckinAt(user_, 30.0459, 31.2373, "", "", placeId));
+  ASSERT_EQ(checkin["status_code"], "1") << checkin.Dump();
   june = Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "all"}});
   EXPECT_EQ(june["checkin_data"][0]["status"], "visited");
-  nlohmann::json filtered =
+  JsonDocument filtered =
       Post("next_checkins.php", {{"user_id", user_}, {"month", "6"}, {"year", "2030"}, {"place_type", "category"}});
-  EXPECT_TRUE(filtered["checkin_data"].empty());
+  EXPECT_EQ(filtered["checkin_data"].Size(), 0U);
 }
 
 // A place of one's own, registered from the map search, booked for now and checked in at
@@ -180,34 +180,34 @@ TEST_F(BookingTest, CheckInsAtPlacesRegisteredFromTheMapSearchEarnNothing) {
     const double lat = 30.0459 + i * 0.0001;  // about 11 m apart
     char latText[32];
     std::snprintf(latText, sizeof latText, "%.4f", lat);
-    nlohmann::json place =
+    JsonDocument place =
         Post("google_place.php",
              {{"user_id", user_}, {"place_name", "Farm " + std::to_string(i)}, {"lat", latText}, {"lng", "31.2373"}});
     if (place["status_code"] != "1") {
-      EXPECT_GE(i, quota) << place.dump();
-      EXPECT_NE(place.value("message", "").find("as many new places"), std::string::npos) << place.dump();
+      EXPECT_GE(i, quota) << place.Dump();
+      EXPECT_NE(place["message"].String().value_or("").find("as many new places"), std::string::npos) << place.Dump();
       continue;
     }
     ++registered;
-    const std::string placeId = place["data"]["place_id"];
+    const std::string placeId = StringOf(place["data"]["place_id"]);
     Fields order{{"user_id", user_},      {"place_id", placeId}, {"date", "2030-6-15"},
                  {"start_time", "10:27"}, {"end_time", "11:27"}, {"type", "google_place"}};
     EXPECT_EQ(Post("placeorder.php", order)["status_code"], "0") << "a slot booked for this very minute";
     order[3].second = "10:30";
     order[4].second = "11:30";
     ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1");
-    nlohmann::json checkin = Post("checkin.php", CheckinAt(user_, lat, 31.2373, "", "", placeId));
-    ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
-    EXPECT_NE(checkin.value("message", "").find(": 0 reward points"), std::string::npos) << checkin.dump();
+    JsonDocument checkin = Post("checkin.php", CheckinAt(user_, lat, 31.2373, "", "", placeId));
+    ASSERT_EQ(checkin["status_code"], "1") << checkin.Dump();
+    EXPECT_NE(checkin["message"].String().value_or("").find(": 0 reward points"), std::string::npos) << checkin.Dump();
   }
   EXPECT_EQ(registered, quota);
-  nlohmann::json history = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "100"}});
+  JsonDocument history = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "100"}});
   EXPECT_EQ(history["total_checkin"], quota);
   EXPECT_EQ(history["total_rewardpoint"], "0");
   // Asking again for a place already known adds no row, and is not refused.
-  nlohmann::json again =
+  JsonDocument again =
       Post("google_place.php", {{"user_id", user_}, {"place_name", "Farm 0"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
-  EXPECT_EQ(again["status_code"], "1") << again.dump();
+  EXPECT_EQ(again["status_code"], "1") << again.Dump();
 }
 
 class BookingQuotaTest : public BookingTest {
@@ -235,9 +235,9 @@ TEST_F(BookingQuotaTest, PlacesBookingsAndPointsAreCountedPerAccountAndDay) {
   EXPECT_EQ(Order(user_, "2030-6-16", "9:00", "10:00")["status_code"], "1");
   EXPECT_EQ(Order(user_, "2030-6-17", "9:00", "10:00")["status_code"], "1");
   EXPECT_EQ(Order(user_, "2030-6-18", "9:00", "10:00")["status_code"], "1");
-  nlohmann::json fourth = Order(user_, "2030-6-19", "9:00", "10:00");
+  JsonDocument fourth = Order(user_, "2030-6-19", "9:00", "10:00");
   EXPECT_EQ(fourth["status_code"], "0");
-  EXPECT_NE(fourth.value("message", "").find("as many visits"), std::string::npos) << fourth.dump();
+  EXPECT_NE(fourth["message"].String().value_or("").find("as many visits"), std::string::npos) << fourth.Dump();
   std::string other = Register("other-booker@example.com");
   EXPECT_EQ(Order(other, "2030-6-19", "9:00", "10:00")["status_code"], "1") << "the quota is per account";
   AdvanceDays(1);
@@ -248,27 +248,27 @@ TEST_F(BookingQuotaTest, PlacesBookingsAndPointsAreCountedPerAccountAndDay) {
   SetNow(2030, 6, 20, 10, 0);
   std::vector<std::string> places;
   for (const char* name : {"Koshary Abou Tarek", "Cafe Riche", "El Fishawy"}) {
-    nlohmann::json place =
+    JsonDocument place =
         Post("google_place.php", {{"user_id", other}, {"place_name", name}, {"lat", "30.0459"}, {"lng", "31.2373"}});
     if (places.size() < 2) {
-      ASSERT_EQ(place["status_code"], "1") << place.dump();
-      places.push_back(place["data"]["place_id"]);
+      ASSERT_EQ(place["status_code"], "1") << place.Dump();
+      places.push_back(StringOf(place["data"]["place_id"]));
     } else {
-      EXPECT_EQ(place["status_code"], "0") << place.dump();
+      EXPECT_EQ(place["status_code"], "0") << place.Dump();
     }
   }
-  nlohmann::json byUser = Post(
+  JsonDocument byUser = Post(
       "google_place.php", {{"user_id", user_}, {"place_name", "El Fishawy"}, {"lat", "30.0459"}, {"lng", "31.2373"}});
-  ASSERT_EQ(byUser["status_code"], "1") << byUser.dump();
-  places.push_back(byUser["data"]["place_id"]);
+  ASSERT_EQ(byUser["status_code"], "1") << byUser.Dump();
+  places.push_back(StringOf(byUser["data"]["place_id"]));
   const char* expected[] = {": 10 reward points", ": 5 reward points", ": 0 reward points"};
   for (size_t i = 0; i < places.size(); ++i) {
     Fields order{{"user_id", other},      {"place_id", places[i]}, {"date", "2030-6-20"},
                  {"start_time", "10:00"}, {"end_time", "11:00"},   {"type", "google_place"}};
     ASSERT_EQ(Post("placeorder.php", order)["status_code"], "1") << i;
-    nlohmann::json checkin = Post("checkin.php", CheckinAt(other, 30.0459, 31.2373, "", "", places[i]));
-    ASSERT_EQ(checkin["status_code"], "1") << checkin.dump();
-    EXPECT_NE(checkin.value("message", "").find(expected[i]), std::string::npos) << checkin.dump();
+    JsonDocument checkin = Post("checkin.php", CheckinAt(other, 30.0459, 31.2373, "", "", places[i]));
+    ASSERT_EQ(checkin["status_code"], "1") << checkin.Dump();
+    EXPECT_NE(checkin["message"].String().value_or("").find(expected[i]), std::string::npos) << checkin.Dump();
   }
 }
 

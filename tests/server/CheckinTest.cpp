@@ -14,8 +14,8 @@ class CheckinTest : public ServerFixture {
     user_ = Register("walker@example.com");
     pyramid_ = Place("Great Pyramid of Giza");
   }
-  nlohmann::json Checkin(double lat, double lng, const std::string& qr, const std::string& placeId = "",
-                         const std::string& googlePlaceId = "") {
+  JsonDocument Checkin(double lat, double lng, const std::string& qr, const std::string& placeId = "",
+                       const std::string& googlePlaceId = "") {
     return Post("checkin.php", CheckinAt(user_, lat, lng, qr, placeId, googlePlaceId));
   }
   int64_t StoredCheckins() {
@@ -28,9 +28,9 @@ class CheckinTest : public ServerFixture {
 };
 
 TEST_F(CheckinTest, QrCheckinInsideTheRadiusCreditsThePlacesPoints) {
-  nlohmann::json answer = Checkin(pyramid_.lat + 60 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
-  nlohmann::json login = Post("login.php", {{"email", "walker@example.com"}, {"password", "secret-pass"}});
+  JsonDocument answer = Checkin(pyramid_.lat + 60 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
+  JsonDocument login = Post("login.php", {{"email", "walker@example.com"}, {"password", "secret-pass"}});
   EXPECT_EQ(login["total_rewardpoint"], pyramid_.reward);
   EXPECT_EQ(login["total_checkin"], "1");
   EXPECT_EQ(login["used_category"], 1);
@@ -38,9 +38,9 @@ TEST_F(CheckinTest, QrCheckinInsideTheRadiusCreditsThePlacesPoints) {
 }
 
 TEST_F(CheckinTest, QrCheckinOutsideTheRadiusIsRefused) {
-  nlohmann::json answer = Checkin(pyramid_.lat + 150 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
+  JsonDocument answer = Checkin(pyramid_.lat + 150 / kMetresPerDegreeLat, pyramid_.lng, pyramid_.qr);
   EXPECT_EQ(answer["status_code"], "0");
-  EXPECT_NE(answer["message"].get<std::string>().find("too far"), std::string::npos);
+  EXPECT_NE(answer["message"].String().value_or("").find("too far"), std::string::npos);
   EXPECT_EQ(StoredCheckins(), 0);
 }
 
@@ -54,9 +54,9 @@ TEST_F(CheckinTest, ThePhonesRadiusCannotWidenTheProofOfPresence) {
 
 TEST_F(CheckinTest, OneCheckinPerPlaceAndDay) {
   ASSERT_EQ(Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr)["status_code"], "1");
-  nlohmann::json twice = Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr);
+  JsonDocument twice = Checkin(pyramid_.lat, pyramid_.lng, pyramid_.qr);
   EXPECT_EQ(twice["status_code"], "0");
-  EXPECT_NE(twice["message"].get<std::string>().find("already"), std::string::npos);
+  EXPECT_NE(twice["message"].String().value_or("").find("already"), std::string::npos);
   // The calendar road to the same place counts as the same day's visit.
   EXPECT_EQ(Checkin(pyramid_.lat, pyramid_.lng, "", "", pyramid_.id)["status_code"], "0");
   AdvanceDays(1);
@@ -87,10 +87,10 @@ TEST_F(CheckinTest, CalendarCheckinNeedsTheUsersBookingRunningNow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetNow(2030, 6, 15, c.hour, c.minute);
-    nlohmann::json answer = Post("checkin.php", CheckinAt(c.user, karnak.lat, karnak.lng, "", "", karnak.id));
-    EXPECT_EQ(answer["status_code"], c.status) << answer.dump();
+    JsonDocument answer = Post("checkin.php", CheckinAt(c.user, karnak.lat, karnak.lng, "", "", karnak.id));
+    EXPECT_EQ(answer["status_code"], c.status) << answer.Dump();
     if (std::string(c.status) == "0") {
-      EXPECT_NE(answer["message"].get<std::string>().find("time slot you booked"), std::string::npos);
+      EXPECT_NE(answer["message"].String().value_or("").find("time slot you booked"), std::string::npos);
     }
   }
   // A QR place cannot be reached by its public id either, without a booking.
@@ -106,9 +106,9 @@ TEST_F(CheckinTest, NobodyTravelsFasterThanAFastTrain) {
   ASSERT_EQ(Checkin(sphinx.lat, sphinx.lng, sphinx.qr)["status_code"], "1");
 
   Advance(30 * 60);
-  nlohmann::json flown = Checkin(karnak.lat, karnak.lng, karnak.qr);
+  JsonDocument flown = Checkin(karnak.lat, karnak.lng, karnak.qr);
   EXPECT_EQ(flown["status_code"], "0");
-  const std::string message = flown["message"];
+  const std::string message = StringOf(flown["message"]);
   EXPECT_NE(message.find("300 km/h"), std::string::npos) << message;
   EXPECT_NE(message.find("30 min ago"), std::string::npos) << message;
 
@@ -136,26 +136,26 @@ TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
     lng = st.Real(2);
     name = st.Text(3);
   }
-  nlohmann::json answer = Checkin(lat, lng, "", id);
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  JsonDocument answer = Checkin(lat, lng, "", id);
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
   Statement collected = Db().Prepare("SELECT times FROM collected WHERE user_id = ?1 AND collectible_id = ?2");
   collected.Bind(1, user_).Bind(2, static_cast<int64_t>(std::stoll(id)));
   ASSERT_TRUE(collected.Step());
   EXPECT_EQ(collected.Int(0), 1);
 
-  nlohmann::json progress =
+  JsonDocument progress =
       Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
   ASSERT_EQ(progress["status_code"], "1");
   EXPECT_EQ(progress["used_collectable"], 1);
   EXPECT_EQ(progress["total_collectable"], 64);
-  auto countOf = [&](const nlohmann::json& answer) {
+  auto countOf = [&](const JsonValue& answer) {
     int withCount = 0;
     std::string count;
     for (const auto& entry : answer["data"]) {
       if (entry["count"] != "0") {
         ++withCount;
         EXPECT_EQ(entry["name"], name);
-        count = entry["count"];
+        count = StringOf(entry["count"]);
       }
     }
     EXPECT_EQ(withCount, 1);
@@ -166,7 +166,7 @@ TEST_F(CheckinTest, CollectibleCheckinMarksItCollected) {
   // The next day's collect of the same one counts again.
   AdvanceDays(1);
   ASSERT_EQ(Checkin(lat, lng, "", id)["status_code"], "1");
-  nlohmann::json again =
+  JsonDocument again =
       Post("collectable_process.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
   ASSERT_EQ(again["status_code"], "1");
   EXPECT_EQ(again["used_collectable"], 1);
@@ -181,25 +181,25 @@ TEST_F(CheckinTest, HistoryIsNewestFirstWithInclusiveRanges) {
     ASSERT_EQ(Checkin(place.lat, place.lng, place.qr)["status_code"], "1") << name;
     now_->fetch_add(600);
   }
-  nlohmann::json page = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "4"}});
-  ASSERT_EQ(page["status_code"], "1") << page.dump();
-  ASSERT_EQ(page["checkin_data"].size(), 5u);
-  ASSERT_EQ(page["map_data"].size(), 5u);
+  JsonDocument page = Post("checkin_list.php", {{"user_id", user_}, {"start", "0"}, {"end", "4"}});
+  ASSERT_EQ(page["status_code"], "1") << page.Dump();
+  ASSERT_EQ(page["checkin_data"].Size(), 5u);
+  ASSERT_EQ(page["map_data"].Size(), 5u);
   EXPECT_EQ(page["checkin_data"][0]["name"], "Al-Azhar Mosque");
   EXPECT_EQ(page["checkin_data"][4]["name"], "Great Sphinx of Giza");
-  EXPECT_EQ(page["checkin_data"][0]["date"].get<std::string>().substr(0, 11), "2030-06-15 ");
+  EXPECT_EQ(page["checkin_data"][0]["date"].String().value_or("").substr(0, 11), "2030-06-15 ");
   EXPECT_EQ(page["checkin_data"][0]["type"], "qr");
   EXPECT_EQ(page["map_data"][4]["lattitude"], "29.975268");
   EXPECT_EQ(page["total_checkin"], 6);
-  EXPECT_TRUE(page["total_rewardpoint"].is_string());
+  EXPECT_TRUE(page["total_rewardpoint"].IsString());
   EXPECT_EQ(page["used_category"], 4);
 
-  nlohmann::json next = Post("checkin_list.php", {{"user_id", user_}, {"start", "5"}, {"end", "8"}});
-  ASSERT_EQ(next["checkin_data"].size(), 1u);
+  JsonDocument next = Post("checkin_list.php", {{"user_id", user_}, {"start", "5"}, {"end", "8"}});
+  ASSERT_EQ(next["checkin_data"].Size(), 1u);
   EXPECT_EQ(next["checkin_data"][0]["name"], "Great Pyramid of Giza");
-  nlohmann::json end = Post("checkin_list.php", {{"user_id", user_}, {"start", "9"}, {"end", "12"}});
+  JsonDocument end = Post("checkin_list.php", {{"user_id", user_}, {"start", "9"}, {"end", "12"}});
   EXPECT_EQ(end["status_code"], "1");
-  EXPECT_TRUE(end["checkin_data"].empty());
+  EXPECT_EQ(end["checkin_data"].Size(), 0U);
 }
 
 TEST_F(CheckinTest, CategoryProgressCountsCheckinsPerCategory) {
@@ -217,14 +217,14 @@ TEST_F(CheckinTest, CategoryProgressCountsCheckinsPerCategory) {
   PlaceInfo karnak = Place("Karnak Temple");
   Advance(3 * 3600);
   ASSERT_EQ(Post("checkin.php", CheckinAt(other, karnak.lat, karnak.lng, karnak.qr))["status_code"], "1");
-  nlohmann::json progress =
+  JsonDocument progress =
       Post("category_progress.php", {{"user_id", user_}, {"sort", "A"}, {"start", "0"}, {"end", "100"}});
-  ASSERT_EQ(progress["status_code"], "1") << progress.dump();
+  ASSERT_EQ(progress["status_code"], "1") << progress.Dump();
   EXPECT_EQ(progress["total_category"], 6);
   EXPECT_EQ(progress["used_category"], 2);
   std::map<std::string, std::string> counts;
   for (const auto& entry : progress["data"]) {
-    counts[entry["name"]] = entry["count"];
+    counts[StringOf(entry["name"])] = StringOf(entry["count"]);
     EXPECT_NE(entry["dark_image"], entry["light_image"]);
   }
   EXPECT_EQ(counts["Pyramids and Tombs"], "2");

@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "platform/json/JsonValue.h"
 #include "server/CivilTime.h"
 #include "server/Database.h"
 #include "server/ServerOptions.h"
@@ -29,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Fields = std::vector<std::pair<std::string, std::string>>;
+using platform::json::JsonDocument;
 
 const std::string kServerBinary = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
 // POSIX names the offset with the sign reversed: Etc/GMT+12 is twelve hours behind UTC.
@@ -44,14 +45,13 @@ std::string FormBody(const Fields& fields) {
   return body;
 }
 
-nlohmann::json Post(int port, const std::string& file, Fields fields) {
+JsonDocument Post(int port, const std::string& file, Fields fields) {
   fields.insert(fields.begin(), {"token", kDefaultToken});
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(30);
   auto res = client.Post("/api/" + file, FormBody(fields), "application/x-www-form-urlencoded");
-  if (!res) return nlohmann::json{{"status_code", "none"}};
-  auto json = nlohmann::json::parse(res->body, nullptr, false);
-  return json.is_discarded() ? nlohmann::json{{"status_code", "garbled"}} : json;
+  if (!res) return *JsonDocument::Parse(R"({"status_code":"none"})");
+  return JsonDocument::Parse(res->body).value_or(*JsonDocument::Parse(R"({"status_code":"garbled"})"));
 }
 
 class DayZoneTest : public ::testing::Test {
@@ -87,9 +87,9 @@ class DayZoneTest : public ::testing::Test {
   }
 
   std::string DemoUserId(int port) {
-    nlohmann::json login = Post(port, "login.php", {{"email", "demo@waymark.test"}, {"password", "waymark-demo"}});
-    EXPECT_EQ(login.value("status_code", ""), "1") << login.dump();
-    return login.contains("data") && !login["data"].empty() ? login["data"][0].value("id", "") : "";
+    JsonDocument login = Post(port, "login.php", {{"email", "demo@waymark.test"}, {"password", "waymark-demo"}});
+    EXPECT_EQ(login["status_code"].String().value_or(""), "1") << login.Dump();
+    return std::string(login["data"][0]["id"].String().value_or(""));
   }
 
   // The reset links written into the shared outbox so far.
@@ -129,12 +129,12 @@ TEST_F(DayZoneTest, ServersInZonesADayApartCountOneDayForACheckin) {
       {"longitude", lng},          {"radius", "100"}, {"google_place_id", ""}, {"current_date", "2030-06-15"},
       {"current_time", "10:20:00"}};
 
-  nlohmann::json first = Post(behind, "checkin.php", checkin);
-  EXPECT_EQ(first.value("status_code", ""), "1") << first.dump();
+  JsonDocument first = Post(behind, "checkin.php", checkin);
+  EXPECT_EQ(first["status_code"].String().value_or(""), "1") << first.Dump();
   // Each machine's own date differs from the other's, the deployment's day does not.
-  nlohmann::json second = Post(ahead, "checkin.php", checkin);
-  EXPECT_EQ(second.value("status_code", ""), "0") << second.dump();
-  EXPECT_NE(second.value("message", "").find("today"), std::string::npos) << second.dump();
+  JsonDocument second = Post(ahead, "checkin.php", checkin);
+  EXPECT_EQ(second["status_code"].String().value_or(""), "0") << second.Dump();
+  EXPECT_NE(second["message"].String().value_or("").find("today"), std::string::npos) << second.Dump();
 }
 
 TEST_F(DayZoneTest, AResetLinkLivesAsLongOnAServerInAnotherZone) {
@@ -142,8 +142,8 @@ TEST_F(DayZoneTest, AResetLinkLivesAsLongOnAServerInAnotherZone) {
   const int ahead = StartServer(kAheadZone, {});
   std::set<std::string> seen;
   for (auto [asked, opened] : {std::pair{behind, ahead}, std::pair{ahead, behind}}) {
-    nlohmann::json answer = Post(asked, "forgotpassword.php", {{"email", "demo@waymark.test"}});
-    ASSERT_EQ(answer.value("status", ""), "1") << answer.dump();
+    JsonDocument answer = Post(asked, "forgotpassword.php", {{"email", "demo@waymark.test"}});
+    ASSERT_EQ(answer["status"].String().value_or(""), "1") << answer.Dump();
     std::string token;
     for (int i = 0; i < 2000 && token.empty(); ++i) {
       for (const std::string& t : ResetTokens()) {

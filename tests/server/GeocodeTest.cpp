@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/json/JsonValue.h"
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/PhotonGeocoder.h"
 #include "platform/web/WebSettings.h"
@@ -18,6 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using platform::json::JsonDocument;
+using platform::json::JsonValue;
 using platform::map::GeocodeQuery;
 
 class GeocodeServer : public ::testing::Test {
@@ -98,21 +100,44 @@ TEST_F(GeocodeServer, ParametersAreCheckedBeforeSearching) {
     auto res = client_->Get(std::string("/geocode?") + c.query);
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status) << res->body;
-    const auto body = nlohmann::json::parse(res->body, nullptr, false);
-    ASSERT_TRUE(body.is_object()) << res->body;
+    const auto body = JsonDocument::Parse(res->body).value_or(JsonDocument());
+    ASSERT_TRUE(body.IsObject()) << res->body;
     if (c.status != 200) {
-      EXPECT_TRUE(body.contains("message")) << res->body;
+      EXPECT_TRUE(body.Has("message")) << res->body;
       continue;
     }
-    EXPECT_EQ(body.value("type", ""), "FeatureCollection");
-    const auto& features = body.at("features");
+    EXPECT_EQ(body["type"].String().value_or(""), "FeatureCollection");
+    const JsonValue features = body["features"];
     if (*c.firstName == '\0') {
-      EXPECT_TRUE(features.empty()) << res->body;
+      EXPECT_EQ(features.Size(), 0U) << res->body;
     } else {
-      ASSERT_FALSE(features.empty());
-      EXPECT_EQ(features[0]["properties"].value("name", ""), c.firstName);
-      EXPECT_LE(features.size(), 50U);
+      ASSERT_GT(features.Size(), 0U);
+      EXPECT_EQ(features[0]["properties"]["name"], c.firstName);
+      EXPECT_LE(features.Size(), 50U);
     }
+  }
+}
+
+// Photon's clients read the answer as it has always been written: keys in byte order, the
+// coordinates' digits as they were. Recorded from the answers as the server wrote them before.
+TEST_F(GeocodeServer, AnswersKeepTheirText) {
+  Start(WM_GAZETTEER_INDEX);
+  struct Case {
+    const char* query;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"q=sant%20julia%20de%20loria",
+       R"json({"features":[{"geometry":{"coordinates":[1.49129,42.46372],"type":"Point"},"properties":{"country":"Andorra","countrycode":"AD","name":"Sant Julià de Lòria","osm_id":"3039163","osm_key":"place","state":"Sant Julià de Loria"},"type":"Feature"}],"type":"FeatureCollection"})json"},
+      {"q=kairo&limit=2",
+       R"json({"features":[{"geometry":{"coordinates":[31.24967,30.06263],"type":"Point"},"properties":{"country":"Egypt","countrycode":"EG","name":"Cairo","osm_id":"360630","osm_key":"place","state":"Cairo"},"type":"Feature"},{"geometry":{"coordinates":[10.09633,35.6781],"type":"Point"},"properties":{"country":"Tunisia","countrycode":"TN","name":"Kairouan","osm_id":"2473449","osm_key":"place","state":"Kairouan"},"type":"Feature"}],"type":"FeatureCollection"})json"},
+      {"q=zzqqxx", R"json({"features":[],"type":"FeatureCollection"})json"},
+      {"limit=2", R"json({"message":"missing search term 'q'"})json"},
+  };
+  for (const Case& c : cases) {
+    auto res = client_->Get(std::string("/geocode?") + c.query);
+    ASSERT_TRUE(res) << c.query;
+    EXPECT_EQ(res->body, c.body) << c.query;
   }
 }
 
@@ -146,8 +171,8 @@ TEST_F(GeocodeServer, WithoutAnIndexAnswers503) {
     auto res = client_->Get("/geocode?q=aswan");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 503);
-    const auto body = nlohmann::json::parse(res->body, nullptr, false);
-    EXPECT_EQ(body.value("message", ""), "the gazetteer index is not installed") << res->body;
+    const auto body = JsonDocument::Parse(res->body).value_or(JsonDocument());
+    EXPECT_EQ(body["message"].String().value_or(""), "the gazetteer index is not installed") << res->body;
 
     platform::map::PhotonGeocoder geocoder(Url());
     auto search = geocoder.Search(GeocodeQuery{"aswan", {}, "", 5});

@@ -198,13 +198,13 @@ TEST_F(HttpLayerTest, SlowAndIdleClientsHoldNobodyUp) {
   std::snprintf(lat, sizeof lat, "%.6f", pyramid.lat);
   std::snprintf(lng, sizeof lng, "%.6f", pyramid.lng);
   // The app's check-around: the longitude travels in "lattitude".
-  nlohmann::json around = Post("getplacebyname.php", {{"user_id", user},
-                                                      {"sortby", "collectable"},
-                                                      {"lattitude", lng},
-                                                      {"longitude", lat},
-                                                      {"radius", "100"},
-                                                      {"collectable_Type", "QR"}});
-  EXPECT_EQ(around.value("status_code", ""), "1") << around.dump();
+  JsonDocument around = Post("getplacebyname.php", {{"user_id", user},
+                                                    {"sortby", "collectable"},
+                                                    {"lattitude", lng},
+                                                    {"longitude", lat},
+                                                    {"radius", "100"},
+                                                    {"collectable_Type", "QR"}});
+  EXPECT_EQ(around["status_code"].String().value_or(""), "1") << around.Dump();
 
   // The header deadline closes every trickler though it keeps sending; the keep-alive time
   // closes every idle connection.
@@ -516,8 +516,8 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
     auto ping = Ping(Address(9, 3));
     ASSERT_TRUE(ping);
     EXPECT_EQ(ping->status, 200);
-    nlohmann::json search = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Pyramid"}});
-    EXPECT_EQ(search.value("status_code", ""), "1") << search.dump();
+    JsonDocument search = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Pyramid"}});
+    EXPECT_EQ(search["status_code"].String().value_or(""), "1") << search.Dump();
   }
   ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used == 0; })) << server_->BufferedBytes();
 

@@ -70,8 +70,8 @@ class PasswordResetTest : public ServerFixture {
   // Asks for a reset of `email` and returns the token of the mail it brings (the mails
   // already delivered are `before`).
   std::string RequestToken(const std::string& email, size_t before) {
-    nlohmann::json answer = Post("forgotpassword.php", {{"email", email}});
-    EXPECT_EQ(answer.value("status", ""), "1") << answer.dump();
+    JsonDocument answer = Post("forgotpassword.php", {{"email", email}});
+    EXPECT_EQ(answer["status"].String().value_or(""), "1") << answer.Dump();
     std::vector<std::string> mails = WaitForMails(before + 1);
     for (const std::string& mail : mails) {
       std::string token = TokenIn(LinkIn(mail));
@@ -94,7 +94,7 @@ class PasswordResetTest : public ServerFixture {
   }
 
   std::string LoginStatus(const std::string& email, const std::string& password) {
-    return Post("login.php", {{"email", email}, {"password", password}}).value("status_code", "");
+    return StringOf(Post("login.php", {{"email", email}, {"password", password}})["status_code"]);
   }
 
   std::set<std::string> seen_;
@@ -187,8 +187,8 @@ TEST_F(PasswordResetTest, TheLinkExpiresAfterAnHour) {
 
 TEST_F(PasswordResetTest, UnknownAddressesGetTheSameAnswerAndNoMail) {
   Register("cleo@example.com");
-  nlohmann::json unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
-  nlohmann::json known = Post("forgotpassword.php", {{"email", "cleo@example.com"}});
+  JsonDocument unknown = Post("forgotpassword.php", {{"email", "ghost@example.com"}});
+  JsonDocument known = Post("forgotpassword.php", {{"email", "cleo@example.com"}});
   EXPECT_EQ(unknown, known);
   // One sender delivers in order: once the known address's mail is there, the other's would be.
   for (const std::string& mail : WaitForMails(1)) {
@@ -246,7 +246,7 @@ class EmailChangeTest : public PasswordResetTest {
     return mails;
   }
 
-  nlohmann::json SaveProfile(const std::string& user, const std::string& email, const std::string& firstname = "") {
+  JsonDocument SaveProfile(const std::string& user, const std::string& email, const std::string& firstname = "") {
     httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
                                              {"id", user, "", ""},
                                              {"email", email, "", ""},
@@ -260,8 +260,8 @@ class EmailChangeTest : public PasswordResetTest {
   std::string AskChange(const std::string& user, const std::string& from, const std::string& email) {
     const size_t before = MailsTo(email).size();
     const size_t notices = MailsTo(from).size();
-    nlohmann::json answer = SaveProfile(user, email);
-    EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
+    JsonDocument answer = SaveProfile(user, email);
+    EXPECT_EQ(answer["status_code"].String().value_or(""), "1") << answer.Dump();
     WaitForMailsTo(from, notices + 1);
     for (const std::string& mail : WaitForMailsTo(email, before + 1)) {
       std::string token = TokenIn(ConfirmLinkIn(mail));
@@ -284,12 +284,12 @@ class EmailChangeTest : public PasswordResetTest {
 
 TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePassword) {
   const std::string user = Register("old@example.com", "the-pass");
-  const nlohmann::json answer = SaveProfile(user, "New@Example.com", "Nia");
-  EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
-  EXPECT_NE(answer.value("message", "").find(kAsked), std::string::npos) << answer.dump();
+  const JsonDocument answer = SaveProfile(user, "New@Example.com", "Nia");
+  EXPECT_EQ(answer["status_code"].String().value_or(""), "1") << answer.Dump();
+  EXPECT_NE(answer["message"].String().value_or("").find(kAsked), std::string::npos) << answer.Dump();
   // The other fields change at once, the address does not.
-  const nlohmann::json before = Post("login.php", {{"email", "old@example.com"}, {"password", "the-pass"}});
-  ASSERT_EQ(before.value("status_code", ""), "1");
+  const JsonDocument before = Post("login.php", {{"email", "old@example.com"}, {"password", "the-pass"}});
+  ASSERT_EQ(before["status_code"].String().value_or(""), "1");
   EXPECT_EQ(before["data"][0]["firstname"], "Nia");
   EXPECT_EQ(LoginStatus("new@example.com", "the-pass"), "0");
 
@@ -336,8 +336,8 @@ TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePass
   httplib::Result done = Confirm(token, "the-pass");
   ASSERT_TRUE(done);
   EXPECT_NE(done->body.find("Your e-mail address has been changed"), std::string::npos) << done->body;
-  const nlohmann::json moved = Post("login.php", {{"email", "new@example.com"}, {"password", "the-pass"}});
-  ASSERT_EQ(moved.value("status_code", ""), "1") << moved.dump();
+  const JsonDocument moved = Post("login.php", {{"email", "new@example.com"}, {"password", "the-pass"}});
+  ASSERT_EQ(moved["status_code"].String().value_or(""), "1") << moved.Dump();
   EXPECT_EQ(moved["data"][0]["email"], "New@Example.com");  // as typed in the profile
   EXPECT_EQ(LoginStatus("old@example.com", "the-pass"), "0");
   // Once.
@@ -347,7 +347,7 @@ TEST_F(EmailChangeTest, ANewAddressTakesEffectOnlyOnceItsLinkIsOpenedWithThePass
   EXPECT_FALSE(IsForm(unknown));
   EXPECT_EQ(again->body, unknown->body);
   // Saving the profile with the address it now has asks for nothing.
-  EXPECT_EQ(SaveProfile(user, "new@example.com").value("message", ""), "Profile updated successfully");
+  EXPECT_EQ(SaveProfile(user, "new@example.com")["message"].String().value_or(""), "Profile updated successfully");
 }
 
 // Whoever holds a link needs the account's password, and gets no more guesses at it than
@@ -379,15 +379,17 @@ TEST_F(EmailChangeTest, ALinkDiesAfterADayAndWithThePasswordOrALaterRequest) {
       {"a day", [this](const std::string&, const std::string&) { Advance(std::time_t{24} * 3600); }, false},
       {"the password changed",
        [this](const std::string& user, const std::string&) {
-         ASSERT_EQ(Post("change_password.php", {{"id", user}, {"old_password", "pass"}, {"password", "pass"}})
-                       .value("status_code", ""),
-                   "1");
+         ASSERT_EQ(
+             Post("change_password.php", {{"id", user}, {"old_password", "pass"}, {"password", "pass"}})["status_code"]
+                 .String()
+                 .value_or(""),
+             "1");
        },
        false},
       {"the password reset",
        [this](const std::string&, const std::string& email) {
          const size_t before = MailsTo(email).size();
-         ASSERT_EQ(Post("forgotpassword.php", {{"email", email}}).value("status", ""), "1");
+         ASSERT_EQ(Post("forgotpassword.php", {{"email", email}})["status"].String().value_or(""), "1");
          std::string reset;
          for (const std::string& mail : WaitForMailsTo(email, before + 1)) {
            if (!TokenIn(LinkIn(mail)).empty()) reset = TokenIn(LinkIn(mail));
@@ -420,10 +422,10 @@ TEST_F(EmailChangeTest, ATakenAddressIsAnsweredAsAFreeOneAndItsOwnerTold) {
   Register("owner@example.com", "owner-pass");
   const std::string prober = Register("prober@example.com", "prober-pass");
   const std::string other = Register("other@example.com", "other-pass");
-  const nlohmann::json taken = SaveProfile(prober, "OWNER@example.com");
-  const nlohmann::json free = SaveProfile(other, "free@example.com");
+  const JsonDocument taken = SaveProfile(prober, "OWNER@example.com");
+  const JsonDocument free = SaveProfile(other, "free@example.com");
   EXPECT_EQ(taken, free);
-  EXPECT_EQ(taken.value("status_code", ""), "1") << taken.dump();
+  EXPECT_EQ(taken["status_code"].String().value_or(""), "1") << taken.Dump();
 
   const std::vector<std::string> toOwner = WaitForMailsTo("owner@example.com", 1);
   ASSERT_EQ(toOwner.size(), 1U);
@@ -466,7 +468,7 @@ class FewChangeMails : public EmailChangeTest {
 // Anyone may give any address for an account of theirs: past a few an hour, the address asked
 // for gets no more mails, and the answer stays the same.
 TEST_F(FewChangeMails, OneAddressGetsAFewMailsAnHourHoweverManyAccountsGiveIt) {
-  std::vector<nlohmann::json> answers;
+  std::vector<JsonDocument> answers;
   for (const char* from : {"one@example.com", "two@example.com", "three@example.com"}) {
     const std::string user = Register(from, "pass");
     answers.push_back(SaveProfile(user, "target@example.com"));
@@ -484,9 +486,9 @@ TEST_F(PasswordResetTest, APasswordChangeEndsTheLinksAskedForBefore) {
   const std::string user = Register("change@example.com", "old-pass");
   const std::string token = RequestToken("change@example.com", 0);
   ASSERT_TRUE(IsForm(Page(token)));
-  nlohmann::json changed =
+  JsonDocument changed =
       Post("change_password.php", {{"id", user}, {"old_password", "old-pass"}, {"password", "new-pass"}});
-  ASSERT_EQ(changed.value("status_code", ""), "1") << changed.dump();
+  ASSERT_EQ(changed["status_code"].String().value_or(""), "1") << changed.Dump();
   EXPECT_FALSE(IsForm(Page(token))) << "a link asked for before the change still opens";
   auto submitted = Submit(token, "taken-over", "taken-over");
   ASSERT_TRUE(submitted);
@@ -643,8 +645,8 @@ class SmtpResetTest : public PasswordResetTest {
 
 TEST_F(SmtpResetTest, TheMailGoesToTheSmtpServerWithAWorkingLink) {
   Register("dora@example.com", "old-pass");
-  nlohmann::json answer = Post("forgotpassword.php", {{"email", "dora@example.com"}});
-  EXPECT_EQ(answer.value("status", ""), "1");
+  JsonDocument answer = Post("forgotpassword.php", {{"email", "dora@example.com"}});
+  EXPECT_EQ(answer["status"].String().value_or(""), "1");
   std::optional<SmtpSink::Received> mail = sink_.Wait();
   ASSERT_TRUE(mail) << "the SMTP server got no mail";
   EXPECT_EQ(mail->from, "MAIL FROM:<reset@waymark.test>");

@@ -8,9 +8,9 @@ namespace {
 
 using PlaceTest = ServerFixture;
 
-std::set<std::string> Names(const nlohmann::json& answer) {
+std::set<std::string> Names(const JsonValue& answer) {
   std::set<std::string> names;
-  for (const auto& entry : answer.value("data", nlohmann::json::array())) names.insert(entry.value("name", ""));
+  for (const JsonValue entry : answer["data"]) names.insert(StringOf(entry["name"]));
   return names;
 }
 
@@ -21,12 +21,12 @@ std::string Text(double value) {
 }
 
 TEST_F(PlaceTest, SearchMatchesPartOfTheNameWhateverItsCase) {
-  nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "PYRAMID"}});
-  ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+  JsonDocument answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "PYRAMID"}});
+  ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
   EXPECT_EQ(Names(answer), (std::set<std::string>{"Great Pyramid of Giza", "Red Pyramid", "Step Pyramid of Djoser"}));
-  const nlohmann::json& first = answer["data"][0];
+  const JsonValue& first = answer["data"][0];
   EXPECT_EQ(first["category"]["category_name"], "Pyramids and Tombs");
-  EXPECT_EQ(first["dark_image"].get<std::string>().rfind("http://127.0.0.1:", 0), 0u);
+  EXPECT_EQ(first["dark_image"].String().value_or("").rfind("http://127.0.0.1:", 0), 0u);
 }
 
 // The places' addresses carry their Arabic names: a text in Arabic letters finds them there,
@@ -48,25 +48,25 @@ TEST_F(PlaceTest, SearchFindsPlacesByTheArabicNamesInTheirAddresses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", c.text}});
-    ASSERT_EQ(answer["status_code"], "1") << answer.dump();
+    JsonDocument answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", c.text}});
+    ASSERT_EQ(answer["status_code"], "1") << answer.Dump();
     EXPECT_EQ(Names(answer), c.names);
   }
   // "Egypt" stands in every address, but a Latin text is looked for in the names only.
-  nlohmann::json latin = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Egypt"}});
-  ASSERT_EQ(latin["status_code"], "1") << latin.dump();
+  JsonDocument latin = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Egypt"}});
+  ASSERT_EQ(latin["status_code"], "1") << latin.Dump();
   EXPECT_EQ(Names(latin), (std::set<std::string>{"Egyptian Museum", "Grand Egyptian Museum",
                                                  "National Museum of Egyptian Civilization"}));
   // An Arabic text that no name holds finds nothing.
-  nlohmann::json none = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "برج إيفل"}});
-  EXPECT_EQ(none["status_code"], "0") << none.dump();
+  JsonDocument none = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "برج إيفل"}});
+  EXPECT_EQ(none["status_code"], "0") << none.Dump();
 }
 
 TEST_F(PlaceTest, SearchThatFindsNothingRefusesWithAMessage) {
   for (const char* text : {"Eiffel Tower", "%", "_"}) {
-    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", text}});
+    JsonDocument answer = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", text}});
     EXPECT_EQ(answer["status_code"], "0") << text;
-    EXPECT_FALSE(answer.value("message", "").empty());
+    EXPECT_FALSE(answer["message"].String().value_or("").empty());
   }
 }
 
@@ -88,10 +88,11 @@ TEST_F(PlaceTest, AnswersNeverRevealAQrText) {
   }
   for (const auto& res : answers) {
     ASSERT_TRUE(res);
-    auto json = nlohmann::json::parse(res->body);
-    ASSERT_EQ(json["status_code"], "1");
-    ASSERT_FALSE(json["data"].empty());
-    for (const auto& entry : json["data"]) EXPECT_EQ(entry["qr"], "");
+    auto json = JsonDocument::Parse(res->body);
+    ASSERT_TRUE(json) << json.error();
+    ASSERT_EQ((*json)["status_code"], "1");
+    ASSERT_GT((*json)["data"].Size(), 0U);
+    for (const JsonValue entry : (*json)["data"]) EXPECT_EQ(entry["qr"], "");
     for (const std::string& code : codes) EXPECT_EQ(res->body.find(code), std::string::npos) << code;
   }
 }
@@ -106,15 +107,15 @@ TEST_F(PlaceTest, CheckAroundReadsTheLongitudeFromLattitude) {
                                        {"radius", "100"},
                                        {"collectable_Type", type}});
   };
-  nlohmann::json qr = around(Text(pyramid.lng), Text(pyramid.lat), "QR");
-  ASSERT_EQ(qr["status_code"], "1") << qr.dump();
+  JsonDocument qr = around(Text(pyramid.lng), Text(pyramid.lat), "QR");
+  ASSERT_EQ(qr["status_code"], "1") << qr.Dump();
   EXPECT_EQ(Names(qr), std::set<std::string>{"Great Pyramid of Giza"});  // the Sphinx is 470 m away
   EXPECT_EQ(qr["data"][0]["lattitude"], "29.979235");
   EXPECT_EQ(qr["data"][0]["longitude"], "31.134202");
 
-  nlohmann::json ar = around(Text(pyramid.lng), Text(pyramid.lat), "AR");
+  JsonDocument ar = around(Text(pyramid.lng), Text(pyramid.lat), "AR");
   ASSERT_EQ(ar["status_code"], "1");
-  ASSERT_EQ(ar["data"].size(), 2u);
+  ASSERT_EQ(ar["data"].Size(), 2u);
   for (const auto& entry : ar["data"]) {
     EXPECT_EQ(entry["place_type"], "AR");
     EXPECT_NE(entry["ar"], "");
@@ -123,9 +124,9 @@ TEST_F(PlaceTest, CheckAroundReadsTheLongitudeFromLattitude) {
 
   // Sent the ordinary way round, the position lies in Sudan, far from any place: an empty
   // list, not a refusal, so the camera view does not show a popup every minute.
-  nlohmann::json unswapped = around(Text(pyramid.lat), Text(pyramid.lng), "QR");
+  JsonDocument unswapped = around(Text(pyramid.lat), Text(pyramid.lng), "QR");
   EXPECT_EQ(unswapped["status_code"], "1");
-  EXPECT_TRUE(unswapped["data"].empty());
+  EXPECT_EQ(unswapped["data"].Size(), 0U);
 }
 
 TEST_F(PlaceTest, CheckAroundRadiusIsExact) {
@@ -139,13 +140,13 @@ TEST_F(PlaceTest, CheckAroundRadiusIsExact) {
     distance = st.Real(0);
   }
   auto count = [&](double radius) {
-    nlohmann::json answer = Post("getplacebyname.php", {{"user_id", ""},
-                                                        {"sortby", "collectable"},
-                                                        {"lattitude", std::to_string(pyramid.lng)},
-                                                        {"longitude", std::to_string(pyramid.lat)},
-                                                        {"radius", std::to_string(radius)},
-                                                        {"collectable_Type", "QR"}});
-    return answer["data"].size();
+    JsonDocument answer = Post("getplacebyname.php", {{"user_id", ""},
+                                                      {"sortby", "collectable"},
+                                                      {"lattitude", std::to_string(pyramid.lng)},
+                                                      {"longitude", std::to_string(pyramid.lat)},
+                                                      {"radius", std::to_string(radius)},
+                                                      {"collectable_Type", "QR"}});
+    return answer["data"].Size();
   };
   EXPECT_EQ(count(distance - 1.0), 1u);
   EXPECT_EQ(count(distance + 1.0), 2u);
@@ -156,18 +157,16 @@ TEST_F(PlaceTest, GeocoderPlaceGetsTheSameIdWhenAskedTwice) {
   auto add = [&](const std::string& name, const std::string& lat, const std::string& lng) {
     return Post("google_place.php", {{"user_id", user}, {"place_name", name}, {"lat", lat}, {"lng", lng}});
   };
-  nlohmann::json first = add("Cafe Riche", "30.0483", "31.2400");
-  ASSERT_EQ(first["status_code"], "1") << first.dump();
-  nlohmann::json again = add("Cafe Riche", "30.0483", "31.24");
-  nlohmann::json other = add("Cafe Riche", "30.0600", "31.2400");
+  JsonDocument first = add("Cafe Riche", "30.0483", "31.2400");
+  ASSERT_EQ(first["status_code"], "1") << first.Dump();
+  JsonDocument again = add("Cafe Riche", "30.0483", "31.24");
+  JsonDocument other = add("Cafe Riche", "30.0600", "31.2400");
   EXPECT_EQ(first["data"]["place_id"], again["data"]["place_id"]);
   EXPECT_NE(first["data"]["place_id"], other["data"]["place_id"]);
   EXPECT_EQ(first["data"]["user_id"], user);
   EXPECT_NE(first["data"]["dark_image"], "");
-  auto picture = client_->Get(first["data"]["dark_image"]
-                                  .get<std::string>()
-                                  .substr(first["data"]["dark_image"].get<std::string>().find("/media/"))
-                                  .c_str());
+  const std::string url = StringOf(first["data"]["dark_image"]);
+  auto picture = client_->Get(url.substr(url.find("/media/")).c_str());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->status, 200);
   // Registered places are not category places: the name search does not list them.

@@ -52,27 +52,30 @@ httplib::Result ServerFixture::PostRaw(const std::string& file, const Fields& fi
   return client_->Post(("/api/" + file).c_str(), body, "application/x-www-form-urlencoded");
 }
 
-nlohmann::json ServerFixture::Post(const std::string& file, Fields fields, bool addToken) {
-  if (addToken) fields.insert(fields.begin(), {"token", kDefaultToken});
-  auto res = PostRaw(file, fields);
+namespace {
+
+JsonDocument ReadAnswer(const httplib::Result& res, const std::string& file) {
   if (!res) {
     ADD_FAILURE() << "no answer from " << file;
     return {};
   }
-  auto json = nlohmann::json::parse(res->body, nullptr, false);
-  EXPECT_FALSE(json.is_discarded()) << res->body;
-  return json;
+  auto json = JsonDocument::Parse(res->body);
+  if (!json) {
+    ADD_FAILURE() << json.error() << ": " << res->body;
+    return {};
+  }
+  return *std::move(json);
 }
 
-nlohmann::json ServerFixture::PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items) {
-  auto res = client_->Post(("/api/" + file).c_str(), items);
-  if (!res) {
-    ADD_FAILURE() << "no answer from " << file;
-    return {};
-  }
-  auto json = nlohmann::json::parse(res->body, nullptr, false);
-  EXPECT_FALSE(json.is_discarded()) << res->body;
-  return json;
+}  // namespace
+
+JsonDocument ServerFixture::Post(const std::string& file, Fields fields, bool addToken) {
+  if (addToken) fields.insert(fields.begin(), {"token", kDefaultToken});
+  return ReadAnswer(PostRaw(file, fields), file);
+}
+
+JsonDocument ServerFixture::PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items) {
+  return ReadAnswer(client_->Post(("/api/" + file).c_str(), items), file);
 }
 
 std::string ServerFixture::Register(const std::string& email, const std::string& password) {
@@ -90,10 +93,9 @@ std::string ServerFixture::Register(const std::string& email, const std::string&
       {"profession", "Guide", "", ""},
       {"relationship_status", "Single", "", ""},
   };
-  nlohmann::json answer = PostMultipart("signup.php", items);
-  EXPECT_EQ(answer.value("status_code", ""), "1") << answer.dump();
-  if (!answer.contains("data") || answer["data"].empty()) return {};
-  return answer["data"][0].value("id", "");
+  JsonDocument answer = PostMultipart("signup.php", items);
+  EXPECT_EQ(answer["status_code"], "1") << answer;
+  return StringOf(answer["data"][0]["id"]);
 }
 
 PlaceInfo ServerFixture::Place(const std::string& name) { return ReadDemoPlace(Db(), name); }

@@ -7,10 +7,10 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "platform/json/JsonValue.h"
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
@@ -19,6 +19,11 @@
 namespace server::testing {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
+using platform::json::JsonDocument;
+using platform::json::JsonValue;
+
+// The text of a string value; empty for a value of any other kind, or none.
+inline std::string StringOf(const JsonValue& value) { return std::string(value.String().value_or("")); }
 
 class ServerFixture : public ::testing::Test {
  protected:
@@ -34,8 +39,9 @@ class ServerFixture : public ::testing::Test {
 
   // A URL-encoded form, exactly as the app posts it; the token is added first unless given.
   httplib::Result PostRaw(const std::string& file, const Fields& fields);
-  nlohmann::json Post(const std::string& file, Fields fields, bool addToken = true);
-  nlohmann::json PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items);
+  // The answer read as JSON; a null document, and a test failure, when it is none.
+  JsonDocument Post(const std::string& file, Fields fields, bool addToken = true);
+  JsonDocument PostMultipart(const std::string& file, const httplib::MultipartFormDataItems& items);
 
   // Registers a user through signup.php and returns its id.
   std::string Register(const std::string& email, const std::string& password = "secret-pass");

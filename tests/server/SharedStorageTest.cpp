@@ -10,11 +10,11 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/json/JsonValue.h"
 #include "server/Database.h"
 #include "server/Schema.h"
 #include "server/ServerOptions.h"
@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Fields = std::vector<std::pair<std::string, std::string>>;
+using platform::json::JsonDocument;
 
 const std::string kServerBinary = std::string(WAYMARK_BIN_DIR) + "/waymark-server";
 
@@ -48,8 +49,9 @@ std::string PostStatus(int port, const std::string& file, Fields fields) {
   client.set_read_timeout(30);
   auto res = client.Post(("/api/" + file).c_str(), FormBody(fields), "application/x-www-form-urlencoded");
   if (!res) return "none";
-  auto json = nlohmann::json::parse(res->body, nullptr, false);
-  return json.is_discarded() ? "garbled" : json.value("status_code", "missing");
+  auto json = JsonDocument::Parse(res->body);
+  if (!json) return "garbled";
+  return std::string((*json)["status_code"].String().value_or("missing"));
 }
 
 std::string Register(int port, const std::string& email) {
@@ -71,9 +73,9 @@ std::string Register(int port, const std::string& email) {
   };
   auto res = client.Post("/api/signup.php", items);
   if (!res) return {};
-  auto json = nlohmann::json::parse(res->body, nullptr, false);
-  if (json.is_discarded() || json.value("status_code", "") != "1") return {};
-  return json["data"][0].value("id", "");
+  auto json = JsonDocument::Parse(res->body);
+  if (!json || (*json)["status_code"] != "1") return {};
+  return std::string((*json)["data"][0]["id"].String().value_or(""));
 }
 
 Fields QrCheckin(const std::string& userId, const PlaceInfo& place) {

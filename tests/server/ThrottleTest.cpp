@@ -16,10 +16,10 @@ namespace {
 
 class ThrottleTest : public ServerFixture {
  protected:
-  nlohmann::json Login(const std::string& email, const std::string& password) {
+  JsonDocument Login(const std::string& email, const std::string& password) {
     return Post("login.php", {{"email", email}, {"password", password}});
   }
-  nlohmann::json Signup(const std::string& email, const std::string& photo = "") {
+  JsonDocument Signup(const std::string& email, const std::string& photo = "") {
     httplib::MultipartFormDataItems items = {{"token", kDefaultToken, "", ""},
                                              {"email", email, "", ""},
                                              {"password", "secret-pass", "", ""},
@@ -37,8 +37,8 @@ class ThrottleTest : public ServerFixture {
         client.set_read_timeout(30);
         while (!go.load()) std::this_thread::yield();
         auto res = send(client, i);
-        auto json = res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
-        messages[static_cast<size_t>(i)] = json.is_object() ? json.value("message", "") : "no answer";
+        auto json = res ? JsonDocument::Parse(res->body).value_or(JsonDocument()) : JsonDocument();
+        messages[static_cast<size_t>(i)] = json.IsObject() ? StringOf(json["message"]) : "no answer";
       });
     }
     go = true;
@@ -56,9 +56,9 @@ TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinu
   Register("bob@example.com", "right-pass");
   Register("eve@example.com", "eves-pass");
   for (int i = 0; i < 10; ++i) EXPECT_EQ(Login("bob@example.com", "guess" + std::to_string(i))["status_code"], "0");
-  const nlohmann::json locked = Login("bob@example.com", "right-pass");
+  const JsonDocument locked = Login("bob@example.com", "right-pass");
   EXPECT_EQ(locked["status_code"], "0");
-  const std::string message = locked["message"];
+  const std::string message = StringOf(locked["message"]);
   EXPECT_NE(message.find("Too many failed logins"), std::string::npos) << message;
   EXPECT_NE(message.find("15 minutes"), std::string::npos) << message;
   // The same case of another spelling is the same account; another account is not locked.
@@ -66,7 +66,8 @@ TEST_F(ThrottleTest, TenFailedLoginsLockThatAccountFromThisAddressForFifteenMinu
   EXPECT_EQ(Login("eve@example.com", "eves-pass")["status_code"], "1");
 
   Advance(std::time_t{14} * 60);
-  EXPECT_NE(Login("bob@example.com", "right-pass")["message"].get<std::string>().find("1 minute"), std::string::npos);
+  EXPECT_NE(Login("bob@example.com", "right-pass")["message"].String().value_or("").find("1 minute"),
+            std::string::npos);
   Advance(60);
   EXPECT_EQ(Login("bob@example.com", "right-pass")["status_code"], "1");
 }
@@ -123,19 +124,21 @@ class PasswordRate : public ThrottleTest {
 TEST_F(PasswordRate, LoginsSignUpsAndPasswordChangesShareOneRatePerAddress) {
   const std::string user = Register("rate@example.com", "right-pass");  // the first of four
   const char* kRefused = "Too many password checks from your address";
-  EXPECT_NE(Login("rate@example.com", "wrong").value("message", "").find("Invalid"), std::string::npos);
-  nlohmann::json change =
+  EXPECT_NE(Login("rate@example.com", "wrong")["message"].String().value_or("").find("Invalid"), std::string::npos);
+  JsonDocument change =
       Post("change_password.php", {{"id", user}, {"old_password", "right-pass"}, {"password", "new-pass"}});
-  EXPECT_EQ(change.value("status_code", ""), "1") << change.dump();
-  EXPECT_EQ(Login("rate@example.com", "new-pass").value("status_code", ""), "1");
-  for (const nlohmann::json& refused :
+  EXPECT_EQ(change["status_code"].String().value_or(""), "1") << change.Dump();
+  EXPECT_EQ(Login("rate@example.com", "new-pass")["status_code"].String().value_or(""), "1");
+  for (const JsonValue& refused :
        {Login("rate@example.com", "new-pass"),
         Post("change_password.php", {{"id", user}, {"old_password", "new-pass"}, {"password", "x-pass"}}),
         Signup("rate2@example.com")}) {
-    EXPECT_NE(refused.value("message", "").find(kRefused), std::string::npos) << refused.dump();
+    EXPECT_NE(refused["message"].String().value_or("").find(kRefused), std::string::npos) << refused.Dump();
   }
   // Other requests from the address are not held to it.
-  EXPECT_EQ(Post("checkin_list.php", {{"user_id", user}, {"start", "0"}, {"end", "9"}}).value("status_code", ""), "1");
+  EXPECT_EQ(
+      Post("checkin_list.php", {{"user_id", user}, {"start", "0"}, {"end", "9"}})["status_code"].String().value_or(""),
+      "1");
 }
 
 class LowLimits : public ThrottleTest {
@@ -152,7 +155,7 @@ class LowLimits : public ThrottleTest {
 TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHour) {
   struct Step {
     const char* what;
-    std::function<nlohmann::json()> call;
+    std::function<JsonDocument()> call;
     const char* status;
   };
   const std::vector<Step> steps = {
@@ -186,15 +189,15 @@ TEST_F(LowLimits, SignUpsAndResetRequestsAreCountedPerAddressAndPerEmailForAnHou
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const nlohmann::json answer = step.call();
-    EXPECT_EQ(answer["status_code"], step.status) << answer.dump();
+    const JsonDocument answer = step.call();
+    EXPECT_EQ(answer["status_code"], step.status) << answer.Dump();
   }
   // Two links were made for a@example.com, the third request mailed none.
   Statement links = Db().Prepare("SELECT count(*) FROM password_resets WHERE email = 'a@example.com'");
   ASSERT_TRUE(links.Step());
   EXPECT_EQ(links.Int(0), 2);
-  const nlohmann::json limited = Signup("c@example.com");
-  EXPECT_NE(limited["message"].get<std::string>().find("Too many sign-ups"), std::string::npos) << limited.dump();
+  const JsonDocument limited = Signup("c@example.com");
+  EXPECT_NE(limited["message"].String().value_or("").find("Too many sign-ups"), std::string::npos) << limited.Dump();
   // A limited reset says nothing about whether the address has an account.
   EXPECT_EQ(Post("forgotpassword.php", {{"email", "ghost@example.com"}})["message"],
             Post("forgotpassword.php", {{"email", "a@example.com"}})["message"]);
@@ -211,7 +214,7 @@ class LowEmailChangeLimits : public ThrottleTest {
     limits_.emailChangesPerAddress = 3;
     ThrottleTest::SetUp();
   }
-  nlohmann::json ChangeEmail(const std::string& user, const std::string& email) {
+  JsonDocument ChangeEmail(const std::string& user, const std::string& email) {
     return PostMultipart("update_profile.php", {{"token", kDefaultToken, "", ""},
                                                 {"id", user, "", ""},
                                                 {"email", email, "", ""},
@@ -244,9 +247,9 @@ TEST_F(LowEmailChangeLimits, EmailChangesAreCountedPerAccountAndPerAddressForAnH
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
-    const nlohmann::json answer = ChangeEmail(step.user, step.email);
-    EXPECT_EQ(answer["status_code"], step.status) << answer.dump();
-    EXPECT_NE(answer.value("message", "").find(step.message), std::string::npos) << answer.dump();
+    const JsonDocument answer = ChangeEmail(step.user, step.email);
+    EXPECT_EQ(answer["status_code"], step.status) << answer.Dump();
+    EXPECT_NE(answer["message"].String().value_or("").find(step.message), std::string::npos) << answer.Dump();
   }
   Advance(3601);
   EXPECT_EQ(ChangeEmail(owner, "owner2@example.com")["status_code"], "1");
@@ -281,7 +284,7 @@ TEST_F(SmallQuota, APhotoPastTheUploadQuotaIsRefusedAndTheAccountNotMade) {
   picture.rows = pixels;
   const auto png = platform::EncodePng(picture);
   ASSERT_TRUE(png);
-  const nlohmann::json answer = Signup("full@example.com", std::string(png->begin(), png->end()));
+  const JsonDocument answer = Signup("full@example.com", std::string(png->begin(), png->end()));
   EXPECT_EQ(answer["status_code"], "0");
   EXPECT_EQ(answer["message"], "The server has no room for more photos, please try again later");
   EXPECT_EQ(Login("full@example.com", "secret-pass")["status_code"], "0");
