@@ -89,8 +89,8 @@ int main() {
   options.seedDemo = true;
   options.baseMapPath = std::string(WAYMARK_BIN_DIR) + "/basemap.bin";
   server::WaymarkServer backend(options);
-  if (!backend.Start()) {
-    std::fprintf(stderr, "server: %s\n", backend.Error().c_str());
+  if (auto started = backend.Start(); !started) {
+    std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }
   auto& settings = app::BackendSettings::Current();

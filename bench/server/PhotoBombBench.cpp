@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   options.dataDir = (dir / "data").string();
   options.seedDemo = true;
   server::WaymarkServer server(options);
-  if (!server.Start()) {
-    std::fprintf(stderr, "server: %s\n", server.Error().c_str());
+  if (auto started = server.Start(); !started) {
+    std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }
   const int port = server.Port();

@@ -85,10 +85,9 @@ double PacedCheckAroundP99(int port, const std::string& user, const std::vector<
 }
 
 int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
-  std::string error;
-  const auto crowd = bench::MakePhoneCrowd(dbPath, phones, error);
+  const auto crowd = bench::MakePhoneCrowd(dbPath, phones);
   if (!crowd) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", crowd.error().c_str());
     return 1;
   }
   const std::vector<std::string>& users = crowd->users;
@@ -153,8 +152,8 @@ int main(int argc, char** argv) {
   close(portPipe[0]);
 
   server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     close(portPipe[1]);
     waitpid(child, nullptr, 0);
     return 1;

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
   if (argc > 3) options.threads = std::atoi(argv[3]);
   if (argc > 4) options.ioThreads = std::atoi(argv[4]);
   server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     return 1;
   }
   const int port = app.Port();

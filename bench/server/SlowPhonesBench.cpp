@@ -151,10 +151,9 @@ class SlowCrowd {
 // The clients' process: the slow crowd first, then the phones among it. 0 when every phone's
 // answer was right and every accepted check-in is stored.
 int RunClients(int port, const std::string& dbPath, int slowCount, int phones, int seconds) {
-  std::string error;
-  const auto crowd = bench::MakePhoneCrowd(dbPath, phones, error);
+  const auto crowd = bench::MakePhoneCrowd(dbPath, phones);
   if (!crowd) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", crowd.error().c_str());
     return 1;
   }
   SlowCrowd slow(port, slowCount);
@@ -236,8 +235,8 @@ int main(int argc, char** argv) {
   ::close(portPipe[0]);
 
   server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     ::close(portPipe[1]);
     ::waitpid(child, nullptr, 0);
     return 1;

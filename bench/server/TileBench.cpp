@@ -102,8 +102,8 @@ int main() {
   options.threads = 32;
   options.limits.tileMissesPerSecond = 1000000;  // one client draws every tile it measures
   server::WaymarkServer srv(options);
-  if (!srv.Start()) {
-    std::fprintf(stderr, "%s\n", srv.Error().c_str());
+  if (auto started = srv.Start(); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
   }
   std::vector<std::string> tiles;

@@ -63,9 +63,9 @@ class DayZoneTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-dayzone-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    location_ = storage_.Create(dir_ + "/waymark.db", error);
-    ASSERT_FALSE(location_.empty()) << error;
+    auto created = storage_.Create(dir_ + "/waymark.db");
+    ASSERT_TRUE(created) << created.error();
+    location_ = *created;
   }
   void TearDown() override {
     servers_.clear();
@@ -119,7 +119,8 @@ TEST_F(DayZoneTest, ServersInZonesADayApartCountOneDayForACheckin) {
   const std::string user = DemoUserId(behind);
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(location_)) << db.Error();
+  auto opened = db.Open(location_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
   char lat[32], lng[32];
   std::snprintf(lat, sizeof lat, "%.7f", pyramid.lat);

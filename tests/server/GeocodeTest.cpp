@@ -47,7 +47,8 @@ class GeocodeServer : public ::testing::Test {
     options.threads = 4;
     options.gazetteerPath = gazetteer;
     server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_->Start();
+    ASSERT_TRUE(started) << started.error();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
   }
 

@@ -119,9 +119,9 @@ class SharedStorageTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-shared-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    url_ = storage_.CreatePostgresSchema(error);
-    ASSERT_FALSE(url_.empty()) << error;
+    auto created = storage_.CreatePostgresSchema();
+    ASSERT_TRUE(created) << created.error();
+    url_ = *created;
   }
   void TearDown() override {
     servers_.clear();
@@ -155,7 +155,8 @@ TEST_F(SharedStorageTest, FiftyCheckinsAtOnceAcrossTwoProcessesStoreOne) {
   const std::string user = Register(Port(0), "walker@example.com");
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
 
   std::atomic<int> accepted{0};
@@ -171,7 +172,8 @@ TEST_F(SharedStorageTest, FiftyOrdersOfOneSlotAcrossTwoProcessesStoreOne) {
   const std::string user = Register(Port(1), "booker@example.com");
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo karnak = ReadDemoPlace(db, "Karnak Temple");
   // Tomorrow at noon by the servers' own clock.
   const std::time_t tomorrow = std::time(nullptr) + 86400;
@@ -199,7 +201,8 @@ TEST_F(SharedStorageTest, AProcessKilledUnderLoadLosesNoAcknowledgedCheckin) {
     ASSERT_FALSE(users.back().empty());
   }
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
 
   std::mutex mutex;
@@ -263,7 +266,8 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
     options.seedDemo = true;
     options.threads = 4;
     WaymarkServer sqlite(options);
-    ASSERT_TRUE(sqlite.Start()) << sqlite.Error();
+    auto started = sqlite.Start();
+    ASSERT_TRUE(started) << started.error();
     user = Register(sqlite.Port(), "mover@example.com");
     ASSERT_FALSE(user.empty());
     Database db;
@@ -317,9 +321,10 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
 
 TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitted) {
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   Transaction tx(db, "user:twice");
-  ASSERT_TRUE(tx.Ok()) << db.Error();
+  ASSERT_TRUE(tx.Ok()) << tx.Error();
   const char* insert =
       "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES ('u1', ?1, 'h', 'now', 'now')";
   EXPECT_TRUE(db.Prepare(insert).Bind(1, "one@example.com").Run());
@@ -343,7 +348,8 @@ TEST_F(SharedStorageTest, ConnectionsTheDatabaseDropsAreReplacedWithoutFailingRe
 
   // As a restart of the database would: every connection of the server's is cut.
   Database admin;
-  ASSERT_TRUE(admin.Open(TestStorage::PostgresUrl(), /*migrate=*/false)) << admin.Error();
+  auto opened = admin.Open(TestStorage::PostgresUrl(), /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
   const std::string schema = url_.substr(url_.rfind('=') + 1);
   Statement cut = admin.Prepare(
       "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?1 AND pid <> "

@@ -51,7 +51,8 @@ class TileCache : public ::testing::Test {
     options.baseMapPath = WM_BASEMAP_FILE;
     change(options);
     server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_->Start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   // The answer's status; `bytes` gets the size of its body.

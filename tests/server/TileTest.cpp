@@ -68,9 +68,9 @@ class TileEndpoint : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-tile-server-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    database_ = storage_->Create(dir_ + "/waymark.db", error);
-    if (database_.empty()) GTEST_SKIP() << error;
+    auto created = storage_->Create(dir_ + "/waymark.db");
+    if (!created) GTEST_SKIP() << created.error();
+    database_ = *created;
   }
   void TearDown() override {
     if (server_) server_->Stop();
@@ -90,7 +90,8 @@ class TileEndpoint : public ::testing::Test {
     options.gazetteerPath = WM_GAZETTEER_INDEX;
     options.baseMapPath = baseMap;
     server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_->Start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   httplib::Result Fetch(const std::string& path) const {
@@ -317,7 +318,8 @@ TEST_F(TileEndpoint, APlaceAddedShowsOnTheNextRequest) {
   EXPECT_EQ(ColourAt(Tile(z, x, y), at), TileRenderer::kLandColour) << "served from the cache";
 
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   server::Statement insert = db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
       " VALUES ('Desert camp', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
@@ -432,7 +434,8 @@ TEST_F(TileEndpoint, OnlyTheServersOwnPlacesAreDrawn) {
   ASSERT_TRUE(ownAt.x >= 20 && ownAt.x < 236 && ownAt.y >= 20 && ownAt.y < 160) << ownAt.x << "," << ownAt.y;
 
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   std::string userId;
   {
     server::Statement st = db.Prepare("SELECT id FROM users WHERE email = ?1");
@@ -478,7 +481,8 @@ TEST_F(TileEndpoint, ANameAcrossATileEdgeIsDrawnByBothTiles) {
   Start();
   const int z = 15, x = 18932, y = 13829;
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   server::Statement insert = db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
       " VALUES ('Oasis of the Long Name', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");

@@ -27,15 +27,15 @@ platform::Result<void> DemoServer::Start() {
   Stop();  // a second start is a restart on the same storage
   unavailable_ = false;
   if (options.dbPath.empty()) {
-    std::string error;
-    options.dbPath = storage_.Create((folder_ / "waymark.db").string(), error);
-    if (options.dbPath.empty()) {
+    auto created = storage_.Create((folder_ / "waymark.db").string());
+    if (!created) {
       unavailable_ = true;
-      return platform::Failure(error);
+      return platform::Failure(created.error());
     }
+    options.dbPath = std::move(*created);
   }
   auto started = std::make_unique<server::WaymarkServer>(options);
-  if (!started->Start()) return platform::Failure(started->Error());
+  if (auto serving = started->Start(); !serving) return serving;
   server_ = std::move(started);
   return {};
 }

@@ -39,9 +39,11 @@ class DemoServer {
   bool Running() const { return server_ != nullptr; }
   server::WaymarkServer& Server() { return *server_; }
   server::WaymarkServer* operator->() { return server_.get(); }
+  const server::WaymarkServer* operator->() const { return server_.get(); }
   const std::filesystem::path& Folder() const { return folder_; }
-  // Where the started server keeps its data: an SQLite file's path or a postgresql:// URL.
-  const std::string& Database() const { return server_->Options().dbPath; }
+  // Where the server keeps its data once started, also while it is stopped between starts:
+  // an SQLite file's path or a postgresql:// URL.
+  const std::string& Database() const { return options.dbPath; }
   int Port() const { return server_->Port(); }
   std::string BaseUrl() const { return server_->BaseUrl(); }
   std::string ProbeUrl() const { return server_->ProbeUrl(); }
