@@ -23,6 +23,7 @@
 #include "server/TileRenderer.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -65,32 +66,16 @@ int PinPixels(const platform::Texture& tile, TilePixel p) {
 class TileEndpoint : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-tile-server-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    auto created = storage_->Create(dir_ + "/waymark.db");
-    if (!created) GTEST_SKIP() << created.error();
-    database_ = *created;
-  }
-  void TearDown() override {
-    if (server_) server_->Stop();
-    server_.reset();
-    storage_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (auto prepared = server_.PrepareStorage(); !prepared) GTEST_SKIP() << prepared.error();
+    database_ = server_.Database();
   }
 
   void Start(const std::string& baseMap = WM_BASEMAP_FILE) {
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = database_;
-    options.dataDir = dir_ + "/data";
+    server::ServerOptions& options = server_.options;
     options.threads = 8;
-    options.seedDemo = true;
     options.gazetteerPath = WM_GAZETTEER_INDEX;
     options.baseMapPath = baseMap;
-    server_ = std::make_unique<server::WaymarkServer>(options);
-    auto started = server_->Start();
+    auto started = server_.Start();
     ASSERT_TRUE(started) << started.error();
   }
 
@@ -145,10 +130,9 @@ class TileEndpoint : public ::testing::Test {
     return mosaic;
   }
 
-  std::string dir_;
+  testsupport::DemoServer server_{"wm-tile-server"};
+  std::string dir_ = server_.Folder().string();  // the server's data in dir_/data
   std::string database_;
-  std::unique_ptr<server::testing::TestStorage> storage_ = std::make_unique<server::testing::TestStorage>();
-  std::unique_ptr<server::WaymarkServer> server_;
 };
 
 // Known positions on known tiles come out in the colour of what is there.

@@ -23,16 +23,20 @@ DemoServer::~DemoServer() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+platform::Result<void> DemoServer::PrepareStorage() {
+  if (!options.dbPath.empty()) return {};
+  auto created = storage_.Create((folder_ / "waymark.db").string());
+  if (!created) return platform::Failure(created.error());
+  options.dbPath = std::move(*created);
+  return {};
+}
+
 platform::Result<void> DemoServer::Start() {
   Stop();  // a second start is a restart on the same storage
   unavailable_ = false;
-  if (options.dbPath.empty()) {
-    auto created = storage_.Create((folder_ / "waymark.db").string());
-    if (!created) {
-      unavailable_ = true;
-      return platform::Failure(created.error());
-    }
-    options.dbPath = std::move(*created);
+  if (auto prepared = PrepareStorage(); !prepared) {
+    unavailable_ = true;
+    return prepared;
   }
   auto started = std::make_unique<server::WaymarkServer>(options);
   if (auto serving = started->Start(); !serving) return serving;
