@@ -21,8 +21,8 @@
 #include "server/Database.h"
 #include "server/ServerOptions.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/ServerProcess.h"
 
 namespace server::testing {
 namespace {
@@ -79,9 +79,9 @@ class DayZoneTest : public ::testing::Test {
     std::vector<std::string> args = {"TZ=" + machineZone, kServerBinary, "--db", location_, "--data",
                                      dir_ + "/data",      "--seed",      "demo"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto process = std::make_unique<ServerProcess>();
-    std::string error;
-    EXPECT_TRUE(process->Start("/usr/bin/env", args, error)) << error;
+    auto process = std::make_unique<testsupport::ServerProcess>();
+    auto listening = process->Start("/usr/bin/env", args);
+    EXPECT_TRUE(listening) << listening.error();
     servers_.push_back(std::move(process));
     return servers_.back()->Port();
   }
@@ -110,7 +110,7 @@ class DayZoneTest : public ::testing::Test {
   std::string dir_;
   std::string location_;
   TestStorage storage_;
-  std::vector<std::unique_ptr<ServerProcess>> servers_;
+  std::vector<std::unique_ptr<testsupport::ServerProcess>> servers_;
 };
 
 TEST_F(DayZoneTest, ServersInZonesADayApartCountOneDayForACheckin) {

@@ -20,8 +20,8 @@
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/ServerProcess.h"
 
 namespace server::testing {
 namespace {
@@ -132,13 +132,10 @@ class SharedStorageTest : public ::testing::Test {
   // Starts `n` server processes on the one database and one shared data folder.
   void StartServers(int n) {
     for (int i = 0; i < n; ++i) {
-      auto process = std::make_unique<ServerProcess>();
-      std::string error;
-      ASSERT_TRUE(process->Start(kServerBinary,
-                                 {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--threads", "32",
-                                  "--signups-per-address", "1000"},
-                                 error))
-          << error;
+      auto process = std::make_unique<testsupport::ServerProcess>();
+      auto listening = process->Start(kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo",
+                                                      "--threads", "32", "--signups-per-address", "1000"});
+      ASSERT_TRUE(listening) << listening.error();
       servers_.push_back(std::move(process));
     }
   }
@@ -147,7 +144,7 @@ class SharedStorageTest : public ::testing::Test {
   std::string dir_;
   std::string url_;
   TestStorage storage_;
-  std::vector<std::unique_ptr<ServerProcess>> servers_;
+  std::vector<std::unique_ptr<testsupport::ServerProcess>> servers_;
 };
 
 TEST_F(SharedStorageTest, FiftyCheckinsAtOnceAcrossTwoProcessesStoreOne) {
@@ -337,11 +334,10 @@ TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitte
 }
 
 TEST_F(SharedStorageTest, ConnectionsTheDatabaseDropsAreReplacedWithoutFailingRequests) {
-  servers_.push_back(std::make_unique<ServerProcess>());
-  std::string error;
-  ASSERT_TRUE(servers_[0]->Start(
-      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--db-connections", "2"}, error))
-      << error;
+  servers_.push_back(std::make_unique<testsupport::ServerProcess>());
+  auto listening = servers_[0]->Start(
+      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--db-connections", "2"});
+  ASSERT_TRUE(listening) << listening.error();
   // A search's only query fails the answer when it fails.
   const Fields search{{"sortby", "category"}, {"name", "Pyramid"}};
   for (int i = 0; i < 4; ++i) ASSERT_EQ(PostStatus(Port(0), "getplacebyname.php", search), "1");
