@@ -117,5 +117,26 @@ TEST_F(ServerStart, ADatabaseNewerThanTheServerIsNotOpened) {
   EXPECT_EQ(db.SchemaVersion().value_or(-1), newer);
 }
 
+// A demo seed the database refuses names the step and the database's own reason, not only
+// that it failed.
+TEST_F(ServerStart, ADemoSeedTheDatabaseRefusesSaysWhatItRefused) {
+  {
+    Database db;
+    auto opened = db.Open(location_);
+    ASSERT_TRUE(opened) << opened.error();
+    auto renamed = db.ExecScript("ALTER TABLE qr_codes RENAME TO qr_codes_elsewhere");
+    ASSERT_TRUE(renamed) << renamed.error();
+  }
+  ServerOptions options = Options(dir_ + "/data");
+  options.seedDemo = true;
+  WaymarkServer server(options);
+  const platform::Result<void> refused = server.Start();
+  EXPECT_FALSE(refused);
+  const std::string step = "cannot seed the demo data: cannot insert a QR code: ";
+  const size_t at = refused.error().find(step);
+  ASSERT_NE(at, std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("qr_codes", at + step.size()), std::string::npos) << refused.error();
+}
+
 }  // namespace
 }  // namespace server::testing
