@@ -48,6 +48,7 @@
 #include "server/WaymarkServer.h"
 #include "tests/server/TestStorage.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -622,16 +623,14 @@ struct Storage {
 // Measures one storage; false when an answer did not match or something would not start.
 bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& dir, const std::string& nginxBinary,
                     bench::PhpFpm* php, int turns, int seconds) {
-  server::ServerOptions options;
-  options.port = 0;
+  // The storage is the one this run measures; the pictures go in the fixture's own folder.
+  testsupport::DemoServer app("wm-bench-nginx-" + storage.key);
+  server::ServerOptions& options = app.options;
   // Workers that wait on PostgreSQL's answers need company to keep the CPUs busy.
   options.threads = storage.postgres ? 8 * setup.cpus : setup.cpus;
   options.dbConnections = options.threads;
   options.dbPath = storage.location;
-  options.dataDir = (dir / ("data-" + storage.key)).string();
-  options.seedDemo = true;
   options.maxConnectionsPerAddress = 256;
-  server::WaymarkServer app(options);
   RunOn(setup.serverCpus, setup.all);  // the server's threads keep the CPUs of the thread that starts them
   const platform::Result<void> started = app.Start();
   RunOn(setup.clientCpus, setup.all);
