@@ -32,62 +32,57 @@ std::string PrintableLocation(std::string_view location) {
   return out;
 }
 
+namespace {
+const char kNotOpen[] = "the database is not open";
+}  // namespace
+
 Database::Database() = default;
 Database::~Database() = default;
 
-namespace {
-// True on success; else keeps the failure's text as the connection's last error.
-bool Succeeded(const platform::Result<void>& result, std::string& lastError) {
-  if (!result) lastError = result.error();
-  return static_cast<bool>(result);
-}
-}  // namespace
-
-bool Database::Open(const std::string& location, bool migrate) {
+platform::Result<void> Database::Open(const std::string& location, bool migrate) {
+  connection_.reset();
   auto opened = IsPostgresLocation(location) ? OpenPostgresConnection(location) : OpenSqliteConnection(location);
-  if (!opened) {
-    connection_.reset();
-    error_ = opened.error();
-    return false;
-  }
-  connection_ = std::move(*opened);
+  if (!opened) return platform::Failure(std::move(opened).error());
   if (migrate) {
-    if (auto migrated = Schema::Migrate(*this); !migrated) {
-      error_ = "schema migration failed: " + migrated.error();
-      connection_.reset();
-      return false;
+    if (auto migrated = Schema::Migrate(**opened); !migrated) {
+      return platform::Failure("schema migration failed: " + migrated.error());
     }
   }
-  return true;
+  connection_ = std::move(*opened);
+  return {};
 }
 
 Statement Database::Prepare(std::string_view sql) {
-  if (!connection_) return Statement::Broken("the database is not open");
+  if (!connection_) return Statement::Broken(kNotOpen);
   auto backend = connection_->Prepare(sql);
   if (!backend) return Statement::Broken(backend.error());
   return Statement(std::move(*backend));
 }
 
-bool Database::ExecScript(std::string_view sql) {
-  return connection_ && Succeeded(connection_->ExecScript(sql), error_);
+platform::Result<void> Database::ExecScript(std::string_view sql) {
+  if (!connection_) return platform::Failure(kNotOpen);
+  return connection_->ExecScript(sql);
 }
 
-int Database::SchemaVersion() {
-  if (!connection_) return -1;
-  auto version = connection_->SchemaVersion();
-  if (!version) error_ = version.error();
-  return version.value_or(-1);
+platform::Result<int> Database::SchemaVersion() {
+  if (!connection_) return platform::Failure(kNotOpen);
+  return connection_->SchemaVersion();
 }
 
-bool Database::SetSchemaVersion(int version) {
-  return connection_ && Succeeded(connection_->SetSchemaVersion(version), error_);
+platform::Result<void> Database::SetSchemaVersion(int version) {
+  if (!connection_) return platform::Failure(kNotOpen);
+  return connection_->SetSchemaVersion(version);
 }
 
-bool Database::Begin(std::string_view serializeOn) {
-  return connection_ && Succeeded(connection_->Begin(serializeOn), error_);
+platform::Result<void> Database::Begin(std::string_view serializeOn) {
+  if (!connection_) return platform::Failure(kNotOpen);
+  return connection_->Begin(serializeOn);
 }
 
-bool Database::Commit() { return connection_ && Succeeded(connection_->Commit(), error_); }
+platform::Result<void> Database::Commit() {
+  if (!connection_) return platform::Failure(kNotOpen);
+  return connection_->Commit();
+}
 
 void Database::Rollback() {
   if (connection_) connection_->Rollback();
@@ -113,9 +108,14 @@ std::mutex& WriterMutex() {
 }  // namespace
 
 Transaction::Transaction(Database& db, std::string_view serializeOn) : db_(db) {
-  if (!db_.IsOpen()) return;
+  if (!db_.IsOpen()) {
+    error_ = kNotOpen;
+    return;
+  }
   if (db_.Dialect() == SqlDialect::kSqlite) writer_ = std::unique_lock(WriterMutex());
-  ok_ = db_.Begin(serializeOn);
+  const platform::Result<void> began = db_.Begin(serializeOn);
+  ok_ = static_cast<bool>(began);
+  if (!ok_) error_ = began.error();
 }
 
 Transaction::~Transaction() {
@@ -124,7 +124,9 @@ Transaction::~Transaction() {
 
 bool Transaction::Commit() {
   if (!ok_ || done_) return false;
-  done_ = db_.Commit();
+  const platform::Result<void> committed = db_.Commit();
+  done_ = static_cast<bool>(committed);
+  if (!done_) error_ = committed.error();
   if (done_ && writer_.owns_lock()) writer_.unlock();
   return done_;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/Result.h"
 #include "server/Statement.h"
 #include "server/StorageConnection.h"
 
@@ -21,19 +22,19 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens `location` (an SQLite path, created if needed, or a postgresql:// URL) and brings
-  // the schema up to date when `migrate` is set.
-  bool Open(const std::string& location, bool migrate = true);
+  // the schema up to date when `migrate` is set. On a failure the connection stays closed.
+  platform::Result<void> Open(const std::string& location, bool migrate = true);
   bool IsOpen() const { return connection_ != nullptr; }
-  const std::string& Error() const { return error_; }
   SqlDialect Dialect() const { return connection_->Dialect(); }
 
   // A prepared statement; SQLite keeps them per connection by their text, PostgreSQL by
   // their text and the types bound.
   Statement Prepare(std::string_view sql);
   // Runs statements without parameters (schema, pragmas); never for values from a request.
-  bool ExecScript(std::string_view sql);
-  int SchemaVersion();
-  bool SetSchemaVersion(int version);
+  platform::Result<void> ExecScript(std::string_view sql);
+  // 0 for an empty database.
+  platform::Result<int> SchemaVersion();
+  platform::Result<void> SetSchemaVersion(int version);
 
   // The few pieces of SQL the two storages write differently, in the open one's form.
   // An ORDER BY term that sorts `column` as SQLite's NOCASE does (ASCII letters folded).
@@ -54,12 +55,11 @@ class Database {
 
  private:
   friend class Transaction;
-  bool Begin(std::string_view serializeOn);
-  bool Commit();
+  platform::Result<void> Begin(std::string_view serializeOn);
+  platform::Result<void> Commit();
   void Rollback();
 
   std::unique_ptr<StorageConnection> connection_;
-  std::string error_;
 };
 
 // A write transaction that rolls back unless committed. On SQLite it takes the write lock at
@@ -68,6 +68,8 @@ class Database {
 // stretch the latency tail to seconds. On PostgreSQL writers naming the same `serializeOn`
 // key (a user, a place, an e-mail) run one after the other across all server processes, so
 // a rule checked by reading and then writing holds; unnamed ones share one key.
+// Ok() and Commit() answer as plain flags, as they sit in chains of statement steps
+// (`tx.Ok() && insert.Run() && tx.Commit()`); Error() says why the begin or the commit failed.
 class Transaction {
  public:
   explicit Transaction(Database& db, std::string_view serializeOn = {});
@@ -76,9 +78,11 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
   bool Ok() const { return ok_; }
   bool Commit();
+  const std::string& Error() const { return error_; }
 
  private:
   Database& db_;
+  std::string error_;
   std::unique_lock<std::mutex> writer_;
   bool ok_ = false;
   bool done_ = false;

@@ -36,7 +36,7 @@ DatabasePool::Lease DatabasePool::Acquire() {
   ++opened_;
   lock.unlock();
   auto db = std::make_unique<Database>();
-  const bool opened = db->Open(path_, /*migrate=*/false);
+  const bool opened = static_cast<bool>(db->Open(path_, /*migrate=*/false));
   if (!opened || (db->Dialect() == SqlDialect::kSqlite && !db->ExecScript("PRAGMA wal_autocheckpoint=0"))) {
     lock.lock();
     --opened_;

@@ -155,10 +155,10 @@ bool DemoSeed::EnsureDefaultPictures(MediaStore& media) {
 
 platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
                                              std::chrono::system_clock::time_point now) {
-  auto fail = [&](const std::string& what) { return platform::Failure(what + ": " + db.Error()); };
+  auto fail = [](const std::string& what, const std::string& why) { return platform::Failure(what + ": " + why); };
   // Checked under the write lock: server processes starting together seed the data once.
   Transaction tx(db, "seed");
-  if (!tx.Ok()) return fail("cannot start the seed transaction");
+  if (!tx.Ok()) return fail("cannot start the seed transaction", tx.Error());
   {
     Statement st = db.Prepare("SELECT (SELECT COUNT(*) FROM places) + (SELECT COUNT(*) FROM users)");
     if (!st.Step()) {
@@ -180,7 +180,7 @@ platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
     Statement st =
         db.Prepare("INSERT INTO categories (name, dark_image, light_image) VALUES (?1, ?2, ?3) RETURNING id");
     st.Bind(1, kCategories[i].name).Bind(2, dark).Bind(3, light);
-    if (!st.Step()) return fail("cannot insert a category");
+    if (!st.Step()) return fail("cannot insert a category", st.Error());
     categoryIds[i] = st.Int(0);
   }
 
@@ -196,14 +196,14 @@ platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
         "RETURNING id");
     st.Bind(1, categoryIds[place.category]).Bind(2, place.name).Bind(3, place.address).Bind(4, place.description);
     st.Bind(5, place.lat).Bind(6, place.lng).Bind(7, place.reward).Bind(8, dark).Bind(9, light).Bind(10, stamp);
-    if (!st.Step()) return fail("cannot insert a place");
+    if (!st.Step()) return fail("cannot insert a place", st.Error());
     int64_t placeId = st.Int(0);
 
     // Random QR texts: printed codes are the proof of presence, so they must not be guessable.
     std::string code = "WAYMARK-" + Slug(place.slug) + "-" + Crypto::RandomHex(6);
     Statement qr = db.Prepare("INSERT INTO qr_codes (place_id, code, created_at) VALUES (?1, ?2, ?3)");
     qr.Bind(1, placeId).Bind(2, code).Bind(3, stamp);
-    if (!qr.Run()) return fail("cannot insert a QR code");
+    if (!qr.Run()) return fail("cannot insert a QR code", qr.Error());
 
     // Two collectibles a short walk from the landmark, inside the phone's 100 m check-around.
     for (int k = 0; k < 2; ++k) {
@@ -226,7 +226,7 @@ platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
           "dark_image, light_image, created_at) VALUES (?1, ?2, 'AR', ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
       c.Bind(1, placeId).Bind(2, name).Bind(3, lat).Bind(4, lng).Bind(5, 10 + 5 * k).Bind(6, ar);
       c.Bind(7, cDark).Bind(8, cLight).Bind(9, stamp);
-      if (!c.Run()) return fail("cannot insert a collectible");
+      if (!c.Run()) return fail("cannot insert a collectible", c.Error());
     }
   }
 
@@ -236,8 +236,8 @@ platform::Result<void> DemoSeed::SeedIfEmpty(Database& db, MediaStore& media,
       "VALUES (?1, ?2, ?3, 'Demo', 'Explorer', '01-01-1990', 'Male', '+20 100 000 0000', 'Tahrir Square, Cairo', "
       "'Traveller', 'Single', ?4, ?4)");
   user.Bind(1, Crypto::RandomHex(16)).Bind(2, kDemoEmail).Bind(3, *hash).Bind(4, stamp);
-  if (!user.Run()) return fail("cannot insert the demo user");
-  if (!tx.Commit()) return fail("cannot commit the seed");
+  if (!user.Run()) return fail("cannot insert the demo user", user.Error());
+  if (!tx.Commit()) return fail("cannot commit the seed", tx.Error());
   return {};
 }
 

@@ -9,8 +9,8 @@
 #include "server/Database.h"
 #include "server/EmailAddress.h"
 #include "server/FormInput.h"
+#include "server/LinkPage.h"
 #include "server/Mailer.h"
-#include "server/PasswordReset.h"
 #include "server/RequestContext.h"
 #include "server/Throttle.h"
 
@@ -42,7 +42,7 @@ std::int64_t EpochSeconds(const RequestContext& ctx) {
 }
 
 std::optional<LiveChange> FindLive(RequestContext& ctx, const std::string& token) {
-  if (!PasswordReset::IsToken(token)) return std::nullopt;
+  if (!LinkPage::IsToken(token)) return std::nullopt;
   Statement st = ctx.db.Prepare(
       "SELECT c.id, c.user_id, c.email, COALESCE(c.email_typed, c.email), u.email, u.password_hash "
       "FROM email_changes c JOIN users u ON u.id = c.user_id "
@@ -52,17 +52,16 @@ std::optional<LiveChange> FindLive(RequestContext& ctx, const std::string& token
   return LiveChange{st.Int(0), st.Text(1), st.Text(2), st.Text(3), st.Text(4), st.Text(5)};
 }
 
-HttpResponse Page(const std::string& content) { return PasswordReset::Page(kTitle, content); }
+HttpResponse Page(const std::string& content) { return LinkPage::Page(kTitle, content); }
 
 HttpResponse Form(const LiveChange& change, const std::string& token, const std::string& problem) {
   // The account's present address is not shown: whoever reads the new mailbox need not be its owner.
-  std::string content = "<h1>Confirm your new e-mail address</h1>\n<p>To make " +
-                        PasswordReset::EscapeHtml(change.shown) +
+  std::string content = "<h1>Confirm your new e-mail address</h1>\n<p>To make " + LinkPage::EscapeHtml(change.shown) +
                         " the address of the Waymark account that asked for it, enter that account's password.</p>\n";
-  if (!problem.empty()) content += "<p><strong>" + PasswordReset::EscapeHtml(problem) + "</strong></p>\n";
+  if (!problem.empty()) content += "<p><strong>" + LinkPage::EscapeHtml(problem) + "</strong></p>\n";
   // The form posts beside this page, so it works under any public base path.
   content += R"(<form method="post" action=")" + std::string(EmailChange::kPath.substr(1)) +
-             "\">\n<input type=\"hidden\" name=\"token\" value=\"" + PasswordReset::EscapeHtml(token) +
+             "\">\n<input type=\"hidden\" name=\"token\" value=\"" + LinkPage::EscapeHtml(token) +
              "\">\n<p><label>Password <input type=\"password\" name=\"password\" autocomplete=\"current-password\" "
              "maxlength=\"" +
              std::to_string(Crypto::kMaxPasswordBytes) +
@@ -216,7 +215,7 @@ HttpResponse EmailChange::Submit(RequestContext& ctx, const FormInput& form) {
     Statement other = ctx.db.Prepare("SELECT 1 FROM users WHERE email = ?1 AND id <> ?2");
     other.Bind(1, change->email).Bind(2, change->userId);
     if (other.Step()) {
-      return Page("<h1>This address already has an account</h1>\n<p>" + PasswordReset::EscapeHtml(change->shown) +
+      return Page("<h1>This address already has an account</h1>\n<p>" + LinkPage::EscapeHtml(change->shown) +
                   " belongs to another Waymark account now, so this account keeps its address.</p>\n");
     }
   }
@@ -227,7 +226,7 @@ HttpResponse EmailChange::Submit(RequestContext& ctx, const FormInput& form) {
     return Form(*change, token, kTryAgain);
   }
   return Page("<h1>Your e-mail address has been changed</h1>\n<p>Log in to Waymark with " +
-              PasswordReset::EscapeHtml(change->shown) + " from now on.</p>\n");
+              LinkPage::EscapeHtml(change->shown) + " from now on.</p>\n");
 }
 
 }  // namespace server

@@ -7,15 +7,12 @@
 #include "server/Database.h"
 #include "server/EmailChange.h"
 #include "server/FormInput.h"
+#include "server/LinkPage.h"
 #include "server/RequestContext.h"
 
 namespace server {
 namespace {
 
-// Crypto::RandomHex(32): 64 hex digits. Anything else is not looked up at all.
-constexpr size_t kTokenLength = 64;
-
-constexpr const char* kPageTail = "</body></html>\n";
 constexpr std::string_view kTitle = "Waymark: new password";
 
 constexpr const char* kDeadLink =
@@ -35,7 +32,7 @@ std::string NowUtc(const RequestContext& ctx) { return FormatDateTime(ToUtc(ctx.
 
 // The reset that `token` opens: asked for by an account, not used and not expired.
 std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token) {
-  if (!PasswordReset::IsToken(token)) return std::nullopt;
+  if (!LinkPage::IsToken(token)) return std::nullopt;
   Statement st = ctx.db.Prepare(
       "SELECT r.id, r.user_id, COALESCE(u.email_typed, u.email) FROM password_resets r JOIN users u ON u.id = "
       "r.user_id "
@@ -45,16 +42,16 @@ std::optional<LiveReset> FindLive(RequestContext& ctx, const std::string& token)
   return LiveReset{st.Int(0), st.Text(1), st.Text(2)};
 }
 
-HttpResponse ResetPage(const std::string& content) { return PasswordReset::Page(kTitle, content); }
+HttpResponse ResetPage(const std::string& content) { return LinkPage::Page(kTitle, content); }
 
 HttpResponse Form(const LiveReset& reset, const std::string& token, const std::string& problem) {
-  std::string content = "<h1>Choose a new password</h1>\n<p>For the Waymark account " +
-                        PasswordReset::EscapeHtml(reset.email) + ".</p>\n";
-  if (!problem.empty()) content += "<p><strong>" + PasswordReset::EscapeHtml(problem) + "</strong></p>\n";
+  std::string content =
+      "<h1>Choose a new password</h1>\n<p>For the Waymark account " + LinkPage::EscapeHtml(reset.email) + ".</p>\n";
+  if (!problem.empty()) content += "<p><strong>" + LinkPage::EscapeHtml(problem) + "</strong></p>\n";
   const std::string limit = std::to_string(Crypto::kMaxPasswordBytes);
   // The form posts to "reset" beside this page, so it works under any public base path.
   content += "<form method=\"post\" action=\"reset\">\n<input type=\"hidden\" name=\"token\" value=\"" +
-             PasswordReset::EscapeHtml(token) +
+             LinkPage::EscapeHtml(token) +
              "\">\n"
              "<p><label>New password <input type=\"password\" name=\"password\" autocomplete=\"new-password\" "
              "maxlength=\"" +
@@ -71,57 +68,6 @@ HttpResponse Form(const LiveReset& reset, const std::string& token, const std::s
 HttpResponse DeadLink() { return ResetPage(kDeadLink); }
 
 }  // namespace
-
-std::string PasswordReset::EscapeHtml(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-bool PasswordReset::IsToken(std::string_view token) {
-  if (token.size() != kTokenLength) return false;
-  for (char c : token) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
-HttpResponse PasswordReset::Page(std::string_view title, const std::string& content) {
-  HttpResponse page;
-  page.contentType = "text/html; charset=utf-8";
-  page.body =
-      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
-      EscapeHtml(title) + "</title></head><body>\n" + content + kPageTail;
-  // The address holds the token: no cache keeps it and no other site learns it as referrer.
-  page.headers.emplace_back("Cache-Control", "no-store");
-  page.headers.emplace_back("Referrer-Policy", "no-referrer");
-  page.headers.emplace_back("Content-Security-Policy",
-                            "default-src 'none'; form-action 'self'; frame-ancestors 'none'");
-  page.headers.emplace_back("X-Content-Type-Options", "nosniff");
-  return page;
-}
 
 Mailer::Mail PasswordReset::MailFor(const RequestContext& ctx, const std::string& email, const std::string& token) {
   Mailer::Mail mail;

@@ -25,15 +25,6 @@ class PasswordReset {
   static HttpResponse ShowForm(RequestContext& ctx, const FormInput& form);
   // POST: "token", "password" and "password_again".
   static HttpResponse Submit(RequestContext& ctx, const FormInput& form);
-
-  // Text for HTML content and quoted attribute values.
-  static std::string EscapeHtml(std::string_view text);
-  // One of the server's own pages for a link in a mail: plain HTML titled `title` (escaped
-  // here), kept by no cache, sending no referrer, and allowed no script.
-  static HttpResponse Page(std::string_view title, const std::string& content);
-  // True when `token` has the shape of a mailed link's token (Crypto::RandomHex(32)); any
-  // other text is never looked up.
-  static bool IsToken(std::string_view token);
 };
 
 }  // namespace server

@@ -55,14 +55,13 @@ platform::Result<void> QrExporter::Export(const std::string& dbPath, const std::
     return platform::Failure("no database at " + shown);
   }
   Database db;
-  if (!db.Open(dbPath, /*migrate=*/false)) {
-    return platform::Failure("cannot open " + shown + ": " + db.Error());
+  if (auto opened = db.Open(dbPath, /*migrate=*/false); !opened) {
+    return platform::Failure("cannot open " + shown + ": " + opened.error());
   }
-  const int version = db.SchemaVersion();
-  if (version <= 0) {
-    return platform::Failure(version < 0 ? "cannot read " + shown + ": " + db.Error()
-                                         : "no Waymark database at " + shown);
-  }
+  const platform::Result<int> read = db.SchemaVersion();
+  if (!read) return platform::Failure("cannot read " + shown + ": " + read.error());
+  const int version = *read;
+  if (version == 0) return platform::Failure("no Waymark database at " + shown);
   if (version != Schema::kVersion) {
     return platform::Failure(shown + " is at schema version " + std::to_string(version) + ", this server's is " +
                              std::to_string(Schema::kVersion) + ": run `waymark-server migrate` on it first");

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/Database.h"
+#include "server/StorageConnection.h"
 
 namespace server {
 namespace {
@@ -394,20 +394,27 @@ ALTER TABLE email_changes ADD COLUMN email_typed text;
 
 }  // namespace
 
-platform::Result<void> Schema::Migrate(Database& db) {
-  int version = db.SchemaVersion();
-  if (version < 0) return platform::Failure(db.Error());
-  if (version > kVersion) {
-    return platform::Failure("the database is newer (version " + std::to_string(version) + ") than this server");
+platform::Result<void> Schema::Migrate(StorageConnection& db) {
+  const platform::Result<int> version = db.SchemaVersion();
+  if (!version) return platform::Failure(version.error());
+  if (*version > kVersion) {
+    return platform::Failure("the database is newer (version " + std::to_string(*version) + ") than this server");
   }
   const auto& migrations = db.Dialect() == SqlDialect::kPostgres ? kPostgresMigrations : kSqliteMigrations;
-  for (int next = version + 1; next <= kVersion; ++next) {
-    Transaction tx(db, "schema");
-    if (!tx.Ok()) return platform::Failure(db.Error());
+  for (int next = *version + 1; next <= kVersion; ++next) {
+    if (auto began = db.Begin("schema"); !began) return began;
     // Another connection may have migrated while this one waited for the write lock.
-    if (db.SchemaVersion() >= next) continue;
-    if (!db.ExecScript(migrations[static_cast<size_t>(next - 1)]) || !db.SetSchemaVersion(next) || !tx.Commit()) {
-      return platform::Failure(db.Error());
+    platform::Result<void> step = [&]() -> platform::Result<void> {
+      const platform::Result<int> now = db.SchemaVersion();
+      if (!now) return platform::Failure(now.error());
+      if (*now >= next) return {};
+      if (auto ran = db.ExecScript(migrations[static_cast<size_t>(next - 1)]); !ran) return ran;
+      return db.SetSchemaVersion(next);
+    }();
+    if (step) step = db.Commit();
+    if (!step) {
+      db.Rollback();
+      return step;
     }
   }
   return {};

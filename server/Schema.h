@@ -5,13 +5,15 @@
 
 namespace server {
 
-class Database;
+class StorageConnection;
 
 class Schema {
  public:
   static constexpr int kVersion = 9;
-  // Applies every migration newer than the file's version, each in its own transaction.
-  static platform::Result<void> Migrate(Database& db);
+  // Applies every migration newer than the storage's version, each in its own transaction.
+  // It works on the bare connection, before a Database wraps it, so that the schema depends
+  // only on what a storage implements.
+  static platform::Result<void> Migrate(StorageConnection& db);
 };
 
 }  // namespace server

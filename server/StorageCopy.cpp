@@ -102,10 +102,10 @@ platform::Result<void> CopyTable(Database& source, Database& target, std::string
 
 platform::Result<void> StorageCopy::Migrate(const std::string& location, std::ostream& out) {
   Database db;
-  if (!db.Open(location)) {
-    return platform::Failure(db.Error());
-  }
-  out << PrintableLocation(location) << ": schema version " << db.SchemaVersion() << "\n";
+  if (auto opened = db.Open(location); !opened) return opened;
+  const platform::Result<int> version = db.SchemaVersion();
+  if (!version) return platform::Failure(version.error());
+  out << PrintableLocation(location) << ": schema version " << *version << "\n";
   return {};
 }
 
@@ -114,22 +114,23 @@ platform::Result<void> StorageCopy::Import(const std::string& from, const std::s
     return platform::Failure("--from names an SQLite file");
   }
   Database source;
-  if (!source.Open(from, /*migrate=*/false)) {
-    return platform::Failure("cannot open " + from + ": " + source.Error());
+  if (auto opened = source.Open(from, /*migrate=*/false); !opened) {
+    return platform::Failure("cannot open " + from + ": " + opened.error());
   }
-  const int version = source.SchemaVersion();
-  if (version != Schema::kVersion) {
-    return platform::Failure(from + " is at schema version " + std::to_string(version) + ", this server's is " +
+  const platform::Result<int> version = source.SchemaVersion();
+  if (!version) return platform::Failure("cannot read " + from + ": " + version.error());
+  if (*version != Schema::kVersion) {
+    return platform::Failure(from + " is at schema version " + std::to_string(*version) + ", this server's is " +
                              std::to_string(Schema::kVersion) + ": run `waymark-server migrate --db " + from +
                              "` first");
   }
   Database target;
-  if (!target.Open(to)) {
-    return platform::Failure("cannot open " + PrintableLocation(to) + ": " + target.Error());
+  if (auto opened = target.Open(to); !opened) {
+    return platform::Failure("cannot open " + PrintableLocation(to) + ": " + opened.error());
   }
   Transaction tx(target);
   if (!tx.Ok()) {
-    return platform::Failure(target.Error());
+    return platform::Failure(tx.Error());
   }
   for (std::string_view table : kTables) {
     const platform::Result<int64_t> rows = RowCount(target, table);
@@ -165,7 +166,7 @@ platform::Result<void> StorageCopy::Import(const std::string& from, const std::s
     return platform::Failure("the row counts differ; nothing was imported");
   }
   if (!tx.Commit()) {
-    return platform::Failure("cannot commit the import: " + target.Error());
+    return platform::Failure("cannot commit the import: " + tx.Error());
   }
   return {};
 }

@@ -10,7 +10,7 @@ namespace server {
 
 platform::Result<void> WalCheckpointer::Start(const std::string& path) {
   auto db = std::make_unique<Database>();
-  if (!db->Open(path, /*migrate=*/false)) return platform::Failure(db->Error());
+  if (auto opened = db->Open(path, /*migrate=*/false); !opened) return opened;
   stopping_ = false;
   thread_ = std::thread([this, db = std::move(db)] {
     std::unique_lock lock(mutex_);

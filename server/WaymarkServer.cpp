@@ -174,11 +174,11 @@ HttpResponse WrittenJson(std::string body) {
 // A connection for reads on an I/O thread: it never waits for a lock, so a busy file sends
 // the request to a worker instead of stalling every connection of the thread, and it cannot
 // write.
-std::unique_ptr<Database> OpenReader(const std::string& path, std::string& error) {
+platform::Result<std::unique_ptr<Database>> OpenReader(const std::string& path) {
   auto db = std::make_unique<Database>();
-  if (!db->Open(path, /*migrate=*/false) || !db->ExecScript("PRAGMA busy_timeout=0; PRAGMA query_only=1")) {
-    error = db->Error();
-    return nullptr;
+  if (auto opened = db->Open(path, /*migrate=*/false); !opened) return platform::Failure(opened.error());
+  if (auto set = db->ExecScript("PRAGMA busy_timeout=0; PRAGMA query_only=1"); !set) {
+    return platform::Failure(set.error());
   }
   return db;
 }
@@ -229,19 +229,10 @@ std::string WaymarkServer::OutboxFolder() const {
   return (std::filesystem::path(options_.dataDir) / "outbox").string();
 }
 
-bool WaymarkServer::Start() {
-  if (http_) {
-    error_ = "the server is already running";
-    return false;
-  }
-  if (!Crypto::Init()) {
-    error_ = "libsodium could not be initialised";
-    return false;
-  }
-  if (options_.token.empty()) {
-    error_ = "the API token must not be empty";
-    return false;
-  }
+platform::Result<void> WaymarkServer::Start() {
+  if (http_) return platform::Failure("the server is already running");
+  if (!Crypto::Init()) return platform::Failure("libsodium could not be initialised");
+  if (options_.token.empty()) return platform::Failure("the API token must not be empty");
   if (options_.threads < 1) options_.threads = 1;
   if (!options_.clock) options_.clock = [] { return std::chrono::system_clock::now(); };
 
@@ -253,21 +244,17 @@ bool WaymarkServer::Start() {
     KeepPrivate(options_.dataDir, std::filesystem::perms::owner_all);
   }
   media_ = std::make_unique<MediaStore>();
-  if (auto opened = media_->Open(options_.dataDir); !opened) {
-    error_ = opened.error();
-    return false;
-  }
+  if (auto opened = media_->Open(options_.dataDir); !opened) return opened;
   media_->SetQuota(options_.limits.uploadQuotaBytes);
   if (!DemoSeed::EnsureDefaultPictures(*media_)) {
-    error_ = "cannot write the default pictures into " + media_->Folder();
-    return false;
+    return platform::Failure("cannot write the default pictures into " + media_->Folder());
   }
   {
     // The first connection creates or migrates the schema before any request thread opens one.
     Database db;
-    if (!db.Open(options_.dbPath)) {
-      error_ = "cannot open the database " + PrintableLocation(options_.dbPath) + ": " + db.Error();
-      return false;
+    if (auto opened = db.Open(options_.dbPath); !opened) {
+      return platform::Failure("cannot open the database " + PrintableLocation(options_.dbPath) + ": " +
+                               opened.error());
     }
     sqlite_ = db.Dialect() == SqlDialect::kSqlite;
     // SQLite gives its WAL and shared-memory files the database file's mode.
@@ -279,17 +266,15 @@ bool WaymarkServer::Start() {
     RefoldStoredEmails(db);
     if (options_.seedDemo) {
       if (auto seeded = DemoSeed::SeedIfEmpty(db, *media_, options_.clock()); !seeded) {
-        error_ = "cannot seed the demo data: " + seeded.error();
-        return false;
+        return platform::Failure("cannot seed the demo data: " + seeded.error());
       }
     }
   }
   if (sqlite_) {
     checkpointer_ = std::make_unique<WalCheckpointer>();
     if (auto started = checkpointer_->Start(options_.dbPath); !started) {
-      error_ = "cannot open the database " + options_.dbPath + ": " + started.error();
       checkpointer_.reset();
-      return false;
+      return platform::Failure("cannot open the database " + options_.dbPath + ": " + started.error());
     }
   }
   // A PostgreSQL server takes a bounded number of connections from all processes together;
@@ -299,15 +284,14 @@ bool WaymarkServer::Start() {
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
   if (sqlite_ && options_.readsOnIoThreads) {
     for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
-      std::unique_ptr<Database> reader = OpenReader(options_.dbPath, error_);
+      auto reader = OpenReader(options_.dbPath);
       if (!reader) {
-        error_ = "cannot open the database " + options_.dbPath + ": " + error_;
         if (checkpointer_) checkpointer_->Stop();
         checkpointer_.reset();
         readers_.clear();
-        return false;
+        return platform::Failure("cannot open the database " + options_.dbPath + ": " + reader.error());
       }
-      readers_.push_back(std::move(reader));
+      readers_.push_back(std::move(*reader));
     }
   }
   TileService::Options tileOptions;
@@ -323,17 +307,16 @@ bool WaymarkServer::Start() {
   mail.from = options_.smtpFrom;
   mail.queueLimit = options_.mailQueue;
   mailer_ = std::make_unique<Mailer>(mail);
-  const platform::Result<void> mailing = mailer_->Start();
+  platform::Result<void> mailing = mailer_->Start();
   for (const char* sub : {"", "tmp", "new", "cur"}) {
     KeepPrivate((std::filesystem::path(OutboxFolder()) / sub).string(), std::filesystem::perms::owner_all);
   }
   KeepPrivate(media_->Folder(), std::filesystem::perms::owner_all);
   if (!mailing) {
-    error_ = mailing.error();
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
-    return false;
+    return mailing;
   }
 
   const AbuseLimits& abuse = options_.limits;
@@ -364,15 +347,14 @@ bool WaymarkServer::Start() {
     while (!publicUrl_.empty() && publicUrl_.back() == '/') publicUrl_.pop_back();
   };
   if (auto listening = http_->Start(options_.host, options_.port, beforeServing); !listening) {
-    error_ = listening.error();
     http_.reset();
     mailer_->Stop();
     mailer_.reset();
     if (checkpointer_) checkpointer_->Stop();
     checkpointer_.reset();
-    return false;
+    return listening;
   }
-  return true;
+  return {};
 }
 
 std::uint64_t WaymarkServer::TileDiskBytes() const { return tiles_ ? tiles_->DiskBytes() : 0; }

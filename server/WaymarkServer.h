@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "server/ServerOptions.h"
 
 namespace server {
@@ -33,10 +34,10 @@ class WaymarkServer {
   WaymarkServer(const WaymarkServer&) = delete;
   WaymarkServer& operator=(const WaymarkServer&) = delete;
 
-  // Opens the database and the picture folder, binds and starts serving; false with Error().
-  bool Start();
+  // Opens the database and the picture folder, binds and starts serving; a failure says
+  // which step kept it from serving.
+  platform::Result<void> Start();
   void Stop();
-  const std::string& Error() const { return error_; }
 
   int Port() const { return port_; }
   std::string BaseUrl() const;   // http://127.0.0.1:PORT/api/
@@ -63,7 +64,6 @@ class WaymarkServer {
   std::string ClientHost() const;
 
   ServerOptions options_;
-  std::string error_;
   int port_ = 0;
   std::string publicUrl_;
   std::unique_ptr<MediaStore> media_;

@@ -38,7 +38,7 @@
 #include "scene/BootScene.h"
 #include "scene/MainScreens.h"
 #include "server/DemoAccount.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -80,17 +80,11 @@ double Percentile(std::vector<double> v, double p) {
 
 int main() {
   platform::Debug::SetQuiet(true);
-  const auto dir = std::filesystem::temp_directory_path() / ("wm-bench-backend-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = (dir / "bench.db").string();
-  options.dataDir = (dir / "data").string();
-  options.seedDemo = true;
-  options.baseMapPath = std::string(WAYMARK_BIN_DIR) + "/basemap.bin";
-  server::WaymarkServer backend(options);
-  if (!backend.Start()) {
-    std::fprintf(stderr, "server: %s\n", backend.Error().c_str());
+  testsupport::DemoServer backend("wm-bench-backend");
+  backend.options.baseMapPath = std::string(WAYMARK_BIN_DIR) + "/basemap.bin";
+  const std::filesystem::path dir = backend.Folder();  // the app's settings and tiles beside the server's files
+  if (auto started = backend.Start(); !started) {
+    std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }
   auto& settings = app::BackendSettings::Current();
@@ -102,7 +96,7 @@ int main() {
   const double frame = 1.0 / 60;
 
   // The map draws the server's own tiles, as the app does against its embedded server.
-  scene::SetTileUrlTemplate(backend.PublicUrl() + "/tiles/{z}/{x}/{y}.png");
+  scene::SetTileUrlTemplate(backend->PublicUrl() + "/tiles/{z}/{x}/{y}.png");
   scene::SetTileCacheFolder((dir / "tile-cache").string());
 
   // Cold start: from nothing to the built scene and its first frame (the login form exists).
@@ -252,6 +246,5 @@ int main() {
   }
   engine.reset();
   backend.Stop();
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -16,7 +16,7 @@
 #include "platform/json/JsonValue.h"
 #include "platform/json/JsonWriter.h"
 #include "server/DemoAccount.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -28,13 +28,7 @@ struct Bodies {
 Bodies& Answers() {
   static Bodies bodies = [] {
     Bodies b;
-    const auto dir = std::filesystem::temp_directory_path() / ("wm-bench-records-" + std::to_string(::getpid()));
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = (dir / "bench.db").string();
-    options.dataDir = (dir / "data").string();
-    options.seedDemo = true;
-    server::WaymarkServer app(options);
+    testsupport::DemoServer app("wm-bench-records");
     if (!app.Start()) return b;
     httplib::Client client("127.0.0.1", app.Port());
     const std::string token = app::BackendSettings::kDefaultToken;
@@ -80,9 +74,6 @@ Bodies& Answers() {
         b.around = widened.Text();
       }
     }
-    app.Stop();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return b;
   }();
   return bodies;

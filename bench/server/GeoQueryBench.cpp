@@ -79,7 +79,7 @@ bool LoadPostgres(server::Database& db, const std::vector<Point>& places) {
   }
   if (!tx.Commit()) return false;
   // The planner learns the table's new size before the first query, as autovacuum would later.
-  return db.ExecScript("ANALYZE places");
+  return static_cast<bool>(db.ExecScript("ANALYZE places"));
 }
 
 struct Run {
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
   }
 
   server::Database db;
-  if (!db.Open(path)) {
-    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), db.Error().c_str());
+  if (auto opened = db.Open(path); !opened) {
+    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.error().c_str());
     return 1;
   }
   auto loadStart = Clock::now();
@@ -169,11 +169,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   server::testing::TestStorage schema;
-  std::string error;
-  const std::string url = schema.CreatePostgresSchema(error);
+  const platform::Result<std::string> url = schema.CreatePostgresSchema();
   server::Database pg;
-  if (url.empty() || !pg.Open(url)) {
-    std::fprintf(stderr, "cannot open PostgreSQL: %s\n", url.empty() ? error.c_str() : pg.Error().c_str());
+  const platform::Result<void> opened = url ? pg.Open(*url) : platform::Failure(url.error());
+  if (!opened) {
+    std::fprintf(stderr, "cannot open PostgreSQL: %s\n", opened.error().c_str());
     return 1;
   }
   loadStart = Clock::now();

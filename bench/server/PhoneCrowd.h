@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Result.h"
 #include "platform/json/JsonValue.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
@@ -38,14 +39,11 @@ struct PhoneCrowd {
   std::vector<Spot> places, collectibles;
 };
 
-// Adds `phones` accounts to the database at `location` and reads the places back; nothing
-// with `error` when the database refuses, or the demo seed left nothing to visit.
-inline std::optional<PhoneCrowd> MakePhoneCrowd(const std::string& location, int phones, std::string& error) {
+// Adds `phones` accounts to the database at `location` and reads the places back; a failure
+// when the database refuses, or the demo seed left nothing to visit.
+inline platform::Result<PhoneCrowd> MakePhoneCrowd(const std::string& location, int phones) {
   server::Database db;
-  if (!db.Open(location)) {
-    error = db.Error();
-    return std::nullopt;
-  }
+  if (auto opened = db.Open(location); !opened) return platform::Failure(opened.error());
   PhoneCrowd crowd;
   const auto hash = server::Crypto::HashPassword("phone-password");
   server::Transaction tx(db);
@@ -56,13 +54,11 @@ inline std::optional<PhoneCrowd> MakePhoneCrowd(const std::string& location, int
     insert.Reset();
     insert.Bind(1, crowd.users.back()).Bind(2, "phone" + std::to_string(i) + "@load.test").Bind(3, *hash);
     if (!insert.Run()) {
-      error = "cannot add the phones' accounts: " + insert.Error();
-      return std::nullopt;
+      return platform::Failure("cannot add the phones' accounts: " + insert.Error());
     }
   }
   if (!tx.Commit()) {
-    error = "cannot add the phones' accounts: " + db.Error();
-    return std::nullopt;
+    return platform::Failure("cannot add the phones' accounts: " + tx.Error());
   }
   server::Statement st =
       db.Prepare("SELECT p.id, p.lat, p.lng, q.code FROM places p JOIN qr_codes q ON q.place_id = p.id");
@@ -70,8 +66,7 @@ inline std::optional<PhoneCrowd> MakePhoneCrowd(const std::string& location, int
   server::Statement ks = db.Prepare("SELECT id, lat, lng FROM collectibles");
   while (ks.Step()) crowd.collectibles.push_back({ks.Int(0), ks.Real(1), ks.Real(2), ""});
   if (crowd.places.empty() || crowd.collectibles.empty()) {
-    error = "the demo seed left no places or collectibles";
-    return std::nullopt;
+    return platform::Failure("the demo seed left no places or collectibles");
   }
   return crowd;
 }
@@ -264,7 +259,9 @@ struct StoredCheckins {
 inline StoredCheckins CheckStored(const std::string& location, const PhonesPlayed& played) {
   StoredCheckins result;
   server::Database db;
-  db.Open(location);
+  // Unopened, it counts every accepted check-in as missing, which is what the figure should say.
+  if (auto opened = db.Open(location); !opened)
+    std::fprintf(stderr, "cannot read the check-ins: %s\n", opened.error().c_str());
   {
     server::Statement st = db.Prepare("SELECT COUNT(*) FROM checkins");
     if (st.Step()) result.stored = st.Int(0);

@@ -20,7 +20,7 @@
 #include "bench/support/ProcessMemory.h"
 #include "platform/engine/ImageCodec.h"
 #include "platform/json/JsonValue.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -35,21 +35,13 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 int main(int argc, char** argv) {
   const int uploads = argc > 1 ? std::atoi(argv[1]) : 64;
   const int side = argc > 2 ? std::atoi(argv[2]) : 4096;
-  const auto dir = std::filesystem::temp_directory_path() / "wm-photo-bench";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = (dir / "waymark.db").string();
-  options.dataDir = (dir / "data").string();
-  options.seedDemo = true;
-  server::WaymarkServer server(options);
-  if (!server.Start()) {
-    std::fprintf(stderr, "server: %s\n", server.Error().c_str());
+  testsupport::DemoServer demo("wm-photo-bench");
+  const server::ServerOptions& options = demo.options;
+  if (auto started = demo.Start(); !started) {
+    std::fprintf(stderr, "server: %s\n", started.error().c_str());
     return 1;
   }
-  const int port = server.Port();
+  const int port = demo.Port();
 
   // One flat grey picture: deflate turns side x side zero bytes into a few kilobytes.
   const std::vector<uint8_t> pixels(static_cast<size_t>(side) * static_cast<size_t>(side), 0);
@@ -110,7 +102,7 @@ int main(int argc, char** argv) {
   const double burstMs = Ms(Clock::now() - start);
   done = true;
   pinger.join();
-  server.Stop();
+  demo.Stop();
 
   std::sort(pings.begin(), pings.end());
   const double worstPing = pings.empty() ? 0 : pings.back();
@@ -124,6 +116,5 @@ int main(int argc, char** argv) {
                  "", 0, "MiB", bench::Better::Lower, bench::GoalOn::Value, 1024});
   bench::Report({"server: worst /ping during the picture bombs", misses > 0 ? NAN : worstPing, "", 0, "ms",
                  bench::Better::Lower, bench::GoalOn::None, 0});
-  std::filesystem::remove_all(dir);
   return 0;
 }

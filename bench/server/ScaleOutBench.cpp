@@ -205,12 +205,12 @@ int main(int argc, char** argv) {
   if (::access(serverBinary.c_str(), X_OK) != 0) return skip(serverBinary + " not built");
 
   server::testing::TestStorage schema;
-  std::string error;
-  const std::string url = schema.CreatePostgresSchema(error);
-  if (url.empty()) {
-    std::fprintf(stderr, "cannot create a schema: %s\n", error.c_str());
+  const platform::Result<std::string> created = schema.CreatePostgresSchema();
+  if (!created) {
+    std::fprintf(stderr, "cannot create a schema: %s\n", created.error().c_str());
     return 1;
   }
+  const std::string& url = *created;
   const fs::path dir = fs::temp_directory_path() / ("wm-bench-scaleout-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // Declared before the processes, so it goes after they have stopped, whichever way main ends.
@@ -263,9 +263,9 @@ int main(int argc, char** argv) {
   };
   if (!startServer(0)) return 1;
 
-  const auto crowd = bench::MakePhoneCrowd(url, phones, error);
+  const auto crowd = bench::MakePhoneCrowd(url, phones);
   if (!crowd) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", crowd.error().c_str());
     return 1;
   }
   const fs::path script = dir / "phones.lua";

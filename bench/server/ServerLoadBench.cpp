@@ -31,7 +31,7 @@
 #include "bench/support/ProcessMemory.h"
 #include "server/Crypto.h"
 #include "server/Database.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -84,10 +84,9 @@ double PacedCheckAroundP99(int port, const std::string& user, const std::vector<
 }
 
 int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
-  std::string error;
-  const auto crowd = bench::MakePhoneCrowd(dbPath, phones, error);
+  const auto crowd = bench::MakePhoneCrowd(dbPath, phones);
   if (!crowd) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", crowd.error().c_str());
     return 1;
   }
   const std::vector<std::string>& users = crowd->users;
@@ -120,15 +119,10 @@ int RunPhones(int port, const std::string& dbPath, int phones, int seconds) {
 int main(int argc, char** argv) {
   int phones = argc > 1 ? std::atoi(argv[1]) : 200;
   int seconds = argc > 2 ? std::atoi(argv[2]) : bench::Smoke() ? 1 : 10;
-  std::string dir = (std::filesystem::temp_directory_path() / "wm-load-bench").string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = dir + "/waymark.db";
-  options.dataDir = dir + "/data";
-  options.seedDemo = true;
+  testsupport::DemoServer app("wm-load-bench");
+  server::ServerOptions& options = app.options;
+  // The phones' process reads the database itself: a file in the folder, named before the fork.
+  options.dbPath = (app.Folder() / "waymark.db").string();
   // The workers are the server's default unless given: a waiting connection holds none.
   if (argc > 3) options.threads = std::atoi(argv[3]);
   if (argc > 4) options.ioThreads = std::atoi(argv[4]);
@@ -147,13 +141,15 @@ int main(int argc, char** argv) {
     int port = 0;
     const bool told = read(portPipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
     close(portPipe[0]);
-    return told ? RunPhones(port, options.dbPath, phones, seconds) : 1;
+    const int code = told ? RunPhones(port, options.dbPath, phones, seconds) : 1;
+    // The folder is the server's: this process leaves without the fixture's clean-up.
+    std::fflush(nullptr);
+    std::_Exit(code);
   }
   close(portPipe[0]);
 
-  server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     close(portPipe[1]);
     waitpid(child, nullptr, 0);
     return 1;
@@ -176,7 +172,6 @@ int main(int argc, char** argv) {
   std::printf("server memory: %.1f MiB with no phones, at most %.1f MiB while they ran, peak %.1f MiB\n",
               idleKiB / 1024.0, busiestKiB / 1024.0, peakKiB / 1024.0);
   app.Stop();
-  std::filesystem::remove_all(dir);
   bench::Report({"server load: the server's peak memory (" + std::to_string(phones) + " phones)",
                  peakKiB < 0 ? NAN : peakKiB / 1024.0, "", 0, "MB", bench::Better::Lower, bench::GoalOn::Value, 100});
   return told && WIFEXITED(status) ? WEXITSTATUS(status) : 1;

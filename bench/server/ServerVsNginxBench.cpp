@@ -48,6 +48,7 @@
 #include "server/WaymarkServer.h"
 #include "tests/server/TestStorage.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -622,21 +623,19 @@ struct Storage {
 // Measures one storage; false when an answer did not match or something would not start.
 bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& dir, const std::string& nginxBinary,
                     bench::PhpFpm* php, int turns, int seconds) {
-  server::ServerOptions options;
-  options.port = 0;
+  // The storage is the one this run measures; the pictures go in the fixture's own folder.
+  testsupport::DemoServer app("wm-bench-nginx-" + storage.key);
+  server::ServerOptions& options = app.options;
   // Workers that wait on PostgreSQL's answers need company to keep the CPUs busy.
   options.threads = storage.postgres ? 8 * setup.cpus : setup.cpus;
   options.dbConnections = options.threads;
   options.dbPath = storage.location;
-  options.dataDir = (dir / ("data-" + storage.key)).string();
-  options.seedDemo = true;
   options.maxConnectionsPerAddress = 256;
-  server::WaymarkServer app(options);
   RunOn(setup.serverCpus, setup.all);  // the server's threads keep the CPUs of the thread that starts them
-  const bool up = app.Start();
+  const platform::Result<void> started = app.Start();
   RunOn(setup.clientCpus, setup.all);
-  if (!up) {
-    std::fprintf(stderr, "cannot start the server%s: %s\n", storage.label.c_str(), app.Error().c_str());
+  if (!started) {
+    std::fprintf(stderr, "cannot start the server%s: %s\n", storage.label.c_str(), started.error().c_str());
     return false;
   }
   const std::string local = "http://127.0.0.1:";
@@ -653,12 +652,12 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
   const fs::path www = dir / "www";
   fs::create_directories(www / "php");
   const fs::path nginxDir = dir / ("nginx-" + storage.key);
-  const auto started = StartNginx(nginxBinary, nginxDir, setup, php, www, *answer);
-  if (!started->Ready()) {
+  const auto nginxStarted = StartNginx(nginxBinary, nginxDir, setup, php, www, *answer);
+  if (!nginxStarted->Ready()) {
     std::fprintf(stderr, "nginx did not start:\n%s\n", ReadFile(bench::Nginx::ErrorLog(nginxDir)).c_str());
     return false;
   }
-  const bench::Nginx& nginx = *started;
+  const bench::Nginx& nginx = *nginxStarted;
   const std::string fixedPath = "/fixed";
   if (!Same("nginx's fixed answer", Post(nginx.Port(), fixedPath), *answer)) return false;
 
@@ -871,13 +870,12 @@ int main(int argc, char** argv) {
     std::printf("skipped: the check-around on PostgreSQL, WAYMARK_TEST_POSTGRES is not set (scripts/with-postgres)\n");
   } else {
     server::testing::TestStorage schema;
-    std::string error;
-    const std::string url = schema.CreatePostgresSchema(error);
-    if (url.empty()) {
-      std::fprintf(stderr, "cannot create a schema: %s\n", error.c_str());
+    const platform::Result<std::string> created = schema.CreatePostgresSchema();
+    if (!created) {
+      std::fprintf(stderr, "cannot create a schema: %s\n", created.error().c_str());
       return 1;
     }
-    ok = MeasureStorage(setup, {" on PostgreSQL", "postgres", url, true}, dir, *nginxBinary, php.get(), turns,
+    ok = MeasureStorage(setup, {" on PostgreSQL", "postgres", *created, true}, dir, *nginxBinary, php.get(), turns,
                         seconds) &&
          ok;
   }

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/server/RawClient.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -77,20 +77,11 @@ struct Slow {
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 1000;
   int seconds = argc > 2 ? std::atoi(argv[2]) : 15;
-  std::string dir = (std::filesystem::temp_directory_path() / "wm-slow-bench").string();
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = dir + "/waymark.db";
-  options.dataDir = dir + "/data";
-  options.seedDemo = true;
-  if (argc > 3) options.threads = std::atoi(argv[3]);
-  if (argc > 4) options.ioThreads = std::atoi(argv[4]);
-  server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  testsupport::DemoServer app("wm-slow-bench");
+  if (argc > 3) app.options.threads = std::atoi(argv[3]);
+  if (argc > 4) app.options.ioThreads = std::atoi(argv[4]);
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     return 1;
   }
   const int port = app.Port();
@@ -179,6 +170,5 @@ int main(int argc, char** argv) {
   auto stopStart = Clock::now();
   app.Stop();
   std::printf("Stop() %.0f ms\n", std::chrono::duration<double, std::milli>(Clock::now() - stopStart).count());
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -33,7 +33,7 @@
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/ProcessMemory.h"
 #include "server/ServerOptions.h"
-#include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -151,10 +151,9 @@ class SlowCrowd {
 // The clients' process: the slow crowd first, then the phones among it. 0 when every phone's
 // answer was right and every accepted check-in is stored.
 int RunClients(int port, const std::string& dbPath, int slowCount, int phones, int seconds) {
-  std::string error;
-  const auto crowd = bench::MakePhoneCrowd(dbPath, phones, error);
+  const auto crowd = bench::MakePhoneCrowd(dbPath, phones);
   if (!crowd) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", crowd.error().c_str());
     return 1;
   }
   SlowCrowd slow(port, slowCount);
@@ -199,9 +198,6 @@ int main(int argc, char** argv) {
   const int phones = argc > 2 ? std::atoi(argv[2]) : 200;
   const int seconds = argc > 3 ? std::atoi(argv[3]) : bench::Smoke() ? 2 : 15;
   const long budgetMb = argc > 4 ? std::atol(argv[4]) : 128;
-  const std::string dir =
-      (std::filesystem::temp_directory_path() / ("wm-slow-phones-bench-" + std::to_string(::getpid()))).string();
-  std::filesystem::create_directories(dir);
 
   // Both processes hold a socket per client.
   rlimit files{};
@@ -210,11 +206,10 @@ int main(int argc, char** argv) {
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
 
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = dir + "/waymark.db";
-  options.dataDir = dir + "/data";
-  options.seedDemo = true;
+  testsupport::DemoServer app("wm-slow-phones-bench");
+  server::ServerOptions& options = app.options;
+  // The clients' process reads the database itself: a file in the folder, named before the fork.
+  options.dbPath = (app.Folder() / "waymark.db").string();
   options.memoryBudgetBytes = static_cast<size_t>(budgetMb) * 1024 * 1024;
   // The phones all connect from 127.0.0.1; the slow clients from 64 addresses of their own.
   options.maxConnectionsPerAddress = phones + 32;
@@ -231,13 +226,15 @@ int main(int argc, char** argv) {
     int port = 0;
     const bool told = ::read(portPipe[0], &port, sizeof port) == static_cast<ssize_t>(sizeof port);
     ::close(portPipe[0]);
-    return told ? RunClients(port, options.dbPath, slowCount, phones, seconds) : 1;
+    const int code = told ? RunClients(port, options.dbPath, slowCount, phones, seconds) : 1;
+    // The folder is the server's: this process leaves without the fixture's clean-up.
+    std::fflush(nullptr);
+    std::_Exit(code);
   }
   ::close(portPipe[0]);
 
-  server::WaymarkServer app(options);
-  if (!app.Start()) {
-    std::fprintf(stderr, "cannot start: %s\n", app.Error().c_str());
+  if (auto started = app.Start(); !started) {
+    std::fprintf(stderr, "cannot start: %s\n", started.error().c_str());
     ::close(portPipe[1]);
     ::waitpid(child, nullptr, 0);
     return 1;
@@ -253,7 +250,7 @@ int main(int argc, char** argv) {
   int status = 1;
   while (told && ::waitpid(child, &status, WNOHANG) == 0) {
     busiestKiB = std::max(busiestKiB, OwnStatusKiB("VmRSS:"));
-    bufferedPeak = std::max(bufferedPeak, app.BufferedBytes());
+    bufferedPeak = std::max(bufferedPeak, app->BufferedBytes());
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!told) ::waitpid(child, &status, 0);
@@ -262,7 +259,6 @@ int main(int argc, char** argv) {
       "answers at most %.1f of %ld MiB\n",
       idleKiB / 1024.0, busiestKiB / 1024.0, static_cast<double>(bufferedPeak) / (1024.0 * 1024.0), budgetMb);
   app.Stop();
-  std::filesystem::remove_all(dir);
   bench::Report({"slow clients + phones: the server's memory (" + std::to_string(slowCount) + " slow clients, " +
                      std::to_string(phones) + " phones)",
                  busiestKiB / 1024.0, "its memory budget", static_cast<double>(budgetMb), "MB", bench::Better::Lower,

@@ -17,6 +17,7 @@
 #include "server/BaseMapFile.h"
 #include "server/TileRenderer.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -90,20 +91,14 @@ int main() {
                  "a zoom-10 tile of open sea", DrawMillis(renderer, sea), "ms", bench::Better::Lower,
                  bench::GoalOn::Value, 30});
 
-  std::string pattern = (fs::temp_directory_path() / "wm-tile-bench-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  server::ServerOptions options;
-  options.port = 0;
-  options.dbPath = pattern + "/waymark.db";
-  options.dataDir = pattern + "/data";
-  options.seedDemo = true;
+  testsupport::DemoServer srv("wm-tile-bench");
+  server::ServerOptions& options = srv.options;
   options.baseMapPath = baseMap;
   options.gazetteerPath = gazetteer;
   options.threads = 32;
   options.limits.tileMissesPerSecond = 1000000;  // one client draws every tile it measures
-  server::WaymarkServer srv(options);
-  if (!srv.Start()) {
-    std::fprintf(stderr, "%s\n", srv.Error().c_str());
+  if (auto started = srv.Start(); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
   }
   std::vector<std::string> tiles;
@@ -118,7 +113,5 @@ int main() {
                  "its /ping page, same clients", pings, "requests/s", bench::Better::Higher, bench::GoalOn::Value,
                  5000});
   srv.Stop();
-  std::error_code ec;
-  fs::remove_all(pattern, ec);
   return 0;
 }

@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
   server::WaymarkServer app(cl.options);
-  if (!app.Start()) {
-    std::cerr << "waymark-server: " << app.Error() << "\n";
+  if (auto started = app.Start(); !started) {
+    std::cerr << "waymark-server: " << started.error() << "\n";
     return 1;
   }
   std::cout << "waymark-server listening on " << app.BaseUrl() << std::endl;

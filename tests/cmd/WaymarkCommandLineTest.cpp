@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/server/ServerProcess.h"
 #include "tests/support/CommandRun.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
@@ -261,11 +261,10 @@ TEST_F(WaymarkCommandLine, AReplaySpeedThatIsNoNumberStopsTheRun) {
 // to read: an argument "-" is read as one line from standard input instead, here against a
 // real server with the demo account on loopback. --help says so.
 TEST_F(WaymarkCommandLine, AnArgumentOfADashIsReadFromStandardInput) {
-  server::testing::ServerProcess server;
-  std::string error;
-  ASSERT_TRUE(server.Start(std::string(WAYMARK_BIN_DIR) + "/waymark-server",
-                           {"--db", home_ + "/w.db", "--data", home_ + "/data", "--seed", "demo"}, error))
-      << error;
+  testsupport::ServerProcess server;
+  auto listening = server.Start(std::string(WAYMARK_BIN_DIR) + "/waymark-server",
+                                {"--db", home_ + "/w.db", "--data", home_ + "/data", "--seed", "demo"});
+  ASSERT_TRUE(listening) << listening.error();
   const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
   struct Case {
     const char* name;

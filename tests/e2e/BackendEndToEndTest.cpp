@@ -81,7 +81,8 @@ class EndToEnd : public testsupport::AppAgainstServer {
     AppAgainstServer::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     dir = server.Folder().string();
-    ASSERT_TRUE(db.Open(server.Database())) << db.Error();
+    auto opened = db.Open(server.Database());
+    ASSERT_TRUE(opened) << opened.error();
     engine = std::make_unique<Engine>();
     scene::RegisterScenes(*engine);
     ASSERT_TRUE(engine->LoadSceneNow(scene::kBootScene));

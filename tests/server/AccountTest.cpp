@@ -174,18 +174,8 @@ TEST_F(AccountTest, PhotoThatIsNotAPngIsRefused) {
 
 class RestartedServer : public ServerFixture {
  protected:
-  void Configure(ServerOptions& options) override { options_ = options; }
   // Stops the server, runs `meanwhile` on the stopped server's storage, and starts it again.
-  void Restart(const std::function<void()>& meanwhile = {}) {
-    client_.reset();
-    server_->Stop();
-    if (meanwhile) meanwhile();
-    server_ = std::make_unique<WaymarkServer>(options_);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-    client_->set_read_timeout(20);
-  }
-  ServerOptions options_;
+  void Restart(const std::function<void()>& meanwhile = {}) { ServerFixture::Restart({}, meanwhile); }
 };
 
 // Addresses stored in the older form (only ASCII letters in lower case) are folded at start,
@@ -208,8 +198,9 @@ TEST_F(RestartedServer, AnAddressStoredInTheOlderFormIsFoldedAtStart) {
 TEST_F(RestartedServer, AnAccountStoredBeforeTheTypedAddressKeepsTheAddressItShowed) {
   const std::string user = Register("Kept@Example.com");
   Restart([&] {
-    ASSERT_TRUE(Db().ExecScript("ALTER TABLE users DROP COLUMN email_typed"));
-    ASSERT_TRUE(Db().ExecScript("ALTER TABLE email_changes DROP COLUMN email_typed"));
+    auto dropped =
+        Db().ExecScript("ALTER TABLE users DROP COLUMN email_typed; ALTER TABLE email_changes DROP COLUMN email_typed");
+    ASSERT_TRUE(dropped) << dropped.error();
     ASSERT_TRUE(Db().Prepare("UPDATE users SET email = 'kept@example.com' WHERE id = ?1").Bind(1, user).Run());
     ASSERT_TRUE(Db().SetSchemaVersion(8));
   });

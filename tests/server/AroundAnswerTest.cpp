@@ -30,17 +30,16 @@ class AroundAnswer : public ServerFixture {
     // Picture URLs name the address: two servers on one database answer alike only under one.
     options.publicUrl = "http://waymark.test";
     options.threads = workers_;
-    options_ = options;
   }
 
   // A second server on the same database whose requests all go to its workers.
   std::unique_ptr<WaymarkServer> StartWorkersOnly() {
-    ServerOptions options = options_;
+    ServerOptions options = server_.options;  // the same storage, which the start has named
     options.seedDemo = false;
     options.readsOnIoThreads = false;
     auto other = std::make_unique<WaymarkServer>(options);
-    if (!other->Start()) {
-      ADD_FAILURE() << other->Error();
+    if (auto started = other->Start(); !started) {
+      ADD_FAILURE() << started.error();
       return nullptr;
     }
     return other;
@@ -53,7 +52,6 @@ class AroundAnswer : public ServerFixture {
   }
 
   int workers_ = 4;
-  ServerOptions options_;
 };
 
 struct Request {
@@ -289,7 +287,8 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   // This process's writers queue on one lock, which a transaction here now holds: the next
   // request that writes takes the server's one worker and waits until it ends.
   auto writer = std::make_unique<Database>();
-  ASSERT_TRUE(writer->Open(dir_ + "/waymark.db", /*migrate=*/false)) << writer->Error();
+  auto opened = writer->Open(dir_ + "/waymark.db", /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
   auto hold = std::make_unique<Transaction>(*writer);
   ASSERT_TRUE(hold->Ok());
   auto registering = std::async(std::launch::async, [&] {

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "server/HttpListener.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace server::testing {
 namespace {
@@ -81,13 +81,10 @@ TEST(OpenFileLimit, TheServerRaisesItsSoftLimitToTheHardOneAtStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE("started with " + std::to_string(c.soft) + ":" + std::to_string(c.hard));
     const std::string db = dir + "/run" + std::to_string(run++) + ".db";
-    ServerProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start(*prlimit,
-                             {"--nofile=" + std::to_string(c.soft) + ":" + std::to_string(c.hard), "--", kServerBinary,
-                              "--db", db, "--data", dir + "/data"},
-                             error))
-        << error;
+    testsupport::ServerProcess server;
+    auto listening = server.Start(*prlimit, {"--nofile=" + std::to_string(c.soft) + ":" + std::to_string(c.hard), "--",
+                                             kServerBinary, "--db", db, "--data", dir + "/data"});
+    ASSERT_TRUE(listening) << listening.error();
     const pid_t pid = ProcessWith(db);
     ASSERT_NE(pid, 0) << "the server's process was not found";
     const auto limits = OpenFileLimits(pid);

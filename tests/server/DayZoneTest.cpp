@@ -21,8 +21,8 @@
 #include "server/Database.h"
 #include "server/ServerOptions.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/ServerProcess.h"
 
 namespace server::testing {
 namespace {
@@ -63,9 +63,9 @@ class DayZoneTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-dayzone-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    location_ = storage_.Create(dir_ + "/waymark.db", error);
-    ASSERT_FALSE(location_.empty()) << error;
+    auto created = storage_.Create(dir_ + "/waymark.db");
+    ASSERT_TRUE(created) << created.error();
+    location_ = *created;
   }
   void TearDown() override {
     servers_.clear();
@@ -79,9 +79,9 @@ class DayZoneTest : public ::testing::Test {
     std::vector<std::string> args = {"TZ=" + machineZone, kServerBinary, "--db", location_, "--data",
                                      dir_ + "/data",      "--seed",      "demo"};
     args.insert(args.end(), extra.begin(), extra.end());
-    auto process = std::make_unique<ServerProcess>();
-    std::string error;
-    EXPECT_TRUE(process->Start("/usr/bin/env", args, error)) << error;
+    auto process = std::make_unique<testsupport::ServerProcess>();
+    auto listening = process->Start("/usr/bin/env", args);
+    EXPECT_TRUE(listening) << listening.error();
     servers_.push_back(std::move(process));
     return servers_.back()->Port();
   }
@@ -110,7 +110,7 @@ class DayZoneTest : public ::testing::Test {
   std::string dir_;
   std::string location_;
   TestStorage storage_;
-  std::vector<std::unique_ptr<ServerProcess>> servers_;
+  std::vector<std::unique_ptr<testsupport::ServerProcess>> servers_;
 };
 
 TEST_F(DayZoneTest, ServersInZonesADayApartCountOneDayForACheckin) {
@@ -119,7 +119,8 @@ TEST_F(DayZoneTest, ServersInZonesADayApartCountOneDayForACheckin) {
   const std::string user = DemoUserId(behind);
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(location_)) << db.Error();
+  auto opened = db.Open(location_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
   char lat[32], lng[32];
   std::snprintf(lat, sizeof lat, "%.7f", pyramid.lat);

@@ -21,7 +21,8 @@ TEST(Durability, SqliteCommitsAreSyncedBeforeTheyReturn) {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   {
     Database db;
-    ASSERT_TRUE(db.Open(pattern + "/waymark.db")) << db.Error();
+    auto opened = db.Open(pattern + "/waymark.db");
+    ASSERT_TRUE(opened) << opened.error();
     // WAL with FULL syncs the log at every commit; NORMAL (1) syncs only at checkpoints.
     Statement mode = db.Prepare("PRAGMA journal_mode");
     ASSERT_TRUE(mode.Step());

@@ -14,6 +14,7 @@
 #include "platform/map/PhotonGeocoder.h"
 #include "platform/web/WebSettings.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -25,39 +26,34 @@ using platform::map::GeocodeQuery;
 class GeocodeServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-geocode-server-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     saved_ = platform::web::GetWebSettings();
     auto settings = saved_;
     settings.reuseConnections = false;  // each case stops its server
     platform::web::SetWebSettings(settings);
   }
   void TearDown() override {
-    if (server_) server_->Stop();
+    server_.Stop();
     platform::web::SetWebSettings(saved_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 
   void Start(const std::string& gazetteer, int perSecond = 1000) {
-    server::ServerOptions options;
+    server::ServerOptions& options = server_.options;
     options.limits.geocodesPerSecond = perSecond;  // the cases come faster than anyone types
-    options.port = 0;
+    // Searches read the gazetteer alone: an SQLite file in any run, and no demo places.
     options.dbPath = dir_ + "/waymark.db";
-    options.dataDir = dir_ + "/data";
+    options.seedDemo = false;
     options.threads = 4;
     options.gazetteerPath = gazetteer;
-    server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_.Start();
+    ASSERT_TRUE(started) << started.error();
     client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
   }
 
   std::string Url() const { return "http://127.0.0.1:" + std::to_string(server_->Port()) + "/geocode"; }
 
-  std::string dir_;
+  testsupport::DemoServer server_{"wm-geocode-server"};
+  std::string dir_ = server_.Folder().string();
   platform::web::WebSettings saved_;
-  std::unique_ptr<server::WaymarkServer> server_;
   std::unique_ptr<httplib::Client> client_;
 };
 

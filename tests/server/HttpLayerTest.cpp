@@ -135,20 +135,6 @@ std::string Address(int third, int fourth) { return "127.0." + std::to_string(th
 
 class HttpLayerTest : public ServerFixture {
  protected:
-  // The fixture's server again, on the same folder, with some settings changed.
-  void Restart(const std::function<void(ServerOptions&)>& change) {
-    ServerOptions options = server_->Options();
-    client_.reset();
-    server_->Stop();
-    options.port = 0;
-    change(options);
-    server_ = std::make_unique<WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-    client_->set_connection_timeout(5);
-    client_->set_read_timeout(20);
-  }
-
   std::optional<RawAnswer> Ping(const std::string& source) {
     RawConnection probe(source, server_->Port());
     if (!probe.Send(kPing)) return std::nullopt;
@@ -481,11 +467,11 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
   {
     auto begun = Open(120, 8, 40);
     for (auto& c : begun) ASSERT_TRUE(c->Send(BodyHead(declared) + std::string(1024, 'a')));
-    ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used >= size_t{120} * 1024; }))
+    ASSERT_TRUE(BufferedBytesReach(server_.Server(), [](size_t used) { return used >= size_t{120} * 1024; }))
         << server_->BufferedBytes();
     EXPECT_LT(server_->BufferedBytes(), 2 * kMiB);
   }
-  ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used == 0; })) << server_->BufferedBytes();
+  ASSERT_TRUE(BufferedBytesReach(server_.Server(), [](size_t used) { return used == 0; })) << server_->BufferedBytes();
 
   // Bodies held open fill the budget's share for large buffers; the next is refused with
   // 503, while small requests are still served from the rest.
@@ -496,7 +482,7 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
       held.push_back(std::make_unique<RawConnection>(Address(9, 1), server_->Port()));
       ASSERT_TRUE(held.back()->Send(part)) << i;
       // Past half its length a body has taken its declared length.
-      ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= (i + 1) * declared; }))
+      ASSERT_TRUE(BufferedBytesReach(server_.Server(), [&](size_t used) { return used >= (i + 1) * declared; }))
           << i << ": " << server_->BufferedBytes();
     }
     RawConnection fourth(Address(9, 2), server_->Port());
@@ -519,7 +505,7 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
     JsonDocument search = Post("getplacebyname.php", {{"user_id", ""}, {"sortby", "category"}, {"name", "Pyramid"}});
     EXPECT_EQ(search["status_code"].String().value_or(""), "1") << search.Dump();
   }
-  ASSERT_TRUE(BufferedBytesReach(*server_, [](size_t used) { return used == 0; })) << server_->BufferedBytes();
+  ASSERT_TRUE(BufferedBytesReach(server_.Server(), [](size_t used) { return used == 0; })) << server_->BufferedBytes();
 
   // Answers that their clients never read are held against the same budget.
   const std::string big(12 * kMiB, 'p');
@@ -532,10 +518,10 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
   RawConnection first(Address(10, 1), server_->Port(), kSmallReceiveBuffer);
   RawConnection second(Address(10, 2), server_->Port(), kSmallReceiveBuffer);
   ASSERT_TRUE(first.Send(get));
-  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= big.size(); }))
+  ASSERT_TRUE(BufferedBytesReach(server_.Server(), [&](size_t used) { return used >= big.size(); }))
       << server_->BufferedBytes();
   ASSERT_TRUE(second.Send(get));
-  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used >= 2 * big.size(); }));
+  ASSERT_TRUE(BufferedBytesReach(server_.Server(), [&](size_t used) { return used >= 2 * big.size(); }));
   RawConnection third(Address(10, 3), server_->Port());
   ASSERT_TRUE(third.Send(get));
   auto busy = third.Read(seconds(20));
@@ -546,7 +532,7 @@ TEST_F(HttpLayerTest, BodiesAndUnreadAnswersShareOneMemoryBudget) {
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->status, 200);
   EXPECT_EQ(whole->body.size(), big.size());
-  ASSERT_TRUE(BufferedBytesReach(*server_, [&](size_t used) { return used < big.size() + kMiB; }))
+  ASSERT_TRUE(BufferedBytesReach(server_.Server(), [&](size_t used) { return used < big.size() + kMiB; }))
       << server_->BufferedBytes();
 }
 

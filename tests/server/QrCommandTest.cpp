@@ -42,11 +42,12 @@ class QrCommandTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-qr-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    location_ = storage_.Create(dir_ + "/waymark.db", error);
-    if (location_.empty()) GTEST_SKIP() << error;
+    auto created = storage_.Create(dir_ + "/waymark.db");
+    if (!created) GTEST_SKIP() << created.error();
+    location_ = *created;
     Database db;
-    ASSERT_TRUE(db.Open(location_)) << db.Error();
+    auto dbOpened = db.Open(location_);
+    ASSERT_TRUE(dbOpened) << dbOpened.error();
     MediaStore media;
     const auto opened = media.Open(dir_ + "/data");
     ASSERT_TRUE(opened) << opened.error();
@@ -111,9 +112,9 @@ TEST_F(QrCommandTest, TheBinarysSubcommandPrintsOneLinePerPlace) {
 // Nothing to export is an error that says so, and the export creates nothing: no SQLite file
 // for a mistyped path, no schema in an empty database.
 TEST_F(QrCommandTest, NoDatabaseIsAnErrorAndCreatesNone) {
-  std::string error;
-  const std::string emptyStorage = storage_.Create(dir_ + "/empty.db", error);
-  ASSERT_FALSE(emptyStorage.empty()) << error;
+  auto created = storage_.Create(dir_ + "/empty.db");
+  ASSERT_TRUE(created) << created.error();
+  const std::string emptyStorage = *created;
   if (!TestStorage::WantsPostgres()) std::ofstream(dir_ + "/empty.db").flush();
   struct Case {
     const char* name;
@@ -133,8 +134,9 @@ TEST_F(QrCommandTest, NoDatabaseIsAnErrorAndCreatesNone) {
   }
   EXPECT_FALSE(fs::exists(dir_ + "/absent.db"));
   Database empty;
-  ASSERT_TRUE(empty.Open(emptyStorage, /*migrate=*/false)) << empty.Error();
-  EXPECT_EQ(empty.SchemaVersion(), 0);
+  auto opened = empty.Open(emptyStorage, /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(empty.SchemaVersion().value_or(-1), 0);
 }
 
 }  // namespace

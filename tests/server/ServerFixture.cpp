@@ -1,42 +1,46 @@
 #include "tests/server/ServerFixture.h"
 
-#include <cstdlib>
-#include <filesystem>
+#include <utility>
 
 namespace server::testing {
 
+namespace {
+std::unique_ptr<httplib::Client> ClientOf(testsupport::DemoServer& server) {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", server.Port());
+  client->set_connection_timeout(5);
+  client->set_read_timeout(20);
+  return client;
+}
+}  // namespace
+
 void ServerFixture::SetUp() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "wm-server-test-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
   SetNow(2030, 6, 15, 10, 20);
-  ServerOptions options;
-  options.port = 0;
-  std::string storageError;
-  options.dbPath = storage_->Create(dir_ + "/waymark.db", storageError);
-  if (options.dbPath.empty()) GTEST_SKIP() << storageError;
-  options.dataDir = dir_ + "/data";
-  options.seedDemo = true;
+  ServerOptions& options = server_.options;
   options.threads = 16;
   options.limits = limits_;
   auto now = now_;
   options.clock = [now] { return std::chrono::system_clock::from_time_t(now->load()); };
   Configure(options);
-  server_ = std::make_unique<WaymarkServer>(options);
-  ASSERT_TRUE(server_->Start()) << server_->Error();
-  client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
-  client_->set_connection_timeout(5);
-  client_->set_read_timeout(20);
+  auto started = server_.Start();
+  if (!started && server_.Unavailable()) GTEST_SKIP() << started.error();
+  ASSERT_TRUE(started) << started.error();
+  client_ = ClientOf(server_);
 }
 
 void ServerFixture::TearDown() {
   client_.reset();
   db_.reset();
-  if (server_) server_->Stop();
-  server_.reset();
-  storage_.reset();
-  std::error_code ec;
-  if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  server_.Stop();  // the folder and the storage go with the fixture
+}
+
+void ServerFixture::Restart(const std::function<void(ServerOptions&)>& change, const std::function<void()>& meanwhile) {
+  client_.reset();
+  server_.Stop();
+  if (meanwhile) meanwhile();
+  if (change) change(server_.options);
+  auto started = server_.Start();
+  ASSERT_TRUE(started) << started.error();
+  client_ = ClientOf(server_);
 }
 
 void ServerFixture::SetNow(int year, int month, int day, int hour, int minute) {
@@ -110,7 +114,8 @@ std::vector<std::string> ServerFixture::AllQrCodes() {
 Database& ServerFixture::Db() {
   if (!db_) {
     db_ = std::make_unique<Database>();
-    EXPECT_TRUE(db_->Open(server_->Options().dbPath)) << db_->Error();
+    auto opened = db_->Open(server_.Database());
+    EXPECT_TRUE(opened) << opened.error();
   }
   return *db_;
 }

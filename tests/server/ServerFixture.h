@@ -1,11 +1,13 @@
 #pragma once
-// A real waymark-server on a loopback port with a fresh database in a temp folder, seeded
-// with the demo data, on a clock the test sets; requests go over real HTTP.
+// The demo server (testsupport::DemoServer: a fresh database and pictures in a scratch folder,
+// on the storage the tests of this process run on) on a clock the test sets, with the
+// clients and read-backs the server's own cases use; requests go over real HTTP.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "server/Database.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/TestStorage.h"
+#include "tests/support/DemoServer.h"
 
 namespace server::testing {
 
@@ -37,6 +39,10 @@ class ServerFixture : public ::testing::Test {
   void AdvanceDays(int days) { Advance(static_cast<std::time_t>(days) * 86400); }
   void Advance(std::time_t seconds) { now_->fetch_add(seconds); }
 
+  // Stops the server, runs `meanwhile` on its stopped storage, and starts it again on the same
+  // folder and storage, its settings changed by `change`; the client follows it to its new port.
+  void Restart(const std::function<void(ServerOptions&)>& change = {}, const std::function<void()>& meanwhile = {});
+
   // A URL-encoded form, exactly as the app posts it; the token is added first unless given.
   httplib::Result PostRaw(const std::string& file, const Fields& fields);
   // The answer read as JSON; a null document, and a test failure, when it is none.
@@ -53,10 +59,9 @@ class ServerFixture : public ::testing::Test {
                           const std::string& placeId = "", const std::string& googlePlaceId = "");
 
   AbuseLimits limits_;  // a case sets its own before ServerFixture::SetUp
-  std::string dir_;
-  std::unique_ptr<WaymarkServer> server_;
   std::shared_ptr<std::atomic<std::time_t>> now_ = std::make_shared<std::atomic<std::time_t>>(0);
-  std::unique_ptr<TestStorage> storage_ = std::make_unique<TestStorage>();
+  testsupport::DemoServer server_{"wm-server-test"};
+  std::string dir_ = server_.Folder().string();  // the server's scratch folder; its data in dir_/data
   std::unique_ptr<Database> db_;
   std::unique_ptr<httplib::Client> client_;
 };

@@ -24,9 +24,9 @@ class ServerStart : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-start-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    location_ = storage_.Create(dir_ + "/waymark.db", error);
-    if (location_.empty()) GTEST_SKIP() << error;
+    auto created = storage_.Create(dir_ + "/waymark.db");
+    if (!created) GTEST_SKIP() << created.error();
+    location_ = *created;
   }
   void TearDown() override {
     std::error_code ec;
@@ -50,7 +50,8 @@ class ServerStart : public ::testing::Test {
 TEST_F(ServerStart, EachUnusableSettingIsRefusedWithItsReason) {
   // A running server holds a port that the next one cannot have.
   WaymarkServer holder(Options(dir_ + "/holder"));
-  ASSERT_TRUE(holder.Start()) << holder.Error();
+  auto started = holder.Start();
+  ASSERT_TRUE(started) << started.error();
   const int takenPort = holder.Port();
   std::ofstream(dir_ + "/a-file") << "not a folder";
   fs::create_directories(dir_ + "/outbox-blocked");
@@ -78,15 +79,17 @@ TEST_F(ServerStart, EachUnusableSettingIsRefusedWithItsReason) {
     ServerOptions options = Options(dir_ + "/data");
     c.change(options);
     WaymarkServer server(options);
-    EXPECT_FALSE(server.Start());
-    EXPECT_NE(server.Error().find(c.reason), std::string::npos) << server.Error();
+    const platform::Result<void> refused = server.Start();
+    EXPECT_FALSE(refused);
+    EXPECT_NE(refused.error().find(c.reason), std::string::npos) << refused.error();
     EXPECT_EQ(server.Port(), 0);
   }
   holder.Stop();
 
   // Nothing of the failed starts is left holding the database or the folders.
   WaymarkServer after(Options(dir_ + "/data"));
-  ASSERT_TRUE(after.Start()) << after.Error();
+  auto restarted = after.Start();
+  ASSERT_TRUE(restarted) << restarted.error();
   EXPECT_GT(after.Port(), 0);
   after.Stop();
 }
@@ -96,18 +99,43 @@ TEST_F(ServerStart, ADatabaseNewerThanTheServerIsNotOpened) {
   const int newer = Schema::kVersion + 1;
   {
     Database db;
-    ASSERT_TRUE(db.Open(location_, /*migrate=*/false)) << db.Error();
-    ASSERT_TRUE(db.SetSchemaVersion(newer)) << db.Error();
+    auto opened = db.Open(location_, /*migrate=*/false);
+    ASSERT_TRUE(opened) << opened.error();
+    auto set = db.SetSchemaVersion(newer);
+    ASSERT_TRUE(set) << set.error();
   }
   WaymarkServer server(Options(dir_ + "/data"));
-  EXPECT_FALSE(server.Start());
-  EXPECT_NE(server.Error().find("schema migration failed: the database is newer (version " + std::to_string(newer) +
-                                ") than this server"),
+  const platform::Result<void> refused = server.Start();
+  EXPECT_FALSE(refused);
+  EXPECT_NE(refused.error().find("schema migration failed: the database is newer (version " + std::to_string(newer) +
+                                 ") than this server"),
             std::string::npos)
-      << server.Error();
+      << refused.error();
   Database db;
-  ASSERT_TRUE(db.Open(location_, /*migrate=*/false)) << db.Error();
-  EXPECT_EQ(db.SchemaVersion(), newer);
+  auto opened = db.Open(location_, /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
+  EXPECT_EQ(db.SchemaVersion().value_or(-1), newer);
+}
+
+// A demo seed the database refuses names the step and the database's own reason, not only
+// that it failed.
+TEST_F(ServerStart, ADemoSeedTheDatabaseRefusesSaysWhatItRefused) {
+  {
+    Database db;
+    auto opened = db.Open(location_);
+    ASSERT_TRUE(opened) << opened.error();
+    auto renamed = db.ExecScript("ALTER TABLE qr_codes RENAME TO qr_codes_elsewhere");
+    ASSERT_TRUE(renamed) << renamed.error();
+  }
+  ServerOptions options = Options(dir_ + "/data");
+  options.seedDemo = true;
+  WaymarkServer server(options);
+  const platform::Result<void> refused = server.Start();
+  EXPECT_FALSE(refused);
+  const std::string step = "cannot seed the demo data: cannot insert a QR code: ";
+  const size_t at = refused.error().find(step);
+  ASSERT_NE(at, std::string::npos) << refused.error();
+  EXPECT_NE(refused.error().find("qr_codes", at + step.size()), std::string::npos) << refused.error();
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "server/ServerOptions.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/DemoData.h"
-#include "tests/server/ServerProcess.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/ServerProcess.h"
 
 namespace server::testing {
 namespace {
@@ -121,9 +121,9 @@ class SharedStorageTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-shared-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    url_ = storage_.CreatePostgresSchema(error);
-    ASSERT_FALSE(url_.empty()) << error;
+    auto created = storage_.CreatePostgresSchema();
+    ASSERT_TRUE(created) << created.error();
+    url_ = *created;
   }
   void TearDown() override {
     servers_.clear();
@@ -134,13 +134,10 @@ class SharedStorageTest : public ::testing::Test {
   // Starts `n` server processes on the one database and one shared data folder.
   void StartServers(int n) {
     for (int i = 0; i < n; ++i) {
-      auto process = std::make_unique<ServerProcess>();
-      std::string error;
-      ASSERT_TRUE(process->Start(kServerBinary,
-                                 {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--threads", "32",
-                                  "--signups-per-address", "1000"},
-                                 error))
-          << error;
+      auto process = std::make_unique<testsupport::ServerProcess>();
+      auto listening = process->Start(kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo",
+                                                      "--threads", "32", "--signups-per-address", "1000"});
+      ASSERT_TRUE(listening) << listening.error();
       servers_.push_back(std::move(process));
     }
   }
@@ -149,7 +146,7 @@ class SharedStorageTest : public ::testing::Test {
   std::string dir_;
   std::string url_;
   TestStorage storage_;
-  std::vector<std::unique_ptr<ServerProcess>> servers_;
+  std::vector<std::unique_ptr<testsupport::ServerProcess>> servers_;
 };
 
 TEST_F(SharedStorageTest, FiftyCheckinsAtOnceAcrossTwoProcessesStoreOne) {
@@ -157,7 +154,8 @@ TEST_F(SharedStorageTest, FiftyCheckinsAtOnceAcrossTwoProcessesStoreOne) {
   const std::string user = Register(Port(0), "walker@example.com");
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
 
   std::atomic<int> accepted{0};
@@ -173,7 +171,8 @@ TEST_F(SharedStorageTest, FiftyOrdersOfOneSlotAcrossTwoProcessesStoreOne) {
   const std::string user = Register(Port(1), "booker@example.com");
   ASSERT_FALSE(user.empty());
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo karnak = ReadDemoPlace(db, "Karnak Temple");
   // Tomorrow at noon by the servers' own clock.
   const std::time_t tomorrow = std::time(nullptr) + 86400;
@@ -201,7 +200,8 @@ TEST_F(SharedStorageTest, AProcessKilledUnderLoadLosesNoAcknowledgedCheckin) {
     ASSERT_FALSE(users.back().empty());
   }
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   const PlaceInfo pyramid = ReadDemoPlace(db, "Great Pyramid of Giza");
 
   std::mutex mutex;
@@ -265,7 +265,8 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
     options.seedDemo = true;
     options.threads = 4;
     WaymarkServer sqlite(options);
-    ASSERT_TRUE(sqlite.Start()) << sqlite.Error();
+    auto started = sqlite.Start();
+    ASSERT_TRUE(started) << started.error();
     user = Register(sqlite.Port(), "mover@example.com");
     ASSERT_FALSE(user.empty());
     Database db;
@@ -319,9 +320,10 @@ TEST_F(ImportTest, AnSqliteFileMovesWholeAndTheServerGoesOnFromIt) {
 
 TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitted) {
   Database db;
-  ASSERT_TRUE(db.Open(url_)) << db.Error();
+  auto opened = db.Open(url_);
+  ASSERT_TRUE(opened) << opened.error();
   Transaction tx(db, "user:twice");
-  ASSERT_TRUE(tx.Ok()) << db.Error();
+  ASSERT_TRUE(tx.Ok()) << tx.Error();
   const char* insert =
       "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES ('u1', ?1, 'h', 'now', 'now')";
   EXPECT_TRUE(db.Prepare(insert).Bind(1, "one@example.com").Run());
@@ -334,18 +336,18 @@ TEST_F(SharedStorageTest, ATransactionAFailedStatementBrokeIsNotReportedCommitte
 }
 
 TEST_F(SharedStorageTest, ConnectionsTheDatabaseDropsAreReplacedWithoutFailingRequests) {
-  servers_.push_back(std::make_unique<ServerProcess>());
-  std::string error;
-  ASSERT_TRUE(servers_[0]->Start(
-      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--db-connections", "2"}, error))
-      << error;
+  servers_.push_back(std::make_unique<testsupport::ServerProcess>());
+  auto listening = servers_[0]->Start(
+      kServerBinary, {"--db", url_, "--data", dir_ + "/data", "--seed", "demo", "--db-connections", "2"});
+  ASSERT_TRUE(listening) << listening.error();
   // A search's only query fails the answer when it fails.
   const Fields search{{"sortby", "category"}, {"name", "Pyramid"}};
   for (int i = 0; i < 4; ++i) ASSERT_EQ(PostStatus(Port(0), "getplacebyname.php", search), "1");
 
   // As a restart of the database would: every connection of the server's is cut.
   Database admin;
-  ASSERT_TRUE(admin.Open(TestStorage::PostgresUrl(), /*migrate=*/false)) << admin.Error();
+  auto opened = admin.Open(TestStorage::PostgresUrl(), /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
   const std::string schema = url_.substr(url_.rfind('=') + 1);
   Statement cut = admin.Prepare(
       "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?1 AND pid <> "

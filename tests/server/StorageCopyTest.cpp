@@ -32,15 +32,16 @@ class StorageCopyTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "wm-copy-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    std::string error;
-    target_ = storage_.Create(dir_ + "/target.db", error);
-    if (target_.empty()) GTEST_SKIP() << error;
+    auto created = storage_.Create(dir_ + "/target.db");
+    if (!created) GTEST_SKIP() << created.error();
+    target_ = *created;
     source_ = dir_ + "/source.db";
     Database db;
-    ASSERT_TRUE(db.Open(source_)) << db.Error();
-    MediaStore media;
-    const auto opened = media.Open(dir_ + "/data");
+    auto opened = db.Open(source_);
     ASSERT_TRUE(opened) << opened.error();
+    MediaStore media;
+    const auto mediaOpened = media.Open(dir_ + "/data");
+    ASSERT_TRUE(mediaOpened) << mediaOpened.error();
     const auto seeded = DemoSeed::SeedIfEmpty(db, media, std::chrono::system_clock::now());
     ASSERT_TRUE(seeded) << seeded.error();
   }
@@ -68,8 +69,10 @@ TEST_F(StorageCopyTest, TheDemoDataMovesWholeIntoAMigratedStorage) {
   EXPECT_NE(out.str().find("places\t32\t32\n"), std::string::npos) << out.str();
   EXPECT_EQ(out.str().find("DIFFERENT"), std::string::npos) << out.str();
   Database source, target;
-  ASSERT_TRUE(source.Open(source_)) << source.Error();
-  ASSERT_TRUE(target.Open(target_)) << target.Error();
+  auto sourceOpened = source.Open(source_);
+  ASSERT_TRUE(sourceOpened) << sourceOpened.error();
+  auto targetOpened = target.Open(target_);
+  ASSERT_TRUE(targetOpened) << targetOpened.error();
   for (const char* table : {"users", "categories", "places", "qr_codes", "collectibles"}) {
     EXPECT_EQ(Count(target, table), Count(source, table)) << table;
   }
@@ -85,8 +88,10 @@ TEST_F(StorageCopyTest, ImportsThatWouldNotCopyWholeAreRefusedBeforeCopying) {
   const std::string older = dir_ + "/older.db";
   {
     Database db;
-    ASSERT_TRUE(db.Open(older, /*migrate=*/false)) << db.Error();
-    ASSERT_TRUE(db.SetSchemaVersion(Schema::kVersion - 1)) << db.Error();
+    auto opened = db.Open(older, /*migrate=*/false);
+    ASSERT_TRUE(opened) << opened.error();
+    auto set = db.SetSchemaVersion(Schema::kVersion - 1);
+    ASSERT_TRUE(set) << set.error();
   }
   struct Case {
     const char* what;
@@ -110,7 +115,8 @@ TEST_F(StorageCopyTest, ImportsThatWouldNotCopyWholeAreRefusedBeforeCopying) {
     EXPECT_EQ(imported.error(), c.reason);
   }
   Database target;
-  ASSERT_TRUE(target.Open(target_)) << target.Error();
+  auto opened = target.Open(target_);
+  ASSERT_TRUE(opened) << opened.error();
   EXPECT_EQ(Count(target, "places"), 0);
 }
 

@@ -18,29 +18,22 @@ std::string TestStorage::PostgresUrl() {
   return url != nullptr ? url : "";
 }
 
-std::string TestStorage::Create(const std::string& sqliteFile, std::string& error) {
+platform::Result<std::string> TestStorage::Create(const std::string& sqliteFile) {
   if (!WantsPostgres()) return sqliteFile;
-  return CreatePostgresSchema(error);
+  return CreatePostgresSchema();
 }
 
-std::string TestStorage::CreatePostgresSchema(std::string& error) {
+platform::Result<std::string> TestStorage::CreatePostgresSchema() {
   const std::string base = PostgresUrl();
   if (base.empty()) {
-    error = "WAYMARK_TEST_POSTGRES is not set: run the tests under scripts/with-postgres";
-    return {};
+    return platform::Failure("WAYMARK_TEST_POSTGRES is not set: run the tests under scripts/with-postgres");
   }
   Database admin;
-  if (!admin.Open(base, /*migrate=*/false)) {
-    error = admin.Error();
-    return {};
-  }
+  if (auto opened = admin.Open(base, /*migrate=*/false); !opened) return platform::Failure(opened.error());
   // Tests run in parallel processes on one database: each takes a schema of its own.
   std::random_device random;
   const std::string schema = "wm_test_" + std::to_string(random()) + "_" + std::to_string(random());
-  if (!admin.ExecScript("CREATE SCHEMA " + schema)) {
-    error = admin.Error();
-    return {};
-  }
+  if (auto made = admin.ExecScript("CREATE SCHEMA " + schema); !made) return platform::Failure(made.error());
   schemas_.push_back(schema);
   // The extensions live in public; the server's tables go into the schema named first.
   // Its connections carry the schema's name, for a test that drops them.
@@ -52,7 +45,8 @@ TestStorage::~TestStorage() {
   if (schemas_.empty()) return;
   Database admin;
   if (!admin.Open(PostgresUrl(), /*migrate=*/false)) return;
-  for (const std::string& schema : schemas_) admin.ExecScript("DROP SCHEMA " + schema + " CASCADE");
+  // A schema left behind is only clutter in a scratch database.
+  for (const std::string& schema : schemas_) static_cast<void>(admin.ExecScript("DROP SCHEMA " + schema + " CASCADE"));
 }
 
 }  // namespace server::testing

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Result.h"
+
 namespace server::testing {
 
 class TestStorage {
@@ -19,11 +21,11 @@ class TestStorage {
   TestStorage(const TestStorage&) = delete;
   TestStorage& operator=(const TestStorage&) = delete;
 
-  // The location to open: `sqliteFile`, or a new empty schema's URL on PostgreSQL. Empty
-  // with `error` when PostgreSQL is asked for and cannot be had.
-  std::string Create(const std::string& sqliteFile, std::string& error);
+  // The location to open: `sqliteFile`, or a new empty schema's URL on PostgreSQL. A failure
+  // when PostgreSQL is asked for and cannot be had.
+  platform::Result<std::string> Create(const std::string& sqliteFile);
   // A further empty schema on the same PostgreSQL database (a second storage in one test).
-  std::string CreatePostgresSchema(std::string& error);
+  platform::Result<std::string> CreatePostgresSchema();
 
  private:
   std::vector<std::string> schemas_;

@@ -14,6 +14,7 @@
 
 #include "server/TileDiskCache.h"
 #include "server/WaymarkServer.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -30,28 +31,17 @@ std::uint64_t BytesUnder(const fs::path& folder) {
 
 class TileCache : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-tile-cache-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    if (server_) server_->Stop();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
   void Start(const std::function<void(server::ServerOptions&)>& change) {
-    server::ServerOptions options;
-    options.port = 0;
+    server::ServerOptions& options = server_.options;
+    // What is kept on disk is the tiles', whatever the storage: an SQLite file in any run.
     options.dbPath = dir_ + "/waymark.db";
-    options.dataDir = dir_ + "/data";
+    options.seedDemo = false;
     options.threads = 8;
     options.gazetteerPath = WM_GAZETTEER_INDEX;
     options.baseMapPath = WM_BASEMAP_FILE;
     change(options);
-    server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_.Start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   // The answer's status; `bytes` gets the size of its body.
@@ -72,8 +62,8 @@ class TileCache : public ::testing::Test {
     return Tiles() / "none";
   }
 
-  std::string dir_;
-  std::unique_ptr<server::WaymarkServer> server_;
+  testsupport::DemoServer server_{"wm-tile-cache"};
+  std::string dir_ = server_.Folder().string();
 };
 
 TEST_F(TileCache, TheLeastRecentlyUsedTilesLeaveFirstAndTheQuotaHoldsAcrossARestart) {

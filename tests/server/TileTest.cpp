@@ -23,6 +23,7 @@
 #include "server/TileRenderer.h"
 #include "server/WaymarkServer.h"
 #include "tests/server/TestStorage.h"
+#include "tests/support/DemoServer.h"
 
 namespace {
 
@@ -65,32 +66,17 @@ int PinPixels(const platform::Texture& tile, TilePixel p) {
 class TileEndpoint : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "wm-tile-server-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::string error;
-    database_ = storage_->Create(dir_ + "/waymark.db", error);
-    if (database_.empty()) GTEST_SKIP() << error;
-  }
-  void TearDown() override {
-    if (server_) server_->Stop();
-    server_.reset();
-    storage_.reset();
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
+    if (auto prepared = server_.PrepareStorage(); !prepared) GTEST_SKIP() << prepared.error();
+    database_ = server_.Database();
   }
 
   void Start(const std::string& baseMap = WM_BASEMAP_FILE) {
-    server::ServerOptions options;
-    options.port = 0;
-    options.dbPath = database_;
-    options.dataDir = dir_ + "/data";
+    server::ServerOptions& options = server_.options;
     options.threads = 8;
-    options.seedDemo = true;
     options.gazetteerPath = WM_GAZETTEER_INDEX;
     options.baseMapPath = baseMap;
-    server_ = std::make_unique<server::WaymarkServer>(options);
-    ASSERT_TRUE(server_->Start()) << server_->Error();
+    auto started = server_.Start();
+    ASSERT_TRUE(started) << started.error();
   }
 
   httplib::Result Fetch(const std::string& path) const {
@@ -144,10 +130,9 @@ class TileEndpoint : public ::testing::Test {
     return mosaic;
   }
 
-  std::string dir_;
+  testsupport::DemoServer server_{"wm-tile-server"};
+  std::string dir_ = server_.Folder().string();  // the server's data in dir_/data
   std::string database_;
-  std::unique_ptr<server::testing::TestStorage> storage_ = std::make_unique<server::testing::TestStorage>();
-  std::unique_ptr<server::WaymarkServer> server_;
 };
 
 // Known positions on known tiles come out in the colour of what is there.
@@ -317,7 +302,8 @@ TEST_F(TileEndpoint, APlaceAddedShowsOnTheNextRequest) {
   EXPECT_EQ(ColourAt(Tile(z, x, y), at), TileRenderer::kLandColour) << "served from the cache";
 
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   server::Statement insert = db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
       " VALUES ('Desert camp', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
@@ -432,7 +418,8 @@ TEST_F(TileEndpoint, OnlyTheServersOwnPlacesAreDrawn) {
   ASSERT_TRUE(ownAt.x >= 20 && ownAt.x < 236 && ownAt.y >= 20 && ownAt.y < 160) << ownAt.x << "," << ownAt.y;
 
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   std::string userId;
   {
     server::Statement st = db.Prepare("SELECT id FROM users WHERE email = ?1");
@@ -478,7 +465,8 @@ TEST_F(TileEndpoint, ANameAcrossATileEdgeIsDrawnByBothTiles) {
   Start();
   const int z = 15, x = 18932, y = 13829;
   server::Database db;
-  ASSERT_TRUE(db.Open(database_)) << db.Error();
+  auto opened = db.Open(database_);
+  ASSERT_TRUE(opened) << opened.error();
   server::Statement insert = db.Prepare(
       "INSERT INTO places (name, lat, lng, reward_point, place_type, created_at, updated_at)"
       " VALUES ('Oasis of the Long Name', ?1, ?2, 10, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");

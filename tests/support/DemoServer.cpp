@@ -23,19 +23,23 @@ DemoServer::~DemoServer() {
   std::filesystem::remove_all(folder_, ec);
 }
 
+platform::Result<void> DemoServer::PrepareStorage() {
+  if (!options.dbPath.empty()) return {};
+  auto created = storage_.Create((folder_ / "waymark.db").string());
+  if (!created) return platform::Failure(created.error());
+  options.dbPath = std::move(*created);
+  return {};
+}
+
 platform::Result<void> DemoServer::Start() {
   Stop();  // a second start is a restart on the same storage
   unavailable_ = false;
-  if (options.dbPath.empty()) {
-    std::string error;
-    options.dbPath = storage_.Create((folder_ / "waymark.db").string(), error);
-    if (options.dbPath.empty()) {
-      unavailable_ = true;
-      return platform::Failure(error);
-    }
+  if (auto prepared = PrepareStorage(); !prepared) {
+    unavailable_ = true;
+    return prepared;
   }
   auto started = std::make_unique<server::WaymarkServer>(options);
-  if (!started->Start()) return platform::Failure(started->Error());
+  if (auto serving = started->Start(); !serving) return serving;
   server_ = std::move(started);
   return {};
 }

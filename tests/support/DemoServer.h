@@ -28,8 +28,13 @@ class DemoServer {
   // map, limits) before Start.
   server::ServerOptions options;
 
-  // Starts the server (again after Stop, on the same storage). On failure, Unavailable() tells
-  // a storage this machine does not have (PostgreSQL asked for and not given: the case is
+  // Makes the storage (the SQLite file's place, or a fresh PostgreSQL schema) unless a case
+  // named one, so that its location is known before the server starts: for a case that
+  // skips without it, or a process forked to read it. A failure is a storage this machine
+  // does not have (PostgreSQL asked for and not given).
+  platform::Result<void> PrepareStorage();
+  // Starts the server (again after Stop, on the same storage), preparing the storage first.
+  // On failure, Unavailable() tells a storage this machine does not have (the case is
   // skipped) from a server that failed.
   platform::Result<void> Start();
   bool Unavailable() const { return unavailable_; }
@@ -39,9 +44,11 @@ class DemoServer {
   bool Running() const { return server_ != nullptr; }
   server::WaymarkServer& Server() { return *server_; }
   server::WaymarkServer* operator->() { return server_.get(); }
+  const server::WaymarkServer* operator->() const { return server_.get(); }
   const std::filesystem::path& Folder() const { return folder_; }
-  // Where the started server keeps its data: an SQLite file's path or a postgresql:// URL.
-  const std::string& Database() const { return server_->Options().dbPath; }
+  // Where the server keeps its data once started, also while it is stopped between starts:
+  // an SQLite file's path or a postgresql:// URL.
+  const std::string& Database() const { return options.dbPath; }
   int Port() const { return server_->Port(); }
   std::string BaseUrl() const { return server_->BaseUrl(); }
   std::string ProbeUrl() const { return server_->ProbeUrl(); }
