@@ -18,8 +18,8 @@
 
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/GazetteerText.h"
-#include "server/FormInput.h"
-#include "server/GeocodeService.h"
+#include "server/geo/GeocodeService.h"
+#include "server/http/FormInput.h"
 
 namespace {
 

@@ -28,14 +28,14 @@
 #include <system_error>
 
 #include "platform/json/JsonValue.h"
-#include "server/Database.h"
-#include "server/DemoAccount.h"
-#include "server/DemoSeed.h"
-#include "server/FormInput.h"
-#include "server/MediaStore.h"
-#include "server/RequestContext.h"
-#include "server/Routes.h"
-#include "server/Statement.h"
+#include "server/core/DemoAccount.h"
+#include "server/core/DemoSeed.h"
+#include "server/endpoints/RequestContext.h"
+#include "server/endpoints/Routes.h"
+#include "server/http/FormInput.h"
+#include "server/media/MediaStore.h"
+#include "server/storage/Database.h"
+#include "server/storage/Statement.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "platform/render/Window.h"
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/platform/render/ReferencePicture.h"
 #include "tests/support/AppWindowOnX.h"
 #include "tests/support/LoopbackPort.h"

@@ -37,7 +37,7 @@
 #include "platform/storage/Storage.h"
 #include "scene/BootScene.h"
 #include "scene/MainScreens.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/engine/Debug.h"
 #include "platform/json/JsonValue.h"
 #include "platform/json/JsonWriter.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

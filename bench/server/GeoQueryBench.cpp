@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "server/Database.h"
-#include "server/PlaceService.h"
+#include "server/endpoints/PlaceService.h"
+#include "server/storage/Database.h"
 #include "tests/server/TestStorage.h"
 
 namespace {

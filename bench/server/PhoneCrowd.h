@@ -22,9 +22,9 @@
 
 #include "platform/engine/Result.h"
 #include "platform/json/JsonValue.h"
-#include "server/Crypto.h"
-#include "server/Database.h"
-#include "server/ServerOptions.h"
+#include "server/accounts/Crypto.h"
+#include "server/core/ServerOptions.h"
+#include "server/storage/Database.h"
 
 namespace bench {
 

@@ -29,8 +29,8 @@
 #include "bench/server/PhoneCrowd.h"
 #include "bench/support/Figures.h"
 #include "bench/support/ProcessMemory.h"
-#include "server/Crypto.h"
-#include "server/Database.h"
+#include "server/accounts/Crypto.h"
+#include "server/storage/Database.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "bench/support/Figures.h"
 #include "bench/support/ProcessCpu.h"
 #include "bench/support/ProcessMemory.h"
-#include "server/ServerOptions.h"
+#include "server/core/ServerOptions.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

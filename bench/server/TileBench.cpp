@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/support/Figures.h"
-#include "server/BaseMapFile.h"
-#include "server/TileRenderer.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
+#include "server/geo/BaseMapFile.h"
+#include "server/geo/TileRenderer.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

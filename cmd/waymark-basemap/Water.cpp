@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "server/BaseMapFile.h"
+#include "server/geo/BaseMapFile.h"
 
 namespace basemap {
 namespace {

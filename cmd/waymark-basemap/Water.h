@@ -1,7 +1,7 @@
 #pragma once
 // The sea, lakes, rivers and inner borders of the base map, from GSHHG's binned files (the
 // shorelines with their lakes, the WDBII rivers and borders) read with libnetcdf, cut into the base map's one-degree
-// bins and simplified once for each band of zooms. The layout written is server/BaseMapFile.h.
+// bins and simplified once for each band of zooms. The layout written is server/geo/BaseMapFile.h.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -7,7 +7,7 @@
 // so coastlines are not drawn twice) and a label point per country. GSHHG_FOLDER holds GSHHG's
 // full-resolution binned files (Debian's gmt-gshhg-full): the sea, the lakes and the rivers.
 // Everything is projected once here so that drawing a tile never touches trigonometry. The
-// layout is server/BaseMapFile.h; the file is written beside OUT and renamed into place.
+// layout is server/geo/BaseMapFile.h; the file is written beside OUT and renamed into place.
 // --region keeps only the water of the one-degree bins whose south-west corner lies inside
 // the box (degrees), for a small map in tests.
 #include <algorithm>
@@ -29,7 +29,7 @@
 
 #include "cmd/waymark-basemap/Water.h"
 #include "platform/json/JsonValue.h"
-#include "server/BaseMapFile.h"
+#include "server/geo/BaseMapFile.h"
 
 namespace {
 

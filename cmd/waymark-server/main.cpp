@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "server/CivilTime.h"
-#include "server/CommandLine.h"
-#include "server/QrExporter.h"
-#include "server/StorageCopy.h"
-#include "server/WaymarkServer.h"
+#include "server/core/CivilTime.h"
+#include "server/core/CommandLine.h"
+#include "server/core/WaymarkServer.h"
+#include "server/media/QrExporter.h"
+#include "server/storage/StorageCopy.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/engine/ImageCodec.h"
-#include "server/DemoAccount.h"
-#include "server/PictureMaker.h"
+#include "server/core/DemoAccount.h"
+#include "server/media/PictureMaker.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/json/JsonWriter.h"
-#include "server/ApiReply.h"
+#include "server/endpoints/ApiReply.h"
 
 namespace server::testing {
 namespace {

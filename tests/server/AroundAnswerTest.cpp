@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "server/ApiReply.h"
-#include "server/Database.h"
-#include "server/DemoAccount.h"
-#include "server/FormInput.h"
+#include "server/core/DemoAccount.h"
+#include "server/endpoints/ApiReply.h"
+#include "server/http/FormInput.h"
+#include "server/storage/Database.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/engine/ImageCodec.h"
-#include "server/TileRenderer.h"
+#include "server/geo/TileRenderer.h"
 #include "tests/support/CommandRun.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "server/CommandLine.h"
+#include "server/core/CommandLine.h"
 
 namespace server::testing {
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/HttpListener.h"
+#include "server/http/HttpListener.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/ServerProcess.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/json/JsonValue.h"
-#include "server/CivilTime.h"
-#include "server/Database.h"
-#include "server/ServerOptions.h"
+#include "server/core/CivilTime.h"
+#include "server/core/ServerOptions.h"
+#include "server/storage/Database.h"
 #include "tests/server/DemoData.h"
 #include "tests/server/TestStorage.h"
 #include "tests/support/ServerProcess.h"

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string>
 
-#include "server/Database.h"
+#include "server/storage/Database.h"
 
 namespace server::testing {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "server/Database.h"
-#include "server/Statement.h"
+#include "server/storage/Database.h"
+#include "server/storage/Statement.h"
 #include "tests/server/TestStorage.h"
 
 namespace server::testing {

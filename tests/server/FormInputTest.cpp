@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "server/FormInput.h"
+#include "server/http/FormInput.h"
 
 namespace server::testing {
 namespace {

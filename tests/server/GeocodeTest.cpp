@@ -13,7 +13,7 @@
 #include "platform/map/GazetteerGeocoder.h"
 #include "platform/map/PhotonGeocoder.h"
 #include "platform/web/WebSettings.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "platform/engine/ImageCodec.h"
-#include "server/Database.h"
-#include "server/DemoSeed.h"
-#include "server/MediaStore.h"
-#include "server/QrExporter.h"
+#include "server/core/DemoSeed.h"
+#include "server/media/MediaStore.h"
+#include "server/media/QrExporter.h"
+#include "server/storage/Database.h"
 #include "tests/server/TestStorage.h"
 
 namespace server::testing {

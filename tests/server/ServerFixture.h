@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/json/JsonValue.h"
-#include "server/Database.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
+#include "server/storage/Database.h"
 #include "tests/server/DemoData.h"
 #include "tests/support/DemoServer.h"
 

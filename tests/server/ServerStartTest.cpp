@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "server/Database.h"
-#include "server/Schema.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
+#include "server/storage/Database.h"
+#include "server/storage/Schema.h"
 #include "tests/server/TestStorage.h"
 
 namespace server::testing {

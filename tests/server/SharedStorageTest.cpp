@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/json/JsonValue.h"
-#include "server/Database.h"
-#include "server/Schema.h"
-#include "server/ServerOptions.h"
-#include "server/WaymarkServer.h"
+#include "server/core/ServerOptions.h"
+#include "server/core/WaymarkServer.h"
+#include "server/storage/Database.h"
+#include "server/storage/Schema.h"
 #include "tests/server/DemoData.h"
 #include "tests/server/TestStorage.h"
 #include "tests/support/ServerProcess.h"

@@ -9,11 +9,11 @@
 #include <sstream>
 #include <string>
 
-#include "server/Database.h"
-#include "server/DemoSeed.h"
-#include "server/MediaStore.h"
-#include "server/Schema.h"
-#include "server/StorageCopy.h"
+#include "server/core/DemoSeed.h"
+#include "server/media/MediaStore.h"
+#include "server/storage/Database.h"
+#include "server/storage/Schema.h"
+#include "server/storage/StorageCopy.h"
 #include "tests/server/TestStorage.h"
 
 namespace server::testing {

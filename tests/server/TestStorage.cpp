@@ -4,7 +4,7 @@
 #include <random>
 #include <string_view>
 
-#include "server/Database.h"
+#include "server/storage/Database.h"
 
 namespace server::testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/engine/ImageCodec.h"
-#include "server/DatabasePool.h"
+#include "server/storage/DatabasePool.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {

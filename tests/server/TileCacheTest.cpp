@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "server/TileDiskCache.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
+#include "server/geo/TileDiskCache.h"
 #include "tests/support/DemoServer.h"
 
 namespace {

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "platform/engine/ImageCodec.h"
-#include "server/Database.h"
-#include "server/DemoAccount.h"
-#include "server/TileRenderer.h"
-#include "server/WaymarkServer.h"
+#include "server/core/DemoAccount.h"
+#include "server/core/WaymarkServer.h"
+#include "server/geo/TileRenderer.h"
+#include "server/storage/Database.h"
 #include "tests/server/TestStorage.h"
 #include "tests/support/DemoServer.h"
 

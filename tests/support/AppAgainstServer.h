@@ -35,7 +35,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/web/WebSettings.h"
 #include "scene/BootScene.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/support/DemoLogin.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineFrames.h"

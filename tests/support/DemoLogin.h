@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Toggle.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 
 namespace testsupport {
 

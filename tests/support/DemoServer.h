@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/engine/Result.h"
-#include "server/ServerOptions.h"
-#include "server/WaymarkServer.h"
+#include "server/core/ServerOptions.h"
+#include "server/core/WaymarkServer.h"
 #include "tests/server/TestStorage.h"
 
 namespace testsupport {

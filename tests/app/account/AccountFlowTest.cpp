@@ -8,7 +8,7 @@
 #include "app/account/GalaryManager.h"
 #include "platform/gallery/Gallery.h"
 #include "platform/ui/Text.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/support/TestImages.h"
 
 namespace accounttest {

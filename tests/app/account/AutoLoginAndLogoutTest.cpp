@@ -10,7 +10,7 @@
 #include "app/backend/APIManager.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/ui/Text.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 
 namespace accounttest {
 

@@ -12,8 +12,8 @@
 #include "platform/engine/ImageCodec.h"
 #include "platform/engine/NumberText.h"
 #include "platform/gallery/Gallery.h"
-#include "server/Database.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
+#include "server/storage/Database.h"
 #include "tests/server/DemoData.h"
 #include "tests/support/TestImages.h"
 

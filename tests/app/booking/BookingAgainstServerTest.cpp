@@ -2,8 +2,8 @@
 // and the slot ordered; a place from the geocoder is registered first and ordered under the
 // id the backend gives it.
 #include "app/SceneNames.h"
-#include "server/CivilTime.h"
-#include "server/Database.h"
+#include "server/core/CivilTime.h"
+#include "server/storage/Database.h"
 #include "tests/app/booking/BookingFixture.h"
 #include "tests/server/DemoData.h"
 

@@ -9,7 +9,7 @@
 #include "app/booking/TimeManager.h"
 #include "app/booking/TrafficPopup.h"
 #include "platform/device/FixedLocationSource.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
 #include "tests/app/account/AccountFixture.h"
 #include "tests/support/LocalAt.h"
 

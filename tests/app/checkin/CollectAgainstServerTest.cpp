@@ -11,8 +11,8 @@
 #include "platform/device/FixedLocationSource.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Input.h"
-#include "server/Database.h"
-#include "server/DemoAccount.h"
+#include "server/core/DemoAccount.h"
+#include "server/storage/Database.h"
 #include "tests/app/account/AccountFixture.h"
 #include "tests/server/DemoData.h"
 

@@ -6,8 +6,8 @@
 #include "app/checkin/ContinuousDemo.h"
 #include "platform/device/FixedLocationSource.h"
 #include "platform/ui/Text.h"
-#include "server/DemoAccount.h"
-#include "server/QrExporter.h"
+#include "server/core/DemoAccount.h"
+#include "server/media/QrExporter.h"
 #include "tests/app/account/AccountFixture.h"
 #include "tests/server/DemoData.h"
 

@@ -20,8 +20,8 @@
 #include "platform/map/PhotonGeocoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RectTransform.h"
-#include "server/Database.h"
-#include "server/Statement.h"
+#include "server/storage/Database.h"
+#include "server/storage/Statement.h"
 #include "tests/app/booking/BookingFixture.h"
 #include "tests/support/TestHttpServer.h"
 

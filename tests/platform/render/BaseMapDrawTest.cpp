@@ -18,8 +18,8 @@
 #include "platform/map/MapTiles.h"
 #include "platform/render/MapLayer.h"
 #include "platform/render/Screenshot.h"
-#include "server/TileRenderer.h"
-#include "server/WaymarkServer.h"
+#include "server/core/WaymarkServer.h"
+#include "server/geo/TileRenderer.h"
 #include "tests/platform/render/RenderFixture.h"
 #include "tests/support/DemoServer.h"
 

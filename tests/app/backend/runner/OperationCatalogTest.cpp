@@ -13,7 +13,7 @@
 #include "app/backend/APIManager.h"
 #include "app/backend/OperationCatalog.h"
 #include "platform/engine/Engine.h"
-#include "server/Routes.h"
+#include "server/endpoints/Routes.h"
 
 namespace {
 
