@@ -61,7 +61,10 @@ function(wm_lighten_targets name)
     target_link_libraries(${name}_usage INTERFACE ${P_LIBS})
     target_compile_options(${name}_usage INTERFACE -pthread -Wno-error=invalid-pch -Wno-array-bounds
                            -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "")
+    # Written once: a new time stamp at each configure would recompile it every build.
+    if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "")
+    endif()
     add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE ${name}_usage)
     target_precompile_headers(${name} PRIVATE ${P_PRECOMPILE})
