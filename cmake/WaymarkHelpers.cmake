@@ -45,7 +45,12 @@ endfunction()
 #   header's system headers when it checks code inlined from them: std::string's inlined
 #   copies then raise -Warray-bounds, -Wstringop-overflow and the like that it keeps quiet
 #   without the header (GCC bug 105329 and its kin), so those few middle-end checks are off in
-#   these targets; the sanitizer runs check the same memory accesses.
+#   these targets; the sanitizer runs check the same memory accesses;
+# - with WAYMARK_UNITY (the sanitizer trees), compiled in batches of a few files a unit, so
+#   that the headers they share are read and their inline code generated once a batch: most of
+#   a sanitized test file's time. The plain tree compiles each file alone, which is where a
+#   file that misses an include of its own is caught. A file whose helpers clash with another
+#   one's in a batch says so with SKIP_UNITY_BUILD_INCLUSION.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld WM_LINKER_LLD)
 function(wm_lighten_targets name)
@@ -56,7 +61,10 @@ function(wm_lighten_targets name)
     target_link_libraries(${name}_usage INTERFACE ${P_LIBS})
     target_compile_options(${name}_usage INTERFACE -pthread -Wno-error=invalid-pch -Wno-array-bounds
                            -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "")
+    # Written once: a new time stamp at each configure would recompile it every build.
+    if(NOT EXISTS ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+      file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp "")
+    endif()
     add_library(${name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
     target_link_libraries(${name} PRIVATE ${name}_usage)
     target_precompile_headers(${name} PRIVATE ${P_PRECOMPILE})
@@ -81,6 +89,9 @@ function(wm_lighten_folder dir name precompile)
       target_link_libraries(${target} PRIVATE ${name}_usage)
       if(precompile)
         target_precompile_headers(${target} REUSE_FROM ${name})
+      endif()
+      if(WAYMARK_UNITY)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
       endif()
       if(WM_LINKER_LLD AND type STREQUAL "EXECUTABLE")
         target_link_options(${target} PRIVATE -fuse-ld=lld)

@@ -128,7 +128,17 @@ int main() {
     auto engine = std::make_unique<platform::Engine>();
     scene::RegisterScenes(*engine);
     engine->LoadSceneNow(scene::kBootScene);
-    while (!log.Contains("Login API")) engine->Tick(frame);
+    // The app's clock runs ahead of the wall clock here, while the key store answers on a
+    // thread of its own: each frame leaves it a millisecond, so that on a busy machine the app
+    // does not give up on it before it is scheduled (and the login it waits for never starts).
+    while (!log.Contains("Login API")) {
+      engine->Tick(frame);
+      if (log.Contains("did not hand over")) {
+        std::fprintf(stderr, "the remembered login gave up on the key store\n");
+        return 1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     const auto sent = Clock::now();
     while (!Sent(*engine, app::names::event::kLoginSuccess)) engine->Tick(frame);
     std::printf("remembered login, request to LoginSuccess: %.2f ms (argon2id check on the server included)\n",
