@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <utility>
 
 #include "server/AddressRate.h"
@@ -135,6 +136,13 @@ HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal r
 }
 
 HttpListener::~HttpListener() { Stop(); }
+
+void HttpListener::AfterBatch(int ioThread, std::function<void()> task) {
+  // Posted from a handler of that thread, it waits in the thread's own queue and joins the
+  // shared one after the reactor's turn already in it: the events that turn collects are
+  // queued behind it.
+  asio::post(*state_->ios[static_cast<size_t>(ioThread)], std::move(task));
+}
 
 size_t HttpListener::BufferedBytes() const { return state_->budget->Used(); }
 

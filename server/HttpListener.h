@@ -97,6 +97,11 @@ class HttpListener {
   // are running have finished. Requests not yet handed to a worker are dropped.
   void Stop();
   int Port() const { return port_; }
+  // Runs `task` on I/O thread `ioThread` once it has done the work it has in hand: after the
+  // handlers queued there now and the events its next look at the sockets finds ready, and
+  // before it handles any of those. Call it on that thread, from a quick answer; the task is
+  // dropped unrun when the listener stops first.
+  void AfterBatch(int ioThread, std::function<void()> task);
   // Bytes of bodies and answers held now, and the most they may hold.
   size_t BufferedBytes() const;
   size_t MemoryBudget() const;

@@ -309,6 +309,7 @@ bool WaymarkServer::Start() {
       }
       readers_.push_back(std::move(reader));
     }
+    readerInBatch_.assign(readers_.size(), 0);
   }
   TileService::Options tileOptions;
   tileOptions.baseMapPath = options_.baseMapPath;
@@ -458,14 +459,33 @@ std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& reques
     if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
     auto token = form.Get("token");
     if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return std::nullopt;
-    RequestContext ctx{*readers_[thread], *media_,         publicUrl_,    options_.clock(),
-                       request.peer,      options_.limits, mailer_.get(), /*lease=*/nullptr};
+    Database& reader = *readers_[thread];
+    // The requests a thread has in hand share one read transaction, which ends as soon as
+    // they are answered: SQLite's locks and checks of the file are then taken once for all
+    // of them, while each answer is at most as old as the batch it came in, and a checkpoint
+    // waits for no reader longer than one batch.
+    if (readerInBatch_[thread] == 0) {
+      // The end is queued first, so that no way out of here leaves the transaction open.
+      http_->AfterBatch(request.ioThread, [this, thread] { EndReadBatch(thread); });
+      if (!reader.Prepare("BEGIN").Run()) return std::nullopt;
+      readerInBatch_[thread] = 1;
+    }
+    RequestContext ctx{reader,       *media_,         publicUrl_,    options_.clock(),
+                       request.peer, options_.limits, mailer_.get(), /*lease=*/nullptr};
     std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form);
+    if (written && written->unread) EndReadBatch(thread);  // the next request starts afresh
     if (!written || written->unread) return std::nullopt;
     return WrittenJson(std::move(written->body));
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+void WaymarkServer::EndReadBatch(size_t thread) {
+  if (readerInBatch_[thread] == 0) return;
+  readerInBatch_[thread] = 0;
+  Database& reader = *readers_[thread];
+  if (!reader.Prepare("COMMIT").Run()) static_cast<void>(reader.Prepare("ROLLBACK").Run());
 }
 
 HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& file) {

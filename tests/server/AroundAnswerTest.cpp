@@ -3,9 +3,11 @@
 // workers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -271,6 +273,73 @@ TEST_F(AroundAnswer, HeaderLinesComeInNameOrderWhateverTheAnswer) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(AnswerHead(server_->Port(), c.request), c.head);
   }
+}
+
+// The check-arounds an I/O thread has in hand share one read of the database, which ends with
+// them: a change stored before a request is sent is in its answer, and the log's frames can
+// all be copied back into the database file while the phones keep asking.
+TEST_F(AroundAnswer, AReadSharedByABatchEndsWithIt) {
+  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", Text(pyramid.lng)},
+                                 {"longitude", Text(pyramid.lat)},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto nameAround = [&](httplib::Client& client) {
+    auto answer = client.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    if (!answer) return std::string("(no answer)");
+    const auto tree = nlohmann::json::parse(answer->body, nullptr, false);
+    if (tree.is_discarded() || !tree["data"].is_array() || tree["data"].empty()) return answer->body;
+    return tree["data"][0].value("name", "");
+  };
+  Database writer;
+  ASSERT_TRUE(writer.Open(dir_ + "/waymark.db", /*migrate=*/false)) << writer.Error();
+  auto rename = [&](const std::string& name) {
+    Statement st = writer.Prepare("UPDATE places SET name = ?1 WHERE id = ?2");
+    st.Bind(1, name).Bind(2, static_cast<int64_t>(std::stoll(pyramid.id)));
+    return st.Run();
+  };
+  // Several connections, so that every I/O thread reads, each kept alive across the changes.
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server_->Port()));
+    clients.back()->set_keep_alive(true);
+    clients.back()->set_tcp_nodelay(true);
+    clients.back()->set_read_timeout(60);
+  }
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = "Pyramid, change " + std::to_string(round);
+    ASSERT_TRUE(rename(name));
+    for (auto& client : clients) ASSERT_EQ(nameAround(*client), name) << "round " << round;
+  }
+
+  // Phones keep asking on other threads while a passive checkpoint, which waits for no one,
+  // tries to copy the whole log: a reader that kept its snapshot past its batch would hold
+  // back the frames written after it for good.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> phones;
+  for (int i = 0; i < 4; ++i) {
+    phones.emplace_back([&, i] {
+      while (!stop) static_cast<void>(nameAround(*clients[static_cast<size_t>(i)]));
+    });
+  }
+  bool copied = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; !copied && std::chrono::steady_clock::now() < deadline; ++round) {
+    ASSERT_TRUE(rename("Pyramid, busy " + std::to_string(round)));
+    for (int attempt = 0; attempt < 50 && !copied; ++attempt) {
+      int logFrames = -1, copiedFrames = -1;
+      const int rc = sqlite3_wal_checkpoint_v2(writer.SqliteHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                               &copiedFrames);
+      copied = rc == SQLITE_OK && logFrames > 0 && copiedFrames == logFrames;
+      if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  stop = true;
+  for (std::thread& phone : phones) phone.join();
+  EXPECT_TRUE(copied) << "the log was never copied back whole while the check-arounds ran";
 }
 
 class AroundOnOneWorker : public AroundAnswer {
