@@ -63,7 +63,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, tcp::socket&& socket, std::string peer,
+HttpConnection::HttpConnection(std::shared_ptr<HttpListener::State> state, HttpSocket&& socket, std::string peer,
                                int ioThread)
     : state_(std::move(state)),
       stream_(std::move(socket)),

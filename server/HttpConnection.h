@@ -90,6 +90,13 @@ struct BudgetedBody {
 
 class HttpConnection;
 
+// A connection's socket and stream are bound to the concrete executor of the I/O thread's
+// io_context rather than Asio's type-erased one, which every operation would otherwise copy,
+// query and destroy.
+using HttpExecutor = boost::asio::io_context::executor_type;
+using HttpSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, HttpExecutor>;
+using HttpStream = boost::beast::basic_stream<boost::asio::ip::tcp, HttpExecutor, boost::beast::unlimited_rate_policy>;
+
 struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpLimits limits;
   HttpHandler handler;
@@ -140,8 +147,7 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(std::shared_ptr<HttpListener::State> state, boost::asio::ip::tcp::socket&& socket, std::string peer,
-                 int ioThread);
+  HttpConnection(std::shared_ptr<HttpListener::State> state, HttpSocket&& socket, std::string peer, int ioThread);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -172,7 +178,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Close();
 
   std::shared_ptr<HttpListener::State> state_;
-  boost::beast::tcp_stream stream_;
+  HttpStream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   // The answer being written: its status line and header, and its body.

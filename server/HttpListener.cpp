@@ -97,7 +97,7 @@ void HttpListener::State::Accept() {
   // Connections are dealt to the I/O threads in turn.
   const int index = static_cast<int>(nextIo++ % ios.size());
   asio::io_context& home = *ios[static_cast<size_t>(index)];
-  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, tcp::socket socket) {
+  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, HttpSocket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: try again shortly rather than spin.
