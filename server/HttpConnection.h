@@ -5,6 +5,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -102,6 +103,10 @@ struct HttpListener::State : std::enable_shared_from_this<HttpListener::State> {
   HttpHandler handler;
   HttpRefusal refusal;
   HttpQuickAnswer quick;
+  HttpDeferredAnswer deferred;
+  std::function<void()> teardown;
+  // For each I/O thread, the descriptors of others whose readiness it waits for, by number.
+  std::vector<std::map<int, std::unique_ptr<boost::asio::posix::stream_descriptor>>> watched;
   std::unique_ptr<ByteBudget> budget;  // buffered bodies and answers of every connection
   std::string keepAliveValue;          // of every kept-alive answer's Keep-Alive line
 
@@ -165,6 +170,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code ec);
   void Handle();
+  // Hands the request to a worker, whose answer comes back to this connection's I/O thread.
+  void ToWorker(HttpRequest request, BudgetCharge bodyCharge, bool keepAlive, bool headOnly);
   // `charged`: the answer's bytes are taken from the budget first, and a 503 sent instead
   // when it has no room.
   void Answer(HttpResponse answer, bool keepAlive, bool headOnly, bool charged = true);

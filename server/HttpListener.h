@@ -77,12 +77,21 @@ using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
 // be answered without waiting (the probe page; a read through a database connection that
 // never waits for a lock), or nullopt to hand it to a worker. Must not block.
 using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
+// Called once, on the I/O thread that read the request, with the answer that a deferred
+// answer made later, or nullopt to hand the request to a worker after all.
+using HttpReply = std::function<void(std::optional<HttpResponse> answer)>;
+// Runs on the I/O thread when the quick answer passed: it may take the request to answer it
+// later without blocking (a query sent to a database whose reply the I/O thread waits for with
+// its sockets), returning true and calling `reply` then; false hands it to a worker now.
+// Must not block. A reply never called drops the connection.
+using HttpDeferredAnswer = std::function<bool(const HttpRequest& request, HttpReply reply)>;
 // The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
 using HttpRefusal = std::function<HttpResponse(int status)>;
 
 class HttpListener {
  public:
-  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {});
+  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {},
+               HttpDeferredAnswer deferred = {});
   ~HttpListener();
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;
@@ -102,6 +111,14 @@ class HttpListener {
   // before it handles any of those. Call it on that thread, from a quick answer; the task is
   // dropped unrun when the listener stops first.
   void AfterBatch(int ioThread, std::function<void()> task);
+  // Calls `ready` on I/O thread `ioThread` once descriptor `fd` (which stays its owner's) can
+  // be read, or written when `forWriting`; with false when the wait ended otherwise. Call
+  // Forget(fd) before closing it. Both only on that thread.
+  void WhenReady(int ioThread, int fd, bool forWriting, std::function<void(bool ready)> ready);
+  void Forget(int ioThread, int fd);
+  // Runs in Stop once no I/O thread runs and before their contexts go: what holds replies or
+  // waits for descriptors lets go of them there.
+  void OnTeardown(std::function<void()> teardown);
   // Bytes of bodies and answers held now, and the most they may hold.
   size_t BufferedBytes() const;
   size_t MemoryBudget() const;

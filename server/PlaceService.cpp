@@ -142,6 +142,18 @@ struct Hit {
 // when `boxed`) run once per box, since a circle over the antimeridian takes two; the nearest
 // `limit` rows are kept, nearest first and ties by id. `read` makes a Hit of a row. `failed` is
 // set when a step could not be read.
+// The nearest `limit` hits, nearest first and ties by id, each once.
+template <class Found>
+void KeepNearest(std::vector<Found>& found, int limit) {
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
+  });
+  found.erase(std::unique(found.begin(), found.end(),
+                          [](const auto& a, const auto& b) { return a.id == b.id && a.distance == b.distance; }),
+              found.end());
+  if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
+}
+
 template <class Read>
 auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
             Read read, bool& failed) {
@@ -154,13 +166,7 @@ auto Nearby(Database& db, const std::string& sql, double lat, double lng, double
     while (st.Step()) found.push_back(read(st));
     if (st.Failed()) failed = true;
   }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
-  });
-  found.erase(std::unique(found.begin(), found.end(),
-                          [](const auto& a, const auto& b) { return a.id == b.id && a.distance == b.distance; }),
-              found.end());
-  if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
+  KeepNearest(found, limit);
   return found;
 }
 
@@ -228,7 +234,7 @@ std::vector<std::pair<int64_t, double>> IdsAround(Database& db, const RadiusQuer
 // the names are plain ASCII and need no escaping.
 class ObjectText {
  public:
-  ObjectText(std::string& out, const RequestContext& ctx) : out_(out), ctx_(ctx) { out_.push_back('{'); }
+  ObjectText(std::string& out, const std::string& publicUrl) : out_(out), publicUrl_(publicUrl) { out_.push_back('{'); }
   ~ObjectText() { out_.push_back('}'); }
   ObjectText(const ObjectText&) = delete;
   ObjectText& operator=(const ObjectText&) = delete;
@@ -240,7 +246,7 @@ class ObjectText {
   // The absolute URL of a stored picture, empty for none.
   void Picture(std::string_view name, const std::string& file) {
     if (file.empty()) return Text(name, {});
-    url_.assign(ctx_.publicUrl);
+    url_.assign(publicUrl_);
     url_ += MediaStore::kUrlPath;
     url_ += file;
     Text(name, url_);
@@ -254,7 +260,7 @@ class ObjectText {
   // A place's category: its name and pictures.
   void Category(const std::string& categoryName, const std::string& dark, const std::string& light) {
     Name("category");
-    ObjectText category(out_, ctx_);
+    ObjectText category(out_, publicUrl_);
     category.Picture("category_dark_image", dark);
     category.Picture("category_light_image", light);
     category.Text("category_name", categoryName);
@@ -270,7 +276,7 @@ class ObjectText {
   }
 
   std::string& out_;
-  const RequestContext& ctx_;
+  const std::string& publicUrl_;  // of the pictures' URLs
   std::string url_;
   bool first_ = true;
 };
@@ -292,8 +298,8 @@ std::string AroundReply(std::vector<Hit<std::string>>& found, const char* what) 
   return out;
 }
 
-void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& st) {
-  ObjectText place(out, ctx);
+void WriteQrPlace(std::string& out, const std::string& publicUrl, const Statement& st) {
+  ObjectText place(out, publicUrl);
   place.Text("address", st.Text(6));
   place.Picture("ar", st.Text(16));
   place.Category(st.Text(13), st.Text(14), st.Text(15));
@@ -350,24 +356,28 @@ const RadiusQuery& ArAroundQuery(SqlDialect dialect) {
   return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
 }
 
+// A QR place the check-around found, written.
+Hit<std::string> QrHit(const std::string& publicUrl, const Statement& st) {
+  Hit<std::string> hit{st.Int(0), st.Real(17), {}};
+  hit.record.reserve(1024);
+  WriteQrPlace(hit.record, publicUrl, st);
+  return hit;
+}
+
+constexpr const char* kQrAroundWhat = " QR places around you";
+
 std::string QrAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
   const RadiusQuery& query = QrAroundQuery(ctx.db.Dialect());
   auto found = Nearby(
       ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
-      [&ctx](const Statement& st) {
-        Hit<std::string> hit{st.Int(0), st.Real(17), {}};
-        hit.record.reserve(1024);
-        WriteQrPlace(hit.record, ctx, st);
-        return hit;
-      },
-      failed);
-  return AroundReply(found, " QR places around you");
+      [&ctx](const Statement& st) { return QrHit(ctx.publicUrl, st); }, failed);
+  return AroundReply(found, kQrAroundWhat);
 }
 
 void WriteCollectible(std::string& out, const RequestContext& ctx, const Statement& st) {
   const std::string near = st.Text(7);
   const std::string created = st.Text(10);
-  ObjectText collectible(out, ctx);
+  ObjectText collectible(out, ctx.publicUrl);
   collectible.Text("address", st.Text(6));
   collectible.Picture("ar", st.Text(9));
   collectible.Category(st.Text(11), st.Text(12), st.Text(13));
@@ -404,21 +414,49 @@ PlaceService::WrittenAnswer Refused(const std::string& message, bool unread = fa
   return {ApiReply::Dump(ApiReply::Refuse(message)), unread};
 }
 
-PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
+// What a check-around's form asks for, or why it is refused.
+struct AroundForm {
+  double lat = 0;
+  double lng = 0;
+  double radius = 0;  // at most the largest radius
+  bool qr = false;    // QR places, else AR collectibles
+  const char* refusal = nullptr;
+};
+
+AroundForm ReadAroundForm(const FormInput& form) {
+  AroundForm read;
   // The phone sends its longitude in "lattitude" and its latitude in "longitude" here.
   auto lng = FormInput::ParseDecimal(form.Get("lattitude").value_or(""));
   auto lat = FormInput::ParseDecimal(form.Get("longitude").value_or(""));
   auto radius = FormInput::ParseDecimal(form.Get("radius").value_or(""));
-  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) return Refused("Your position is not known yet");
-  if (!radius || *radius <= 0) return Refused("Please give a radius in metres");
-  double effective = std::min(*radius, kMaxAroundRadiusMetres);
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
+    read.refusal = "Your position is not known yet";
+    return read;
+  }
+  if (!radius || *radius <= 0) {
+    read.refusal = "Please give a radius in metres";
+    return read;
+  }
   std::string type = form.Trimmed("collectable_Type");
   for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (type != "QR" && type != "AR") return Refused("Unknown collectable type, expected QR or AR");
+  if (type != "QR" && type != "AR") {
+    read.refusal = "Unknown collectable type, expected QR or AR";
+    return read;
+  }
+  read.lat = *lat;
+  read.lng = *lng;
+  read.radius = std::min(*radius, kMaxAroundRadiusMetres);
+  read.qr = type == "QR";
+  return read;
+}
+
+PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
+  const AroundForm read = ReadAroundForm(form);
+  if (read.refusal != nullptr) return Refused(read.refusal);
   // A list cut short by a failed read would pass for all there is.
   bool failed = false;
-  std::string body =
-      type == "QR" ? QrAround(ctx, *lat, *lng, effective, failed) : ArAround(ctx, *lat, *lng, effective, failed);
+  std::string body = read.qr ? QrAround(ctx, read.lat, read.lng, read.radius, failed)
+                             : ArAround(ctx, read.lat, read.lng, read.radius, failed);
   if (failed) return Refused("What is around you could not be read, please try again", true);
   return {std::move(body), false};
 }
@@ -438,6 +476,23 @@ std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Databas
 std::optional<PlaceService::WrittenAnswer> PlaceService::WriteAround(RequestContext& ctx, const FormInput& form) {
   if (form.Trimmed("sortby") != "collectable") return std::nullopt;
   return Around(ctx, form);
+}
+
+std::optional<PlaceService::QrAroundAsk> PlaceService::ReadQrAround(const FormInput& form) {
+  if (form.Trimmed("sortby") != "collectable") return std::nullopt;
+  const AroundForm read = ReadAroundForm(form);
+  if (read.refusal != nullptr || !read.qr) return std::nullopt;
+  return QrAroundAsk{read.lat, read.lng, read.radius, kMaxAroundResults};
+}
+
+const std::string& PlaceService::QrAroundSql(SqlDialect dialect) { return QrAroundQuery(dialect).sql; }
+
+std::optional<std::string> PlaceService::WriteQrAround(const std::string& publicUrl, Statement& rows) {
+  std::vector<Hit<std::string>> found;
+  while (rows.Step()) found.push_back(QrHit(publicUrl, rows));
+  if (rows.Failed()) return std::nullopt;
+  KeepNearest(found, kMaxAroundResults);
+  return AroundReply(found, kQrAroundWhat);
 }
 
 nlohmann::json PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {

@@ -32,6 +32,7 @@
 #include "server/MediaStore.h"
 #include "server/PasswordReset.h"
 #include "server/PlaceService.h"
+#include "server/PostgresReader.h"
 #include "server/ProgressService.h"
 #include "server/RequestContext.h"
 #include "server/Routes.h"
@@ -169,6 +170,46 @@ HttpResponse WrittenJson(std::string body) {
   response.contentType = "application/json; charset=utf-8";
   response.body = std::move(body);
   return response;
+}
+
+// The form of a request that an I/O thread may answer itself: a well-formed form with the
+// right token, of a few hundred bytes, for an endpoint that writes its answer. Anything else
+// goes to a worker, which answers it as it answers every form.
+std::optional<FormInput> FastForm(const HttpRequest& request, const std::string& apiToken) {
+  if (request.method != "POST") return std::nullopt;
+  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
+  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
+  const std::string_view path = request.path;
+  if (path.substr(0, kApiPath.size()) != kApiPath) return std::nullopt;
+  if (WritingEndpointOf(path.substr(kApiPath.size())) == nullptr) return std::nullopt;
+  FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
+  if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
+  auto token = form.Get("token");
+  if (!token || !Crypto::ConstantTimeEquals(*token, apiToken)) return std::nullopt;
+  return form;
+}
+
+// The check-around of QR places on PostgreSQL, sent through the reader of the I/O thread that
+// read it and answered when its rows come back; false hands the request to a worker. Refusals
+// and every other form are a worker's too.
+bool AnswerLater(const HttpRequest& request, HttpReply reply, const std::string& apiToken,
+                 const std::vector<std::unique_ptr<PostgresReader>>& readers, HttpListener& http,
+                 const std::string& publicUrl) {
+  const auto thread = static_cast<size_t>(request.ioThread);
+  if (thread >= readers.size()) return false;
+  std::optional<FormInput> form = FastForm(request, apiToken);
+  if (!form) return false;
+  const std::optional<PlaceService::QrAroundAsk> ask = PlaceService::ReadQrAround(*form);
+  if (!ask) return false;
+  std::vector<std::string> values = {PostgresReader::Text(ask->lat), PostgresReader::Text(ask->lng),
+                                     PostgresReader::Text(ask->radius), PostgresReader::Text(ask->limit)};
+  return readers[thread]->Run(http, request.ioThread, std::move(values),
+                              [reply = std::move(reply), url = publicUrl](Statement* rows) {
+                                std::optional<std::string> body;
+                                if (rows != nullptr) body = PlaceService::WriteQrAround(url, *rows);
+                                if (!body) return reply(std::nullopt);
+                                reply(WrittenJson(std::move(*body)));
+                              });
 }
 
 // A connection for reads on an I/O thread: it never waits for a lock, so a busy file sends
@@ -311,6 +352,19 @@ bool WaymarkServer::Start() {
     }
     readerInBatch_.assign(readers_.size(), 0);
   }
+  if (!sqlite_ && options_.readsOnIoThreads) {
+    for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
+      auto reader = PostgresReader::Open(options_.dbPath, PlaceService::QrAroundSql(SqlDialect::kPostgres),
+                                         {PostgresReader::Param::kReal, PostgresReader::Param::kReal,
+                                          PostgresReader::Param::kReal, PostgresReader::Param::kInteger});
+      if (!reader) {
+        error_ = "cannot open the database " + PrintableLocation(options_.dbPath) + ": " + reader.error();
+        postgresReaders_.clear();
+        return false;
+      }
+      postgresReaders_.push_back(std::move(*reader));
+    }
+  }
   TileService::Options tileOptions;
   tileOptions.baseMapPath = options_.baseMapPath;
   tileOptions.gazetteerPath = options_.gazetteerPath;
@@ -354,9 +408,19 @@ bool WaymarkServer::Start() {
   limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
   limits.maxConnections = options_.maxConnections;
   limits.memoryBudgetBytes = options_.memoryBudgetBytes;
+  HttpDeferredAnswer later;
+  if (!postgresReaders_.empty()) {
+    later = [this](const HttpRequest& request, HttpReply reply) {
+      return AnswerLater(request, std::move(reply), options_.token, postgresReaders_, *http_, publicUrl_);
+    };
+  }
   http_ = std::make_unique<HttpListener>(
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal,
-      [this](const HttpRequest& request) { return QuickAnswer(request); });
+      [this](const HttpRequest& request) { return QuickAnswer(request); }, std::move(later));
+  // The readers' waiting runs hold connections, which go while the I/O threads' contexts exist.
+  http_->OnTeardown([this] {
+    for (auto& reader : postgresReaders_) reader->DropWaiting();
+  });
   // The public address names the port, which a port of 0 only has once bound; handlers read it.
   auto beforeServing = [this](int port) {
     port_ = port;
@@ -387,6 +451,7 @@ void WaymarkServer::Stop() {
   http_.reset();
   // After the listener: no I/O thread is left to read through them.
   readers_.clear();
+  postgresReaders_.clear();
   // After the listener: no handler is left that could still queue a mail.
   if (mailer_) mailer_->Stop();
   mailer_.reset();
@@ -445,20 +510,11 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
 std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& request) {
   if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
   const auto thread = static_cast<size_t>(request.ioThread);
-  if (request.method != "POST" || thread >= readers_.size()) return std::nullopt;
-  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
-  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
-  // Anything but a well-formed form with the right token, for an endpoint that writes its
-  // answer, goes to a worker, which answers it as it answers every form.
-  const std::string_view path = request.path;
-  if (path.substr(0, kApiPath.size()) != kApiPath) return std::nullopt;
-  const WritingEndpoint writer = WritingEndpointOf(path.substr(kApiPath.size()));
-  if (writer == nullptr) return std::nullopt;
+  if (thread >= readers_.size()) return std::nullopt;
   try {
-    FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
-    if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
-    auto token = form.Get("token");
-    if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return std::nullopt;
+    std::optional<FormInput> form = FastForm(request, options_.token);
+    if (!form) return std::nullopt;
+    const WritingEndpoint writer = WritingEndpointOf(std::string_view(request.path).substr(kApiPath.size()));
     Database& reader = *readers_[thread];
     // The requests a thread has in hand share one read transaction, which ends as soon as
     // they are answered: SQLite's locks and checks of the file are then taken once for all
@@ -472,7 +528,7 @@ std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& reques
     }
     RequestContext ctx{reader,       *media_,         publicUrl_,    options_.clock(),
                        request.peer, options_.limits, mailer_.get(), /*lease=*/nullptr};
-    std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form);
+    std::optional<PlaceService::WrittenAnswer> written = writer(ctx, *form);
     if (written && written->unread) EndReadBatch(thread);  // the next request starts afresh
     if (!written || written->unread) return std::nullopt;
     return WrittenJson(std::move(written->body));

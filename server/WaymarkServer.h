@@ -20,6 +20,7 @@ class TileService;
 class Mailer;
 class AddressRate;
 class JobSlots;
+class PostgresReader;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -76,6 +77,8 @@ class WaymarkServer {
   std::vector<std::unique_ptr<Database>> readers_;
   // For each reader: whether it holds a read transaction that its thread's batch ends.
   std::vector<char> readerInBatch_;
+  // On PostgreSQL, one connection for each I/O thread that it reads through without blocking.
+  std::vector<std::unique_ptr<PostgresReader>> postgresReaders_;
   std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;
   std::unique_ptr<AddressRate> passwordRate_;

@@ -351,15 +351,15 @@ class AroundOnOneWorker : public AroundAnswer {
 };
 
 TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
-  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
   const std::string userId = DemoUserId();
   ASSERT_FALSE(userId.empty());
   const PlaceInfo pyramid = Place("Great Pyramid of Giza");
-  // This process's writers queue on one lock, which a transaction here now holds: the next
-  // request that writes takes the server's one worker and waits until it ends.
+  // Registrations of one user are counted one after the other under that user's lock, which a
+  // transaction here now holds (on SQLite the one write lock): the next registration takes
+  // the server's one worker and waits until it ends.
   auto writer = std::make_unique<Database>();
-  ASSERT_TRUE(writer->Open(dir_ + "/waymark.db", /*migrate=*/false)) << writer->Error();
-  auto hold = std::make_unique<Transaction>(*writer);
+  ASSERT_TRUE(writer->Open(server_->Options().dbPath, /*migrate=*/false)) << writer->Error();
+  auto hold = std::make_unique<Transaction>(*writer, "user:" + userId);
   ASSERT_TRUE(hold->Ok());
   auto registering = std::async(std::launch::async, [&] {
     httplib::Client client("127.0.0.1", server_->Port());
@@ -393,6 +393,41 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   auto registered = registering.get();
   ASSERT_TRUE(registered);
   EXPECT_EQ(nlohmann::json::parse(registered->body).value("status_code", ""), "1") << registered->body;
+}
+
+// On PostgreSQL the I/O threads read through connections of their own; when the database drops
+// them (a restart, an administrator), the check-around is answered by the workers, alike.
+TEST_F(AroundAnswer, ACheckAroundOutlivesTheIoThreadsDatabaseConnections) {
+  if (!TestStorage::WantsPostgres()) GTEST_SKIP() << "SQLite's readers are files: nothing drops them";
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", Text(pyramid.lng)},
+                                 {"longitude", Text(pyramid.lat)},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto before = client_->Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(before);
+  ASSERT_NE(before->body.find(R"("status_code":"1")"), std::string::npos) << before->body;
+  {
+    Database admin;
+    ASSERT_TRUE(admin.Open(server_->Options().dbPath, /*migrate=*/false)) << admin.Error();
+    // This process's readers alone: other servers share the database.
+    Statement drop =
+        admin.Prepare("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?1");
+    drop.Bind(1, "waymark-server " + std::to_string(::getpid()) + " I/O reader");
+    ASSERT_TRUE(drop.Step()) << drop.Error();
+    EXPECT_GE(drop.Int(0), 1);
+  }
+  // Every I/O thread finds its connection gone, on connections of their own.
+  for (int i = 0; i < 16; ++i) {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(60);
+    auto after = client.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(after) << i;
+    EXPECT_EQ(after->status, 200);
+    EXPECT_EQ(after->body, before->body) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// A PostgreSQL connection that an I/O thread reads through without ever blocking: a query goes
+// out, and its rows come back while the thread serves its other connections, so the query
+// needs no worker and no hand-over between threads. One statement, prepared when the
+// connection opens; its runs wait their turn, one on the wire at a time.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Result.h"
+#include "server/Statement.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace server {
+
+class HttpListener;
+
+class PostgresReader {
+ public:
+  enum class Param { kReal, kInteger };
+  // The rows of one run as a statement stepped through them, or null when the run failed or
+  // the connection broke: the caller then reads elsewhere.
+  using Done = std::function<void(Statement* rows)>;
+
+  // Connects (blocking), as application "waymark-server PID I/O reader", and prepares `sql`, written as the server's
+  // other statements are
+  // (?N parameters), whose parameters take the types in `params`.
+  static platform::Result<std::unique_ptr<PostgresReader>> Open(const std::string& url, std::string_view sql,
+                                                                const std::vector<Param>& params);
+  ~PostgresReader();
+  PostgresReader(const PostgresReader&) = delete;
+  PostgresReader& operator=(const PostgresReader&) = delete;
+
+  // Parameter values as the server's other statements send them.
+  static std::string Text(double value);
+  static std::string Text(int64_t value);
+
+  // Runs the statement with `values` and calls `done` on I/O thread `ioThread` of `http`, the
+  // one this is called on (always the same one). False, and `done` never called, when the
+  // connection is broken or too many runs wait already.
+  bool Run(HttpListener& http, int ioThread, std::vector<std::string> values, Done done);
+  // Forgets the runs waiting, without calling them: for the listener's teardown.
+  void DropWaiting();
+
+  static constexpr size_t kMostWaiting = 256;
+
+ private:
+  PostgresReader() = default;
+  void SendNext();
+  void Flush();
+  void AwaitRows();
+  void Receive();
+  void Fail();
+
+  struct Ask {
+    std::vector<std::string> values;
+    Done done;
+  };
+  pg_conn* connection_ = nullptr;
+  int socket_ = -1;
+  int params_ = 0;
+  HttpListener* http_ = nullptr;
+  int ioThread_ = -1;
+  std::deque<Ask> waiting_;  // the first one is on the wire when `sent_`
+  bool sent_ = false;
+  bool broken_ = false;
+  pg_result* result_ = nullptr;  // of the run on the wire, until its end is read
+};
+
+}  // namespace server
