@@ -2,7 +2,8 @@
 // A PostgreSQL connection that an I/O thread reads through without ever blocking: a query goes
 // out, and its rows come back while the thread serves its other connections, so the query
 // needs no worker and no hand-over between threads. One statement, prepared when the
-// connection opens; its runs wait their turn, one on the wire at a time.
+// connection opens; its runs go out as they come, in libpq's pipeline mode, without waiting
+// for those before them, and their rows come back in the same order.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,7 +53,7 @@ class PostgresReader {
 
  private:
   PostgresReader() = default;
-  void SendNext();
+  void SendWaiting();
   void Flush();
   void AwaitRows();
   void Receive();
@@ -67,8 +68,10 @@ class PostgresReader {
   int params_ = 0;
   HttpListener* http_ = nullptr;
   int ioThread_ = -1;
-  std::deque<Ask> waiting_;  // the first one is on the wire when `sent_`
-  bool sent_ = false;
+  std::deque<Ask> waiting_;  // the first `sent_` are on the wire
+  size_t sent_ = 0;
+  bool reading_ = false;  // waiting for rows
+  bool writing_ = false;  // waiting for room to send the rest of the runs
   bool broken_ = false;
   pg_result* result_ = nullptr;  // of the run on the wire, until its end is read
 };

@@ -407,7 +407,9 @@ platform::Result<std::unique_ptr<PostgresReader>> PostgresReader::Open(const std
   const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
   PQclear(prepared);
   if (!ok) return platform::Failure(std::string("cannot prepare a statement: ") + PQerrorMessage(connection));
-  if (PQsetnonblocking(connection, 1) != 0) return platform::Failure(PQerrorMessage(connection));
+  if (PQsetnonblocking(connection, 1) != 0 || PQenterPipelineMode(connection) != 1) {
+    return platform::Failure(PQerrorMessage(connection));
+  }
   reader->socket_ = PQsocket(connection);
   reader->params_ = static_cast<int>(params.size());
   return reader;
@@ -427,35 +429,50 @@ bool PostgresReader::Run(HttpListener& http, int ioThread, std::vector<std::stri
   http_ = &http;
   ioThread_ = ioThread;
   waiting_.push_back(Ask{std::move(values), std::move(done)});
-  if (!sent_) SendNext();
+  SendWaiting();
   return true;
 }
 
 void PostgresReader::DropWaiting() { waiting_.clear(); }
 
-void PostgresReader::SendNext() {
-  if (sent_ || waiting_.empty() || broken_) return;
-  std::vector<const char*> values;
-  for (const std::string& value : waiting_.front().values) values.push_back(value.c_str());
-  if (PQsendQueryPrepared(connection_, kReaderStatement, params_, values.data(), nullptr, nullptr, 0) != 1) {
-    return Fail();
+void PostgresReader::SendWaiting() {
+  if (broken_) return;
+  // Each run with a sync point of its own, so that one that fails takes no other with it.
+  for (; sent_ < waiting_.size(); ++sent_) {
+    std::vector<const char*> values;
+    for (const std::string& value : waiting_[sent_].values) values.push_back(value.c_str());
+    if (PQsendQueryPrepared(connection_, kReaderStatement, params_, values.data(), nullptr, nullptr, 0) != 1 ||
+        PQpipelineSync(connection_) != 1) {
+      return Fail();
+    }
   }
-  sent_ = true;
   Flush();
 }
 
 void PostgresReader::Flush() {
-  const int left = PQflush(connection_);
-  if (left < 0) return Fail();
-  if (left == 0) return AwaitRows();
-  http_->WhenReady(ioThread_, socket_, /*forWriting=*/true, [this](bool ready) {
-    if (!ready) return Fail();
-    Flush();
-  });
+  if (broken_) return;
+  if (!writing_) {
+    const int left = PQflush(connection_);
+    if (left < 0) return Fail();
+    if (left > 0) {
+      // The rest goes once the socket takes it; meanwhile rows are read, so that a database
+      // waiting for its answers to be read never waits on this side's queries.
+      writing_ = true;
+      http_->WhenReady(ioThread_, socket_, /*forWriting=*/true, [this](bool ready) {
+        writing_ = false;
+        if (!ready) return Fail();
+        Flush();
+      });
+    }
+  }
+  AwaitRows();
 }
 
 void PostgresReader::AwaitRows() {
+  if (reading_ || sent_ == 0 || broken_) return;
+  reading_ = true;
   http_->WhenReady(ioThread_, socket_, /*forWriting=*/false, [this](bool ready) {
+    reading_ = false;
     if (!ready) return Fail();
     Receive();
   });
@@ -463,18 +480,26 @@ void PostgresReader::AwaitRows() {
 
 void PostgresReader::Receive() {
   if (PQconsumeInput(connection_) == 0) return Fail();
-  while (PQisBusy(connection_) == 0) {
+  // A run's results, then a null, then its sync point: the run ends at the sync point.
+  int nulls = 0;
+  while (sent_ > 0 && PQisBusy(connection_) == 0) {
     PGresult* result = PQgetResult(connection_);
-    if (result != nullptr) {
-      // A run gives one result and then none; should it give more, the last one counts.
+    if (result == nullptr) {
+      if (++nulls > 1) break;
+      continue;
+    }
+    nulls = 0;
+    if (PQresultStatus(result) != PGRES_PIPELINE_SYNC) {
+      // Should a run give more than one result, the last one counts.
       if (result_ != nullptr) PQclear(result_);
       result_ = result;
       continue;
     }
+    PQclear(result);
     // The run has ended: its rows, or null when it failed, go to its caller.
     Ask ask = std::move(waiting_.front());
     waiting_.pop_front();
-    sent_ = false;
+    --sent_;
     std::unique_ptr<PGresult, void (*)(PGresult*)> rows(result_, PQclear);
     result_ = nullptr;
     try {
@@ -486,17 +511,17 @@ void PostgresReader::Receive() {
       }
     } catch (...) {
       // Out of memory for the answer: that request goes unanswered and its connection ends;
-      // the next run goes out all the same.
+      // the runs after it go on all the same.
     }
-    return SendNext();
+    if (broken_) return;
   }
-  AwaitRows();
+  Flush();
 }
 
 void PostgresReader::Fail() {
   // A broken connection stays so: its runs, those waiting and those to come, read elsewhere.
   broken_ = true;
-  sent_ = false;
+  sent_ = 0;
   if (http_ != nullptr) http_->Forget(ioThread_, socket_);
   std::deque<Ask> waiting = std::move(waiting_);
   waiting_.clear();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -393,6 +394,61 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   auto registered = registering.get();
   ASSERT_TRUE(registered);
   EXPECT_EQ(nlohmann::json::parse(registered->body).value("status_code", ""), "1") << registered->body;
+}
+
+// Check-arounds sent at once, from many phones at many places, each get the answer to their
+// own form, as a worker would give it, however the I/O threads interleave their reads.
+TEST_F(AroundAnswer, ManyAtOnceEachGetTheAnswerToTheirOwnForm) {
+  std::unique_ptr<WaymarkServer> workers = StartWorkersOnly();
+  ASSERT_NE(workers, nullptr);
+  std::vector<std::string> forms;
+  for (const char* name : {"Great Pyramid of Giza", "Cairo Tower", "Karnak Temple"}) {
+    const PlaceInfo place = Place(name);
+    for (const char* radius : {"50", "300", "2000", "20000", "50000"}) {
+      forms.push_back(Form({{"token", kDefaultToken},
+                            {"sortby", "collectable"},
+                            {"lattitude", Text(place.lng)},
+                            {"longitude", Text(place.lat)},
+                            {"radius", radius},
+                            {"collectable_Type", "QR"}}));
+    }
+  }
+  std::vector<std::string> expected;
+  httplib::Client other("127.0.0.1", workers->Port());
+  other.set_read_timeout(60);
+  std::set<std::string> distinct;
+  for (const std::string& form : forms) {
+    auto answer = other.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    expected.push_back(answer->body);
+    distinct.insert(answer->body);
+  }
+  ASSERT_GE(distinct.size(), 6u);  // the forms' answers differ, so a mix-up would show
+  constexpr int kPhones = 16;
+  constexpr int kEach = 30;
+  std::atomic<int> wrong{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> phones;
+  for (int p = 0; p < kPhones; ++p) {
+    phones.emplace_back([&, p] {
+      httplib::Client client("127.0.0.1", server_->Port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_read_timeout(60);
+      for (int i = 0; i < kEach; ++i) {
+        const size_t which = static_cast<size_t>(p * 7 + i * 3) % forms.size();
+        auto answer = client.Post("/api/getplacebyname.php", forms[which], "application/x-www-form-urlencoded");
+        if (!answer) {
+          ++failed;
+        } else if (answer->body != expected[which]) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& phone : phones) phone.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 // On PostgreSQL the I/O threads read through connections of their own; when the database drops
