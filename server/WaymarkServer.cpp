@@ -334,9 +334,14 @@ bool WaymarkServer::Start() {
     }
   }
   // A PostgreSQL server takes a bounded number of connections from all processes together;
-  // request threads beyond the pool's size wait for a connection to come back.
+  // request threads beyond the pool's size wait for a connection to come back. The I/O
+  // threads' readers are counted in the same bound, each taking one while the pool keeps at
+  // least half of it; an I/O thread without one hands its check-arounds to the workers.
+  const int postgresReaders =
+      sqlite_ || !options_.readsOnIoThreads ? 0 : std::min(std::max(1, options_.ioThreads), options_.dbConnections / 2);
   const size_t connections =
-      sqlite_ ? static_cast<size_t>(options_.threads) : std::min<size_t>(options_.threads, options_.dbConnections);
+      sqlite_ ? static_cast<size_t>(options_.threads)
+              : std::min<size_t>(options_.threads, static_cast<size_t>(options_.dbConnections - postgresReaders));
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
   if (sqlite_ && options_.readsOnIoThreads) {
     for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
@@ -352,8 +357,8 @@ bool WaymarkServer::Start() {
     }
     readerInBatch_.assign(readers_.size(), 0);
   }
-  if (!sqlite_ && options_.readsOnIoThreads) {
-    for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
+  if (postgresReaders > 0) {
+    for (int i = 0; i < postgresReaders; ++i) {
       auto reader = PostgresReader::Open(options_.dbPath, PlaceService::QrAroundSql(SqlDialect::kPostgres),
                                          {PostgresReader::Param::kReal, PostgresReader::Param::kReal,
                                           PostgresReader::Param::kReal, PostgresReader::Param::kInteger});

@@ -756,8 +756,19 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
   std::printf("\ncheck-around%s, %s, best of %d turns of %d s:\n", storage.label.c_str(), setup.note.c_str(), turns,
               seconds);
   if (storage.postgres) std::printf("  (PostgreSQL's processes on the same CPUs, their CPU time counted)\n");
-  std::printf("  %-58s %12s %14s\n", "contender", "req/s", "CPU us/req");
-  for (const Contender& c : contenders) std::printf("  %-58s %12.0f %14.2f\n", c.name.c_str(), c.Rate(), c.CpuMicros());
+  // The best turn is the figure; the range of the turns shows how loaded the machine was.
+  std::printf("  %-58s %12s %19s %14s %17s\n", "contender", "req/s", "turns", "CPU us/req", "turns");
+  for (const Contender& c : contenders) {
+    double rateLow = NAN, rateHigh = NAN, cpuLow = NAN, cpuHigh = NAN;
+    for (const Turn& t : c.turns) {
+      rateLow = std::isnan(rateLow) ? t.rate : std::min(rateLow, t.rate);
+      rateHigh = std::isnan(rateHigh) ? t.rate : std::max(rateHigh, t.rate);
+      cpuLow = std::isnan(cpuLow) ? t.cpuMicros : std::min(cpuLow, t.cpuMicros);
+      cpuHigh = std::isnan(cpuHigh) ? t.cpuMicros : std::max(cpuHigh, t.cpuMicros);
+    }
+    std::printf("  %-58s %12.0f %9.0f-%-9.0f %14.2f %8.2f-%-8.2f\n", c.name.c_str(), c.Rate(), rateLow, rateHigh,
+                c.CpuMicros(), cpuLow, cpuHigh);
+  }
   std::printf("  %-58s %12.0f %14.2f\n",
               ("limit: " + std::to_string(setup.cpus) + " CPUs / (nginx + bare query)").c_str(), limit, limitMicros);
 
