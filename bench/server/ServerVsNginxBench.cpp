@@ -769,8 +769,9 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
     std::printf("  %-58s %12.0f %9.0f-%-9.0f %14.2f %8.2f-%-8.2f\n", c.name.c_str(), c.Rate(), rateLow, rateHigh,
                 c.CpuMicros(), cpuLow, cpuHigh);
   }
-  std::printf("  %-58s %12.0f %14.2f\n",
-              ("limit: " + std::to_string(setup.cpus) + " CPUs / (nginx + bare query)").c_str(), limit, limitMicros);
+  std::printf("  %-58s %12.0f %19s %14.2f\n",
+              ("limit: " + std::to_string(setup.cpus) + " CPUs / (nginx + bare query)").c_str(), limit, "",
+              limitMicros);
 
   const std::string on = storage.label + " (" + setup.note + ")";
   const double waymark = contenders[kWaymark].Rate();
