@@ -53,6 +53,8 @@ class PostgresReader {
 
  private:
   PostgresReader() = default;
+  // Runs `step`, and fails the connection should it throw.
+  void Guarded(const std::function<void()>& step);
   void SendWaiting();
   void Flush();
   void AwaitRows();

@@ -429,8 +429,18 @@ bool PostgresReader::Run(HttpListener& http, int ioThread, std::vector<std::stri
   http_ = &http;
   ioThread_ = ioThread;
   waiting_.push_back(Ask{std::move(values), std::move(done)});
-  SendWaiting();
+  Guarded([this] { SendWaiting(); });
   return true;
+}
+
+void PostgresReader::Guarded(const std::function<void()>& step) {
+  // Out of memory half-way would leave runs queued that nothing sends or reads: the reader
+  // gives up on its connection instead, and every run it holds is read elsewhere.
+  try {
+    step();
+  } catch (...) {
+    Fail();
+  }
 }
 
 void PostgresReader::DropWaiting() { waiting_.clear(); }
@@ -461,7 +471,7 @@ void PostgresReader::Flush() {
       http_->WhenReady(ioThread_, socket_, /*forWriting=*/true, [this](bool ready) {
         writing_ = false;
         if (!ready) return Fail();
-        Flush();
+        Guarded([this] { Flush(); });
       });
     }
   }
@@ -474,7 +484,7 @@ void PostgresReader::AwaitRows() {
   http_->WhenReady(ioThread_, socket_, /*forWriting=*/false, [this](bool ready) {
     reading_ = false;
     if (!ready) return Fail();
-    Receive();
+    Guarded([this] { Receive(); });
   });
 }
 
