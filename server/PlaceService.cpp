@@ -154,17 +154,45 @@ void KeepNearest(std::vector<Found>& found, int limit) {
   if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
 }
 
+// The nearest-first search with its ORDER BY left out, at most ?4 rows: SQLite keeps the
+// nearest rows of an ordered search with a limit in a temporary b-tree, which costs more than
+// the rest of a check-around's query.
+std::string Unordered(const std::string& sql) {
+  constexpr std::string_view kOrdered = " ORDER BY d, id LIMIT ?4";
+  std::string out = sql;
+  const size_t at = out.find(kOrdered);
+  if (at == std::string::npos) return {};
+  out.replace(at, kOrdered.size(), " LIMIT ?4");
+  return out;
+}
+
 template <class Read>
 auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
-            Read read, bool& failed) {
+            Read read, bool& failed, const std::string& unordered = {}) {
   std::vector<decltype(read(std::declval<const Statement&>()))> found;
   std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
-  for (const GeoBox& box : boxes) {
-    Statement st = db.Prepare(sql);
-    st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
-    if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
-    while (st.Step()) found.push_back(read(st));
-    if (st.Failed()) failed = true;
+  auto run = [&](const std::string& text, int most) {
+    bool full = false;  // a box gave `most` rows: there may be more
+    for (const GeoBox& box : boxes) {
+      Statement st = db.Prepare(text);
+      st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, most);
+      if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
+      int rows = 0;
+      while (st.Step()) {
+        found.push_back(read(st));
+        ++rows;
+      }
+      if (st.Failed()) failed = true;
+      if (rows >= most) full = true;
+    }
+    return full;
+  };
+  // Most circles hold fewer rows than the limit. Read unordered first, one row past the limit
+  // at most from each box: when no box reaches it, every row is in, and put in order here;
+  // otherwise the nearest rows are read again in order.
+  if (unordered.empty() || run(unordered, limit + 1)) {
+    found.clear();
+    run(sql, limit);
   }
   KeepNearest(found, limit);
   return found;
@@ -183,6 +211,7 @@ std::string PostgisAround(const char* table, const char* alias, const char* filt
 struct RadiusQuery {
   std::string sql;
   bool boxed;
+  std::string unordered = {};  // the same without its ORDER BY, for Nearby; empty for none
 };
 
 RadiusQuery QrQuery(SqlDialect dialect, PlaceService::Lookup lookup) {
@@ -325,21 +354,25 @@ void WriteQrPlace(std::string& out, const std::string& publicUrl, const Statemen
 // proof of presence and is never part of an answer.
 RadiusQuery MakeQrAround(SqlDialect dialect) {
   const RadiusQuery query = QrQuery(dialect, PlaceService::Lookup::kSpatialIndex);
-  return {std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
-              ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
-          query.boxed};
+  auto around = [](const std::string& inner) {
+    return std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + inner +
+           ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id";
+  };
+  // PostgreSQL keeps the nearest rows of an ordered search in memory: only SQLite needs the other.
+  return {around(query.sql), query.boxed, dialect == SqlDialect::kSqlite ? around(Unordered(query.sql)) : ""};
 }
 
 RadiusQuery MakeArAround(SqlDialect dialect) {
   const RadiusQuery query = ArQuery(dialect);
-  return {
-      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
-      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
-      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
-          query.sql +
-          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
-          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
-      query.boxed};
+  auto around = [](const std::string& inner) {
+    return "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+           "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+           "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
+           inner +
+           ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
+           " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id";
+  };
+  return {around(query.sql), query.boxed, dialect == SqlDialect::kSqlite ? around(Unordered(query.sql)) : ""};
 }
 
 // The check-around's statements, their texts made once for each storage: the map screen asks
@@ -370,7 +403,7 @@ std::string QrAround(RequestContext& ctx, double lat, double lng, double radius,
   const RadiusQuery& query = QrAroundQuery(ctx.db.Dialect());
   auto found = Nearby(
       ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
-      [&ctx](const Statement& st) { return QrHit(ctx.publicUrl, st); }, failed);
+      [&ctx](const Statement& st) { return QrHit(ctx.publicUrl, st); }, failed, query.unordered);
   return AroundReply(found, kQrAroundWhat);
 }
 
@@ -406,7 +439,7 @@ std::string ArAround(RequestContext& ctx, double lat, double lng, double radius,
         WriteCollectible(hit.record, ctx, st);
         return hit;
       },
-      failed);
+      failed, query.unordered);
   return AroundReply(found, " collectables around you");
 }
 

@@ -20,6 +20,7 @@
 #include "server/Database.h"
 #include "server/DemoAccount.h"
 #include "server/FormInput.h"
+#include "server/PlaceService.h"
 #include "tests/server/ServerFixture.h"
 
 namespace server::testing {
@@ -394,6 +395,39 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   auto registered = registering.get();
   ASSERT_TRUE(registered);
   EXPECT_EQ(nlohmann::json::parse(registered->body).value("status_code", ""), "1") << registered->body;
+}
+
+// Past the most rows an answer holds, the nearest are kept, in order, ties by id: at the
+// limit, one row short of it and one past it, whichever way the rows were read.
+TEST_F(AroundAnswer, PastTheMostRowsTheNearestAreKeptInOrder) {
+  Database& db = Db();
+  const double lat = 10.0;
+  const double lng = 10.0;
+  auto add = [&](int i) {
+    Statement st = db.Prepare(
+        "INSERT INTO places (name, lat, lng, place_type, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
+    // Two places at each position, so that equal distances come in pairs.
+    st.Bind(1, "Crowd " + std::to_string(i)).Bind(2, lat + (i / 2) * 1e-6).Bind(3, lng);
+    return st.Run();
+  };
+  int added = 0;
+  for (const int total : {499, 500, 501, 520}) {
+    SCOPED_TRACE(total);
+    while (added < total) ASSERT_TRUE(add(added++));
+    const nlohmann::json answer = Post("getplacebyname.php", {{"sortby", "collectable"},
+                                                              {"lattitude", Text(lng)},
+                                                              {"longitude", Text(lat)},
+                                                              {"radius", "1000"},
+                                                              {"collectable_Type", "QR"}});
+    const auto nearest = PlaceService::QrPlacesAround(db, lat, lng, 1000, 500, PlaceService::Lookup::kFullScan);
+    ASSERT_EQ(nearest.size(), static_cast<size_t>(std::min(total, 500)));
+    ASSERT_TRUE(answer["data"].is_array()) << answer.dump().substr(0, 300);
+    ASSERT_EQ(answer["data"].size(), nearest.size());
+    for (size_t i = 0; i < nearest.size(); ++i) {
+      ASSERT_EQ(answer["data"][i].value("id", ""), std::to_string(nearest[i].first)) << "row " << i;
+    }
+  }
 }
 
 // Check-arounds sent at once, from many phones at many places, each get the answer to their
