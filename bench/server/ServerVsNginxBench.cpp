@@ -72,15 +72,20 @@ constexpr const char* kPlaceColumns =
     "p.status, p.place_type, p.created_at, p.updated_at, COALESCE(c.name, ''), COALESCE(c.dark_image, ''), "
     "COALESCE(c.light_image, ''), "
     "COALESCE((SELECT ar_image FROM collectibles WHERE place_id = p.id ORDER BY id LIMIT 1), '')";
-std::string AroundSql(bool postgres) {
+// `nearestFirst` false: the SQLite search without its ORDER BY, at most ?4 rows, as the server
+// reads it first (SQLite keeps an ordered search's nearest rows in a temporary b-tree).
+std::string AroundSql(bool postgres, bool nearestFirst = true) {
+  const std::string order = nearestFirst ? " ORDER BY d, id LIMIT ?4" : " LIMIT ?4";
   const std::string around =
       postgres ? "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d FROM places p"
                  " WHERE ST_DWithin(p.geog, ST_SetSRID(ST_MakePoint(?2, ?1), 4326)::geography, ?3 * 1.0001 + 1.0,"
-                 " false) AND p.place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4"
+                 " false) AND p.place_type = 'QR') around WHERE d <= ?3" +
+                     order
                : "SELECT id, d FROM (SELECT p.id AS id, wm_distance(p.lat, p.lng, ?1, ?2) AS d"
                  " FROM places_geo g JOIN places p ON p.id = g.id"
                  " WHERE g.max_lat >= ?5 AND g.min_lat <= ?6 AND g.max_lng >= ?7 AND g.min_lng <= ?8"
-                 " AND p.place_type = 'QR') around WHERE d <= ?3 ORDER BY d, id LIMIT ?4";
+                 " AND p.place_type = 'QR') around WHERE d <= ?3" +
+                     order;
   return std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + around +
          ") around JOIN places p ON p.id = around.id LEFT JOIN categories c ON c.id = p.category_id"
          " ORDER BY around.d, around.id";
@@ -247,45 +252,64 @@ class SqliteBare final : public BareQuery {
   SqliteBare(const std::string& path, std::string media) : media_(std::move(media)) {
     // The server's own opening: its pragmas and its distance function.
     if (!db_.Open(path, false)) return;
-    const std::string sql = AroundSql(false);
-    if (sqlite3_prepare_v3(db_.SqliteHandle(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK)
-      st_ = nullptr;
+    for (const bool nearestFirst : {true, false}) {
+      const std::string sql = AroundSql(false, nearestFirst);
+      sqlite3_stmt*& st = nearestFirst ? st_ : unordered_;
+      if (sqlite3_prepare_v3(db_.SqliteHandle(), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+        st = nullptr;
+    }
     oneBox_ = server::BoxesAround(kLat, kLng, kRadius).size() == 1;
   }
-  ~SqliteBare() override { sqlite3_finalize(st_); }
+  ~SqliteBare() override {
+    sqlite3_finalize(st_);
+    sqlite3_finalize(unordered_);
+  }
   SqliteBare(const SqliteBare&) = delete;
   SqliteBare& operator=(const SqliteBare&) = delete;
-  bool Ready() const { return st_ != nullptr && oneBox_; }
+  bool Ready() const { return st_ != nullptr && unordered_ != nullptr && oneBox_; }
 
   bool Answer(std::string& out) override {
-    // The box as the server works it out for each request.
-    const auto boxes = server::BoxesAround(kLat, kLng, kRadius);
-    const server::GeoBox& box = boxes.front();
-    sqlite3_bind_double(st_, 1, kLat);
-    sqlite3_bind_double(st_, 2, kLng);
-    sqlite3_bind_double(st_, 3, kRadius);
-    sqlite3_bind_int(st_, 4, kLimit);
-    sqlite3_bind_double(st_, 5, box.minLat);
-    sqlite3_bind_double(st_, 6, box.maxLat);
-    sqlite3_bind_double(st_, 7, box.minLng);
-    sqlite3_bind_double(st_, 8, box.maxLng);
-    const Row row{[this](int c) {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_, c));
-                    return std::pair<const char*, size_t>(text != nullptr ? text : "",
-                                                          static_cast<size_t>(sqlite3_column_bytes(st_, c)));
-                  },
-                  [this](int c) { return sqlite3_column_double(st_, c); }};
-    int rc = SQLITE_DONE;
-    WriteAnswer(out, media_, [&](const std::function<void(const Row&)>& each) {
-      while ((rc = sqlite3_step(st_)) == SQLITE_ROW) each(row);
-    });
-    sqlite3_reset(st_);
-    return rc == SQLITE_DONE;
+    // Unordered first, one row past the most, as the server reads it; in order only past that.
+    int rows = 0;
+    if (!Run(unordered_, kLimit + 1, out, rows)) return false;
+    return rows <= kLimit || Run(st_, kLimit, out, rows);
   }
 
  private:
+  bool Run(sqlite3_stmt* st, int most, std::string& out, int& rows) {
+    // The box as the server works it out for each request.
+    const auto boxes = server::BoxesAround(kLat, kLng, kRadius);
+    const server::GeoBox& box = boxes.front();
+    sqlite3_bind_double(st, 1, kLat);
+    sqlite3_bind_double(st, 2, kLng);
+    sqlite3_bind_double(st, 3, kRadius);
+    sqlite3_bind_int(st, 4, most);
+    sqlite3_bind_double(st, 5, box.minLat);
+    sqlite3_bind_double(st, 6, box.maxLat);
+    sqlite3_bind_double(st, 7, box.minLng);
+    sqlite3_bind_double(st, 8, box.maxLng);
+    const Row row{[st](int c) {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                    return std::pair<const char*, size_t>(text != nullptr ? text : "",
+                                                          static_cast<size_t>(sqlite3_column_bytes(st, c)));
+                  },
+                  [st](int c) { return sqlite3_column_double(st, c); }};
+    int rc = SQLITE_DONE;
+    rows = 0;
+    WriteAnswer(out, media_, [&](const std::function<void(const Row&)>& each) {
+      while ((rc = sqlite3_step(st)) == SQLITE_ROW && rows < kLimit) {
+        each(row);
+        ++rows;
+      }
+      if (rc == SQLITE_ROW) ++rows;  // one past the most: read again in order
+    });
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+  }
+
   server::Database db_;
   sqlite3_stmt* st_ = nullptr;
+  sqlite3_stmt* unordered_ = nullptr;
   std::string media_;
   bool oneBox_ = false;
 };
@@ -755,10 +779,22 @@ bool MeasureStorage(const Setup& setup, const Storage& storage, const fs::path& 
   std::printf("\ncheck-around%s, %s, best of %d turns of %d s:\n", storage.label.c_str(), setup.note.c_str(), turns,
               seconds);
   if (storage.postgres) std::printf("  (PostgreSQL's processes on the same CPUs, their CPU time counted)\n");
-  std::printf("  %-58s %12s %14s\n", "contender", "req/s", "CPU us/req");
-  for (const Contender& c : contenders) std::printf("  %-58s %12.0f %14.2f\n", c.name.c_str(), c.Rate(), c.CpuMicros());
-  std::printf("  %-58s %12.0f %14.2f\n",
-              ("limit: " + std::to_string(setup.cpus) + " CPUs / (nginx + bare query)").c_str(), limit, limitMicros);
+  // The best turn is the figure; the range of the turns shows how loaded the machine was.
+  std::printf("  %-58s %12s %19s %14s %17s\n", "contender", "req/s", "turns", "CPU us/req", "turns");
+  for (const Contender& c : contenders) {
+    double rateLow = NAN, rateHigh = NAN, cpuLow = NAN, cpuHigh = NAN;
+    for (const Turn& t : c.turns) {
+      rateLow = std::isnan(rateLow) ? t.rate : std::min(rateLow, t.rate);
+      rateHigh = std::isnan(rateHigh) ? t.rate : std::max(rateHigh, t.rate);
+      cpuLow = std::isnan(cpuLow) ? t.cpuMicros : std::min(cpuLow, t.cpuMicros);
+      cpuHigh = std::isnan(cpuHigh) ? t.cpuMicros : std::max(cpuHigh, t.cpuMicros);
+    }
+    std::printf("  %-58s %12.0f %9.0f-%-9.0f %14.2f %8.2f-%-8.2f\n", c.name.c_str(), c.Rate(), rateLow, rateHigh,
+                c.CpuMicros(), cpuLow, cpuHigh);
+  }
+  std::printf("  %-58s %12.0f %19s %14.2f\n",
+              ("limit: " + std::to_string(setup.cpus) + " CPUs / (nginx + bare query)").c_str(), limit, "",
+              limitMicros);
 
   const std::string on = storage.label + " (" + setup.note + ")";
   const double waymark = contenders[kWaymark].Rate();

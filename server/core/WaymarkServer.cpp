@@ -36,6 +36,7 @@
 #include "server/media/MediaStore.h"
 #include "server/storage/Database.h"
 #include "server/storage/DatabasePool.h"
+#include "server/storage/PostgresReader.h"
 #include "server/storage/WalCheckpointer.h"
 
 namespace server {
@@ -171,6 +172,46 @@ HttpResponse WrittenJson(std::string body) {
   return response;
 }
 
+// The form of a request that an I/O thread may answer itself: a well-formed form with the
+// right token, of a few hundred bytes, for an endpoint that writes its answer. Anything else
+// goes to a worker, which answers it as it answers every form.
+std::optional<FormInput> FastForm(const HttpRequest& request, const std::string& apiToken) {
+  if (request.method != "POST") return std::nullopt;
+  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
+  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
+  const std::string_view path = request.path;
+  if (path.substr(0, kApiPath.size()) != kApiPath) return std::nullopt;
+  if (WritingEndpointOf(path.substr(kApiPath.size())) == nullptr) return std::nullopt;
+  FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
+  if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
+  auto token = form.Get("token");
+  if (!token || !Crypto::ConstantTimeEquals(*token, apiToken)) return std::nullopt;
+  return form;
+}
+
+// The check-around of QR places on PostgreSQL, sent through the reader of the I/O thread that
+// read it and answered when its rows come back; false hands the request to a worker. Refusals
+// and every other form are a worker's too.
+bool AnswerLater(const HttpRequest& request, HttpReply reply, const std::string& apiToken,
+                 const std::vector<std::unique_ptr<PostgresReader>>& readers, HttpListener& http,
+                 const std::string& publicUrl) {
+  const auto thread = static_cast<size_t>(request.ioThread);
+  if (thread >= readers.size()) return false;
+  std::optional<FormInput> form = FastForm(request, apiToken);
+  if (!form) return false;
+  const std::optional<PlaceService::QrAroundAsk> ask = PlaceService::ReadQrAround(*form);
+  if (!ask) return false;
+  std::vector<std::string> values = {PostgresReader::Text(ask->lat), PostgresReader::Text(ask->lng),
+                                     PostgresReader::Text(ask->radius), PostgresReader::Text(ask->limit)};
+  return readers[thread]->Run(http, request.ioThread, std::move(values),
+                              [reply = std::move(reply), url = publicUrl](Statement* rows) {
+                                std::optional<std::string> body;
+                                if (rows != nullptr) body = PlaceService::WriteQrAround(url, *rows);
+                                if (!body) return reply(std::nullopt);
+                                reply(WrittenJson(std::move(*body)));
+                              });
+}
+
 // A connection for reads on an I/O thread: it never waits for a lock, so a busy file sends
 // the request to a worker instead of stalling every connection of the thread, and it cannot
 // write.
@@ -278,9 +319,14 @@ platform::Result<void> WaymarkServer::Start() {
     }
   }
   // A PostgreSQL server takes a bounded number of connections from all processes together;
-  // request threads beyond the pool's size wait for a connection to come back.
+  // request threads beyond the pool's size wait for a connection to come back. The I/O
+  // threads' readers are counted in the same bound, each taking one while the pool keeps at
+  // least half of it; an I/O thread without one hands its check-arounds to the workers.
+  const int postgresReaders =
+      sqlite_ || !options_.readsOnIoThreads ? 0 : std::min(std::max(1, options_.ioThreads), options_.dbConnections / 2);
   const size_t connections =
-      sqlite_ ? static_cast<size_t>(options_.threads) : std::min<size_t>(options_.threads, options_.dbConnections);
+      sqlite_ ? static_cast<size_t>(options_.threads)
+              : std::min<size_t>(options_.threads, static_cast<size_t>(options_.dbConnections - postgresReaders));
   pool_ = std::make_unique<DatabasePool>(options_.dbPath, connections);
   if (sqlite_ && options_.readsOnIoThreads) {
     for (int i = 0; i < std::max(1, options_.ioThreads); ++i) {
@@ -292,6 +338,20 @@ platform::Result<void> WaymarkServer::Start() {
         return platform::Failure("cannot open the database " + options_.dbPath + ": " + reader.error());
       }
       readers_.push_back(std::move(*reader));
+    }
+    readerInBatch_.assign(readers_.size(), 0);
+  }
+  if (postgresReaders > 0) {
+    for (int i = 0; i < postgresReaders; ++i) {
+      auto reader = PostgresReader::Open(options_.dbPath, PlaceService::QrAroundSql(SqlDialect::kPostgres),
+                                         {PostgresReader::Param::kReal, PostgresReader::Param::kReal,
+                                          PostgresReader::Param::kReal, PostgresReader::Param::kInteger});
+      if (!reader) {
+        postgresReaders_.clear();
+        return platform::Failure("cannot open the database " + PrintableLocation(options_.dbPath) + ": " +
+                                 reader.error());
+      }
+      postgresReaders_.push_back(std::move(*reader));
     }
   }
   TileService::Options tileOptions;
@@ -336,9 +396,19 @@ platform::Result<void> WaymarkServer::Start() {
   limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
   limits.maxConnections = options_.maxConnections;
   limits.memoryBudgetBytes = options_.memoryBudgetBytes;
+  HttpDeferredAnswer later;
+  if (!postgresReaders_.empty()) {
+    later = [this](const HttpRequest& request, HttpReply reply) {
+      return AnswerLater(request, std::move(reply), options_.token, postgresReaders_, *http_, publicUrl_);
+    };
+  }
   http_ = std::make_unique<HttpListener>(
       limits, [this](HttpRequest& request) { return Serve(request); }, &Refusal,
-      [this](const HttpRequest& request) { return QuickAnswer(request); });
+      [this](const HttpRequest& request) { return QuickAnswer(request); }, std::move(later));
+  // The readers' waiting runs hold connections, which go while the I/O threads' contexts exist.
+  http_->OnTeardown([this] {
+    for (auto& reader : postgresReaders_) reader->DropWaiting();
+  });
   // The public address names the port, which a port of 0 only has once bound; handlers read it.
   auto beforeServing = [this](int port) {
     port_ = port;
@@ -368,6 +438,7 @@ void WaymarkServer::Stop() {
   http_.reset();
   // After the listener: no I/O thread is left to read through them.
   readers_.clear();
+  postgresReaders_.clear();
   // After the listener: no handler is left that could still queue a mail.
   if (mailer_) mailer_->Stop();
   mailer_.reset();
@@ -426,28 +497,38 @@ HttpResponse WaymarkServer::Serve(HttpRequest& request) {
 std::optional<HttpResponse> WaymarkServer::QuickAnswer(const HttpRequest& request) {
   if ((request.method == "GET" || request.method == "HEAD") && request.path == "/ping") return ProbePage();
   const auto thread = static_cast<size_t>(request.ioThread);
-  if (request.method != "POST" || thread >= readers_.size()) return std::nullopt;
-  // A check-around's form is a few hundred bytes; reading a large one is left to a worker.
-  if (request.body.size() + request.query.size() > FormInput::kMaxUrlEncodedBytes) return std::nullopt;
-  // Anything but a well-formed form with the right token, for an endpoint that writes its
-  // answer, goes to a worker, which answers it as it answers every form.
-  const std::string_view path = request.path;
-  if (path.substr(0, kApiPath.size()) != kApiPath) return std::nullopt;
-  const WritingEndpoint writer = WritingEndpointOf(path.substr(kApiPath.size()));
-  if (writer == nullptr) return std::nullopt;
+  if (thread >= readers_.size()) return std::nullopt;
   try {
-    FormInput form = FormInput::FromRequest(request.query, request.contentType, request.body);
-    if (form.ReadStatus() != 0 || !form.BadEncodingField().empty()) return std::nullopt;
-    auto token = form.Get("token");
-    if (!token || !Crypto::ConstantTimeEquals(*token, options_.token)) return std::nullopt;
-    RequestContext ctx{*readers_[thread], *media_,         publicUrl_,    options_.clock(),
-                       request.peer,      options_.limits, mailer_.get(), /*lease=*/nullptr};
-    std::optional<PlaceService::WrittenAnswer> written = writer(ctx, form);
+    std::optional<FormInput> form = FastForm(request, options_.token);
+    if (!form) return std::nullopt;
+    const WritingEndpoint writer = WritingEndpointOf(std::string_view(request.path).substr(kApiPath.size()));
+    Database& reader = *readers_[thread];
+    // The requests a thread has in hand share one read transaction, which ends as soon as
+    // they are answered: SQLite's locks and checks of the file are then taken once for all
+    // of them, while each answer is at most as old as the batch it came in, and a checkpoint
+    // waits for no reader longer than one batch.
+    if (readerInBatch_[thread] == 0) {
+      // The end is queued first, so that no way out of here leaves the transaction open.
+      http_->AfterBatch(request.ioThread, [this, thread] { EndReadBatch(thread); });
+      if (!reader.Prepare("BEGIN").Run()) return std::nullopt;
+      readerInBatch_[thread] = 1;
+    }
+    RequestContext ctx{reader,       *media_,         publicUrl_,    options_.clock(),
+                       request.peer, options_.limits, mailer_.get(), /*lease=*/nullptr};
+    std::optional<PlaceService::WrittenAnswer> written = writer(ctx, *form);
+    if (written && written->unread) EndReadBatch(thread);  // the next request starts afresh
     if (!written || written->unread) return std::nullopt;
     return WrittenJson(std::move(written->body));
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+void WaymarkServer::EndReadBatch(size_t thread) {
+  if (readerInBatch_[thread] == 0) return;
+  readerInBatch_[thread] = 0;
+  Database& reader = *readers_[thread];
+  if (!reader.Prepare("COMMIT").Run()) static_cast<void>(reader.Prepare("ROLLBACK").Run());
 }
 
 HttpResponse WaymarkServer::ServeForm(HttpRequest& request, const std::string& file) {

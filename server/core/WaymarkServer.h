@@ -21,6 +21,7 @@ class TileService;
 class Mailer;
 class AddressRate;
 class JobSlots;
+class PostgresReader;
 struct HttpRequest;
 struct HttpResponse;
 
@@ -62,6 +63,8 @@ class WaymarkServer {
   HttpResponse ServePicture(const std::string& name);
   HttpResponse ServeResetPage(HttpRequest& request, bool emailChange);
   std::string ClientHost() const;
+  // Ends the read transaction of I/O thread `thread`'s reader, if it holds one.
+  void EndReadBatch(size_t thread);
 
   ServerOptions options_;
   int port_ = 0;
@@ -72,6 +75,10 @@ class WaymarkServer {
   std::unique_ptr<DatabasePool> pool_;
   // One read connection for each I/O thread, used by that thread alone (SQLite only).
   std::vector<std::unique_ptr<Database>> readers_;
+  // For each reader: whether it holds a read transaction that its thread's batch ends.
+  std::vector<char> readerInBatch_;
+  // On PostgreSQL, one connection for each I/O thread that it reads through without blocking.
+  std::vector<std::unique_ptr<PostgresReader>> postgresReaders_;
   std::unique_ptr<TileService> tiles_;
   std::unique_ptr<Mailer> mailer_;
   std::unique_ptr<AddressRate> passwordRate_;

@@ -146,18 +146,9 @@ struct Hit {
 // when `boxed`) run once per box, since a circle over the antimeridian takes two; the nearest
 // `limit` rows are kept, nearest first and ties by id. `read` makes a Hit of a row. `failed` is
 // set when a step could not be read.
-template <class Read>
-auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
-            Read read, bool& failed) {
-  std::vector<decltype(read(std::declval<const Statement&>()))> found;
-  std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
-  for (const GeoBox& box : boxes) {
-    Statement st = db.Prepare(sql);
-    st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, limit);
-    if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
-    while (st.Step()) found.push_back(read(st));
-    if (st.Failed()) failed = true;
-  }
+// The nearest `limit` hits, nearest first and ties by id, each once.
+template <class Found>
+void KeepNearest(std::vector<Found>& found, int limit) {
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return a.distance != b.distance ? a.distance < b.distance : a.id < b.id;
   });
@@ -165,6 +156,49 @@ auto Nearby(Database& db, const std::string& sql, double lat, double lng, double
                           [](const auto& a, const auto& b) { return a.id == b.id && a.distance == b.distance; }),
               found.end());
   if (found.size() > static_cast<size_t>(limit)) found.resize(static_cast<size_t>(limit));
+}
+
+// The nearest-first search with its ORDER BY left out, at most ?4 rows: SQLite keeps the
+// nearest rows of an ordered search with a limit in a temporary b-tree, which costs more than
+// the rest of a check-around's query.
+std::string Unordered(const std::string& sql) {
+  constexpr std::string_view kOrdered = " ORDER BY d, id LIMIT ?4";
+  std::string out = sql;
+  const size_t at = out.find(kOrdered);
+  if (at == std::string::npos) return {};
+  out.replace(at, kOrdered.size(), " LIMIT ?4");
+  return out;
+}
+
+template <class Read>
+auto Nearby(Database& db, const std::string& sql, double lat, double lng, double radius, int limit, bool boxed,
+            Read read, bool& failed, const std::string& unordered = {}) {
+  std::vector<decltype(read(std::declval<const Statement&>()))> found;
+  std::vector<GeoBox> boxes = boxed ? BoxesAround(lat, lng, radius) : std::vector<GeoBox>{GeoBox{}};
+  auto run = [&](const std::string& text, int most) {
+    bool full = false;  // a box gave `most` rows: there may be more
+    for (const GeoBox& box : boxes) {
+      Statement st = db.Prepare(text);
+      st.Bind(1, lat).Bind(2, lng).Bind(3, radius).Bind(4, most);
+      if (boxed) st.Bind(5, box.minLat).Bind(6, box.maxLat).Bind(7, box.minLng).Bind(8, box.maxLng);
+      int rows = 0;
+      while (st.Step()) {
+        found.push_back(read(st));
+        ++rows;
+      }
+      if (st.Failed()) failed = true;
+      if (rows >= most) full = true;
+    }
+    return full;
+  };
+  // Most circles hold fewer rows than the limit. Read unordered first, one row past the limit
+  // at most from each box: when no box reaches it, every row is in, and put in order here;
+  // otherwise the nearest rows are read again in order.
+  if (unordered.empty() || run(unordered, limit + 1)) {
+    found.clear();
+    run(sql, limit);
+  }
+  KeepNearest(found, limit);
   return found;
 }
 
@@ -181,6 +215,7 @@ std::string PostgisAround(const char* table, const char* alias, const char* filt
 struct RadiusQuery {
   std::string sql;
   bool boxed;
+  std::string unordered = {};  // the same without its ORDER BY, for Nearby; empty for none
 };
 
 RadiusQuery QrQuery(SqlDialect dialect, PlaceService::Lookup lookup) {
@@ -232,7 +267,7 @@ std::vector<std::pair<int64_t, double>> IdsAround(Database& db, const RadiusQuer
 // the names are plain ASCII and need no escaping.
 class ObjectText {
  public:
-  ObjectText(std::string& out, const RequestContext& ctx) : out_(out), ctx_(ctx) { out_.push_back('{'); }
+  ObjectText(std::string& out, const std::string& publicUrl) : out_(out), publicUrl_(publicUrl) { out_.push_back('{'); }
   ~ObjectText() { out_.push_back('}'); }
   ObjectText(const ObjectText&) = delete;
   ObjectText& operator=(const ObjectText&) = delete;
@@ -244,7 +279,7 @@ class ObjectText {
   // The absolute URL of a stored picture, empty for none.
   void Picture(std::string_view name, const std::string& file) {
     if (file.empty()) return Text(name, {});
-    url_.assign(ctx_.publicUrl);
+    url_.assign(publicUrl_);
     url_ += MediaStore::kUrlPath;
     url_ += file;
     Text(name, url_);
@@ -258,7 +293,7 @@ class ObjectText {
   // A place's category: its name and pictures.
   void Category(const std::string& categoryName, const std::string& dark, const std::string& light) {
     Name("category");
-    ObjectText category(out_, ctx_);
+    ObjectText category(out_, publicUrl_);
     category.Picture("category_dark_image", dark);
     category.Picture("category_light_image", light);
     category.Text("category_name", categoryName);
@@ -274,7 +309,7 @@ class ObjectText {
   }
 
   std::string& out_;
-  const RequestContext& ctx_;
+  const std::string& publicUrl_;  // of the pictures' URLs
   std::string url_;
   bool first_ = true;
 };
@@ -296,8 +331,8 @@ std::string AroundReply(std::vector<Hit<std::string>>& found, const char* what) 
   return out;
 }
 
-void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& st) {
-  ObjectText place(out, ctx);
+void WriteQrPlace(std::string& out, const std::string& publicUrl, const Statement& st) {
+  ObjectText place(out, publicUrl);
   place.Text("address", st.Text(6));
   place.Picture("ar", st.Text(16));
   place.Category(st.Text(13), st.Text(14), st.Text(15));
@@ -323,21 +358,25 @@ void WriteQrPlace(std::string& out, const RequestContext& ctx, const Statement& 
 // proof of presence and is never part of an answer.
 RadiusQuery MakeQrAround(SqlDialect dialect) {
   const RadiusQuery query = QrQuery(dialect, PlaceService::Lookup::kSpatialIndex);
-  return {std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + query.sql +
-              ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id",
-          query.boxed};
+  auto around = [](const std::string& inner) {
+    return std::string("SELECT ") + kPlaceColumns + ", around.d FROM (" + inner +
+           ") around CROSS JOIN places p LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = around.id";
+  };
+  // PostgreSQL keeps the nearest rows of an ordered search in memory: only SQLite needs the other.
+  return {around(query.sql), query.boxed, dialect == SqlDialect::kSqlite ? around(Unordered(query.sql)) : ""};
 }
 
 RadiusQuery MakeArAround(SqlDialect dialect) {
   const RadiusQuery query = ArQuery(dialect);
-  return {
-      "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
-      "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
-      "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
-          query.sql +
-          ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
-          " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id",
-      query.boxed};
+  auto around = [](const std::string& inner) {
+    return "SELECT k.id, k.name, k.dark_image, k.light_image, k.lat, k.lng, COALESCE(p.address, ''), "
+           "COALESCE(p.name, ''), k.reward_point, k.ar_image, k.created_at, COALESCE(c.name, ''), "
+           "COALESCE(c.dark_image, ''), COALESCE(c.light_image, ''), around.d FROM (" +
+           inner +
+           ") around CROSS JOIN collectibles k LEFT JOIN places p ON p.id = k.place_id"
+           " LEFT JOIN categories c ON c.id = p.category_id WHERE k.id = around.id";
+  };
+  return {around(query.sql), query.boxed, dialect == SqlDialect::kSqlite ? around(Unordered(query.sql)) : ""};
 }
 
 // The check-around's statements, their texts made once for each storage: the map screen asks
@@ -354,24 +393,28 @@ const RadiusQuery& ArAroundQuery(SqlDialect dialect) {
   return dialect == SqlDialect::kPostgres ? kPostgres : kSqlite;
 }
 
+// A QR place the check-around found, written.
+Hit<std::string> QrHit(const std::string& publicUrl, const Statement& st) {
+  Hit<std::string> hit{st.Int(0), st.Real(17), {}};
+  hit.record.reserve(1024);
+  WriteQrPlace(hit.record, publicUrl, st);
+  return hit;
+}
+
+constexpr const char* kQrAroundWhat = " QR places around you";
+
 std::string QrAround(RequestContext& ctx, double lat, double lng, double radius, bool& failed) {
   const RadiusQuery& query = QrAroundQuery(ctx.db.Dialect());
   auto found = Nearby(
       ctx.db, query.sql, lat, lng, radius, kMaxAroundResults, query.boxed,
-      [&ctx](const Statement& st) {
-        Hit<std::string> hit{st.Int(0), st.Real(17), {}};
-        hit.record.reserve(1024);
-        WriteQrPlace(hit.record, ctx, st);
-        return hit;
-      },
-      failed);
-  return AroundReply(found, " QR places around you");
+      [&ctx](const Statement& st) { return QrHit(ctx.publicUrl, st); }, failed, query.unordered);
+  return AroundReply(found, kQrAroundWhat);
 }
 
 void WriteCollectible(std::string& out, const RequestContext& ctx, const Statement& st) {
   const std::string near = st.Text(7);
   const std::string created = st.Text(10);
-  ObjectText collectible(out, ctx);
+  ObjectText collectible(out, ctx.publicUrl);
   collectible.Text("address", st.Text(6));
   collectible.Picture("ar", st.Text(9));
   collectible.Category(st.Text(11), st.Text(12), st.Text(13));
@@ -400,7 +443,7 @@ std::string ArAround(RequestContext& ctx, double lat, double lng, double radius,
         WriteCollectible(hit.record, ctx, st);
         return hit;
       },
-      failed);
+      failed, query.unordered);
   return AroundReply(found, " collectables around you");
 }
 
@@ -408,21 +451,49 @@ PlaceService::WrittenAnswer Refused(const std::string& message, bool unread = fa
   return {ApiReply::Refuse(message), unread};
 }
 
-PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
+// What a check-around's form asks for, or why it is refused.
+struct AroundForm {
+  double lat = 0;
+  double lng = 0;
+  double radius = 0;  // at most the largest radius
+  bool qr = false;    // QR places, else AR collectibles
+  const char* refusal = nullptr;
+};
+
+AroundForm ReadAroundForm(const FormInput& form) {
+  AroundForm read;
   // The phone sends its longitude in "lattitude" and its latitude in "longitude" here.
   auto lng = FormInput::ParseDecimal(form.Get("lattitude").value_or(""));
   auto lat = FormInput::ParseDecimal(form.Get("longitude").value_or(""));
   auto radius = FormInput::ParseDecimal(form.Get("radius").value_or(""));
-  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) return Refused("Your position is not known yet");
-  if (!radius || *radius <= 0) return Refused("Please give a radius in metres");
-  double effective = std::min(*radius, kMaxAroundRadiusMetres);
+  if (!lat || !lng || !ValidLatitude(*lat) || !ValidLongitude(*lng)) {
+    read.refusal = "Your position is not known yet";
+    return read;
+  }
+  if (!radius || *radius <= 0) {
+    read.refusal = "Please give a radius in metres";
+    return read;
+  }
   std::string type = form.Trimmed("collectable_Type");
   for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (type != "QR" && type != "AR") return Refused("Unknown collectable type, expected QR or AR");
+  if (type != "QR" && type != "AR") {
+    read.refusal = "Unknown collectable type, expected QR or AR";
+    return read;
+  }
+  read.lat = *lat;
+  read.lng = *lng;
+  read.radius = std::min(*radius, kMaxAroundRadiusMetres);
+  read.qr = type == "QR";
+  return read;
+}
+
+PlaceService::WrittenAnswer Around(RequestContext& ctx, const FormInput& form) {
+  const AroundForm read = ReadAroundForm(form);
+  if (read.refusal != nullptr) return Refused(read.refusal);
   // A list cut short by a failed read would pass for all there is.
   bool failed = false;
-  std::string body =
-      type == "QR" ? QrAround(ctx, *lat, *lng, effective, failed) : ArAround(ctx, *lat, *lng, effective, failed);
+  std::string body = read.qr ? QrAround(ctx, read.lat, read.lng, read.radius, failed)
+                             : ArAround(ctx, read.lat, read.lng, read.radius, failed);
   if (failed) return Refused("What is around you could not be read, please try again", true);
   return {std::move(body), false};
 }
@@ -442,6 +513,23 @@ std::vector<std::pair<int64_t, double>> PlaceService::CollectiblesAround(Databas
 std::optional<PlaceService::WrittenAnswer> PlaceService::WriteAround(RequestContext& ctx, const FormInput& form) {
   if (form.Trimmed("sortby") != "collectable") return std::nullopt;
   return Around(ctx, form);
+}
+
+std::optional<PlaceService::QrAroundAsk> PlaceService::ReadQrAround(const FormInput& form) {
+  if (form.Trimmed("sortby") != "collectable") return std::nullopt;
+  const AroundForm read = ReadAroundForm(form);
+  if (read.refusal != nullptr || !read.qr) return std::nullopt;
+  return QrAroundAsk{read.lat, read.lng, read.radius, kMaxAroundResults};
+}
+
+const std::string& PlaceService::QrAroundSql(SqlDialect dialect) { return QrAroundQuery(dialect).sql; }
+
+std::optional<std::string> PlaceService::WriteQrAround(const std::string& publicUrl, Statement& rows) {
+  std::vector<Hit<std::string>> found;
+  while (rows.Step()) found.push_back(QrHit(publicUrl, rows));
+  if (rows.Failed()) return std::nullopt;
+  KeepNearest(found, kMaxAroundResults);
+  return AroundReply(found, kQrAroundWhat);
 }
 
 std::string PlaceService::SearchOrAround(RequestContext& ctx, const FormInput& form) {

@@ -11,6 +11,8 @@ namespace server {
 
 class Database;
 class FormInput;
+class Statement;
+enum class SqlDialect;
 struct RequestContext;
 
 class PlaceService {
@@ -29,6 +31,21 @@ class PlaceService {
   };
   // The check-around (a form with "sortby" "collectable"), written; nothing for any other form.
   static std::optional<WrittenAnswer> WriteAround(RequestContext& ctx, const FormInput& form);
+
+  // A check-around for QR places, read from its form: what its one statement runs with
+  // (QrAroundSql: ?1 latitude, ?2 longitude, ?3 radius in metres, ?4 the most rows; on
+  // PostgreSQL, where no box is bound). Nothing for any other form, or one that is refused.
+  struct QrAroundAsk {
+    double lat;
+    double lng;
+    double radius;
+    int64_t limit;
+  };
+  static std::optional<QrAroundAsk> ReadQrAround(const FormInput& form);
+  static const std::string& QrAroundSql(SqlDialect dialect);
+  // The answer from the rows that statement found, as WriteAround writes it; nothing when a
+  // row could not be read.
+  static std::optional<std::string> WriteQrAround(const std::string& publicUrl, Statement& rows);
 
   // Through the spatial index (SQLite's R*Tree, PostGIS's GiST), or by reading every row.
   enum class Lookup { kSpatialIndex, kFullScan };

@@ -63,7 +63,7 @@ bool LessNoCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-HttpConnection::HttpConnection(std::shared_ptr<HttpLayerState> state, tcp::socket&& socket, std::string peer,
+HttpConnection::HttpConnection(std::shared_ptr<HttpLayerState> state, HttpSocket&& socket, std::string peer,
                                int ioThread)
     : state_(std::move(state)),
       stream_(std::move(socket)),
@@ -204,6 +204,33 @@ void HttpConnection::Handle() {
     }
     if (answer) return Answer(std::move(*answer), keepAlive, headOnly);
   }
+  if (state_->deferred) {
+    // The request stays here, with its charge, in case the deferred answer hands it on.
+    struct Held {
+      HttpRequest request;
+      BudgetCharge charge;
+    };
+    auto held = std::make_shared<Held>(Held{std::move(request), std::move(bodyCharge)});
+    bool taken = false;
+    try {
+      taken = state_->deferred(
+          held->request, [self = shared_from_this(), held, keepAlive, headOnly](std::optional<HttpResponse> answer) {
+            if (answer) {
+              held->charge.Clear();
+              return self->Answer(std::move(*answer), keepAlive, headOnly);
+            }
+            self->ToWorker(std::move(held->request), std::move(held->charge), keepAlive, headOnly);
+          });
+    } catch (...) {
+      taken = false;
+    }
+    if (taken) return;
+    return ToWorker(std::move(held->request), std::move(held->charge), keepAlive, headOnly);
+  }
+  ToWorker(std::move(request), std::move(bodyCharge), keepAlive, headOnly);
+}
+
+void HttpConnection::ToWorker(HttpRequest request, BudgetCharge bodyCharge, bool keepAlive, bool headOnly) {
   // The handler may block on the database: it runs on a worker, and the answer comes back to
   // this connection's I/O thread to be written.
   asio::post(*state_->workers, [self = shared_from_this(), request = std::move(request),

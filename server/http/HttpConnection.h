@@ -5,6 +5,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -88,10 +89,16 @@ struct BudgetedBody {
   };
 };
 
+// A connection's socket and stream are bound to the concrete executor of the I/O thread's
+// io_context rather than Asio's type-erased one, which every operation would otherwise copy,
+// query and destroy.
+using HttpExecutor = boost::asio::io_context::executor_type;
+using HttpSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, HttpExecutor>;
+using HttpStream = boost::beast::basic_stream<boost::asio::ip::tcp, HttpExecutor, boost::beast::unlimited_rate_policy>;
+
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  HttpConnection(std::shared_ptr<HttpLayerState> state, boost::asio::ip::tcp::socket&& socket, std::string peer,
-                 int ioThread);
+  HttpConnection(std::shared_ptr<HttpLayerState> state, HttpSocket&& socket, std::string peer, int ioThread);
   ~HttpConnection();
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -109,6 +116,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void ReadBody();
   void OnBody(boost::beast::error_code ec);
   void Handle();
+  // Hands the request to a worker, whose answer comes back to this connection's I/O thread.
+  void ToWorker(HttpRequest request, BudgetCharge bodyCharge, bool keepAlive, bool headOnly);
   // `charged`: the answer's bytes are taken from the budget first, and a 503 sent instead
   // when it has no room.
   void Answer(HttpResponse answer, bool keepAlive, bool headOnly, bool charged = true);
@@ -122,7 +131,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void Close();
 
   std::shared_ptr<HttpLayerState> state_;
-  boost::beast::tcp_stream stream_;
+  HttpStream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<Parser> parser_;
   // The answer being written: its status line and header, and its body.

@@ -5,8 +5,10 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,10 @@ struct HttpLayerState : std::enable_shared_from_this<HttpLayerState> {
   HttpHandler handler;
   HttpRefusal refusal;
   HttpQuickAnswer quick;
+  HttpDeferredAnswer deferred;
+  std::function<void()> teardown;
+  // For each I/O thread, the descriptors of others whose readiness it waits for, by number.
+  std::vector<std::map<int, std::unique_ptr<boost::asio::posix::stream_descriptor>>> watched;
   std::unique_ptr<ByteBudget> budget;  // buffered bodies and answers of every connection
   std::string keepAliveValue;          // of every kept-alive answer's Keep-Alive line
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <boost/asio/ip/address.hpp>
+#include <boost/asio/post.hpp>
 #include <utility>
 
 #include "server/http/AddressRate.h"
@@ -96,7 +97,7 @@ void HttpListener::State::Accept() {
   // Connections are dealt to the I/O threads in turn.
   const int index = static_cast<int>(nextIo++ % ios.size());
   asio::io_context& home = *ios[static_cast<size_t>(index)];
-  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, tcp::socket socket) {
+  acceptor->async_accept(home, [self = shared_from_this(), index](boost::system::error_code ec, HttpSocket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: try again shortly rather than spin.
@@ -123,9 +124,11 @@ void HttpListener::State::Accept() {
   });
 }
 
-HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick)
+HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick,
+                           HttpDeferredAnswer deferred)
     : state_(std::make_shared<State>()) {
   state_->quick = std::move(quick);
+  state_->deferred = std::move(deferred);
   if (limits.memoryBudgetBytes == 0) limits.memoryBudgetBytes = DefaultMemoryBudget();
   state_->limits = limits;
   state_->budget = std::make_unique<ByteBudget>(limits.memoryBudgetBytes);
@@ -135,6 +138,36 @@ HttpListener::HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal r
 }
 
 HttpListener::~HttpListener() { Stop(); }
+
+void HttpListener::AfterBatch(int ioThread, std::function<void()> task) {
+  // Posted from a handler of that thread, it waits in the thread's own queue and joins the
+  // shared one after the reactor's turn already in it: the events that turn collects are
+  // queued behind it.
+  asio::post(*state_->ios[static_cast<size_t>(ioThread)], std::move(task));
+}
+
+void HttpListener::WhenReady(int ioThread, int fd, bool forWriting, std::function<void(bool ready)> ready) {
+  auto& watched = state_->watched[static_cast<size_t>(ioThread)];
+  std::unique_ptr<asio::posix::stream_descriptor>& descriptor = watched[fd];
+  if (!descriptor) {
+    descriptor = std::make_unique<asio::posix::stream_descriptor>(*state_->ios[static_cast<size_t>(ioThread)], fd);
+  }
+  descriptor->async_wait(
+      forWriting ? asio::posix::stream_descriptor::wait_write : asio::posix::stream_descriptor::wait_read,
+      [ready = std::move(ready)](boost::system::error_code ec) { ready(!ec); });
+}
+
+void HttpListener::Forget(int ioThread, int fd) {
+  auto& watched = state_->watched[static_cast<size_t>(ioThread)];
+  auto it = watched.find(fd);
+  if (it == watched.end()) return;
+  // The descriptor is its owner's to close; a wait still pending ends with false.
+  it->second->cancel();
+  static_cast<void>(it->second->release());
+  watched.erase(it);
+}
+
+void HttpListener::OnTeardown(std::function<void()> teardown) { state_->teardown = std::move(teardown); }
 
 size_t HttpListener::BufferedBytes() const { return state_->budget->Used(); }
 
@@ -151,6 +184,7 @@ platform::Result<void> HttpListener::Start(const std::string& host, int port,
     // Kept after a stop: a connection that outlives it still takes itself out of its list.
     if (s.waitLists.size() < s.ios.size()) s.waitLists.push_back(std::make_unique<State::WaitList>());
   }
+  s.watched.resize(s.ios.size());
   asio::io_context& first = *s.ios.front();
   s.acceptor = std::make_unique<tcp::acceptor>(first);
   s.acceptRetry = std::make_unique<asio::steady_timer>(first);
@@ -210,6 +244,12 @@ void HttpListener::Stop() {
   if (s.workers) {
     s.workers->stop();
     s.workers->join();
+  }
+  // Replies held outside the layer hold connections, which must go while their contexts exist.
+  if (s.teardown) s.teardown();
+  for (auto& watched : s.watched) {
+    for (auto& [fd, descriptor] : watched) static_cast<void>(descriptor->release());
+    watched.clear();
   }
   boost::system::error_code ec;
   if (s.acceptor) s.acceptor->close(ec);

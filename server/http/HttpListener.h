@@ -27,7 +27,8 @@ struct HttpLayerState;
 
 class HttpListener {
  public:
-  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {});
+  HttpListener(HttpLimits limits, HttpHandler handler, HttpRefusal refusal, HttpQuickAnswer quick = {},
+               HttpDeferredAnswer deferred = {});
   ~HttpListener();
   HttpListener(const HttpListener&) = delete;
   HttpListener& operator=(const HttpListener&) = delete;
@@ -42,6 +43,19 @@ class HttpListener {
   // are running have finished. Requests not yet handed to a worker are dropped.
   void Stop();
   int Port() const { return port_; }
+  // Runs `task` on I/O thread `ioThread` once it has done the work it has in hand: after the
+  // handlers queued there now and the events its next look at the sockets finds ready, and
+  // before it handles any of those. Call it on that thread, from a quick answer; the task is
+  // dropped unrun when the listener stops first.
+  void AfterBatch(int ioThread, std::function<void()> task);
+  // Calls `ready` on I/O thread `ioThread` once descriptor `fd` (which stays its owner's) can
+  // be read, or written when `forWriting`; with false when the wait ended otherwise. Call
+  // Forget(fd) before closing it. Both only on that thread.
+  void WhenReady(int ioThread, int fd, bool forWriting, std::function<void(bool ready)> ready);
+  void Forget(int ioThread, int fd);
+  // Runs in Stop once no I/O thread runs and before their contexts go: what holds replies or
+  // waits for descriptors lets go of them there.
+  void OnTeardown(std::function<void()> teardown);
   // Bytes of bodies and answers held now, and the most they may hold.
   size_t BufferedBytes() const;
   size_t MemoryBudget() const;

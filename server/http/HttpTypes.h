@@ -61,6 +61,14 @@ using HttpHandler = std::function<HttpResponse(HttpRequest& request)>;
 // be answered without waiting (the probe page; a read through a database connection that
 // never waits for a lock), or nullopt to hand it to a worker. Must not block.
 using HttpQuickAnswer = std::function<std::optional<HttpResponse>(const HttpRequest& request)>;
+// Called once, on the I/O thread that read the request, with the answer that a deferred
+// answer made later, or nullopt to hand the request to a worker after all.
+using HttpReply = std::function<void(std::optional<HttpResponse> answer)>;
+// Runs on the I/O thread when the quick answer passed: it may take the request to answer it
+// later without blocking (a query sent to a database whose reply the I/O thread waits for with
+// its sockets), returning true and calling `reply` then; false hands it to a worker now.
+// Must not block. A reply never called drops the connection.
+using HttpDeferredAnswer = std::function<bool(const HttpRequest& request, HttpReply reply)>;
 // The answer for a request the layer refuses itself (400, 413, 414, 500); any thread.
 using HttpRefusal = std::function<HttpResponse(int status)>;
 

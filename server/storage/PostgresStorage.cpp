@@ -3,6 +3,9 @@
 // on parameters resolves as on SQLite. Text stays untyped and takes its column's type, which
 // keeps the case-blind e-mail column comparing case-blind. Statements are prepared once per
 // connection for each text and set of bound types.
+#include <libpq-fe.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "platform/engine/NumberText.h"
+#include "server/http/HttpListener.h"
+#include "server/storage/PostgresReader.h"
 #include "server/storage/StorageConnection.h"
 
 namespace server {
@@ -335,6 +340,208 @@ bool PostgresStatement::Step() {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of one reader's run, stepped through as a statement's.
+class ResultRows final : public StatementBackend {
+ public:
+  explicit ResultRows(const PGresult* result) : result_(result), rows_(PQntuples(result)) {}
+  void BindText(int /*index*/, std::string_view /*text*/) override {}
+  void BindInt(int /*index*/, int64_t /*value*/) override {}
+  void BindReal(int /*index*/, double /*value*/) override {}
+  void BindNull(int /*index*/) override {}
+  bool Step() override { return row_ < rows_ && ++row_ > 0; }
+  void Reset() override { row_ = 0; }
+  bool Failed() const override { return false; }
+  const std::string& Error() const override { return error_; }
+  bool ConstraintViolated() const override { return false; }
+  bool IsNull(int column) const override { return PQgetisnull(result_, row_ - 1, column) != 0; }
+  // As the storage's own statements read them: NULL as empty text or 0, numbers from their text.
+  std::string Text(int column) const override {
+    return {PQgetvalue(result_, row_ - 1, column), static_cast<size_t>(PQgetlength(result_, row_ - 1, column))};
+  }
+  int64_t Int(int column) const override {
+    if (IsNull(column)) return 0;
+    const char* text = PQgetvalue(result_, row_ - 1, column);
+    constexpr Oid kBoolean = 16;
+    if (PQftype(result_, column) == kBoolean) return text[0] == 't' ? 1 : 0;
+    int64_t value = 0;
+    std::from_chars(text, text + PQgetlength(result_, row_ - 1, column), value);
+    return value;
+  }
+  double Real(int column) const override {
+    return IsNull(column) ? 0.0 : std::strtod(PQgetvalue(result_, row_ - 1, column), nullptr);
+  }
+
+ private:
+  const PGresult* result_;
+  int rows_;
+  int row_ = 0;  // rows handed out so far
+  std::string error_;
+};
+
+constexpr const char* kReaderStatement = "wm_read";
+
+}  // namespace
+
+platform::Result<std::unique_ptr<PostgresReader>> PostgresReader::Open(const std::string& url, std::string_view sql,
+                                                                       const std::vector<Param>& params) {
+  std::unique_ptr<PostgresReader> reader(new PostgresReader());
+  // Named for the process, so that an administrator (or a test) can tell them from the pool's.
+  const std::string name = "waymark-server " + std::to_string(::getpid()) + " I/O reader";
+  const char* const keys[] = {"dbname", "application_name", nullptr};
+  const char* const values[] = {url.c_str(), name.c_str(), nullptr};
+  reader->connection_ = PQconnectdbParams(keys, values, /*expand_dbname=*/1);
+  PGconn* connection = reader->connection_;
+  // libpq's message names the host and the reason, never the password of the URL.
+  if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+    return platform::Failure(std::string("cannot connect to PostgreSQL: ") +
+                             (connection != nullptr ? PQerrorMessage(connection) : "out of memory"));
+  }
+  std::vector<server::Param> types;
+  for (const Param param : params) {
+    types.push_back(server::Param{param == Param::kReal ? ParamType::kReal : ParamType::kInt, {}});
+  }
+  PGresult* prepared = PQprepare(connection, kReaderStatement, ToPostgresSql(sql, types).c_str(), 0, nullptr);
+  const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+  PQclear(prepared);
+  if (!ok) return platform::Failure(std::string("cannot prepare a statement: ") + PQerrorMessage(connection));
+  if (PQsetnonblocking(connection, 1) != 0 || PQenterPipelineMode(connection) != 1) {
+    return platform::Failure(PQerrorMessage(connection));
+  }
+  reader->socket_ = PQsocket(connection);
+  reader->params_ = static_cast<int>(params.size());
+  return reader;
+}
+
+PostgresReader::~PostgresReader() {
+  if (result_ != nullptr) PQclear(result_);
+  if (connection_ != nullptr) PQfinish(connection_);
+}
+
+std::string PostgresReader::Text(double value) { return RealText(value); }
+
+std::string PostgresReader::Text(int64_t value) { return std::to_string(value); }
+
+bool PostgresReader::Run(HttpListener& http, int ioThread, std::vector<std::string> values, Done done) {
+  if (broken_ || waiting_.size() >= kMostWaiting || static_cast<int>(values.size()) != params_) return false;
+  http_ = &http;
+  ioThread_ = ioThread;
+  waiting_.push_back(Ask{std::move(values), std::move(done)});
+  Guarded([this] { SendWaiting(); });
+  return true;
+}
+
+void PostgresReader::Guarded(const std::function<void()>& step) {
+  // Out of memory half-way would leave runs queued that nothing sends or reads: the reader
+  // gives up on its connection instead, and every run it holds is read elsewhere.
+  try {
+    step();
+  } catch (...) {
+    Fail();
+  }
+}
+
+void PostgresReader::DropWaiting() { waiting_.clear(); }
+
+void PostgresReader::SendWaiting() {
+  if (broken_) return;
+  // Each run with a sync point of its own, so that one that fails takes no other with it.
+  for (; sent_ < waiting_.size(); ++sent_) {
+    std::vector<const char*> values;
+    for (const std::string& value : waiting_[sent_].values) values.push_back(value.c_str());
+    if (PQsendQueryPrepared(connection_, kReaderStatement, params_, values.data(), nullptr, nullptr, 0) != 1 ||
+        PQpipelineSync(connection_) != 1) {
+      return Fail();
+    }
+  }
+  Flush();
+}
+
+void PostgresReader::Flush() {
+  if (broken_) return;
+  if (!writing_) {
+    const int left = PQflush(connection_);
+    if (left < 0) return Fail();
+    if (left > 0) {
+      // The rest goes once the socket takes it; meanwhile rows are read, so that a database
+      // waiting for its answers to be read never waits on this side's queries.
+      writing_ = true;
+      http_->WhenReady(ioThread_, socket_, /*forWriting=*/true, [this](bool ready) {
+        writing_ = false;
+        if (!ready) return Fail();
+        Guarded([this] { Flush(); });
+      });
+    }
+  }
+  AwaitRows();
+}
+
+void PostgresReader::AwaitRows() {
+  if (reading_ || sent_ == 0 || broken_) return;
+  reading_ = true;
+  http_->WhenReady(ioThread_, socket_, /*forWriting=*/false, [this](bool ready) {
+    reading_ = false;
+    if (!ready) return Fail();
+    Guarded([this] { Receive(); });
+  });
+}
+
+void PostgresReader::Receive() {
+  if (PQconsumeInput(connection_) == 0) return Fail();
+  // A run's results, then a null, then its sync point: the run ends at the sync point.
+  int nulls = 0;
+  while (sent_ > 0 && PQisBusy(connection_) == 0) {
+    PGresult* result = PQgetResult(connection_);
+    if (result == nullptr) {
+      if (++nulls > 1) break;
+      continue;
+    }
+    nulls = 0;
+    if (PQresultStatus(result) != PGRES_PIPELINE_SYNC) {
+      // Should a run give more than one result, the last one counts.
+      if (result_ != nullptr) PQclear(result_);
+      result_ = result;
+      continue;
+    }
+    PQclear(result);
+    // The run has ended: its rows, or null when it failed, go to its caller.
+    Ask ask = std::move(waiting_.front());
+    waiting_.pop_front();
+    --sent_;
+    std::unique_ptr<PGresult, void (*)(PGresult*)> rows(result_, PQclear);
+    result_ = nullptr;
+    try {
+      if (rows != nullptr && PQresultStatus(rows.get()) == PGRES_TUPLES_OK) {
+        Statement statement(std::make_unique<ResultRows>(rows.get()));
+        ask.done(&statement);
+      } else {
+        ask.done(nullptr);
+      }
+    } catch (...) {
+      // Out of memory for the answer: that request goes unanswered and its connection ends;
+      // the runs after it go on all the same.
+    }
+    if (broken_) return;
+  }
+  Flush();
+}
+
+void PostgresReader::Fail() {
+  // A broken connection stays so: its runs, those waiting and those to come, read elsewhere.
+  broken_ = true;
+  sent_ = 0;
+  if (http_ != nullptr) http_->Forget(ioThread_, socket_);
+  std::deque<Ask> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (Ask& ask : waiting) {
+    try {
+      ask.done(nullptr);
+    } catch (...) {
+    }
+  }
+}
 
 platform::Result<std::unique_ptr<StorageConnection>> OpenPostgresConnection(const std::string& url) {
   auto connection = std::make_unique<PostgresConnection>();

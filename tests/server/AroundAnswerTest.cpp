@@ -3,18 +3,22 @@
 // workers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/core/DemoAccount.h"
 #include "server/endpoints/ApiReply.h"
+#include "server/endpoints/PlaceService.h"
 #include "server/http/FormInput.h"
 #include "server/storage/Database.h"
 #include "tests/server/ServerFixture.h"
@@ -271,6 +275,74 @@ TEST_F(AroundAnswer, HeaderLinesComeInNameOrderWhateverTheAnswer) {
   }
 }
 
+// The check-arounds an I/O thread has in hand share one read of the database, which ends with
+// them: a change stored before a request is sent is in its answer, and the log's frames can
+// all be copied back into the database file while the phones keep asking.
+TEST_F(AroundAnswer, AReadSharedByABatchEndsWithIt) {
+  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", Text(pyramid.lng)},
+                                 {"longitude", Text(pyramid.lat)},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto nameAround = [&](httplib::Client& client) {
+    auto answer = client.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    if (!answer) return std::string("(no answer)");
+    auto tree = JsonDocument::Parse(answer->body);
+    if (!tree || !(*tree)["data"].IsArray() || (*tree)["data"].Size() == 0) return answer->body;
+    return std::string((*tree)["data"][0]["name"].String().value_or(""));
+  };
+  Database writer;
+  auto opened = writer.Open(dir_ + "/waymark.db", /*migrate=*/false);
+  ASSERT_TRUE(opened) << opened.error();
+  auto rename = [&](const std::string& name) {
+    Statement st = writer.Prepare("UPDATE places SET name = ?1 WHERE id = ?2");
+    st.Bind(1, name).Bind(2, static_cast<int64_t>(std::stoll(pyramid.id)));
+    return st.Run();
+  };
+  // Several connections, so that every I/O thread reads, each kept alive across the changes.
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  for (int i = 0; i < 8; ++i) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", server_->Port()));
+    clients.back()->set_keep_alive(true);
+    clients.back()->set_tcp_nodelay(true);
+    clients.back()->set_read_timeout(60);
+  }
+  for (int round = 0; round < 20; ++round) {
+    const std::string name = "Pyramid, change " + std::to_string(round);
+    ASSERT_TRUE(rename(name));
+    for (auto& client : clients) ASSERT_EQ(nameAround(*client), name) << "round " << round;
+  }
+
+  // Phones keep asking on other threads while a passive checkpoint, which waits for no one,
+  // tries to copy the whole log: a reader that kept its snapshot past its batch would hold
+  // back the frames written after it for good.
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> phones;
+  for (int i = 0; i < 4; ++i) {
+    phones.emplace_back([&, i] {
+      while (!stop) static_cast<void>(nameAround(*clients[static_cast<size_t>(i)]));
+    });
+  }
+  bool copied = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (int round = 0; !copied && std::chrono::steady_clock::now() < deadline; ++round) {
+    ASSERT_TRUE(rename("Pyramid, busy " + std::to_string(round)));
+    for (int attempt = 0; attempt < 50 && !copied; ++attempt) {
+      int logFrames = -1, copiedFrames = -1;
+      const int rc = sqlite3_wal_checkpoint_v2(writer.SqliteHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                               &copiedFrames);
+      copied = rc == SQLITE_OK && logFrames > 0 && copiedFrames == logFrames;
+      if (!copied) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  stop = true;
+  for (std::thread& phone : phones) phone.join();
+  EXPECT_TRUE(copied) << "the log was never copied back whole while the check-arounds ran";
+}
+
 class AroundOnOneWorker : public AroundAnswer {
  protected:
   void SetUp() override {
@@ -280,16 +352,16 @@ class AroundOnOneWorker : public AroundAnswer {
 };
 
 TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
-  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
   const std::string userId = DemoUserId();
   ASSERT_FALSE(userId.empty());
   const PlaceInfo pyramid = Place("Great Pyramid of Giza");
-  // This process's writers queue on one lock, which a transaction here now holds: the next
-  // request that writes takes the server's one worker and waits until it ends.
+  // Registrations of one user are counted one after the other under that user's lock, which a
+  // transaction here now holds (on SQLite the one write lock): the next registration takes
+  // the server's one worker and waits until it ends.
   auto writer = std::make_unique<Database>();
-  auto opened = writer->Open(dir_ + "/waymark.db", /*migrate=*/false);
+  auto opened = writer->Open(server_->Options().dbPath, /*migrate=*/false);
   ASSERT_TRUE(opened) << opened.error();
-  auto hold = std::make_unique<Transaction>(*writer);
+  auto hold = std::make_unique<Transaction>(*writer, "user:" + userId);
   ASSERT_TRUE(hold->Ok());
   auto registering = std::async(std::launch::async, [&] {
     httplib::Client client("127.0.0.1", server_->Port());
@@ -323,6 +395,130 @@ TEST_F(AroundOnOneWorker, IsAnsweredWhileTheOnlyWorkerWaitsForTheWriteLock) {
   auto registered = registering.get();
   ASSERT_TRUE(registered);
   EXPECT_EQ(JsonDocument::Parse(registered->body).value_or(JsonDocument())["status_code"], "1") << registered->body;
+}
+
+// Past the most rows an answer holds, the nearest are kept, in order, ties by id: at the
+// limit, one row short of it and one past it, whichever way the rows were read.
+TEST_F(AroundAnswer, PastTheMostRowsTheNearestAreKeptInOrder) {
+  Database& db = Db();
+  const double lat = 10.0;
+  const double lng = 10.0;
+  auto add = [&](int i) {
+    Statement st = db.Prepare(
+        "INSERT INTO places (name, lat, lng, place_type, created_at, updated_at) "
+        "VALUES (?1, ?2, ?3, 'QR', '2030-01-01 00:00:00', '2030-01-01 00:00:00')");
+    // Two places at each position, so that equal distances come in pairs.
+    st.Bind(1, "Crowd " + std::to_string(i)).Bind(2, lat + (i / 2) * 1e-6).Bind(3, lng);
+    return st.Run();
+  };
+  int added = 0;
+  for (const int total : {499, 500, 501, 520}) {
+    SCOPED_TRACE(total);
+    while (added < total) ASSERT_TRUE(add(added++));
+    const JsonDocument answer = Post("getplacebyname.php", {{"sortby", "collectable"},
+                                                            {"lattitude", Text(lng)},
+                                                            {"longitude", Text(lat)},
+                                                            {"radius", "1000"},
+                                                            {"collectable_Type", "QR"}});
+    const auto nearest = PlaceService::QrPlacesAround(db, lat, lng, 1000, 500, PlaceService::Lookup::kFullScan);
+    ASSERT_EQ(nearest.size(), static_cast<size_t>(std::min(total, 500)));
+    ASSERT_TRUE(answer["data"].IsArray()) << answer.Dump().substr(0, 300);
+    ASSERT_EQ(answer["data"].Size(), nearest.size());
+    for (size_t i = 0; i < nearest.size(); ++i) {
+      ASSERT_EQ(answer["data"][i]["id"].String().value_or(""), std::to_string(nearest[i].first)) << "row " << i;
+    }
+  }
+}
+
+// Check-arounds sent at once, from many phones at many places, each get the answer to their
+// own form, as a worker would give it, however the I/O threads interleave their reads.
+TEST_F(AroundAnswer, ManyAtOnceEachGetTheAnswerToTheirOwnForm) {
+  std::unique_ptr<WaymarkServer> workers = StartWorkersOnly();
+  ASSERT_NE(workers, nullptr);
+  std::vector<std::string> forms;
+  for (const char* name : {"Great Pyramid of Giza", "Cairo Tower", "Karnak Temple"}) {
+    const PlaceInfo place = Place(name);
+    for (const char* radius : {"50", "300", "2000", "20000", "50000"}) {
+      forms.push_back(Form({{"token", kDefaultToken},
+                            {"sortby", "collectable"},
+                            {"lattitude", Text(place.lng)},
+                            {"longitude", Text(place.lat)},
+                            {"radius", radius},
+                            {"collectable_Type", "QR"}}));
+    }
+  }
+  std::vector<std::string> expected;
+  httplib::Client other("127.0.0.1", workers->Port());
+  other.set_read_timeout(60);
+  std::set<std::string> distinct;
+  for (const std::string& form : forms) {
+    auto answer = other.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(answer);
+    expected.push_back(answer->body);
+    distinct.insert(answer->body);
+  }
+  ASSERT_GE(distinct.size(), 6u);  // the forms' answers differ, so a mix-up would show
+  constexpr int kPhones = 16;
+  constexpr int kEach = 30;
+  std::atomic<int> wrong{0};
+  std::atomic<int> failed{0};
+  std::vector<std::thread> phones;
+  for (int p = 0; p < kPhones; ++p) {
+    phones.emplace_back([&, p] {
+      httplib::Client client("127.0.0.1", server_->Port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      client.set_read_timeout(60);
+      for (int i = 0; i < kEach; ++i) {
+        const size_t which = static_cast<size_t>(p * 7 + i * 3) % forms.size();
+        auto answer = client.Post("/api/getplacebyname.php", forms[which], "application/x-www-form-urlencoded");
+        if (!answer) {
+          ++failed;
+        } else if (answer->body != expected[which]) {
+          ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& phone : phones) phone.join();
+  EXPECT_EQ(failed.load(), 0);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// On PostgreSQL the I/O threads read through connections of their own; when the database drops
+// them (a restart, an administrator), the check-around is answered by the workers, alike.
+TEST_F(AroundAnswer, ACheckAroundOutlivesTheIoThreadsDatabaseConnections) {
+  if (!TestStorage::WantsPostgres()) GTEST_SKIP() << "SQLite's readers are files: nothing drops them";
+  const PlaceInfo pyramid = Place("Great Pyramid of Giza");
+  const std::string form = Form({{"token", kDefaultToken},
+                                 {"sortby", "collectable"},
+                                 {"lattitude", Text(pyramid.lng)},
+                                 {"longitude", Text(pyramid.lat)},
+                                 {"radius", "100"},
+                                 {"collectable_Type", "QR"}});
+  auto before = client_->Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+  ASSERT_TRUE(before);
+  ASSERT_NE(before->body.find(R"("status_code":"1")"), std::string::npos) << before->body;
+  {
+    Database admin;
+    auto opened = admin.Open(server_->Options().dbPath, /*migrate=*/false);
+    ASSERT_TRUE(opened) << opened.error();
+    // This process's readers alone: other servers share the database.
+    Statement drop =
+        admin.Prepare("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE application_name = ?1");
+    drop.Bind(1, "waymark-server " + std::to_string(::getpid()) + " I/O reader");
+    ASSERT_TRUE(drop.Step()) << drop.Error();
+    EXPECT_GE(drop.Int(0), 1);
+  }
+  // Every I/O thread finds its connection gone, on connections of their own.
+  for (int i = 0; i < 16; ++i) {
+    httplib::Client client("127.0.0.1", server_->Port());
+    client.set_read_timeout(60);
+    auto after = client.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(after) << i;
+    EXPECT_EQ(after->status, 200);
+    EXPECT_EQ(after->body, before->body) << i;
+  }
 }
 
 }  // namespace
