@@ -126,11 +126,11 @@ int main() {
   const fs::path home = fs::temp_directory_path() / ("wm-bench-map-window-" + std::to_string(::getpid()));
   fs::create_directories(home);
   bench::DemoServerChild server(WAYMARK_BIN_DIR, home);
-  const std::string base = server.BaseUrl();
   if (!server.WaitListening(10)) {
     std::fprintf(stderr, "the reference server did not start\n");
     return 1;
   }
+  const std::string base = server.BaseUrl();
 
   platform::render::Window window;
   if (const platform::Result<void> opened = window.Open("Waymark map drag"); !opened) {
