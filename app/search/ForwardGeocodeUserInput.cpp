@@ -14,7 +14,8 @@ namespace app {
 using platform::Debug;
 
 namespace {
-platform::Routine RunGeocoder(platform::map::GeocodeQuery query, platform::Weak<ForwardGeocodeUserInput> receiver) {
+platform::Routine RunGeocoder(platform::map::GeocodeQuery query, platform::Weak<ForwardGeocodeUserInput> receiver,
+                              int asked) {
   platform::map::ForwardGeocoder* geocoder = platform::map::GeocoderService::Current();
   platform::map::GeocodeAnswer answer = platform::Failure{"no geocoder installed"};
   if (geocoder) {
@@ -22,7 +23,7 @@ platform::Routine RunGeocoder(platform::map::GeocodeQuery query, platform::Weak<
     co_await platform::WaitUntil([&search] { return search.IsDone(); });
     answer = search.Take();
   }
-  if (ForwardGeocodeUserInput* r = receiver.Get()) r->HandleGeocoderResponse(answer);
+  if (ForwardGeocodeUserInput* r = receiver.Get()) r->HandleGeocoderAnswer(answer, asked);
 }
 }  // namespace
 
@@ -42,6 +43,7 @@ void ForwardGeocodeUserInput::Awake() {
 }
 
 void ForwardGeocodeUserInput::HandleUserInput(const std::string& searchString) {
+  ++searches_;
   if (searchString.empty()) callonce = false;
   if (platform::GameObject* none = _noResults.Get()) none->SetActive(false);
   if (platform::GameObject* clear = _clearButton.Get()) clear->SetActive(!searchString.empty());
@@ -112,17 +114,21 @@ void ForwardGeocodeUserInput::SetGoogledata() {
     if (parts.size() == 2) Debug::Log("latitude " + parts[1] + "longtude " + parts[0]);
     if (auto near = platform::map::ParseLatLon(_proximity)) _resource.proximity = *near;
   }
-  StartCoroutine(RunGeocoder(_resource, platform::Weak<ForwardGeocodeUserInput>(this)));
+  StartCoroutine(RunGeocoder(_resource, platform::Weak<ForwardGeocodeUserInput>(this), searches_));
+}
+
+void ForwardGeocodeUserInput::HandleGeocoderAnswer(const platform::map::GeocodeAnswer& res, int asked) {
+  // An answer to a search the user has left (the text cleared with the ×, typed on, or the
+  // same text searched again) is an old question's: its places and its "no place called"
+  // notice would cover the map, or the places the newer search lists.
+  if (asked != searches_) {
+    Debug::Log("A place search was answered after the search changed; left unshown");
+    return;
+  }
+  HandleGeocoderResponse(res);
 }
 
 void ForwardGeocodeUserInput::HandleGeocoderResponse(const platform::map::GeocodeAnswer& res) {
-  // An answer for a text the field no longer holds (cleared with the ×, or typed on) is an
-  // old question's: its places and its "no place called" notice would cover the map for a
-  // search the user has left.
-  if (platform::ui::InputField* field = _inputField.Get(); field && field->text() != _resource.text) {
-    Debug::Log("The place search for \"" + _resource.text + "\" was answered after the text changed; left unshown");
-    return;
-  }
   if (!res) {
     Debug::LogError("The place search for \"" + _resource.text + "\" has no map places: " + res.error());
     // Only when there is no geocoder at all does the field say so. A geocoder that failed has

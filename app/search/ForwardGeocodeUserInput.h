@@ -46,6 +46,9 @@ class ForwardGeocodeUserInput : public platform::Component {
   void SetBackendList(const CategoryResponse& response);
   void SetGoogledata();
   void HandleGeocoderResponse(const platform::map::GeocodeAnswer& res);
+  // The geocoder's answer to the question asked as search `asked`: handled when no search has
+  // begun since, else set aside as an old question's.
+  void HandleGeocoderAnswer(const platform::map::GeocodeAnswer& res, int asked);
 
  protected:
   void Awake() override;
@@ -53,6 +56,9 @@ class ForwardGeocodeUserInput : public platform::Component {
  private:
   platform::Event<const std::string&>::Connection textChanges_;
   platform::Event<>::Connection cancels_;
+  // Counts the searches begun: each change of the text and each press of the search button
+  // begins one, and makes the geocoder's answers to earlier ones old.
+  int searches_ = 0;
 };
 
 }  // namespace app

@@ -304,11 +304,12 @@ TEST_F(Search, AGeocoderAnswerForATextNoLongerInTheFieldIsNotShown) {
     Type(kField, "Qqzzqq");
     ASSERT_TRUE(RunUntil([&] { return service.RequestCount() > 0; })) << "the map was never asked";
     c.leave();
-    const int stale = Lines("was answered after the text changed");
+    const int stale = Lines("was answered after the search changed");
     release = true;
     // Until the answer is in: set aside as old, or (wrongly) shown.
-    ASSERT_TRUE(RunUntil(
-        [&] { return Lines("was answered after the text changed") > stale || ShownActive(none) || !Cards().empty(); }));
+    ASSERT_TRUE(RunUntil([&] {
+      return Lines("was answered after the search changed") > stale || ShownActive(none) || !Cards().empty();
+    }));
     ASSERT_TRUE(Settle());
     EXPECT_FALSE(ShownActive(none)) << "an old search's notice covers the map";
     EXPECT_TRUE(Cards().empty());
@@ -316,6 +317,36 @@ TEST_F(Search, AGeocoderAnswerForATextNoLongerInTheFieldIsNotShown) {
     Input().ClearSearch();
     Type(kField, "");
   }
+}
+
+// The same text searched again with the search button: the first search's map answer comes
+// while the list is empty for the second, and its "no place called" notice stayed over the
+// place the second search then listed.
+TEST_F(Search, AMapAnswerToTheSameTextSearchedBeforeIsNotShownOverTheNewList) {
+  testsupport::TestHttpServer service;
+  std::atomic<bool> release{false};
+  service.Get("/api", [&](const testsupport::RecordedRequest&, httplib::Response& res) {
+    while (!release && service.Pause(std::chrono::milliseconds(10))) {
+    }
+    res.set_content(R"({"type":"FeatureCollection","features":[]})", "application/json");
+  });
+  platform::map::GeocoderService::Use(std::make_unique<platform::map::PhotonGeocoder>(service.Url("/api")));
+  const std::string none = app::names::ScreenPath(app::names::screen::kMap) + "/Search/NoResults";
+  Type(kField, "Cairo T");
+  ASSERT_TRUE(RunUntil([&] { return service.RequestCount() > 0; })) << "the map was never asked";
+  ASSERT_EQ(CardNames(), std::vector<std::string>{"Cairo Tower"});
+  const int stale = Lines("was answered after the search changed");
+  Input().OnSearch();
+  release = true;
+  // Until both map answers are in: the first set aside (or, wrongly, listed), the second listed.
+  const int listed = Lines("Getting response");
+  ASSERT_TRUE(RunUntil([&] {
+    const int handled = Lines("Getting response") - listed + Lines("was answered after the search changed") - stale;
+    return service.RequestCount() > 1 && handled >= 2;
+  }));
+  EXPECT_EQ(Lines("was answered after the search changed"), stale + 1) << "the first search's answer was used";
+  EXPECT_EQ(CardNames(), std::vector<std::string>{"Cairo Tower"});
+  EXPECT_FALSE(ShownActive(none)) << "the notice covers the place found";
 }
 
 // With no geocoder to ask at all, the field says so. That text is a change like any other: it
