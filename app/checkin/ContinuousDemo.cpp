@@ -50,9 +50,11 @@ void ContinuousDemo::OpenCamera() {
   if (label) label->text.clear();
   if (!scanner->CameraError().empty()) {
     // No camera is no reason to fail: the screen says why it stays dark, and the back control
-    // still works.
+    // still works. The picture's place would be an empty white square: it goes until a camera
+    // is ready.
     Debug::LogError("camera: " + scanner->CameraError());
     if (label) label->text = scanner->CameraError();
+    if (auto* picture = Image.Get()) picture->gameObject().SetActive(false);
   }
   platform::Weak<ContinuousDemo> self(this);
   ready_ = scanner->OnReady().Connect([self] {
@@ -63,6 +65,7 @@ void ContinuousDemo::OpenCamera() {
 void ContinuousDemo::OnReady() {
   if (!scanner) return;
   if (auto* picture = Image.Get()) {
+    picture->gameObject().SetActive(true);
     platform::Transform& t = picture->gameObject().transform();
     t.localEulerAngles = scanner->CameraRotationAngles();
     t.localScale = scanner->CameraScale();

@@ -233,6 +233,8 @@ TEST_F(ScannerScreen, NoCameraIsAMessageAndBackStillWorks) {
   EXPECT_NE(message.find("missing.png"), std::string::npos) << message;
   EXPECT_TRUE(log.Contains("camera: ")) << "logged";
   EXPECT_TRUE(Checkins().empty());
+  EXPECT_FALSE(engine->Find(std::string(kScanner) + "CameraPicture")->activeSelf())
+      << "an empty picture stands where the camera's would";
 
   ASSERT_TRUE(engine->Find(std::string(kScanner) + "Back")->GetComponent<platform::ui::Button>()->Press());
   EXPECT_EQ(Demo().scanner, nullptr) << "released at once";
