@@ -279,7 +279,8 @@ TEST_F(AroundAnswer, HeaderLinesComeInNameOrderWhateverTheAnswer) {
 // them: a change stored before a request is sent is in its answer, and the log's frames can
 // all be copied back into the database file while the phones keep asking.
 TEST_F(AroundAnswer, AReadSharedByABatchEndsWithIt) {
-  if (TestStorage::WantsPostgres()) GTEST_SKIP() << "PostgreSQL reads wait on the database: they stay on workers";
+  if (TestStorage::WantsPostgres())
+    GTEST_SKIP() << "a batch shares one read on SQLite; PostgreSQL's readers keep no read open";
   const PlaceInfo pyramid = Place("Great Pyramid of Giza");
   const std::string form = Form({{"token", kDefaultToken},
                                  {"sortby", "collectable"},
