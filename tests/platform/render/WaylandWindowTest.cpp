@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +33,9 @@ using platform::render::Window;
 
 class WaylandWindowTest : public ::testing::Test {
  protected:
+  // The corner taps that wait for the compositor use fingers of their own, from this one up.
+  static constexpr int kFirstProbeFinger = 100;
+
   void SetUp() override {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* screen = std::getenv("WM_WESTON_SCREEN");
@@ -104,26 +108,40 @@ class WaylandWindowTest : public ::testing::Test {
     ASSERT_EQ(write(fifo, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   }
   // The compositor sends a finger to the window under it only once it has shown the window,
-  // which it does in its own time: taps an empty corner until one reaches SDL.
+  // which it does in its own time: taps an empty corner, a new finger each time, until one
+  // reaches SDL. The compositor keeps the order of what it is sent, so the taps sent after the
+  // first that arrived all come after it: the wait goes on until the last one is lifted, or one
+  // could land in the middle of a case's own touches and take SDL's mouse from its finger.
   bool UntilTouchesArrive() {
-    int fingers = 0;
-    const SDL_EventFilter count = [](void* seen, SDL_Event* e) {
-      if (e->type == SDL_FINGERDOWN) ++*static_cast<int*>(seen);
+    struct Seen {
+      int firstDown = -1;
+      std::vector<int> lifted;
+    } seen;
+    const SDL_EventFilter watch = [](void* data, SDL_Event* e) {
+      auto* s = static_cast<Seen*>(data);
+      if (e->type == SDL_FINGERDOWN && s->firstDown < 0) s->firstDown = static_cast<int>(e->tfinger.fingerId);
+      if (e->type == SDL_FINGERUP) s->lifted.push_back(static_cast<int>(e->tfinger.fingerId));
       return 1;
     };
-    SDL_AddEventWatch(count, &fingers);
+    SDL_AddEventWatch(watch, &seen);
+    int next = kFirstProbeFinger;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fingers == 0 && std::chrono::steady_clock::now() < end) {
-      Touch("down", 9, 2, static_cast<float>(pixelsHigh) - 2);
-      Touch("up", 9);
-      for (int i = 0; i < 20 && fingers == 0; ++i) {
+    while (seen.firstDown < 0 && std::chrono::steady_clock::now() < end) {
+      Touch("down", next, 2, static_cast<float>(pixelsHigh) - 2);
+      Touch("up", next);
+      ++next;
+      for (int i = 0; i < 20 && seen.firstDown < 0; ++i) {
         Pump();
         SDL_Delay(5);
       }
     }
-    SDL_DelEventWatch(count, &fingers);
+    const int last = next - 1;
+    const bool arrived = seen.firstDown >= 0 && PumpUntil([&] {
+                           return std::find(seen.lifted.begin(), seen.lifted.end(), last) != seen.lifted.end();
+                         });
+    SDL_DelEventWatch(watch, &seen);
     for (int i = 0; i < 3; ++i) Pump();
-    return fingers > 0;
+    return arrived;
   }
   const UiRow* RowOf(const platform::GameObject* o) {
     for (const UiRow& row : window.renderer()->layout().rows())
@@ -237,16 +255,30 @@ TEST_F(WaylandWindowTest, AFingerScrollsAListAndATapPressesACard) {
   EXPECT_TRUE(cardsPressed.empty()) << "a drag pressed the card it started on";
   EXPECT_EQ(Input::touchCount(), 0);
 
+  // The lift may have flung the list on (on a loaded machine the finger's moves come in a burst,
+  // which reads as a fast flick): the tap goes to a card the stopped list shows whole.
   list->StopGlide();
   Pump();
-  const UiRow* tapped = RowOf(&cardButtons[8]->gameObject());
-  ASSERT_NE(tapped, nullptr);
+  const platform::render::ScrollView* view =
+      window.renderer()->layout().ScrollViewOf(RowOf(&cardButtons[0]->gameObject()));
+  ASSERT_NE(view, nullptr);
+  int card = -1;
+  const UiRow* tapped = nullptr;
+  for (int i = 0; i < static_cast<int>(cardButtons.size()) && !tapped; ++i) {
+    const UiRow* row = RowOf(&cardButtons[static_cast<size_t>(i)]->gameObject());
+    if (row && row->box.y >= view->viewport.y &&
+        row->box.y + row->box.height <= view->viewport.y + view->viewport.height) {
+      card = i;
+      tapped = row;
+    }
+  }
+  ASSERT_NE(tapped, nullptr) << "the list shows no card whole";
   Touch("down", 4, static_cast<float>(tapped->box.x) + static_cast<float>(tapped->box.width) / 2,
         static_cast<float>(tapped->box.y) + static_cast<float>(tapped->box.height) / 2);
   Touch("up", 4);
-  ASSERT_TRUE(PumpUntil([&] { return !cardsPressed.empty(); })) << "a tap on a card did not press it";
+  ASSERT_TRUE(PumpUntil([&] { return !cardsPressed.empty(); })) << "a tap on card " << card << " did not press it";
   for (int i = 0; i < 5; ++i) Pump();
-  EXPECT_EQ(cardsPressed, std::vector<int>{8});
+  EXPECT_EQ(cardsPressed, std::vector<int>{card});
 }
 
 }  // namespace
