@@ -74,6 +74,16 @@ std::string Form(const Fields& fields) {
   return body;
 }
 
+// The map screen's ask for the QR places within 100 m of `place`, with the token.
+std::string QrAroundForm(const PlaceInfo& place) {
+  return Form({{"token", kDefaultToken},
+               {"sortby", "collectable"},
+               {"lattitude", Text(place.lng)},
+               {"longitude", Text(place.lat)},
+               {"radius", "100"},
+               {"collectable_Type", "QR"}});
+}
+
 TEST_F(AroundAnswer, IoThreadsAnswerEveryFormByteForByteAsTheWorkersDo) {
   std::unique_ptr<WaymarkServer> workers = StartWorkersOnly();
   ASSERT_NE(workers, nullptr);
@@ -282,12 +292,7 @@ TEST_F(AroundAnswer, AReadSharedByABatchEndsWithIt) {
   if (TestStorage::WantsPostgres())
     GTEST_SKIP() << "a batch shares one read on SQLite; PostgreSQL's readers keep no read open";
   const PlaceInfo pyramid = Place("Great Pyramid of Giza");
-  const std::string form = Form({{"token", kDefaultToken},
-                                 {"sortby", "collectable"},
-                                 {"lattitude", Text(pyramid.lng)},
-                                 {"longitude", Text(pyramid.lat)},
-                                 {"radius", "100"},
-                                 {"collectable_Type", "QR"}});
+  const std::string form = QrAroundForm(pyramid);
   auto nameAround = [&](httplib::Client& client) {
     auto answer = client.Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
     if (!answer) return std::string("(no answer)");
@@ -491,12 +496,7 @@ TEST_F(AroundAnswer, ManyAtOnceEachGetTheAnswerToTheirOwnForm) {
 TEST_F(AroundAnswer, ACheckAroundOutlivesTheIoThreadsDatabaseConnections) {
   if (!TestStorage::WantsPostgres()) GTEST_SKIP() << "SQLite's readers are files: nothing drops them";
   const PlaceInfo pyramid = Place("Great Pyramid of Giza");
-  const std::string form = Form({{"token", kDefaultToken},
-                                 {"sortby", "collectable"},
-                                 {"lattitude", Text(pyramid.lng)},
-                                 {"longitude", Text(pyramid.lat)},
-                                 {"radius", "100"},
-                                 {"collectable_Type", "QR"}});
+  const std::string form = QrAroundForm(pyramid);
   auto before = client_->Post("/api/getplacebyname.php", form, "application/x-www-form-urlencoded");
   ASSERT_TRUE(before);
   ASSERT_NE(before->body.find(R"("status_code":"1")"), std::string::npos) << before->body;
