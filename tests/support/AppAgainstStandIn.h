@@ -34,6 +34,10 @@ class AppAgainstStandIn : public ::testing::Test {
   }
   void TearDown() override {
     engine.reset();
+    // A request the app sent before it went may still be in a handler, which reads the case's
+    // own members (its answers, their lock): those go before this base's server would, so the
+    // server stops, and its handlers end, here.
+    server.Stop();
     app::BackendSettings::Current() = saved;
   }
 
